@@ -1,0 +1,41 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace bs {
+
+// A picture in memory: RGBA8, rows top to bottom, no padding (width * 4 bytes per row).
+// The renderer keeps its own copy (an SDL texture) in gpuCache and rebuilds it whenever
+// version changes; code that edits pixels calls Touch().
+class Texture {
+public:
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;
+    std::string name;  // the file or the generator, for messages
+
+    // Renderer-side state; the renderer owns what it stores here.
+    mutable std::shared_ptr<void> gpuCache;
+    mutable uint64_t gpuCacheVersion = 0;  // the version the cache was built from
+    uint64_t version = 1;
+
+    Texture() = default;
+    Texture(int w, int h);  // transparent black
+
+    void Touch() { ++version; }
+    bool Empty() const { return width <= 0 || height <= 0; }
+
+    // One pixel as 0xRRGGBBAA (for tests and tools); out of range reads 0.
+    uint32_t PixelAt(int x, int y) const;
+    void SetPixel(int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+
+    // Loads a PNG (or anything SDL2_image reads) and converts it to RGBA32. Throws
+    // std::runtime_error naming the file and SDL_image's reason when it cannot.
+    static std::shared_ptr<Texture> LoadFile(const std::string& path);
+    // A solid colour, e.g. a 1x1 white picture.
+    static std::shared_ptr<Texture> Solid(int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+};
+
+}  // namespace bs
