@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,10 @@ public:
     void CancelInvoke();
     bool IsInvoking(std::string_view methodName) const;
 
+    // Expires when this behaviour is freed: callbacks that arrive later (a request answered
+    // after a scene change) check it before touching the behaviour.
+    std::weak_ptr<const bool> Life() const { return life; }
+
 protected:
     virtual void Awake() {}
     virtual void OnEnable() {}
@@ -65,6 +70,7 @@ private:
     bool enableCalled = false;  // OnEnable ran and OnDisable has not yet
     bool destroyed = false;
     size_t listIndex = 0;  // position in the engine's creation-order list
+    std::shared_ptr<const bool> life = std::make_shared<const bool>(true);
 };
 
 // A behaviour of which the process keeps one: the first becomes Instance and survives scene

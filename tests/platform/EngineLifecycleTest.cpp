@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,8 +27,8 @@ struct Recorder : Behaviour {
 using Journal = std::vector<std::string>;
 
 TEST(EngineLifecycle, HooksRunInTheDocumentedOrder) {
+    Journal j;  // outlives the engine, whose end still reports OnDestroy
     Engine engine;
-    Journal j;
     Node* n = engine.CreateNode("n");
     n->AddBehaviour<Recorder>(&j, "a");
     EXPECT_EQ(j, (Journal{"a:Awake", "a:OnEnable"}));
@@ -44,8 +45,8 @@ TEST(EngineLifecycle, HooksRunInTheDocumentedOrder) {
 }
 
 TEST(EngineLifecycle, UpdatesFollowCreationOrderAndInactiveNodesSleep) {
+    Journal j;  // outlives the engine, whose end still reports OnDestroy
     Engine engine;
-    Journal j;
     Node* parent = engine.CreateNode("parent");
     Node* child = parent->CreateChild("child");
     child->AddBehaviour<Recorder>(&j, "c");
@@ -67,8 +68,8 @@ TEST(EngineLifecycle, UpdatesFollowCreationOrderAndInactiveNodesSleep) {
 }
 
 TEST(EngineLifecycle, DestroyedSubtreeIsSkippedAndFreedAtFrameEnd) {
+    Journal j;  // outlives the engine, whose end still reports OnDestroy
     Engine engine;
-    Journal j;
     Node* a = engine.CreateNode("a");
     Node* b = a->CreateChild("b");
     b->AddBehaviour<Recorder>(&j, "b");
@@ -131,7 +132,7 @@ TEST(EngineScenes, BackgroundLoadReportsProgressThenSwitches) {
         engine.Step(0.016);
         ASSERT_LT(seen.size(), 20u);
     }
-    EXPECT_EQ(seen, (std::vector<float>{0.0f, 0.225f, 0.45f, 0.675f, 0.9f}));
+    EXPECT_THAT(seen, testing::Pointwise(testing::FloatNear(1e-6f), std::vector<float>{0.0f, 0.225f, 0.45f, 0.675f, 0.9f}));
     EXPECT_EQ(built, 1);
     EXPECT_EQ(engine.FindNode("old"), nullptr);
     EXPECT_NE(engine.FindNode("big"), nullptr);
@@ -176,8 +177,8 @@ TEST(EngineTemplates, InstantiateBuildsUnderParentAndUnknownGivesNull) {
 }
 
 TEST(EngineNodes, FindAndReparentKeepActivationHooks) {
+    Journal j;  // outlives the engine, whose end still reports OnDestroy
     Engine engine;
-    Journal j;
     Node* shown = engine.CreateNode("shown");
     Node* hiddenParent = engine.CreateNode("hiddenParent");
     hiddenParent->SetActive(false);
