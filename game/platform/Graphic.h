@@ -10,9 +10,11 @@ namespace bs {
 class Graphic : public Behaviour {
 public:
     Color color{1, 1, 1, 1};
-    // Whether a press on this element counts as "on" it. Buttons use their own rectangle;
-    // a graphic that is not a raycast target never stops a press meant for something else.
-    bool raycastTarget = true;
+    // A raycast target catches presses on its rectangle: a button drawn below it (one that is
+    // not this node or one of its ancestors) cannot be pressed through it there. Off by default,
+    // so labels and decorations never steal a press; buttons are hit by their own rectangle
+    // whatever graphics they carry. A graphic whose effective opacity is 0 catches nothing.
+    bool raycastTarget = false;
 };
 
 }  // namespace bs
