@@ -1,0 +1,14 @@
+#pragma once
+
+namespace bs {
+
+// The one format the mixer works in: float stereo, interleaved, at the device rate. The device is
+// opened in exactly this format (SDL converts if the hardware wants something else), so clips
+// are converted to it once at load and the mixer never resamples.
+struct AudioFormat {
+    static constexpr int Rate = 48000;
+    static constexpr int Channels = 2;
+    static constexpr int BufferFrames = 512;
+};
+
+}  // namespace bs
