@@ -1,0 +1,16 @@
+#pragma once
+#include <string>
+
+#include "platform/Json.h"
+#include "platform/TextResource.h"
+
+namespace bs {
+
+// The one shape both catalogs and both stored lists share: an object with a "list" array.
+// Returns the array, or an invalid node with the reason (naming `source`) in `why`.
+JsonNode ParseListText(const TextResource& text, const std::string& source, std::string& why);
+
+// The name to use for a catalog text in messages: its path, else `fallback`.
+std::string CatalogSourceName(const TextResource& text, const char* fallback);
+
+}  // namespace bs

@@ -1,0 +1,147 @@
+#include "profile/ListCharacter.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "platform/Engine.h"
+#include "platform/Json.h"
+#include "platform/Log.h"
+#include "profile/CatalogText.h"
+
+namespace bs {
+
+void ListCharacter::Awake() { ClaimInstance(); }
+
+void ListCharacter::Start() {
+    if (Instance != this || isInit) return;
+    Init();
+}
+
+bool ListCharacter::Fail(std::string why) {
+    initError = std::move(why);
+    Log::Error("{}", initError);
+    return false;
+}
+
+bool ListCharacter::Init() {
+    DtCharacterList.clear();
+    isInit = false;
+    initError.clear();
+    const std::string source = CatalogSourceName(DataCharaDetail, catalogFile);
+    std::string why;
+    JsonNode list = ParseListText(DataCharaDetail, source, why);
+    if (!why.empty()) return Fail(why);
+
+    const int count = list.Count();
+    DtCharacterList.reserve(count);
+    std::string missing;
+    for (int i = 0; i < count; ++i) {
+        JsonNode e = list[i];
+        std::shared_ptr<Texture> pict = static_cast<size_t>(i) < pictS.size() ? pictS[i] : nullptr;
+        if (!pict && missing.empty()) missing = e["id"].AsText();
+        DtCharacterList.emplace_back(e["name"].AsText(), e["id"].AsText(), pict,
+                                     GetBoolFromInt(e["isOwned"].AsInt()));
+    }
+    if (static_cast<size_t>(count) > pictS.size())
+        return Fail(fmt::format("{}: {} dancers but {} portraits; dancer \"{}\" has no portrait", source, count,
+                                pictS.size(), missing));
+    isInit = true;
+    return true;
+}
+
+void ListCharacter::SetListOwned(const std::string& val) {
+    JsonNode doc = JsonNode::Parse(val);
+    JsonNode list = doc["list"];
+    if (!doc.IsObject() || !list.IsArray()) {
+        Log::Warn("ListOwnedChara is not an object with a \"list\" array; owned flags unchanged");
+        return;
+    }
+    const size_t n = std::min(static_cast<size_t>(list.Count()), DtCharacterList.size());
+    for (size_t i = 0; i < n; ++i) {
+        JsonNode e = list[i];
+        // Only the same dancer at the same position counts: a reordered catalog keeps its flags.
+        if (e["id"].AsText() == DtCharacterList[i]._id)
+            DtCharacterList[i]._isOwned = GetBoolFromInt(e["isOwned"].AsInt());
+    }
+}
+
+std::string ListCharacter::GetListOwned() const {
+    std::string out = "{\"list\":[";
+    for (size_t i = 0; i < DtCharacterList.size(); ++i) {
+        if (i > 0) out += ',';
+        out += "{\"id\":\"";
+        out += DtCharacterList[i]._id;
+        out += "\", \"isOwned\":\"";
+        out += std::to_string(GetIntFromBool(DtCharacterList[i]._isOwned));
+        out += "\"}";
+    }
+    out += "]}";
+    return out;
+}
+
+std::optional<std::string> ListCharacter::GetNameByID(const std::string& id) const {
+    for (const auto& c : DtCharacterList)
+        if (c._id == id) return c._Name;
+    return std::nullopt;
+}
+
+std::optional<std::string> ListCharacter::GetIDStrByIdx(int idx) const {
+    if (idx < 0 || static_cast<size_t>(idx) >= DtCharacterList.size()) return std::nullopt;
+    return DtCharacterList[idx]._id;
+}
+
+std::shared_ptr<Texture> ListCharacter::GetSpriteByID(const std::string& id) const {
+    for (const auto& c : DtCharacterList)
+        if (c._id == id) return c._pictSprite;
+    return nullptr;
+}
+
+DataCharacter* ListCharacter::GetDataCharacterByID(const std::string& id) {
+    for (auto& c : DtCharacterList)
+        if (c._id == id) return &c;
+    return nullptr;
+}
+
+bool ListCharacter::LoadContent(const std::filesystem::path& contentDir, std::string& error) {
+    auto fail = [&error](std::string why) {
+        error = std::move(why);
+        Log::Error("{}", error);
+        return false;
+    };
+    error.clear();
+    pictS.clear();
+    const std::filesystem::path file = contentDir / catalogFile;
+    DataCharaDetail = TextResource();
+    DataCharaDetail.LoadFile(file);
+    std::string why;
+    JsonNode list = ParseListText(DataCharaDetail, file.string(), why);
+    if (!why.empty()) return fail(why);
+
+    for (int i = 0; i < list.Count(); ++i) {
+        const std::string id = list[i]["id"].AsText();
+        if (id.empty()) return fail(fmt::format("{}: dancer {} has no \"id\"", file.string(), i));
+        const std::filesystem::path pict = contentDir / PortraitFile(id);
+        try {
+            pictS.push_back(Texture::LoadFile(pict.string()));
+        } catch (const std::exception& ex) {
+            return fail(fmt::format("{}: dancer \"{}\" has no portrait: {}", file.string(), id, ex.what()));
+        }
+    }
+    return true;
+}
+
+ListCharacter* ListCharacter::BuildNode(Engine& engine, const std::filesystem::path& contentDir,
+                                        std::string& error) {
+    error.clear();
+    Node* n = engine.CreateNode("ListCharacter");
+    auto* list = n->AddBehaviour<ListCharacter>();
+    if (Instance != list) return Instance;
+    if (!list->LoadContent(contentDir, error) || !list->Init()) {
+        if (error.empty()) error = list->InitError();
+        n->Destroy();
+        return nullptr;
+    }
+    return list;
+}
+
+}  // namespace bs

@@ -1,0 +1,156 @@
+#include "profile/ListTrack.h"
+
+#include <algorithm>
+
+#include "platform/Engine.h"
+#include "platform/Json.h"
+#include "platform/Log.h"
+#include "profile/CatalogText.h"
+#include "profile/GlobalVarS.h"
+
+namespace bs {
+
+void ListTrack::Awake() { ClaimInstance(); }
+
+void ListTrack::Start() {
+    if (Instance != this || isInit) return;
+    Init();
+}
+
+bool ListTrack::Fail(std::string why) {
+    initError = std::move(why);
+    Log::Error("{}", initError);
+    return false;
+}
+
+bool ListTrack::Init() {
+    DtTrackList.clear();
+    isInit = false;
+    initError.clear();
+    std::string why;
+    JsonNode list = ParseListText(DataTrackDetail, CatalogSourceName(DataTrackDetail, catalogFile), why);
+    if (!why.empty()) return Fail(why);
+
+    const int count = list.Count();
+    DtTrackList.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        JsonNode e = list[i];
+        DtTrackList.emplace_back(e["title"].AsText(), e["singer"].AsText(), e["time"].AsText(),
+                                 e["difficulty"].AsText(), e["score"].AsInt());
+    }
+    isInit = true;
+    return true;
+}
+
+void ListTrack::SetListScoreTrack(const std::string& val) {
+    JsonNode doc = JsonNode::Parse(val);
+    JsonNode list = doc["list"];
+    if (!doc.IsObject() || !list.IsArray()) {
+        Log::Warn("ListScoreTrack is not an object with a \"list\" array; best scores unchanged");
+        return;
+    }
+    // By position alone: tracks are only ever added at the end of the catalog.
+    const size_t n = std::min(static_cast<size_t>(list.Count()), DtTrackList.size());
+    for (size_t i = 0; i < n; ++i) DtTrackList[i]._Score = list[i]["score"].AsInt();
+}
+
+std::string ListTrack::GetListScoresTrack() const {
+    std::string out = "{\"list\":[";
+    for (size_t i = 0; i < DtTrackList.size(); ++i) {
+        if (i > 0) out += ',';
+        out += "{\"title\":\"";
+        out += DtTrackList[i]._Title;
+        out += "\", \"score\":\"";
+        out += std::to_string(DtTrackList[i]._Score);
+        out += "\"}";
+    }
+    out += "]}";
+    return out;
+}
+
+void ListTrack::SetScoreTrackByID(int id) {
+    if (id < 0 || static_cast<size_t>(id) >= DtTrackList.size()) return;
+    if (!GlobalVarS::Instance) {
+        Log::Error("SetScoreTrackByID({}): no global state to take scoreFinal from", id);
+        return;
+    }
+    DtTrackList[id]._Score = GlobalVarS::Instance->scoreFinal;
+}
+
+int ListTrack::GetScoreTrackByID(int id) const {
+    if (id < 0 || static_cast<size_t>(id) >= DtTrackList.size()) return 0;
+    return DtTrackList[id]._Score;
+}
+
+int ListTrack::SongIDOrZero() const {
+    if (!GlobalVarS::Instance) {
+        Log::Warn("no global state; reading track 0");
+        return 0;
+    }
+    return GlobalVarS::Instance->songID;
+}
+
+const DataTrack* ListTrack::TrackOrFirst(int id) const {
+    if (DtTrackList.empty()) {
+        Log::Warn("track {} asked of an empty track catalog", id);
+        return nullptr;
+    }
+    if (id < 0 || static_cast<size_t>(id) >= DtTrackList.size()) {
+        Log::Warn("songID {} is outside the track catalog of {}; using track 0", id, DtTrackList.size());
+        return &DtTrackList[0];
+    }
+    return &DtTrackList[id];
+}
+
+int ListTrack::GetDifficulty() const {
+    const DataTrack* t = TrackOrFirst(SongIDOrZero());
+    return t ? DifficultyFromWord(t->_Difficulty) : 0;
+}
+
+std::string ListTrack::GetSong() const {
+    const DataTrack* t = TrackOrFirst(SongIDOrZero());
+    return t ? SongDisplayName(t->_Title, t->_Singer) : std::string();
+}
+
+int ListTrack::DifficultyFromWord(const std::string& word) {
+    if (word == "Easy") return 0;
+    if (word == "Normal") return 1;
+    return 2;
+}
+
+std::string ListTrack::DifficultyLabel(int difficulty) {
+    if (difficulty == 0) return "Easy";
+    if (difficulty == 1) return "Normal";
+    return "Hard";
+}
+
+std::string ListTrack::SongDisplayName(const std::string& title, const std::string& singer) {
+    return "\"" + title + "\"\n- " + singer + " -";
+}
+
+bool ListTrack::LoadContent(const std::filesystem::path& contentDir, std::string& error) {
+    const std::filesystem::path file = contentDir / catalogFile;
+    DataTrackDetail = TextResource();
+    DataTrackDetail.LoadFile(file);
+    ParseListText(DataTrackDetail, file.string(), error);
+    if (!error.empty()) {
+        Log::Error("{}", error);
+        return false;
+    }
+    return true;
+}
+
+ListTrack* ListTrack::BuildNode(Engine& engine, const std::filesystem::path& contentDir, std::string& error) {
+    error.clear();
+    Node* n = engine.CreateNode("ListTrack");
+    auto* list = n->AddBehaviour<ListTrack>();
+    if (Instance != list) return Instance;
+    if (!list->LoadContent(contentDir, error) || !list->Init()) {
+        if (error.empty()) error = list->InitError();
+        n->Destroy();
+        return nullptr;
+    }
+    return list;
+}
+
+}  // namespace bs
