@@ -1,0 +1,13 @@
+#include "ui/AnimMatOffset.h"
+
+#include "platform/Engine.h"
+#include "platform/Image.h"
+
+namespace bs {
+
+void AnimMatOffset::Update() {
+    speed += 0.5f * GetEngine().time.deltaTime;
+    if (img) img->textureOffset = {speed, speed};
+}
+
+}  // namespace bs

@@ -1,0 +1,26 @@
+#pragma once
+#include "platform/Behaviour.h"
+#include "platform/Tween.h"
+
+namespace bs {
+
+class InputField;
+
+// Lifts a dialog's frame by a quarter of the screen while its text field is edited, so an
+// on-screen keyboard does not cover it. The scene binds Clicked to a press on the field and
+// EndEdited to the field's end of editing.
+class InputFieldFocus : public Behaviour {
+public:
+    InputField* inputField = nullptr;
+    Node* frameRect = nullptr;  // the frame that is lifted
+
+    void Clicked();
+    void EndEdited();
+
+private:
+    void MoveTo(float y);
+
+    Tween lift;
+};
+
+}  // namespace bs
