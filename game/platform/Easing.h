@@ -6,6 +6,7 @@ namespace bs {
 
 // The standard (Penner) easing curves. Every curve maps 0 to exactly 0 and 1 to exactly 1,
 // so a tween's end points never drift; Back and Elastic overshoot in between.
+// clang-format off
 enum class Ease : uint8_t {
     Linear,
     InSine, OutSine, InOutSine,
@@ -19,6 +20,7 @@ enum class Ease : uint8_t {
     InElastic, OutElastic, InOutElastic,
     InBounce, OutBounce, InOutBounce,
 };
+// clang-format on
 
 class Easing {
 public:

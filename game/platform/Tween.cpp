@@ -103,7 +103,9 @@ void Tween::Kill(bool complete) {
         system->KillSilently(*s);
 }
 
-bool Tween::IsActive() const { return system && system->Resolve(*this) != nullptr; }
+bool Tween::IsActive() const {
+    return system && system->Resolve(*this) != nullptr;
+}
 
 // ---- the free functions -----------------------------------------------------------------------
 
@@ -111,7 +113,9 @@ Tween TweenScale(Node* node, Vec3 to, float duration) {
     return TweenSystem::Of(node->GetEngine()).Scale(node, to, duration);
 }
 
-Tween TweenScale(Node* node, float to, float duration) { return TweenScale(node, Vec3{to, to, to}, duration); }
+Tween TweenScale(Node* node, float to, float duration) {
+    return TweenScale(node, Vec3{to, to, to}, duration);
+}
 
 Tween TweenPosition(Node* node, Vec3 to, float duration) {
     return TweenSystem::Of(node->GetEngine()).Position(node, to, duration);

@@ -108,32 +108,52 @@ int TweenCount(const Node* node);
 
 namespace detail {
 // Components travel as up to four floats.
-inline void ToFloats(int v, float* out) { out[0] = static_cast<float>(v); }
-inline void ToFloats(float v, float* out) { out[0] = v; }
-inline void ToFloats(Vec2 v, float* out) { out[0] = v.x, out[1] = v.y; }
-inline void ToFloats(Vec3 v, float* out) { out[0] = v.x, out[1] = v.y, out[2] = v.z; }
-inline void ToFloats(Color v, float* out) { out[0] = v.r, out[1] = v.g, out[2] = v.b, out[3] = v.a; }
+inline void ToFloats(int v, float* out) {
+    out[0] = static_cast<float>(v);
+}
+inline void ToFloats(float v, float* out) {
+    out[0] = v;
+}
+inline void ToFloats(Vec2 v, float* out) {
+    out[0] = v.x, out[1] = v.y;
+}
+inline void ToFloats(Vec3 v, float* out) {
+    out[0] = v.x, out[1] = v.y, out[2] = v.z;
+}
+inline void ToFloats(Color v, float* out) {
+    out[0] = v.r, out[1] = v.g, out[2] = v.b, out[3] = v.a;
+}
 template <class T>
 T FromFloats(const float* in) {
-    if constexpr (std::is_same_v<T, int>) return static_cast<int>(in[0]);
-    else if constexpr (std::is_same_v<T, float>) return in[0];
-    else if constexpr (std::is_same_v<T, Vec2>) return Vec2{in[0], in[1]};
-    else if constexpr (std::is_same_v<T, Vec3>) return Vec3{in[0], in[1], in[2]};
-    else return Color{in[0], in[1], in[2], in[3]};
+    if constexpr (std::is_same_v<T, int>)
+        return static_cast<int>(in[0]);
+    else if constexpr (std::is_same_v<T, float>)
+        return in[0];
+    else if constexpr (std::is_same_v<T, Vec2>)
+        return Vec2{in[0], in[1]};
+    else if constexpr (std::is_same_v<T, Vec3>)
+        return Vec3{in[0], in[1], in[2]};
+    else
+        return Color{in[0], in[1], in[2], in[3]};
 }
 template <class T>
 constexpr int Components() {
-    if constexpr (std::is_same_v<T, Vec2>) return 2;
-    else if constexpr (std::is_same_v<T, Vec3>) return 3;
-    else if constexpr (std::is_same_v<T, Color>) return 4;
-    else return 1;
+    if constexpr (std::is_same_v<T, Vec2>)
+        return 2;
+    else if constexpr (std::is_same_v<T, Vec3>)
+        return 3;
+    else if constexpr (std::is_same_v<T, Color>)
+        return 4;
+    else
+        return 1;
 }
 Tween AddValueTween(Node* target, std::function<void(float*)> read, std::function<void(const float*)> write,
                     const float* to, int components, bool integer, float duration);
 }  // namespace detail
 
 template <class Get, class Set>
-Tween TweenValue(Node* target, Get get, Set set, std::decay_t<std::invoke_result_t<Get&>> to, float duration) {
+Tween TweenValue(Node* target, Get get, Set set, std::decay_t<std::invoke_result_t<Get&>> to,
+                 float duration) {
     using T = std::decay_t<std::invoke_result_t<Get&>>;
     static_assert(std::is_same_v<T, int> || std::is_same_v<T, float> || std::is_same_v<T, Vec2> ||
                       std::is_same_v<T, Vec3> || std::is_same_v<T, Color>,

@@ -95,8 +95,9 @@ Tween TweenSystem::PunchScale(Node* node, Vec3 punch, float duration, int vibrat
     return t;
 }
 
-Tween TweenSystem::Value(Node* target, std::function<void(float*)> read, std::function<void(const float*)> write,
-                         const float* to, int components, bool integer, float duration) {
+Tween TweenSystem::Value(Node* target, std::function<void(float*)> read,
+                         std::function<void(const float*)> write, const float* to, int components,
+                         bool integer, float duration) {
     Tween t = Create(Kind::Value, target, nullptr, to, components, duration);
     Slot& s = *slots[t.slot];
     s.read = std::move(read);
@@ -119,15 +120,23 @@ void TweenSystem::Read(const Slot& s, float* out) const {
         case Kind::AnchoredPos:
             out[0] = s.node->anchoredPosition.x, out[1] = s.node->anchoredPosition.y;
             break;
-        case Kind::AnchoredX: out[0] = s.node->anchoredPosition.x; break;
-        case Kind::AnchoredY: out[0] = s.node->anchoredPosition.y; break;
+        case Kind::AnchoredX:
+            out[0] = s.node->anchoredPosition.x;
+            break;
+        case Kind::AnchoredY:
+            out[0] = s.node->anchoredPosition.y;
+            break;
         case Kind::GraphicColor: {
             const Color& c = static_cast<const Graphic*>(s.element)->color;
             out[0] = c.r, out[1] = c.g, out[2] = c.b, out[3] = c.a;
             break;
         }
-        case Kind::GraphicAlpha: out[0] = static_cast<const Graphic*>(s.element)->color.a; break;
-        case Kind::GroupAlpha: out[0] = static_cast<const CanvasGroup*>(s.element)->alpha; break;
+        case Kind::GraphicAlpha:
+            out[0] = static_cast<const Graphic*>(s.element)->color.a;
+            break;
+        case Kind::GroupAlpha:
+            out[0] = static_cast<const CanvasGroup*>(s.element)->alpha;
+            break;
         case Kind::Value: {
             s.read(out);
             break;
@@ -137,20 +146,39 @@ void TweenSystem::Read(const Slot& s, float* out) const {
 
 void TweenSystem::Write(Slot& s, const float* value) {
     float v[4];
-    for (int i = 0; i < s.components; ++i) v[i] = (s.snapping || s.integer) ? std::nearbyint(value[i]) : value[i];
+    for (int i = 0; i < s.components; ++i)
+        v[i] = (s.snapping || s.integer) ? std::nearbyint(value[i]) : value[i];
     // Elements are only ever pointed at by tweens of their own node, which die with it.
     auto* graphic = const_cast<Graphic*>(static_cast<const Graphic*>(s.element));
     switch (s.kind) {
         case Kind::Scale:
-        case Kind::Punch: s.node->scale = {v[0], v[1], v[2]}; break;
-        case Kind::Position: s.node->position = {v[0], v[1], v[2]}; break;
-        case Kind::AnchoredPos: s.node->anchoredPosition = {v[0], v[1]}; break;
-        case Kind::AnchoredX: s.node->anchoredPosition.x = v[0]; break;
-        case Kind::AnchoredY: s.node->anchoredPosition.y = v[0]; break;
-        case Kind::GraphicColor: graphic->color = {v[0], v[1], v[2], v[3]}; break;
-        case Kind::GraphicAlpha: graphic->color.a = v[0]; break;
-        case Kind::GroupAlpha: const_cast<CanvasGroup*>(static_cast<const CanvasGroup*>(s.element))->alpha = v[0]; break;
-        case Kind::Value: s.write(v); break;
+        case Kind::Punch:
+            s.node->scale = {v[0], v[1], v[2]};
+            break;
+        case Kind::Position:
+            s.node->position = {v[0], v[1], v[2]};
+            break;
+        case Kind::AnchoredPos:
+            s.node->anchoredPosition = {v[0], v[1]};
+            break;
+        case Kind::AnchoredX:
+            s.node->anchoredPosition.x = v[0];
+            break;
+        case Kind::AnchoredY:
+            s.node->anchoredPosition.y = v[0];
+            break;
+        case Kind::GraphicColor:
+            graphic->color = {v[0], v[1], v[2], v[3]};
+            break;
+        case Kind::GraphicAlpha:
+            graphic->color.a = v[0];
+            break;
+        case Kind::GroupAlpha:
+            const_cast<CanvasGroup*>(static_cast<const CanvasGroup*>(s.element))->alpha = v[0];
+            break;
+        case Kind::Value:
+            s.write(v);
+            break;
     }
 }
 
@@ -311,7 +339,9 @@ int TweenSystem::CountOf(const Node* node) const {
     return n;
 }
 
-int TweenSystem::ActiveCount() const { return alive; }
+int TweenSystem::ActiveCount() const {
+    return alive;
+}
 
 void TweenSystem::OnNodeDestroyed(Node& node) {
     if (alive == 0) return;

@@ -48,7 +48,16 @@ private:
     friend class Tween;
 
     enum class Kind : uint8_t {
-        Scale, Position, AnchoredPos, AnchoredX, AnchoredY, GraphicColor, GraphicAlpha, GroupAlpha, Value, Punch
+        Scale,
+        Position,
+        AnchoredPos,
+        AnchoredX,
+        AnchoredY,
+        GraphicColor,
+        GraphicAlpha,
+        GroupAlpha,
+        Value,
+        Punch,
     };
     static constexpr uint32_t kNone = UINT32_MAX;
 
@@ -69,10 +78,10 @@ private:
         uint64_t createdFrame = 0;
         float duration = 0;
         float delay = 0;
-        float carry = 0;      // time left over by the tween before it in a chain
-        double elapsed = 0;   // since the end of the delay, over all loops
-        float from[4] = {};   // the start value (for a punch: the rest scale)
-        float to[4] = {};     // the end value (for a punch: the punch)
+        float carry = 0;     // time left over by the tween before it in a chain
+        double elapsed = 0;  // since the end of the delay, over all loops
+        float from[4] = {};  // the start value (for a punch: the rest scale)
+        float to[4] = {};    // the end value (for a punch: the punch)
         float vibrato = 10;
         float elasticity = 1;
         Node* node = nullptr;              // owner: the tween dies with it

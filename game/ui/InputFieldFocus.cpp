@@ -5,9 +5,13 @@
 namespace bs {
 
 // A quarter of the screen's height in window pixels, not canvas units.
-void InputFieldFocus::Clicked() { MoveTo(0.25f * static_cast<float>(Screen::Height())); }
+void InputFieldFocus::Clicked() {
+    MoveTo(0.25f * static_cast<float>(Screen::Height()));
+}
 
-void InputFieldFocus::EndEdited() { MoveTo(0); }
+void InputFieldFocus::EndEdited() {
+    MoveTo(0);
+}
 
 void InputFieldFocus::MoveTo(float y) {
     if (!frameRect) return;

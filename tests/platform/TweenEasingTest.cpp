@@ -44,7 +44,7 @@ TEST(Easing, KnownPointsOfTheStandardCurves) {
         {Ease::InBack, 0.5f, -0.08769750f},
         {Ease::InOutBack, 0.5f, 0.5f},
         {Ease::InOutBack, 0.25f, -0.09968184f},
-        {Ease::OutElastic, 0.075f, 1.0f},    // first crossing of the end value
+        {Ease::OutElastic, 0.075f, 1.0f},  // first crossing of the end value
         {Ease::OutElastic, 0.5f, 1.015625f},
         {Ease::OutBounce, 1 / 2.75f, 1.0f},  // first bounce touches the floor
         {Ease::OutBounce, 0.5f, 0.765625f},

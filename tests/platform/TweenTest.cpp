@@ -92,12 +92,13 @@ TEST_F(Tweens, DelayHoldsTheStartValueThenCarriesItsRemainder) {
 }
 
 TEST_F(Tweens, YoyoOfTwoLoopsEndsExactlyAtTheStart) {
-    for (Ease ease : {Ease::Linear, Ease::OutQuad, Ease::OutBack, Ease::InOutBack, Ease::OutElastic,
-                      Ease::OutBounce}) {
+    for (Ease ease :
+         {Ease::Linear, Ease::OutQuad, Ease::OutBack, Ease::InOutBack, Ease::OutElastic, Ease::OutBounce}) {
         SCOPED_TRACE(std::string(Easing::Name(ease)));
         float value = 0.3f;
         int completed = 0;
-        TweenValue(node, [&] { return value; }, [&](float v) { value = v; }, 1.7f, 0.375f)
+        TweenValue(
+            node, [&] { return value; }, [&](float v) { value = v; }, 1.7f, 0.375f)
             .SetEase(ease)
             .SetLoops(2, LoopType::Yoyo)
             .OnComplete([&] { ++completed; });
@@ -140,10 +141,9 @@ TEST_F(Tweens, KillStopsWhereItIsOrJumpsToTheEnd) {
         SCOPED_TRACE(complete ? "completing" : "not completing");
         node->anchoredPosition = {};
         int steps = 0, completed = 0;
-        TweenAnchoredX(node, 100, 1)
-            .SetEase(Ease::Linear)
-            .OnUpdate([&] { ++steps; })
-            .OnComplete([&] { ++completed; });
+        TweenAnchoredX(node, 100, 1).SetEase(Ease::Linear).OnUpdate([&] { ++steps; }).OnComplete([&] {
+            ++completed;
+        });
         TweenAnchoredY(node, 40, 1).SetEase(Ease::Linear).SetLoops(2, LoopType::Yoyo);
         Run(0.25);
         EXPECT_EQ(KillTweensOf(node, complete), 2);
@@ -196,7 +196,8 @@ TEST_F(Tweens, TweensDieWithTheirNodeWithoutCallbacks) {
         };
         TweenScale(parent, 2, 1).OnUpdate(call).OnComplete(call);
         TweenAnchoredPos(child, {5, 5}, 1).OnUpdate(call);
-        TweenValue(child, [] { return 0; }, [call](int) { call(); }, 10, 1);
+        TweenValue(
+            child, [] { return 0; }, [call](int) { call(); }, 10, 1);
         Run(0.125);
         EXPECT_EQ(calls, 3);
         const int before = engine.GetSystem<TweenSystem>()->ActiveCount();
@@ -249,9 +250,9 @@ TEST_F(Tweens, SnappingWritesWholeUnits) {
 TEST_F(Tweens, IntegerThroughGetterAndSetter) {
     int score = 60;
     std::vector<int> shown;
-    TweenValue(node, [&] { return score; }, [&](int v) { score = v; }, 1234, 0.5f).OnUpdate([&] {
-        shown.push_back(score);
-    });
+    TweenValue(
+        node, [&] { return score; }, [&](int v) { score = v; }, 1234, 0.5f)
+        .OnUpdate([&] { shown.push_back(score); });
     engine.Advance(0.5, 60);
     ASSERT_EQ(shown.size(), 30u);
     EXPECT_EQ(shown.back(), 1234);
@@ -314,8 +315,10 @@ TEST_F(Tweens, CallbacksMayRestartTweensOnTheSameNode) {
     std::function<void()> pop = [&] {
         node->scale = {0.2f, 0.2f, 0.2f};
         TweenScale(node, 1, 0.25f).OnComplete([&] {
-            if (++pops < 3) pop();
-            else KillTweensOf(node, true);
+            if (++pops < 3)
+                pop();
+            else
+                KillTweensOf(node, true);
         });
     };
     pop();
