@@ -12,7 +12,9 @@ Engine* current = nullptr;
 
 Engine* Engine::Current() { return current; }
 
-Engine::Engine() : root(new Node(*this, nullptr, "")) {
+Engine::Engine() {
+    // Built here, not in the initializer list: the node counts itself in members set above.
+    root.reset(new Node(*this, nullptr, ""));
     root->size = {1920, 1080};
     previousCurrent = current;
     current = this;

@@ -99,7 +99,7 @@ public:
         return nullptr;
     }
 
-    size_t NodeCount() const { return nodeCount; }
+    size_t NodeCount() const { return nodeCount; }  // the root included
     size_t RoutineCount() const;
 
 private:
