@@ -1,0 +1,11 @@
+#include "ui/AnimICChar.h"
+
+#include "platform/Animator.h"
+
+namespace bs {
+
+void AnimICChar::PlayAnim(int id) {
+    if (anim) anim->SetTrigger(id != 0 ? "Happy" : "Sad");
+}
+
+}  // namespace bs

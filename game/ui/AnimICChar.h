@@ -1,0 +1,16 @@
+#pragma once
+#include "platform/Behaviour.h"
+
+namespace bs {
+
+class Animator;
+
+// The mood of a character icon: happy for any id but 0, sad for 0.
+class AnimICChar : public Behaviour {
+public:
+    Animator* anim = nullptr;  // the icon's animation controller
+
+    void PlayAnim(int id);
+};
+
+}  // namespace bs
