@@ -1,0 +1,205 @@
+#include "platform/Settings.h"
+
+#include <SDL.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <memory>
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/SettingsTable.h"
+
+namespace bs {
+
+// Every setting, once. The first column is the key in settings.toml ("window.width" is `width`
+// under `[window]`), the second the command-line flag; the help text is what --help prints.
+//
+// [window]
+//   width, height      --width --height      window size in pixels (1280 x 720); the interface
+//                                            keeps its 1920x1080 reference canvas scaled to it
+//   fullscreen         --fullscreen          start in fullscreen (false); F11 toggles it
+// [run]
+//   headless           --headless            no window: a virtual clock stepped as fast as the
+//                                            machine runs, silent audio following it (false)
+//   fps                --fps                 frames per second of the headless clock (60)
+//   scene              --scene               start in this scene ("LoginS", "MenuS", "GameS")
+//                                            instead of the normal start ("")
+//   seed               --seed                seed of the random source; not set: a fresh seed
+//                                            each run; the same seed replays the same match
+// [screenshot]
+//   path               --screenshot          write the frame to this PNG and exit ("")
+//   at                 --at                  ... at this many seconds of game time (0: not set);
+//                                            needs a screenshot path
+// [content]
+//   dir                --content             the game's content (catalogs, music, pictures);
+//                                            default $BS_CONTENT_DIR, else "content" beside the
+//                                            executable, else the build tree's content
+// [audio]
+//   music_volume       --music-volume        0 to 1 (1)
+//   effects_volume     --effects-volume      0 to 1 (1)
+// [input]
+//   offset_ms          --input-offset        milliseconds added to every press's timestamp to
+//                                            correct the device's audio and input latency (0);
+//                                            negative when presses are judged late
+// [keys]               SDL key names ("Left", "A", "Space", "Escape", "F11"); a list per action,
+//                      [] leaves it unbound
+//   left up right down --key-left ...        the four direction buttons (arrows and WASD)
+//   beat               --key-beat            the beat button (Space)
+//   back               --key-back            the device back key (Escape)
+//   fullscreen         --key-fullscreen      toggle fullscreen (F11)
+// [log]
+//   level              --log-level           debug, info, warn or error (info)
+const SettingsTable& Settings::Table() {
+    using S = Settings;
+    static const SettingsTable table({
+        {"window.width", "--width", "Window width in pixels", &S::windowWidth},
+        {"window.height", "--height", "Window height in pixels", &S::windowHeight},
+        {"window.fullscreen", "--fullscreen", "Start in fullscreen", &S::fullscreen},
+        {"run.headless", "--headless", "Run without a window on a virtual clock", &S::headless},
+        {"run.fps", "--fps", "Frames per second of the headless clock", &S::fps},
+        {"run.scene", "--scene", "Start in this scene (LoginS, MenuS, GameS)", &S::scene},
+        {"run.seed", "--seed", "Seed of the random source (default: a fresh seed)", &S::seed},
+        {"screenshot.path", "--screenshot", "Write a PNG of one frame to this path, then exit", &S::screenshot},
+        {"screenshot.at", "--at", "Seconds of game time of the screenshot (needs --screenshot)", &S::screenshotAt},
+        {"content.dir", "--content", "Directory of the game's content", &S::contentDir},
+        {"audio.music_volume", "--music-volume", "Music volume, 0 to 1", &S::musicVolume},
+        {"audio.effects_volume", "--effects-volume", "Sound effects volume, 0 to 1", &S::effectsVolume},
+        {"input.offset_ms", "--input-offset", "Milliseconds added to each press's time (latency)", &S::inputOffsetMs},
+        {"keys.left", "--key-left", "Keys of the left button (SDL key names)", &S::keyLeft},
+        {"keys.up", "--key-up", "Keys of the up button", &S::keyUp},
+        {"keys.right", "--key-right", "Keys of the right button", &S::keyRight},
+        {"keys.down", "--key-down", "Keys of the down button", &S::keyDown},
+        {"keys.beat", "--key-beat", "Keys of the beat button", &S::keyBeat},
+        {"keys.back", "--key-back", "Keys of the back action", &S::keyBack},
+        {"keys.fullscreen", "--key-fullscreen", "Keys that toggle fullscreen", &S::keyFullscreen},
+        {"log.level", "--log-level", "Log level: debug, info, warn, error", &S::logLevel},
+    });
+    return table;
+}
+
+namespace {
+
+bool ReadWholeFile(const std::filesystem::path& file, std::string& text, std::string& error) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(file.c_str(), "rb"), &std::fclose);
+    if (!in) {
+        error = fmt::format("cannot open the settings file {}: {}", file.string(), std::strerror(errno));
+        return false;
+    }
+    char buffer[16384];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, in.get())) > 0) text.append(buffer, got);
+    if (std::ferror(in.get())) {
+        error = fmt::format("cannot read the settings file {}: {}", file.string(), std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::filesystem::path Settings::FileInConfigDir() { return Paths::ConfigDir() / "settings.toml"; }
+
+bool Settings::Load(int argc, char** argv, Settings& out, std::string& error, bool& exitNow) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    return Load(FileInConfigDir(), args, out, error, exitNow);
+}
+
+bool Settings::Load(const std::filesystem::path& tomlPath, const std::vector<std::string>& args, Settings& out,
+                    std::string& error, bool& exitNow, std::string* helpText) {
+    exitNow = false;
+    error.clear();
+    Settings defaults;
+    defaults.contentDir = Paths::DefaultContentDir().string();
+
+    // The command line is parsed first, into its own copy, so that --help and --config work even
+    // when the settings file is broken; its values are laid over the file's afterwards.
+    CLI::App app{"beatstage: a rhythm-dance game. Settings come from the settings file, then these flags.",
+                 "beatstage"};
+    app.set_help_flag("-h,--help", "Print this help and exit");
+    Settings fromFlags = defaults;
+    const std::vector<SettingsTable::Binding> bindings = Table().AddFlags(app, fromFlags, defaults);
+    std::string configFile;
+    app.add_option("--config", configFile, "Read the settings from this TOML file")
+        ->type_name("PATH")
+        ->default_str(tomlPath.string());
+
+    std::vector<const char*> argv{"beatstage"};
+    for (const auto& a : args) argv.push_back(a.c_str());
+    try {
+        app.parse(static_cast<int>(argv.size()), argv.data());
+    } catch (const CLI::CallForHelp&) {
+        const std::string help = app.help();
+        if (helpText)
+            *helpText = help;
+        else
+            std::cout << help << std::flush;
+        exitNow = true;
+        return true;
+    } catch (const CLI::ParseError& e) {
+        error = fmt::format("{} (see --help)", e.what());
+        return false;
+    }
+
+    Settings loaded = defaults;
+    const std::filesystem::path file = configFile.empty() ? tomlPath : std::filesystem::path(configFile);
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec)) {
+        std::string text;
+        if (!ReadWholeFile(file, text, error)) return false;
+        if (!Table().ReadToml(text, file.string(), loaded, error)) return false;
+    } else if (!configFile.empty()) {
+        error = fmt::format("the settings file {} does not exist", file.string());
+        return false;
+    }
+    for (const auto& binding : bindings)
+        if (binding.option->count() > 0) SettingsTable::Copy(*binding.entry, fromFlags, loaded);
+
+    if (!Validate(loaded, error)) return false;
+    out = std::move(loaded);
+    return true;
+}
+
+bool Settings::Validate(const Settings& s, std::string& error) {
+    const SettingsTable& table = Table();
+    auto fail = [&](const SettingsTable::Field& field, const std::string& what) {
+        error = fmt::format("{} {}", table.Describe(field), what);
+        return false;
+    };
+    auto inRange = [&](auto field, auto value, auto low, auto high) {
+        if (value >= low && value <= high) return true;  // also false for NaN
+        return fail(field, fmt::format("must be between {} and {}, not {}", low, high, value));
+    };
+
+    if (!inRange(&Settings::windowWidth, s.windowWidth, 1, 16384)) return false;
+    if (!inRange(&Settings::windowHeight, s.windowHeight, 1, 16384)) return false;
+    if (!inRange(&Settings::fps, s.fps, 1, 1000)) return false;
+    if (!inRange(&Settings::screenshotAt, s.screenshotAt, 0.0, 1e6)) return false;
+    if (s.screenshotAt > 0 && s.screenshot.empty())
+        return fail(&Settings::screenshotAt, "needs a screenshot path (--screenshot PATH)");
+    if (!inRange(&Settings::musicVolume, s.musicVolume, 0.0f, 1.0f)) return false;
+    if (!inRange(&Settings::effectsVolume, s.effectsVolume, 0.0f, 1.0f)) return false;
+    if (!inRange(&Settings::inputOffsetMs, s.inputOffsetMs, -1000, 1000)) return false;
+    LogLevel level;
+    if (!Log::ParseLevel(s.logLevel, level))
+        return fail(&Settings::logLevel, fmt::format("must be debug, info, warn or error, not '{}'", s.logLevel));
+
+    // A mistyped key name would silently leave an action without a key.
+    for (const auto& entry : table.Entries()) {
+        const auto* list = std::get_if<std::vector<std::string> Settings::*>(&entry.field);
+        if (!list || !entry.key.starts_with("keys.")) continue;
+        for (const std::string& name : s.*(*list))
+            if (SDL_GetKeyFromName(name.c_str()) == SDLK_UNKNOWN)
+                return fail(entry.field, fmt::format("names an unknown key '{}'", name));
+    }
+    return true;
+}
+
+}  // namespace bs

@@ -1,0 +1,69 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bs {
+
+class SettingsTable;
+
+// Everything a player or a test can configure, as plain fields with their defaults. Each field
+// is declared once more in the table in Settings.cpp (TOML key, command-line flag, help), which
+// is where every setting is documented. Adding a setting: a field here, a line in the table.
+//
+// Values come from the defaults, then settings.toml in the config directory, then the
+// command line, each overriding the one before.
+struct Settings {
+    // Window and frame loop.
+    int windowWidth = 1280;
+    int windowHeight = 720;
+    bool fullscreen = false;
+    bool headless = false;
+    int fps = 60;
+
+    // One screenshot of the frame at screenshotAt seconds (0: not set), then exit.
+    std::string screenshot;
+    double screenshotAt = 0;
+
+    // Content and start-up. Load fills contentDir with Paths::DefaultContentDir() unless set.
+    std::string contentDir;
+    std::string scene;
+    std::optional<int64_t> seed;  // not set: a fresh seed each run
+
+    // Audio.
+    float musicVolume = 1.0f;
+    float effectsVolume = 1.0f;
+
+    // Input: the latency correction and the key bindings (SDL key names).
+    int inputOffsetMs = 0;
+    std::vector<std::string> keyLeft{"Left", "A"};
+    std::vector<std::string> keyUp{"Up", "W"};
+    std::vector<std::string> keyRight{"Right", "D"};
+    std::vector<std::string> keyDown{"Down", "S"};
+    std::vector<std::string> keyBeat{"Space"};
+    std::vector<std::string> keyBack{"Escape"};
+    std::vector<std::string> keyFullscreen{"F11"};
+
+    // The engine log.
+    std::string logLevel = "info";
+
+    // Reads FileInConfigDir() and the process's arguments. On --help the help goes to stdout and
+    // exitNow is set. False with a message (naming the file and line for a bad settings file,
+    // the flag for a bad argument) when something cannot be used; out is then left unchanged.
+    static bool Load(int argc, char** argv, Settings& out, std::string& error, bool& exitNow);
+    // The same with a given settings file and arguments (without the program name); the help
+    // goes to helpText when it is given, to stdout otherwise. A missing settings file is fine.
+    static bool Load(const std::filesystem::path& tomlPath, const std::vector<std::string>& args, Settings& out,
+                     std::string& error, bool& exitNow, std::string* helpText = nullptr);
+    // The rules the values must keep (ranges, known key names, --at with --screenshot).
+    static bool Validate(const Settings& settings, std::string& error);
+
+    // settings.toml in the user's config directory.
+    static std::filesystem::path FileInConfigDir();
+    // The table of every setting, in the order --help lists them.
+    static const SettingsTable& Table();
+};
+
+}  // namespace bs
