@@ -1,17 +1,19 @@
 #include "platform/Json.h"
 
+#include <fmt/format.h>
+
 #include <charconv>
 #include <climits>
 #include <cmath>
-
-#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 namespace bs {
 
 namespace {
 
-bool InIntRange(long double v) { return v >= static_cast<long double>(INT_MIN) && v <= static_cast<long double>(INT_MAX); }
+bool InIntRange(long double v) {
+    return v >= static_cast<long double>(INT_MIN) && v <= static_cast<long double>(INT_MAX);
+}
 
 int IntFromText(std::string_view text) {
     auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
@@ -40,7 +42,8 @@ JsonNode JsonNode::Parse(std::string_view text) {
     } catch (const nlohmann::json::parse_error& e) {
         // what() reads "[json.exception.parse_error.101] parse error at line 1, column 5: ...".
         std::string_view reason = e.what();
-        if (const size_t cut = reason.find("] "); !reason.empty() && reason.front() == '[' && cut != reason.npos)
+        if (const size_t cut = reason.find("] ");
+            !reason.empty() && reason.front() == '[' && cut != reason.npos)
             reason.remove_prefix(cut + 2);
         node.error = fmt::format("not valid JSON: {}", reason);
     } catch (const std::exception& e) {
@@ -49,11 +52,21 @@ JsonNode JsonNode::Parse(std::string_view text) {
     return node;
 }
 
-bool JsonNode::IsObject() const { return value && value->is_object(); }
-bool JsonNode::IsArray() const { return value && value->is_array(); }
-bool JsonNode::IsString() const { return value && value->is_string(); }
-bool JsonNode::IsNumber() const { return value && value->is_number(); }
-bool JsonNode::IsNull() const { return value && value->is_null(); }
+bool JsonNode::IsObject() const {
+    return value && value->is_object();
+}
+bool JsonNode::IsArray() const {
+    return value && value->is_array();
+}
+bool JsonNode::IsString() const {
+    return value && value->is_string();
+}
+bool JsonNode::IsNumber() const {
+    return value && value->is_number();
+}
+bool JsonNode::IsNull() const {
+    return value && value->is_null();
+}
 
 JsonNode JsonNode::Member(std::string_view key) const {
     JsonNode node;
@@ -83,11 +96,16 @@ int JsonNode::Count() const {
 std::string JsonNode::AsText() const {
     if (!value) return {};
     switch (value->type()) {
-        case nlohmann::json::value_t::string: return value->get_ref<const std::string&>();
-        case nlohmann::json::value_t::number_integer: return fmt::format("{}", value->get<int64_t>());
-        case nlohmann::json::value_t::number_unsigned: return fmt::format("{}", value->get<uint64_t>());
-        case nlohmann::json::value_t::number_float: return value->dump();
-        default: return {};
+        case nlohmann::json::value_t::string:
+            return value->get_ref<const std::string&>();
+        case nlohmann::json::value_t::number_integer:
+            return fmt::format("{}", value->get<int64_t>());
+        case nlohmann::json::value_t::number_unsigned:
+            return fmt::format("{}", value->get<uint64_t>());
+        case nlohmann::json::value_t::number_float:
+            return value->dump();
+        default:
+            return {};
     }
 }
 
@@ -106,8 +124,10 @@ int JsonNode::AsInt() const {
             const double v = std::trunc(value->get<double>());
             return (std::isfinite(v) && InIntRange(v)) ? static_cast<int>(v) : 0;
         }
-        case nlohmann::json::value_t::string: return IntFromText(value->get_ref<const std::string&>());
-        default: return 0;
+        case nlohmann::json::value_t::string:
+            return IntFromText(value->get_ref<const std::string&>());
+        default:
+            return 0;
     }
 }
 

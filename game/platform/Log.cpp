@@ -35,7 +35,9 @@ LogState& State() {
 
 std::atomic<int> currentLevel{static_cast<int>(LogLevel::Info)};
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -46,18 +48,24 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-void Log::SetLevel(LogLevel level) { currentLevel.store(static_cast<int>(level), std::memory_order_relaxed); }
+void Log::SetLevel(LogLevel level) {
+    currentLevel.store(static_cast<int>(level), std::memory_order_relaxed);
+}
 
-LogLevel Log::Level() { return static_cast<LogLevel>(currentLevel.load(std::memory_order_relaxed)); }
+LogLevel Log::Level() {
+    return static_cast<LogLevel>(currentLevel.load(std::memory_order_relaxed));
+}
 
 bool Log::Enabled(LogLevel level) {
     return static_cast<int>(level) >= currentLevel.load(std::memory_order_relaxed);
 }
 
 bool Log::ParseLevel(std::string_view text, LogLevel& level) {
-    static constexpr std::pair<std::string_view, LogLevel> names[] = {
-        {"debug", LogLevel::Debug}, {"info", LogLevel::Info}, {"warn", LogLevel::Warn},
-        {"warning", LogLevel::Warn}, {"error", LogLevel::Error}};
+    static constexpr std::pair<std::string_view, LogLevel> names[] = {{"debug", LogLevel::Debug},
+                                                                      {"info", LogLevel::Info},
+                                                                      {"warn", LogLevel::Warn},
+                                                                      {"warning", LogLevel::Warn},
+                                                                      {"error", LogLevel::Error}};
     for (const auto& [name, value] : names) {
         if (EqualsIgnoreCase(text, name)) {
             level = value;
@@ -69,15 +77,20 @@ bool Log::ParseLevel(std::string_view text, LogLevel& level) {
 
 std::string_view Log::LevelName(LogLevel level) {
     switch (level) {
-        case LogLevel::Debug: return "DEBUG";
-        case LogLevel::Info: return "INFO";
-        case LogLevel::Warn: return "WARN";
-        case LogLevel::Error: return "ERROR";
+        case LogLevel::Debug:
+            return "DEBUG";
+        case LogLevel::Info:
+            return "INFO";
+        case LogLevel::Warn:
+            return "WARN";
+        case LogLevel::Error:
+            return "ERROR";
     }
     return "INFO";
 }
 
-std::string Log::FormatLine(std::chrono::system_clock::time_point when, LogLevel level, std::string_view message) {
+std::string Log::FormatLine(std::chrono::system_clock::time_point when, LogLevel level,
+                            std::string_view message) {
     using namespace std::chrono;
     const auto sinceEpoch = when.time_since_epoch();
     auto secs = duration_cast<seconds>(sinceEpoch);
@@ -89,8 +102,9 @@ std::string Log::FormatLine(std::chrono::system_clock::time_point when, LogLevel
     const std::time_t t = static_cast<std::time_t>(secs.count());
     std::tm local{};
     localtime_r(&t, &local);
-    return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}.{:03} {} {}", local.tm_year + 1900, local.tm_mon + 1,
-                       local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, millis, LevelName(level), message);
+    return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}.{:03} {} {}", local.tm_year + 1900,
+                       local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, millis,
+                       LevelName(level), message);
 }
 
 void Log::Write(LogLevel level, std::string_view message) {
@@ -124,7 +138,9 @@ bool Log::OpenFile(const std::filesystem::path& path, std::string& error) {
     return true;
 }
 
-std::filesystem::path Log::DefaultFilePath() { return Paths::StateDir() / "beatstage.log"; }
+std::filesystem::path Log::DefaultFilePath() {
+    return Paths::StateDir() / "beatstage.log";
+}
 
 void Log::CloseFile() {
     LogState& state = State();
@@ -167,7 +183,9 @@ Log::Capture::Capture() {
     });
 }
 
-Log::Capture::~Capture() { Log::RemoveSink(sinkId); }
+Log::Capture::~Capture() {
+    Log::RemoveSink(sinkId);
+}
 
 std::vector<Log::Capture::Entry> Log::Capture::Entries() const {
     std::lock_guard lock(mutex);

@@ -1,4 +1,6 @@
 #pragma once
+#include <fmt/format.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -7,8 +9,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <fmt/format.h>
 
 namespace bs {
 
@@ -25,7 +25,8 @@ class Log {
 public:
     template <typename... Args>
     static void Debug(fmt::format_string<Args...> format, Args&&... args) {
-        if (Enabled(LogLevel::Debug)) Write(LogLevel::Debug, fmt::format(format, std::forward<Args>(args)...));
+        if (Enabled(LogLevel::Debug))
+            Write(LogLevel::Debug, fmt::format(format, std::forward<Args>(args)...));
     }
     template <typename... Args>
     static void Info(fmt::format_string<Args...> format, Args&&... args) {
@@ -37,7 +38,8 @@ public:
     }
     template <typename... Args>
     static void Error(fmt::format_string<Args...> format, Args&&... args) {
-        if (Enabled(LogLevel::Error)) Write(LogLevel::Error, fmt::format(format, std::forward<Args>(args)...));
+        if (Enabled(LogLevel::Error))
+            Write(LogLevel::Error, fmt::format(format, std::forward<Args>(args)...));
     }
 
     // One already formatted message (no format string: braces are kept as they are).

@@ -43,11 +43,17 @@ std::optional<std::filesystem::path> contentDir;
 
 }  // namespace
 
-std::filesystem::path Paths::ConfigDir() { return UserDir("XDG_CONFIG_HOME", ".config"); }
+std::filesystem::path Paths::ConfigDir() {
+    return UserDir("XDG_CONFIG_HOME", ".config");
+}
 
-std::filesystem::path Paths::StateDir() { return UserDir("XDG_STATE_HOME", ".local/state"); }
+std::filesystem::path Paths::StateDir() {
+    return UserDir("XDG_STATE_HOME", ".local/state");
+}
 
-std::filesystem::path Paths::DataDir() { return UserDir("XDG_DATA_HOME", ".local/share"); }
+std::filesystem::path Paths::DataDir() {
+    return UserDir("XDG_DATA_HOME", ".local/share");
+}
 
 std::filesystem::path Paths::ExecutableDir() {
     std::error_code ec;

@@ -16,7 +16,9 @@ uint64_t SplitMix64(uint64_t& x) {
     return z ^ (z >> 31);
 }
 
-uint64_t RotateLeft(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+uint64_t RotateLeft(uint64_t x, int k) {
+    return (x << k) | (x >> (64 - k));
+}
 
 }  // namespace
 
@@ -47,7 +49,8 @@ int Random::Range(int min, int max) {
         max = t;
     }
     const uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(max) - static_cast<int64_t>(min)) + 1;
-    if (span > 0xffffffffull) return static_cast<int>(static_cast<int64_t>(min) + static_cast<int64_t>(Next() >> 32));
+    if (span > 0xffffffffull)
+        return static_cast<int>(static_cast<int64_t>(min) + static_cast<int64_t>(Next() >> 32));
     // Lemire's multiply-and-reject on 32 bits: exact for every span up to 2^32 - 1.
     const uint32_t span32 = static_cast<uint32_t>(span);
     uint64_t product = (Next() >> 32) * span;
@@ -62,9 +65,13 @@ int Random::Range(int min, int max) {
     return static_cast<int>(static_cast<int64_t>(min) + static_cast<int64_t>(product >> 32));
 }
 
-float Random::Value() { return static_cast<float>(Next() >> 40) * 0x1p-24f; }
+float Random::Value() {
+    return static_cast<float>(Next() >> 40) * 0x1p-24f;
+}
 
-double Random::ValueDouble() { return static_cast<double>(Next() >> 11) * 0x1p-53; }
+double Random::ValueDouble() {
+    return static_cast<double>(Next() >> 11) * 0x1p-53;
+}
 
 float Random::Range(float min, float max) {
     if (!(max > min)) return min;

@@ -1,16 +1,15 @@
 #include "platform/Settings.h"
 
 #include <SDL.h>
+#include <fmt/format.h>
 
+#include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <memory>
-
-#include <CLI/CLI.hpp>
-#include <fmt/format.h>
 
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -58,6 +57,8 @@ namespace bs {
 //   level              --log-level           debug, info, warn or error (info)
 const SettingsTable& Settings::Table() {
     using S = Settings;
+    // One line per setting, however long.
+    // clang-format off
     static const SettingsTable table({
         {"window.width", "--width", "Window width in pixels", &S::windowWidth},
         {"window.height", "--height", "Window height in pixels", &S::windowHeight},
@@ -81,6 +82,7 @@ const SettingsTable& Settings::Table() {
         {"keys.fullscreen", "--key-fullscreen", "Keys that toggle fullscreen", &S::keyFullscreen},
         {"log.level", "--log-level", "Log level: debug, info, warn, error", &S::logLevel},
     });
+    // clang-format on
     return table;
 }
 
@@ -104,7 +106,9 @@ bool ReadWholeFile(const std::filesystem::path& file, std::string& text, std::st
 
 }  // namespace
 
-std::filesystem::path Settings::FileInConfigDir() { return Paths::ConfigDir() / "settings.toml"; }
+std::filesystem::path Settings::FileInConfigDir() {
+    return Paths::ConfigDir() / "settings.toml";
+}
 
 bool Settings::Load(int argc, char** argv, Settings& out, std::string& error, bool& exitNow) {
     std::vector<std::string> args;
@@ -112,8 +116,8 @@ bool Settings::Load(int argc, char** argv, Settings& out, std::string& error, bo
     return Load(FileInConfigDir(), args, out, error, exitNow);
 }
 
-bool Settings::Load(const std::filesystem::path& tomlPath, const std::vector<std::string>& args, Settings& out,
-                    std::string& error, bool& exitNow, std::string* helpText) {
+bool Settings::Load(const std::filesystem::path& tomlPath, const std::vector<std::string>& args,
+                    Settings& out, std::string& error, bool& exitNow, std::string* helpText) {
     exitNow = false;
     error.clear();
     Settings defaults;
@@ -189,7 +193,8 @@ bool Settings::Validate(const Settings& s, std::string& error) {
     if (!inRange(&Settings::inputOffsetMs, s.inputOffsetMs, -1000, 1000)) return false;
     LogLevel level;
     if (!Log::ParseLevel(s.logLevel, level))
-        return fail(&Settings::logLevel, fmt::format("must be debug, info, warn or error, not '{}'", s.logLevel));
+        return fail(&Settings::logLevel,
+                    fmt::format("must be debug, info, warn or error, not '{}'", s.logLevel));
 
     // A mistyped key name would silently leave an action without a key.
     for (const auto& entry : table.Entries()) {

@@ -55,8 +55,8 @@ struct Settings {
     static bool Load(int argc, char** argv, Settings& out, std::string& error, bool& exitNow);
     // The same with a given settings file and arguments (without the program name); the help
     // goes to helpText when it is given, to stdout otherwise. A missing settings file is fine.
-    static bool Load(const std::filesystem::path& tomlPath, const std::vector<std::string>& args, Settings& out,
-                     std::string& error, bool& exitNow, std::string* helpText = nullptr);
+    static bool Load(const std::filesystem::path& tomlPath, const std::vector<std::string>& args,
+                     Settings& out, std::string& error, bool& exitNow, std::string* helpText = nullptr);
     // The rules the values must keep (ranges, known key names, --at with --screenshot).
     static bool Validate(const Settings& settings, std::string& error);
 

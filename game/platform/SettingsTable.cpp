@@ -1,13 +1,13 @@
 #include "platform/SettingsTable.h"
 
+#include <fmt/format.h>
+#include <toml++/toml.h>
+
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
 #include <climits>
 #include <type_traits>
-
-#include <CLI/CLI.hpp>
-#include <fmt/format.h>
-#include <toml++/toml.h>
 
 #include "platform/Log.h"
 
@@ -98,7 +98,8 @@ struct TomlReader {
 
     bool Walk(const toml::table& tableNode, const std::string& prefix) {
         for (auto&& [key, node] : tableNode) {
-            const std::string path = prefix.empty() ? std::string(key.str()) : prefix + "." + std::string(key.str());
+            const std::string path =
+                prefix.empty() ? std::string(key.str()) : prefix + "." + std::string(key.str());
             if (const SettingsTable::Entry* entry = table.FindKey(path)) {
                 if (!Apply(*entry, node)) return false;
                 continue;
@@ -107,8 +108,8 @@ struct TomlReader {
                 if (!Walk(*section, path)) return false;
                 continue;
             }
-            unknown.emplace_back(key.source().begin.line,
-                                 fmt::format("{}: unknown setting '{}' ignored", AtLine(fileName, key.source()), path));
+            unknown.emplace_back(key.source().begin.line, fmt::format("{}: unknown setting '{}' ignored",
+                                                                      AtLine(fileName, key.source()), path));
         }
         return true;
     }
@@ -136,7 +137,8 @@ template <typename T>
 std::string TypeName() {
     if constexpr (std::is_same_v<T, bool>)
         return "";
-    else if constexpr (std::is_same_v<T, int> || std::is_same_v<T, int64_t> || std::is_same_v<T, std::optional<int64_t>>)
+    else if constexpr (std::is_same_v<T, int> || std::is_same_v<T, int64_t> ||
+                       std::is_same_v<T, std::optional<int64_t>>)
         return "INT";
     else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>)
         return "NUMBER";
@@ -173,8 +175,8 @@ bool SettingsTable::ReadToml(std::string_view text, const std::string& fileName,
     try {
         document = toml::parse(text, fileName);
     } catch (const toml::parse_error& e) {
-        error = fmt::format("malformed {}, column {}: {}", AtLine(fileName, e.source()), e.source().begin.column,
-                            e.description());
+        error = fmt::format("malformed {}, column {}: {}", AtLine(fileName, e.source()),
+                            e.source().begin.column, e.description());
         return false;
     }
     Settings loaded = out;
@@ -189,7 +191,7 @@ bool SettingsTable::ReadToml(std::string_view text, const std::string& fileName,
 }
 
 std::vector<SettingsTable::Binding> SettingsTable::AddFlags(CLI::App& app, Settings& target,
-                                                           const Settings& defaults) const {
+                                                            const Settings& defaults) const {
     std::vector<Binding> bindings;
     for (const Entry& entry : entries) {
         const std::string flag(entry.flag);
@@ -201,8 +203,9 @@ std::vector<SettingsTable::Binding> SettingsTable::AddFlags(CLI::App& app, Setti
                 if constexpr (std::is_same_v<T, bool>) {
                     return app.add_flag(flag, value, help);
                 } else if constexpr (std::is_same_v<T, std::optional<int64_t>>) {
-                    return app.add_option_function<int64_t>(
-                                  flag, [&value](const int64_t& v) { value = v; }, help)
+                    return app
+                        .add_option_function<int64_t>(
+                            flag, [&value](const int64_t& v) { value = v; }, help)
                         ->check(kInt64);
                 } else if constexpr (std::is_same_v<T, int64_t>) {
                     return app.add_option(flag, value, help)->check(kInt64);
@@ -215,8 +218,9 @@ std::vector<SettingsTable::Binding> SettingsTable::AddFlags(CLI::App& app, Setti
             },
             entry.field);
         option->default_str(ValueText(entry, defaults));
-        std::visit([&](auto member) { option->type_name(TypeName<typename FieldType<decltype(member)>::type>()); },
-                   entry.field);
+        std::visit(
+            [&](auto member) { option->type_name(TypeName<typename FieldType<decltype(member)>::type>()); },
+            entry.field);
         bindings.push_back({option, &entry});
     }
     return bindings;

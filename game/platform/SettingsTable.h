@@ -21,8 +21,8 @@ namespace bs {
 class SettingsTable {
 public:
     using Field = std::variant<bool Settings::*, int Settings::*, int64_t Settings::*, float Settings::*,
-                               double Settings::*, std::string Settings::*, std::optional<int64_t> Settings::*,
-                               std::vector<std::string> Settings::*>;
+                               double Settings::*, std::string Settings::*,
+                               std::optional<int64_t> Settings::*, std::vector<std::string> Settings::*>;
 
     struct Entry {
         std::string_view key;   // "section.name" in settings.toml
@@ -47,7 +47,8 @@ public:
 
     // Applies a TOML document to out. Unknown keys are logged as warnings and skipped; a syntax
     // error or a value of the wrong type fails with a message naming fileName and the line.
-    bool ReadToml(std::string_view text, const std::string& fileName, Settings& out, std::string& error) const;
+    bool ReadToml(std::string_view text, const std::string& fileName, Settings& out,
+                  std::string& error) const;
 
     // One option per entry, writing into target; the help shows each value of defaults.
     std::vector<Binding> AddFlags(CLI::App& app, Settings& target, const Settings& defaults) const;

@@ -1,11 +1,11 @@
 #include "platform/TextResource.h"
 
+#include <fmt/format.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-
-#include <fmt/format.h>
 
 #include "platform/Paths.h"
 
@@ -60,7 +60,9 @@ TextResource TextResource::FromText(std::string text, std::string name) {
     return r;
 }
 
-bool TextResource::Load(std::string_view relativeName) { return LoadFile(Paths::ContentFile(relativeName)); }
+bool TextResource::Load(std::string_view relativeName) {
+    return LoadFile(Paths::ContentFile(relativeName));
+}
 
 bool TextResource::LoadFile(const std::filesystem::path& file) {
     path = file;

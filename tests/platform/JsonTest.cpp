@@ -1,8 +1,8 @@
-#include "platform/Json.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "platform/Json.h"
 
 namespace bs {
 namespace {
@@ -44,7 +44,9 @@ struct TextCase {
 
 class JsonTextTest : public JsonTest, public testing::WithParamInterface<TextCase> {};
 
-TEST_P(JsonTextTest, AsText) { EXPECT_EQ(GetParam().pick(doc).AsText(), GetParam().text) << GetParam().what; }
+TEST_P(JsonTextTest, AsText) {
+    EXPECT_EQ(GetParam().pick(doc).AsText(), GetParam().text) << GetParam().what;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, JsonTextTest,
@@ -75,18 +77,16 @@ TEST_P(JsonIntTest, AsInt) {
     EXPECT_EQ(doc["v"].AsInt(), GetParam().expected) << GetParam().json;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, JsonIntTest,
-                         testing::Values(IntCase{"12", 12}, IntCase{"-3", -3}, IntCase{"0", 0},
-                                         IntCase{"\"12\"", 12}, IntCase{"\"-3\"", -3}, IntCase{"\"1\"", 1},
-                                         IntCase{"\" 42 \"", 42}, IntCase{"\"+7\"", 7},
-                                         IntCase{"\"2147483647\"", 2147483647},
-                                         IntCase{"\"-2147483648\"", -2147483647 - 1},
-                                         IntCase{"\"abc\"", 0}, IntCase{"\"12abc\"", 0}, IntCase{"\"\"", 0},
-                                         IntCase{"\"1.5\"", 0}, IntCase{"\"+-1\"", 0}, IntCase{"\"-\"", 0},
-                                         IntCase{"\"99999999999\"", 0}, IntCase{"99999999999", 0},
-                                         IntCase{"18446744073709551615", 0}, IntCase{"3.9", 3},
-                                         IntCase{"-3.9", -3}, IntCase{"1e300", 0}, IntCase{"true", 0},
-                                         IntCase{"null", 0}, IntCase{"[1]", 0}, IntCase{"{\"a\": 1}", 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JsonIntTest,
+    testing::Values(IntCase{"12", 12}, IntCase{"-3", -3}, IntCase{"0", 0}, IntCase{"\"12\"", 12},
+                    IntCase{"\"-3\"", -3}, IntCase{"\"1\"", 1}, IntCase{"\" 42 \"", 42}, IntCase{"\"+7\"", 7},
+                    IntCase{"\"2147483647\"", 2147483647}, IntCase{"\"-2147483648\"", -2147483647 - 1},
+                    IntCase{"\"abc\"", 0}, IntCase{"\"12abc\"", 0}, IntCase{"\"\"", 0}, IntCase{"\"1.5\"", 0},
+                    IntCase{"\"+-1\"", 0}, IntCase{"\"-\"", 0}, IntCase{"\"99999999999\"", 0},
+                    IntCase{"99999999999", 0}, IntCase{"18446744073709551615", 0}, IntCase{"3.9", 3},
+                    IntCase{"-3.9", -3}, IntCase{"1e300", 0}, IntCase{"true", 0}, IntCase{"null", 0},
+                    IntCase{"[1]", 0}, IntCase{"{\"a\": 1}", 0}));
 
 TEST_F(JsonTest, MissingNodesAreInvalidAndReadAsNothing) {
     const JsonNode missing = doc["list"][5]["id"];

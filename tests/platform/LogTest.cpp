@@ -1,5 +1,3 @@
-#include "platform/Log.h"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -7,11 +5,14 @@
 #include <regex>
 #include <thread>
 
+#include "platform/Log.h"
+
 namespace bs {
 namespace {
 
 // Every line: local date and time to the millisecond, the level word, the message.
-const std::regex kLine(R"((\d{4})-(\d{2})-(\d{2}) (\d{2}):(\d{2}):(\d{2})\.(\d{3}) (DEBUG|INFO|WARN|ERROR) (.*))");
+const std::regex kLine(
+    R"((\d{4})-(\d{2})-(\d{2}) (\d{2}):(\d{2}):(\d{2})\.(\d{3}) (DEBUG|INFO|WARN|ERROR) (.*))");
 
 class LogTest : public testing::Test {
 protected:
@@ -189,14 +190,12 @@ TEST_P(LogParseLevelTest, ParsesLevelWords) {
     EXPECT_EQ(level, GetParam().level) << GetParam().text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Words, LogParseLevelTest,
-                         testing::Values(LevelCase{"debug", true, LogLevel::Debug},
-                                         LevelCase{"INFO", true, LogLevel::Info},
-                                         LevelCase{"Warn", true, LogLevel::Warn},
-                                         LevelCase{"warning", true, LogLevel::Warn},
-                                         LevelCase{"error", true, LogLevel::Error},
-                                         LevelCase{"verbose", false, LogLevel::Error},
-                                         LevelCase{"", false, LogLevel::Error}));
+INSTANTIATE_TEST_SUITE_P(
+    Words, LogParseLevelTest,
+    testing::Values(LevelCase{"debug", true, LogLevel::Debug}, LevelCase{"INFO", true, LogLevel::Info},
+                    LevelCase{"Warn", true, LogLevel::Warn}, LevelCase{"warning", true, LogLevel::Warn},
+                    LevelCase{"error", true, LogLevel::Error}, LevelCase{"verbose", false, LogLevel::Error},
+                    LevelCase{"", false, LogLevel::Error}));
 
 TEST_F(LogTest, LinesFromManyThreadsStayWhole) {
     std::string error;

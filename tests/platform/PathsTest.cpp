@@ -1,10 +1,10 @@
-#include "platform/Paths.h"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <optional>
 #include <string>
+
+#include "platform/Paths.h"
 
 namespace bs {
 namespace {
@@ -16,7 +16,8 @@ protected:
         std::string pattern = (std::filesystem::temp_directory_path() / "bs-paths-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir = pattern;
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "BS_CONTENT_DIR"}) {
+        for (const char* name :
+             {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "BS_CONTENT_DIR"}) {
             const char* v = getenv(name);
             saved.push_back({name, v ? std::optional<std::string>(v) : std::nullopt});
         }
@@ -86,7 +87,8 @@ TEST_F(PathsTest, ContentDirWithoutTheEnvironmentIsBesideTheExecutableOrTheBuild
 TEST_F(PathsTest, ExecutableDirHoldsThisTest) {
     const std::filesystem::path exeDir = Paths::ExecutableDir();
     ASSERT_FALSE(exeDir.empty());
-    EXPECT_TRUE(std::filesystem::equivalent(exeDir, std::filesystem::canonical("/proc/self/exe").parent_path()));
+    EXPECT_TRUE(
+        std::filesystem::equivalent(exeDir, std::filesystem::canonical("/proc/self/exe").parent_path()));
 }
 
 TEST_F(PathsTest, ASetContentDirWinsUntilCleared) {

@@ -1,10 +1,10 @@
-#include "platform/Random.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <map>
 #include <vector>
+
+#include "platform/Random.h"
 
 namespace bs {
 namespace {

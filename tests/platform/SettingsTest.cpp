@@ -1,5 +1,3 @@
-#include "platform/Settings.h"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -7,6 +5,7 @@
 
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/Settings.h"
 #include "platform/SettingsTable.h"
 
 namespace bs {
@@ -134,8 +133,9 @@ level = "debug"
 
 TEST_F(SettingsTest, FlagsOverrideToml) {
     WriteToml("[window]\nwidth = 1920\nheight = 1080\n[run]\nfps = 30\nseed = 5\n[keys]\nleft = [\"J\"]\n");
-    const Settings s = LoadOk({"--width", "800", "--fps=90", "--seed", "99", "--key-left", "Q,Left", "--headless",
-                               "--music-volume", "0.25", "--input-offset", "-12", "--scene", "MenuS"});
+    const Settings s =
+        LoadOk({"--width", "800", "--fps=90", "--seed", "99", "--key-left", "Q,Left", "--headless",
+                "--music-volume", "0.25", "--input-offset", "-12", "--scene", "MenuS"});
     EXPECT_EQ(s.windowWidth, 800);
     EXPECT_EQ(s.windowHeight, 1080);  // from the file, no flag
     EXPECT_EQ(s.fps, 90);
@@ -233,13 +233,15 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsBadFlagTest,
     testing::Values(BadFlagCase{{"--bogus"}, "--bogus"}, BadFlagCase{{"--width", "wide"}, "--width"},
                     BadFlagCase{{"--width", "0"}, "--width"}, BadFlagCase{{"--fps", "0"}, "--fps"},
-                    BadFlagCase{{"--at", "2"}, "--screenshot"}, BadFlagCase{{"--at", "-1", "--screenshot", "a.png"}, "--at"},
+                    BadFlagCase{{"--at", "2"}, "--screenshot"},
+                    BadFlagCase{{"--at", "-1", "--screenshot", "a.png"}, "--at"},
                     BadFlagCase{{"--music-volume", "1.5"}, "--music-volume"},
                     BadFlagCase{{"--effects-volume", "-0.1"}, "--effects-volume"},
                     BadFlagCase{{"--input-offset", "5000"}, "--input-offset"},
                     BadFlagCase{{"--log-level", "loud"}, "--log-level"},
                     BadFlagCase{{"--key-beat", "Spacebar"}, "Spacebar"},
-                    BadFlagCase{{"--seed", "99999999999999999999"}, "--seed"}, BadFlagCase{{"--seed", "7x"}, "--seed"}, BadFlagCase{{"stray"}, "stray"},
+                    BadFlagCase{{"--seed", "99999999999999999999"}, "--seed"},
+                    BadFlagCase{{"--seed", "7x"}, "--seed"}, BadFlagCase{{"stray"}, "stray"},
                     BadFlagCase{{"--config", "/nonexistent/beatstage.toml"}, "/nonexistent/beatstage.toml"}));
 
 TEST_F(SettingsTest, RulesApplyToTheFileToo) {

@@ -1,11 +1,10 @@
-#include "platform/TextResource.h"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <fstream>
 
 #include "platform/Paths.h"
+#include "platform/TextResource.h"
 
 namespace bs {
 namespace {
@@ -31,7 +30,8 @@ protected:
 };
 
 TEST_F(TextResourceTest, LoadsAWholeFileByRelativeName) {
-    const std::string text = "{\"list\": [\n  {\"name\": \"Sekar \xC3\xA9\"}\n]}\n\nlast line without newline";
+    const std::string text =
+        "{\"list\": [\n  {\"name\": \"Sekar \xC3\xA9\"}\n]}\n\nlast line without newline";
     Write("catalogs/characters.json", text);
     TextResource r;
     ASSERT_TRUE(r.Load("catalogs/characters.json")) << r.Error();
@@ -113,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Utf8Case{"two-byte", "caf\xC3\xA9", true}, Utf8Case{"three-byte", "\xE2\x82\xAC", true},
                     Utf8Case{"four-byte", "\xF0\x9F\x8E\xB5", true}, Utf8Case{"latin-1", "caf\xE9", false},
                     Utf8Case{"truncated", "ab\xE2\x82", false}, Utf8Case{"overlong", "\xC0\xAF", false},
-                    Utf8Case{"surrogate", "\xED\xA0\x80", false}, Utf8Case{"above U+10FFFF", "\xF4\x90\x80\x80", false},
+                    Utf8Case{"surrogate", "\xED\xA0\x80", false},
+                    Utf8Case{"above U+10FFFF", "\xF4\x90\x80\x80", false},
                     Utf8Case{"lone continuation", "a\x80", false}));
 
 TEST(TextResourceFromTextTest, HoldsTheGivenText) {
