@@ -75,18 +75,14 @@ void Print(const char* what, const Figures& raw, const Figures& rated) {
                raw.backwards == 0 ? "never" : fmt::format("{} times", raw.backwards));
 }
 
-}  // namespace
-
-void RunTrackClockBench(double seconds) {
-    if (!(seconds > 0)) seconds = 60;
-    // A real-time device without a sound card: SDL's disk driver paces itself on the wall clock.
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
-
+// One run: plays the clip on a disk device with `bufferFrames` buffers and prints the figures.
+void RunPass(double seconds, int bufferFrames) {
     std::vector<std::string> log;
-    AudioSystem audio(AudioSystem::Mode::Device, [&](const std::string& line) { log.push_back(line); });
+    AudioSystem audio(AudioSystem::Mode::Device, [&](const std::string& line) { log.push_back(line); },
+                      bufferFrames);
 
-    const double clipSeconds = std::max(60.0, seconds) + 2.0;
+    // Long enough to outlast the run even on a device that consumes faster than its nominal rate.
+    const double clipSeconds = std::max(60.0, seconds * 1.25 + 5.0);
     const auto frames = static_cast<size_t>(clipSeconds * AudioFormat::Rate);
     std::vector<float> stereo(frames * 2);
     for (size_t i = 0; i < frames; ++i) {
@@ -109,7 +105,7 @@ void RunTrackClockBench(double seconds) {
     const auto stop = begin + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(seconds));
     auto next = begin;
     while (next < stop) {
-        // Both stamps of a pair are taken back to back; the wall stamp first, as a frame would.
+        // The wall stamp is taken right before the read, as a frame stamps its time and then reads.
         const double wall = AudioSystem::WallSeconds();
         reads.push_back({wall, player.Position()});
         next += std::chrono::milliseconds(1);
@@ -121,7 +117,8 @@ void RunTrackClockBench(double seconds) {
     const double elapsedClock = reads.back().clock - reads.front().clock;
     const double rate = elapsedWall > 0 ? elapsedClock / elapsedWall : 1.0;
 
-    fmt::print("Track clock over {:.1f} s of a {:.1f} s sine clip\n", elapsedWall, clipSeconds);
+    fmt::print("Track clock, {}-frame buffers, over {:.1f} s of a {:.1f} s sine clip\n", bufferFrames, elapsedWall,
+               clipSeconds);
     for (const std::string& line : log) fmt::print("  log: {}\n", line);
     fmt::print("  mode: {}, driver: {}\n",
                audio.CurrentMode() == AudioSystem::Mode::Device ? "device" : "silent fallback",
@@ -129,18 +126,35 @@ void RunTrackClockBench(double seconds) {
     fmt::print("  device consumed {:.1f} frames per wall second (nominal {}; clock learned {:.1f}),"
                " so clock seconds run {:.4f}x wall seconds\n",
                rate * AudioFormat::Rate, AudioFormat::Rate, audio.MeasuredRate(), rate);
-
     const std::vector<Sample> frames60 = Frames(reads, 60.0);
     Print("1 ms polling", Measure(reads, 1.0), Measure(reads, rate));
     Print("60 fps frames", Measure(frames60, 1.0), Measure(frames60, rate));
     fmt::print("  clip still playing at the end: {}\n", stillPlaying ? "yes" : "no");
+}
+
+}  // namespace
+
+void RunTrackClockBench(double seconds) {
+    if (!(seconds > 0)) seconds = 60;
+    // A real-time device without a sound card: SDL's disk driver paces itself on the wall clock.
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+
+    // The game's buffers. SDL's disk driver sleeps a whole number of milliseconds per buffer
+    // (10 ms for 512 frames, which last 10.67 ms), so it consumes some 5% fast and a clock that
+    // follows its samples runs 5% fast against the wall: about 0.9 ms on every 60 fps frame.
+    RunPass(seconds, AudioFormat::BufferFrames);
+    // For comparison, buffers the driver can pace (480 frames = 10 ms): the same clock against a
+    // device that keeps close to its nominal rate.
+    RunPass(std::max(5.0, seconds / 3), 480);
+
     fmt::print(
         "How: one thread reads the player's Position() every 1 ms (sleep_until on a 1 ms grid) right after a\n"
         "steady-clock stamp. '60 fps frames' are the first reads at or after each 1/60 s deadline, as a game\n"
         "reading the clock once a frame would see. For each pair of consecutive reads, deviation =\n"
         "|clock delta - wall delta|. 'vs device rate' scales the wall delta by the device's mean consumption\n"
-        "rate over the run (clock seconds per wall second), which leaves out the disk driver's own pace\n"
-        "error and isolates the interpolation. 'backwards' counts reads lower than the read before.\n");
+        "rate over the run (clock seconds per wall second), which leaves out the driver's own pace error\n"
+        "and isolates the interpolation. 'backwards' counts reads lower than the read before.\n");
 }
 
 }  // namespace bs

@@ -12,14 +12,14 @@
 
 namespace bs {
 
-AudioSystem::AudioSystem(Mode requested, LogSink logSink) : mode(requested), clock(AudioFormat::Rate) {
+AudioSystem::AudioSystem(Mode requested, LogSink logSink, int frames)
+    : mode(requested), bufferFrames(frames > 0 && frames <= 8192 ? frames : AudioFormat::BufferFrames), clock(AudioFormat::Rate) {
     SetLogSink(std::move(logSink));
     if (requested == Mode::Headless) return;
     std::string why = "audio is switched off";
     if (requested == Mode::Device && OpenDevice(why)) {
         mode = Mode::Device;
-        Log(fmt::format("Audio: {} device, {} Hz, {} frames a buffer", driverName, AudioFormat::Rate,
-                        AudioFormat::BufferFrames));
+        Log(fmt::format("Audio: {} device, {} Hz, {} frames a buffer", driverName, AudioFormat::Rate, bufferFrames));
         return;
     }
     mode = Mode::Silent;
@@ -61,7 +61,7 @@ bool AudioSystem::OpenDevice(std::string& why) {
     want.freq = AudioFormat::Rate;
     want.format = AUDIO_F32SYS;
     want.channels = AudioFormat::Channels;
-    want.samples = AudioFormat::BufferFrames;
+    want.samples = static_cast<Uint16>(bufferFrames);
     want.callback = &AudioSystem::DeviceCallback;
     want.userdata = this;
     SDL_AudioSpec have{};
@@ -84,10 +84,10 @@ void AudioSystem::StartSilent() {
     silentThread = std::thread([this] {
         using namespace std::chrono;
         const auto period = duration_cast<steady_clock::duration>(
-            duration<double>(static_cast<double>(AudioFormat::BufferFrames) / AudioFormat::Rate));
+            duration<double>(static_cast<double>(bufferFrames) / AudioFormat::Rate));
         auto next = steady_clock::now();
         while (silentRunning) {
-            OnDeviceBuffer(nullptr, AudioFormat::BufferFrames);
+            OnDeviceBuffer(nullptr, bufferFrames);
             next += period;
             const auto now = steady_clock::now();
             // After a long stall (suspend, debugger) pick the pace up from now, not in a burst.

@@ -33,7 +33,8 @@ public:
     using LogSink = std::function<void(const std::string&)>;
 
     // `requested` is Device or Headless (Silent forces the fallback). A null sink logs to stderr.
-    explicit AudioSystem(Mode requested, LogSink log = nullptr);
+    // `bufferFrames` is the device's buffer size (the game keeps the default).
+    explicit AudioSystem(Mode requested, LogSink log = nullptr, int bufferFrames = AudioFormat::BufferFrames);
     ~AudioSystem();
     AudioSystem(const AudioSystem&) = delete;
     AudioSystem& operator=(const AudioSystem&) = delete;
@@ -41,6 +42,7 @@ public:
     Mode CurrentMode() const { return mode; }
     // The SDL driver in Device mode ("alsa", "pulseaudio", "disk", …), empty otherwise.
     const std::string& DriverName() const { return driverName; }
+    int BufferFrames() const { return bufferFrames; }
     void SetLogSink(LogSink log);
 
     // Headless: moves the audio on by `seconds` of the virtual clock (any amount, fractions of
@@ -77,6 +79,7 @@ private:
     Mode mode;
     LogSink log;
     std::string driverName;
+    int bufferFrames;
     uint32_t device = 0;
     bool sdlAudioInit = false;
     std::thread silentThread;
