@@ -41,9 +41,13 @@ void SongS::OnBGMPlaySetVol(int, float volTemp) {
     if (audioBgmPlay) audioBgmPlay->SetVolume(volTemp);
 }
 
-float SongS::GetBGMPlayLengh(int) const { return audioBgmPlay ? audioBgmPlay->Length() : 0.0f; }
+float SongS::GetBGMPlayLengh(int) const {
+    return audioBgmPlay ? audioBgmPlay->Length() : 0.0f;
+}
 
-float SongS::GetBGMPlayTime(int) const { return audioBgmPlay ? audioBgmPlay->Time() : 0.0f; }
+float SongS::GetBGMPlayTime(int) const {
+    return audioBgmPlay ? audioBgmPlay->Time() : 0.0f;
+}
 
 SongS* SongS::BuildNode(Engine& engine, AudioSystem& audio, const std::filesystem::path& contentDir,
                         int trackCount, std::string& error) {

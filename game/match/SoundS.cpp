@@ -14,7 +14,8 @@ void SoundS::Awake() {
     if (!ClaimInstance()) return;
     audioBgm = node->Child(0);
     audioSFX = node->Child(1);
-    if (!audioBgm || !audioSFX) Log::Error("SoundS: node \"{}\" lacks its music and effect groups", node->name);
+    if (!audioBgm || !audioSFX)
+        Log::Error("SoundS: node \"{}\" lacks its music and effect groups", node->name);
 }
 
 AudioSource* SoundS::PlayerOf(Node* group, int ke, const char* what) {
@@ -24,8 +25,12 @@ AudioSource* SoundS::PlayerOf(Node* group, int ke, const char* what) {
     return source;
 }
 
-AudioSource* SoundS::BgmPlayer(int ke) const { return PlayerOf(audioBgm, ke, "music"); }
-AudioSource* SoundS::SfxPlayer(int ke) const { return PlayerOf(audioSFX, ke, "effect"); }
+AudioSource* SoundS::BgmPlayer(int ke) const {
+    return PlayerOf(audioBgm, ke, "music");
+}
+AudioSource* SoundS::SfxPlayer(int ke) const {
+    return PlayerOf(audioSFX, ke, "effect");
+}
 
 void SoundS::PlayBgm(int ke) {
     if (auto* p = BgmPlayer(ke)) p->Play();

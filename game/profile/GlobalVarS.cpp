@@ -4,7 +4,9 @@
 
 namespace bs {
 
-void GlobalVarS::Awake() { ClaimInstance(); }
+void GlobalVarS::Awake() {
+    ClaimInstance();
+}
 
 GlobalVarS* GlobalVarS::BuildNode(Engine& engine) {
     Node* n = engine.CreateNode("GlobalVarS");

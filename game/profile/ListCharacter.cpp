@@ -10,7 +10,9 @@
 
 namespace bs {
 
-void ListCharacter::Awake() { ClaimInstance(); }
+void ListCharacter::Awake() {
+    ClaimInstance();
+}
 
 void ListCharacter::Start() {
     if (Instance != this || isInit) return;
@@ -43,8 +45,8 @@ bool ListCharacter::Init() {
                                      GetBoolFromInt(e["isOwned"].AsInt()));
     }
     if (static_cast<size_t>(count) > pictS.size())
-        return Fail(fmt::format("{}: {} dancers but {} portraits; dancer \"{}\" has no portrait", source, count,
-                                pictS.size(), missing));
+        return Fail(fmt::format("{}: {} dancers but {} portraits; dancer \"{}\" has no portrait", source,
+                                count, pictS.size(), missing));
     isInit = true;
     return true;
 }

@@ -27,9 +27,9 @@ public:
     static constexpr const char* catalogFile = "characters.json";
     static std::string PortraitFile(const std::string& id) { return "pict/portrait_" + id + ".png"; }
 
-    TextResource DataCharaDetail;                  // the catalog text, set in the scene
-    std::vector<std::shared_ptr<Texture>> pictS;   // one portrait per entry, catalog order
-    std::vector<DataCharacter> DtCharacterList;    // built by Init
+    TextResource DataCharaDetail;                 // the catalog text, set in the scene
+    std::vector<std::shared_ptr<Texture>> pictS;  // one portrait per entry, catalog order
+    std::vector<DataCharacter> DtCharacterList;   // built by Init
 
     // Builds DtCharacterList from DataCharaDetail and pictS. A text that is not an object with
     // a "list" array gives an empty catalog; an entry without its portrait is kept with no
@@ -66,7 +66,8 @@ public:
     // the catalog built at once (so the rest of the scene can use it; Start then keeps it).
     // Null, with `error` set, when the content is bad. When a catalog exists already, the new
     // node destroys itself and the existing Instance is returned.
-    static ListCharacter* BuildNode(Engine& engine, const std::filesystem::path& contentDir, std::string& error);
+    static ListCharacter* BuildNode(Engine& engine, const std::filesystem::path& contentDir,
+                                    std::string& error);
 
 protected:
     void Awake() override;

@@ -10,7 +10,9 @@
 
 namespace bs {
 
-void ListTrack::Awake() { ClaimInstance(); }
+void ListTrack::Awake() {
+    ClaimInstance();
+}
 
 void ListTrack::Start() {
     if (Instance != this || isInit) return;

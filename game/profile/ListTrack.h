@@ -22,7 +22,7 @@ class ListTrack : public SingletonBehaviour<ListTrack> {
 public:
     static constexpr const char* catalogFile = "tracks.json";
 
-    TextResource DataTrackDetail;     // the catalog text, set in the scene
+    TextResource DataTrackDetail;        // the catalog text, set in the scene
     std::vector<DataTrack> DtTrackList;  // built by Init
 
     // Builds DtTrackList from DataTrackDetail. A text that is not an object with a "list" array

@@ -40,7 +40,8 @@ inline void WriteWav(const std::filesystem::path& path, double seconds, int rate
     u16(16);
     out.write("data", 4);
     u32(dataBytes);
-    for (uint32_t i = 0; i < frames; ++i) u16(static_cast<uint16_t>(static_cast<int16_t>(1000 * ((i / 50) % 2 ? 1 : -1))));
+    for (uint32_t i = 0; i < frames; ++i)
+        u16(static_cast<uint16_t>(static_cast<int16_t>(1000 * ((i / 50) % 2 ? 1 : -1))));
 }
 
 // The engine and a headless mixer moved on together, frame by frame, the way the headless game

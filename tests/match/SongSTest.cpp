@@ -25,7 +25,8 @@ protected:
         Node* n = rig.engine.CreateNode("SongS");
         n->AddBehaviour<AudioSource>(rig.audio);
         song = n->AddBehaviour<SongS>();
-        song->audioClips = {ConstantClip(30, 0.1f, "t0"), ConstantClip(20, 0.1f, "t1"), ConstantClip(3, 0.1f, "t2")};
+        song->audioClips = {ConstantClip(30, 0.1f, "t0"), ConstantClip(20, 0.1f, "t1"),
+                            ConstantClip(3, 0.1f, "t2")};
         rig.Frame();
     }
     AudioSource& Player() { return *song->audioBgmPlay; }

@@ -152,7 +152,8 @@ protected:
     void SetUp() override {
         std::filesystem::remove_all(dir);
         audiotest::WriteWav(dir / SoundS::BgmFile(0), 2.0);
-        for (int k = 0; k < SoundS::sfxCount; ++k) audiotest::WriteWav(dir / SoundS::SfxFile(k), 0.1 + 0.05 * k);
+        for (int k = 0; k < SoundS::sfxCount; ++k)
+            audiotest::WriteWav(dir / SoundS::SfxFile(k), 0.1 + 0.05 * k);
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
 };

@@ -1,3 +1,5 @@
+#include <SDL.h>
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -7,9 +9,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <SDL.h>
-#include <SDL_image.h>
 
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -88,34 +87,44 @@ TEST_P(ApplyStoredOwned, SetsOnlyRecordsWhoseIdMatchesAtTheSamePosition) {
 INSTANTIATE_TEST_SUITE_P(
     OwnedList, ApplyStoredOwned,
     ::testing::Values(
-        StoredOwned{"OwnTextBackUnchanged", R"({"list":[{"id":"a", "isOwned":"1"},{"id":"b", "isOwned":"0"}]})",
+        StoredOwned{"OwnTextBackUnchanged",
+                    R"({"list":[{"id":"a", "isOwned":"1"},{"id":"b", "isOwned":"0"}]})",
                     {true, false}},
-        StoredOwned{"SecondDigitOne", R"({"list":[{"id":"a", "isOwned":"1"},{"id":"b", "isOwned":"1"}]})",
+        StoredOwned{"SecondDigitOne",
+                    R"({"list":[{"id":"a", "isOwned":"1"},{"id":"b", "isOwned":"1"}]})",
                     {true, true}},
-        StoredOwned{"StoredZeroClearsACatalogOwnedDancer", R"({"list":[{"id":"a","isOwned":"0"},{"id":"b","isOwned":"1"}]})",
+        StoredOwned{"StoredZeroClearsACatalogOwnedDancer",
+                    R"({"list":[{"id":"a","isOwned":"0"},{"id":"b","isOwned":"1"}]})",
                     {false, true}},
-        StoredOwned{"NumbersWorkLikeDigitStrings", R"({"list":[{"id":"a","isOwned":0},{"id":"b","isOwned":5}]})",
+        StoredOwned{"NumbersWorkLikeDigitStrings",
+                    R"({"list":[{"id":"a","isOwned":0},{"id":"b","isOwned":5}]})",
                     {false, true}},
-        StoredOwned{"IdMismatchAtZeroLeavesRecordZero", R"({"list":[{"id":"b","isOwned":"0"},{"id":"b","isOwned":"1"}]})",
+        StoredOwned{"IdMismatchAtZeroLeavesRecordZero",
+                    R"({"list":[{"id":"b","isOwned":"0"},{"id":"b","isOwned":"1"}]})",
                     {true, true}},
-        StoredOwned{"ReorderedListChangesNothing", R"({"list":[{"id":"b","isOwned":"1"},{"id":"a","isOwned":"0"}]})",
+        StoredOwned{"ReorderedListChangesNothing",
+                    R"({"list":[{"id":"b","isOwned":"1"},{"id":"a","isOwned":"0"}]})",
                     {true, false}},
-        StoredOwned{"IdsAreCaseSensitive", R"({"list":[{"id":"A","isOwned":"0"},{"id":"B","isOwned":"1"}]})",
+        StoredOwned{"IdsAreCaseSensitive",
+                    R"({"list":[{"id":"A","isOwned":"0"},{"id":"B","isOwned":"1"}]})",
                     {true, false}},
-        StoredOwned{"LongerListSetsWhatExists",
-                    R"({"list":[{"id":"a","isOwned":"0"},{"id":"b","isOwned":"1"},{"id":"c","isOwned":"1"}]})",
-                    {false, true}},
+        StoredOwned{
+            "LongerListSetsWhatExists",
+            R"({"list":[{"id":"a","isOwned":"0"},{"id":"b","isOwned":"1"},{"id":"c","isOwned":"1"}]})",
+            {false, true}},
         StoredOwned{"ShorterListLeavesTheRest", R"({"list":[{"id":"a","isOwned":"0"}]})", {false, false}},
-        StoredOwned{"ShorterListLeavesLaterOwnedFlag", R"({"list":[{"id":"a","isOwned":"1"}]})", {true, false}},
+        StoredOwned{
+            "ShorterListLeavesLaterOwnedFlag", R"({"list":[{"id":"a","isOwned":"1"}]})", {true, false}},
         StoredOwned{"EmptyListChangesNothing", R"({"list":[]})", {true, false}},
         StoredOwned{"MissingIsOwnedReadsAsZero", R"({"list":[{"id":"a"}]})", {false, false}},
-        StoredOwned{"MissingIdMatchesNothing", R"({"list":[{"isOwned":"0"},{"id":"","isOwned":"1"}]})",
+        StoredOwned{"MissingIdMatchesNothing",
+                    R"({"list":[{"isOwned":"0"},{"id":"","isOwned":"1"}]})",
                     {true, false}},
         StoredOwned{"NonNumericFlagReadsAsZero", R"({"list":[{"id":"a","isOwned":"yes"}]})", {false, false}},
         // Malformed texts: nothing changes, even where a readable list hides inside.
-        StoredOwned{"Empty", "", {true, false}},
-        StoredOwned{"NotJson", "ListOwnedChara", {true, false}},
-        StoredOwned{"Truncated", R"({"list":[{"id":"a","isOwned":"0"},{"id":"b","isOwned":"1"})", {true, false}},
+        StoredOwned{"Empty", "", {true, false}}, StoredOwned{"NotJson", "ListOwnedChara", {true, false}},
+        StoredOwned{
+            "Truncated", R"({"list":[{"id":"a","isOwned":"0"},{"id":"b","isOwned":"1"})", {true, false}},
         StoredOwned{"BareArray", R"([{"id":"a","isOwned":"0"},{"id":"b","isOwned":"1"}])", {true, false}},
         StoredOwned{"NoList", R"({"items":[{"id":"a","isOwned":"0"}]})", {true, false}},
         StoredOwned{"ListIsAnObject", R"({"list":{"0":{"id":"a","isOwned":"0"}}})", {true, false}},
@@ -143,8 +152,9 @@ struct IndexCase {
 };
 
 TEST_F(TwoDancers, IdByIndexIsNoneOutsideTheCatalog) {
-    const IndexCase cases[] = {{-1, std::nullopt}, {0, "a"},          {1, "b"},
-                               {2, std::nullopt},  {INT_MIN, std::nullopt}, {INT_MAX, std::nullopt}};
+    const IndexCase cases[] = {
+        {-1, std::nullopt},     {0, "a"}, {1, "b"}, {2, std::nullopt}, {INT_MIN, std::nullopt},
+        {INT_MAX, std::nullopt}};
     for (const auto& c : cases) EXPECT_EQ(list->GetIDStrByIdx(c.idx), c.id) << "idx " << c.idx;
 }
 
@@ -174,12 +184,13 @@ TEST(ListCharacter, OwnedFlagReadsAnyNonZeroIntegerOrDigitString) {
         const char* value;
         bool owned;
     };
-    const Case cases[] = {{"1", true},     {"0", false},   {"\"1\"", true}, {"\"0\"", false}, {"2", true},
-                          {"-1", true},    {"\"7\"", true}, {"\"\"", false}, {"null", false},  {"\"one\"", false},
-                          {"true", false}, {"1.9", true}};
+    const Case cases[] = {{"1", true},     {"0", false},       {"\"1\"", true}, {"\"0\"", false},
+                          {"2", true},     {"-1", true},       {"\"7\"", true}, {"\"\"", false},
+                          {"null", false}, {"\"one\"", false}, {"true", false}, {"1.9", true}};
     for (const auto& c : cases) {
         Engine engine;
-        auto* list = MakeCatalog(engine, std::string(R"({"list":[{"name":"N","id":"n","isOwned":)") + c.value + "}]}", 1);
+        auto* list = MakeCatalog(
+            engine, std::string(R"({"list":[{"name":"N","id":"n","isOwned":)") + c.value + "}]}", 1);
         ASSERT_TRUE(list->Init()) << c.value;
         EXPECT_EQ(list->DtCharacterList[0]._isOwned, c.owned) << c.value;
     }
@@ -205,8 +216,8 @@ TEST(ListCharacter, EmptyCatalogWritesAnEmptyList) {
 }
 
 TEST(ListCharacter, MalformedCatalogFailsNamingTheFileAndWhatIsWrong) {
-    const char* const texts[] = {"", "{", "[]", "null", R"({"lsit":[]})", R"({"list":{}})", R"({"list":"a"})",
-                                 R"([{"list":[]}])"};
+    const char* const texts[] = {
+        "", "{", "[]", "null", R"({"lsit":[]})", R"({"list":{}})", R"({"list":"a"})", R"([{"list":[]}])"};
     for (const char* text : texts) {
         Engine engine;
         auto* list = MakeCatalog(engine, text, 2);
@@ -241,7 +252,8 @@ TEST(ListCharacter, UnloadedCatalogTextFailsWithItsPath) {
     auto* list = engine.CreateNode("ListCharacter")->AddBehaviour<ListCharacter>();
     list->DataCharaDetail.LoadFile("/nonexistent/dir/characters.json");
     EXPECT_FALSE(list->Init());
-    EXPECT_NE(list->InitError().find("/nonexistent/dir/characters.json"), std::string::npos) << list->InitError();
+    EXPECT_NE(list->InitError().find("/nonexistent/dir/characters.json"), std::string::npos)
+        << list->InitError();
 }
 
 TEST(ListCharacter, TheCatalogIsBuiltWhenItsSceneStarts) {
@@ -274,7 +286,8 @@ protected:
         SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 3, 2, 32, SDL_PIXELFORMAT_RGBA32);
         ASSERT_NE(s, nullptr);
         SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, red, 0, 0, 255));
-        ASSERT_EQ(IMG_SavePNG(s, (dir / ListCharacter::PortraitFile(id)).string().c_str()), 0) << IMG_GetError();
+        ASSERT_EQ(IMG_SavePNG(s, (dir / ListCharacter::PortraitFile(id)).string().c_str()), 0)
+            << IMG_GetError();
         SDL_FreeSurface(s);
     }
 };
@@ -323,7 +336,8 @@ TEST_F(ContentDir, BuildNodeFailsOnMissingOrBadContent) {
         Log::Capture capture;
         std::string error;
         EXPECT_EQ(ListCharacter::BuildNode(engine, dir, error), nullptr) << c.name;
-        EXPECT_NE(error.find((dir / "characters.json").string()), std::string::npos) << c.name << ": " << error;
+        EXPECT_NE(error.find((dir / "characters.json").string()), std::string::npos)
+            << c.name << ": " << error;
         EXPECT_NE(error.find(c.mentions), std::string::npos) << c.name << ": " << error;
         EXPECT_TRUE(capture.Contains(error)) << c.name;
         engine.Step(1.0 / 60);

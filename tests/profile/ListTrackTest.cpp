@@ -94,11 +94,13 @@ TEST_P(ApplyStoredScores, SetsScoresByPositionAlone) {
 INSTANTIATE_TEST_SUITE_P(
     ScoreList, ApplyStoredScores,
     ::testing::Values(
-        StoredScores{"ThreeItemsSetBothIgnoreTheThird",
-                     R"({"list":[{"title":"A","score":"10"},{"title":"B","score":"20"},{"title":"C","score":"30"}]})",
-                     {10, 20}},
+        StoredScores{
+            "ThreeItemsSetBothIgnoreTheThird",
+            R"({"list":[{"title":"A","score":"10"},{"title":"B","score":"20"},{"title":"C","score":"30"}]})",
+            {10, 20}},
         StoredScores{"OneItemSetsOnlyTheFirst", R"({"list":[{"title":"A","score":"77"}]})", {77, 0}},
-        StoredScores{"TitleIsNotCompared", R"({"list":[{"title":"Not A","score":"55"},{"title":"","score":"66"}]})",
+        StoredScores{"TitleIsNotCompared",
+                     R"({"list":[{"title":"Not A","score":"55"},{"title":"","score":"66"}]})",
                      {55, 66}},
         StoredScores{"NoTitleAtAll", R"({"list":[{"score":"9"}]})", {9, 0}},
         StoredScores{"NumbersWorkLikeDigitStrings", R"({"list":[{"score":300},{"score":400}]})", {300, 400}},
@@ -107,8 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         StoredScores{"LowerScoreIsTakenAsStored", R"({"list":[{"title":"A","score":"3"}]})", {3, 0}},
         StoredScores{"EmptyListChangesNothing", R"({"list":[]})", {1200, 0}},
         // Malformed texts change nothing.
-        StoredScores{"Empty", "", {1200, 0}},
-        StoredScores{"NotJson", "ListScoreTrack", {1200, 0}},
+        StoredScores{"Empty", "", {1200, 0}}, StoredScores{"NotJson", "ListScoreTrack", {1200, 0}},
         StoredScores{"Truncated", R"({"list":[{"title":"A","score":"1"})", {1200, 0}},
         StoredScores{"BareArray", R"([{"title":"A","score":"1"}])", {1200, 0}},
         StoredScores{"NoList", R"({"scores":[{"title":"A","score":"1"}]})", {1200, 0}},
@@ -131,7 +132,8 @@ TEST_F(TwoTracks, SetScoreTakesTheFinalScoreOfTheMatch) {
     global->scoreFinal = 4321;
     list->SetScoreTrackByID(1);
     EXPECT_EQ(Scores(*list), (std::vector<int>{1200, 4321}));
-    EXPECT_EQ(list->GetListScoresTrack(), R"({"list":[{"title":"A", "score":"1200"},{"title":"B", "score":"4321"}]})");
+    EXPECT_EQ(list->GetListScoresTrack(),
+              R"({"list":[{"title":"A", "score":"1200"},{"title":"B", "score":"4321"}]})");
 }
 
 TEST(ListTrack, DifficultyWordsMapExactlyAndCaseSensitively) {
@@ -210,8 +212,8 @@ TEST(ListTrack, StartingScoreReadsAnIntegerOrTextHoldingOne) {
         const char* value;  // null: no "score" member
         int score;
     };
-    const Case cases[] = {{"0", 0},     {"150", 150},   {"\"150\"", 150}, {"\"-3\"", -3}, {nullptr, 0},
-                          {"\"x\"", 0}, {"null", 0},    {"12.7", 12},     {"\"1.5\"", 0}};
+    const Case cases[] = {{"0", 0},     {"150", 150}, {"\"150\"", 150}, {"\"-3\"", -3}, {nullptr, 0},
+                          {"\"x\"", 0}, {"null", 0},  {"12.7", 12},     {"\"1.5\"", 0}};
     for (const auto& c : cases) {
         Engine engine;
         std::string item = R"({"title":"T","singer":"S","time":"1:00","difficulty":"Easy")";
@@ -235,8 +237,8 @@ TEST(ListTrack, MissingMembersReadAsEmptyText) {
 }
 
 TEST(ListTrack, MalformedCatalogFailsNamingTheFile) {
-    const char* const texts[] = {"", "{", "[]", "null", R"({"List":[]})", R"({"list":{}})", R"({"list":"a"})",
-                                 R"([{"list":[]}])"};
+    const char* const texts[] = {
+        "", "{", "[]", "null", R"({"List":[]})", R"({"list":{}})", R"({"list":"a"})", R"([{"list":[]}])"};
     for (const char* text : texts) {
         Engine engine;
         auto* list = MakeCatalog(engine, text);
@@ -277,7 +279,8 @@ TEST(ListTrack, BuildNodeReadsTheCatalogFromTheContentDirectory) {
         ASSERT_NE(list, nullptr) << error;
         EXPECT_EQ(ListTrack::Instance, list);
         EXPECT_TRUE(list->node->SurvivesSceneLoads());
-        EXPECT_EQ(list->GetListScoresTrack(), R"({"list":[{"title":"A", "score":"1200"},{"title":"B", "score":"0"}]})");
+        EXPECT_EQ(list->GetListScoresTrack(),
+                  R"({"list":[{"title":"A", "score":"1200"},{"title":"B", "score":"0"}]})");
         EXPECT_EQ(ListTrack::BuildNode(engine, dir, error), list);  // a second first scene keeps the first
     }
     std::filesystem::remove_all(dir);
