@@ -12,9 +12,9 @@ class AudioSystem;
 // mixer reads it on the audio thread under the system's lock.
 //
 // Timing follows the system's track clock:
-// - Play starts the clip at the next buffer the device asks for (at once when headless); until
-//   then Position is 0. Play on a playing player restarts it from the beginning, so one player
-//   never overlaps itself.
+// - Play starts the clip at the next buffer the device asks for (at once when headless) and
+//   Position counts from 0 there. Play on a playing player restarts it from the beginning, so
+//   one player never overlaps itself.
 // - A non-looping clip that has played through reports Position() == Length() and
 //   IsPlaying() == false until the next Play, Stop or SetClip.
 // - A looping clip wraps; turning the loop off lets the current pass finish.

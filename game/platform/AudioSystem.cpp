@@ -97,6 +97,20 @@ void AudioSystem::StartSilent() {
     });
 }
 
+void AudioSystem::Update() {
+    if (mode != Mode::Device || SDL_GetAudioDeviceStatus(device) != SDL_AUDIO_STOPPED) return;
+    // SDL stops calling back once the device is lost; the stream carries on from our thread.
+    SDL_CloseAudioDevice(device);
+    device = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdlAudioInit = false;
+    mode = Mode::Silent;
+    Log(fmt::format("Audio: the {} device was lost; playing silently, the track clock still runs in real time",
+                    driverName));
+    driverName.clear();
+    StartSilent();
+}
+
 void AudioSystem::DeviceCallback(void* self, uint8_t* stream, int len) {
     const int frames = len / static_cast<int>(sizeof(float) * AudioFormat::Channels);
     static_cast<AudioSystem*>(self)->OnDeviceBuffer(reinterpret_cast<float*>(stream), frames);

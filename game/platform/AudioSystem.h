@@ -45,6 +45,10 @@ public:
     int BufferFrames() const { return bufferFrames; }
     void SetLogSink(LogSink log);
 
+    // Once a frame from the main thread: a device that has gone away (unplugged, server gone)
+    // is replaced by the silent device, said once in the log, so the track clock keeps running.
+    void Update();
+
     // Headless: moves the audio on by `seconds` of the virtual clock (any amount, fractions of
     // a frame are kept). Ignored in the other modes, where the device's own pace rules.
     void Advance(double seconds);

@@ -56,6 +56,8 @@ TEST(AudioSystemDevice, OpensTheDeviceOrFallsBackCleanly) {
         EXPECT_GE(player.Position(), 0.0);
         player.Stop();
         EXPECT_FALSE(player.IsPlaying());
+        audio.Update();  // a working device stays as it is
+        EXPECT_EQ(log.size(), 1u);
         player.Play();  // left playing while the system closes
     }
     EXPECT_EQ(log.size(), 1u);
