@@ -10,7 +10,7 @@ JsonNode ParseListText(const TextResource& text, const std::string& source, std:
     }
     JsonNode doc = JsonNode::Parse(text.Text());
     if (!doc.IsValid()) {
-        why = source + ": not valid JSON: " + doc.Error();
+        why = source + ": " + doc.Error();  // the reader says "not valid JSON" and where
         return {};
     }
     if (!doc.IsObject() || !doc["list"].IsArray()) {

@@ -62,7 +62,8 @@ void ListCharacter::SetListOwned(const std::string& val) {
     for (size_t i = 0; i < n; ++i) {
         JsonNode e = list[i];
         // Only the same dancer at the same position counts: a reordered catalog keeps its flags.
-        if (e["id"].AsText() == DtCharacterList[i]._id)
+        const std::string id = e["id"].AsText();
+        if (!id.empty() && id == DtCharacterList[i]._id)
             DtCharacterList[i]._isOwned = GetBoolFromInt(e["isOwned"].AsInt());
     }
 }

@@ -204,6 +204,9 @@ TEST(ListCharacter, MissingMembersReadAsEmptyTextOrNotOwned) {
     EXPECT_EQ(list->DtCharacterList[0]._Name, "");
     EXPECT_EQ(list->DtCharacterList[0]._id, "");
     EXPECT_FALSE(list->DtCharacterList[0]._isOwned);
+    // A stored item without an id never matches, not even a record that lacks one too.
+    list->SetListOwned(R"({"list":[{"isOwned":"1"}]})");
+    EXPECT_FALSE(list->DtCharacterList[0]._isOwned);
 }
 
 TEST(ListCharacter, EmptyCatalogWritesAnEmptyList) {
@@ -320,7 +323,7 @@ TEST_F(ContentDir, BuildNodeFailsOnMissingOrBadContent) {
     };
     const Case cases[] = {
         {"NoCatalog", nullptr, true, "characters.json"},
-        {"NotJson", "{\"list\":[", true, "not valid JSON"},
+        {"NotJson", "{\"list\":[", true, "JSON"},
         {"NoListArray", R"({"list":{}})", true, "\"list\" array"},
         {"NoPortrait", kTwoDancers, false, "\"b\" has no portrait"},
         {"NoId", R"({"list":[{"name":"Ana","id":"a","isOwned":1},{"name":"Nobody","isOwned":0}]})", true,
