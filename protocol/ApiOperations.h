@@ -1,0 +1,15 @@
+#pragma once
+// Every operation of the backend API, for code that handles or calls them all.
+#include "protocol/CustomLogin.h"
+#include "protocol/ExecuteFunction.h"
+#include "protocol/GetLeaderboard.h"
+#include "protocol/GetPlayerInfo.h"
+#include "protocol/GetRealtimeToken.h"
+#include "protocol/GetStoreItems.h"
+#include "protocol/GrantCharacter.h"
+#include "protocol/ListCharacters.h"
+#include "protocol/PurchaseItem.h"
+#include "protocol/RedeemCoupon.h"
+#include "protocol/SocialLogin.h"
+#include "protocol/UpdateDisplayName.h"
+#include "protocol/UpdatePlayerData.h"

@@ -1,0 +1,29 @@
+#pragma once
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace bs {
+
+// Turns an item the player's inventory holds into an owned character of the same id.
+struct GrantCharacter {
+    static constexpr const char* path = "/v1/characters/grant";
+    static constexpr const char* title = "Grant character";
+    static constexpr bool needsTicket = true;
+
+    struct Request {
+        std::string catalogVersion;
+        std::string itemId;
+        std::string characterName;
+        nlohmann::json ToJson() const;
+        static Request FromJson(const nlohmann::json& body);
+    };
+    struct Answer {
+        std::string characterId;
+        std::string characterName;
+        nlohmann::json ToJson() const;
+        static Answer FromJson(const nlohmann::json& body);
+    };
+};
+
+}  // namespace bs

@@ -1,0 +1,28 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace bs {
+
+// Redeems a coupon code; the item it grants goes to the signed-in player's inventory.
+struct RedeemCoupon {
+    static constexpr const char* path = "/v1/coupons/redeem";
+    static constexpr const char* title = "Redeem coupon";
+    static constexpr bool needsTicket = true;
+
+    struct Request {
+        std::string couponCode;
+        std::string catalogVersion;
+        nlohmann::json ToJson() const;
+        static Request FromJson(const nlohmann::json& body);
+    };
+    struct Answer {
+        std::vector<std::string> itemIds;  // granted items, first first
+        nlohmann::json ToJson() const;
+        static Answer FromJson(const nlohmann::json& body);
+    };
+};
+
+}  // namespace bs

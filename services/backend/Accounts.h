@@ -1,0 +1,31 @@
+#pragma once
+#include <string>
+
+#include "protocol/LoginAnswer.h"
+#include "services/backend/BackendContext.h"
+
+namespace bs {
+
+// Accounts, their logins, session tickets and display names.
+class Accounts {
+public:
+    // Finds the account of a login (kind "custom" or "social" and the id within it), creating it
+    // when asked, and opens a session. The ticket is only ever stored as its hash.
+    static LoginAnswer Login(BackendContext& ctx, const std::string& kind, const std::string& externalId,
+                             bool createAccount);
+
+    // The player of a ticket; ApiError 401 when it is unknown or has expired.
+    static Session Authenticate(BackendContext& ctx, const std::string& ticket);
+
+    // Stores the display name and answers it; refused when empty, shorter than 3 or longer
+    // than 25 characters, or held by another player (compared without regard to ASCII case).
+    static std::string SetDisplayName(BackendContext& ctx, const Session& session, const std::string& name);
+
+    // Removes sessions past their expiry; answers how many.
+    static int64_t PurgeExpiredSessions(BackendContext& ctx);
+
+    // Characters of UTF-8 text; -1 when it is not valid UTF-8.
+    static int64_t CountCharacters(const std::string& text);
+};
+
+}  // namespace bs

@@ -1,0 +1,52 @@
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "services/backend/BackendContext.h"
+#include "services/backend/SocialVerifier.h"
+#include "services/common/HttpService.h"
+#include "services/common/Metrics.h"
+
+namespace bs {
+
+// The game backend: thin HTTP handlers over the domain classes. Each handler reads the session
+// from the ticket, parses the body into the operation's request, calls one domain function and
+// writes its answer or the error report.
+class BackendService {
+public:
+    // The store must be migrated and outlive the service.
+    BackendService(Store& store, const ServerSettings& settings, Clock clock = SystemNowMs);
+    ~BackendService();
+
+    void Start();
+    void Stop();
+    std::string Url() const { return http.Url(); }
+    Metrics& GetMetrics() { return metrics; }
+    BackendContext& Context() { return context; }
+
+    // Opens the store of the settings, migrates it and loads the content when the catalog is
+    // still empty (a fresh store).
+    static std::unique_ptr<Store> OpenStore(const ServerSettings& settings);
+
+private:
+    template <class Op, class Handler>
+    void Route(Handler handler);
+    void Janitor();
+
+    ServerSettings settings;
+    BackendContext context;
+    SocialVerifier social;
+    Metrics metrics;
+    HttpService http;
+
+    std::mutex janitorMutex;
+    std::condition_variable janitorWake;
+    bool stopping = false;
+    std::thread janitor;
+};
+
+}  // namespace bs

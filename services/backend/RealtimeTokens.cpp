@@ -1,0 +1,28 @@
+#include "services/backend/RealtimeTokens.h"
+
+#include <fmt/format.h>
+
+#include "protocol/ErrorCode.h"
+#include "protocol/RealtimeToken.h"
+#include "services/backend/ApiError.h"
+#include "services/common/Crypto.h"
+
+namespace bs {
+
+GetRealtimeToken::Answer RealtimeTokens::Issue(BackendContext& ctx, const Session& session,
+                                               const GetRealtimeToken::Request& q) {
+    if (q.applicationId != ctx.settings.realtimeAppId)
+        throw ApiError(400, ErrorCode::ApplicationMismatch,
+                       fmt::format("this backend issues tokens for the room service \"{}\", not \"{}\"",
+                                   ctx.settings.realtimeAppId, q.applicationId),
+                       {{"application", q.applicationId}});
+    RealtimeToken::Claims c;
+    c.playerId = session.playerId;
+    c.applicationId = q.applicationId;
+    c.issuedAt = ctx.NowSeconds();
+    c.expiresAt = c.issuedAt + ctx.settings.realtimeTtlSeconds;
+    c.nonce = Crypto::RandomHex(8);
+    return {RealtimeToken::Issue(c, ctx.settings.realtimeSecret), c.expiresAt};
+}
+
+}  // namespace bs

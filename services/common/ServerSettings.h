@@ -1,0 +1,64 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "services/common/StoreSettings.h"
+
+namespace CLI {
+class App;
+}
+
+namespace bs {
+
+// Every setting of beatstage-server. Each has a TOML key (section.name) and a flag
+// (--section-name); flags win over the file, the file over the defaults.
+struct ServerSettings {
+    bool dev = false;               // development mode: missing secrets are generated
+    std::string dataDir;            // default $XDG_DATA_HOME/beatstage-server
+    std::string contentDir;         // catalog and seed data; default the source tree's content/
+    std::string logLevel = "info";
+
+    // backend
+    std::string backendHost = "127.0.0.1";
+    int backendPort = 8470;
+    std::string tlsCert;
+    std::string tlsKey;
+    int httpThreads = 64;
+    int64_t maxBodyBytes = 64 * 1024;
+    int64_t ticketTtlSeconds = 7 * 24 * 3600;
+    std::string titleId = "beatstage";
+    int64_t addCoinCap = 10000;
+    int64_t startCoins = 0;
+    int64_t customIdMinLength = 16;
+
+    StoreSettings storage;
+
+    // the social network, as the backend sees it
+    std::string graphUrl;           // in "all" the social-dev address is used when empty
+    std::string socialAppId = "beatstage-dev-app";
+    std::string socialAppSecret;
+
+    // realtime tokens for the room service
+    std::string realtimeAppId = "beatstage-rooms";
+    std::string realtimeSecret;
+    int64_t realtimeTtlSeconds = 120;
+
+    // social-dev
+    std::string socialDevHost = "127.0.0.1";
+    int socialDevPort = 8471;
+    int64_t socialTokenTtlSeconds = 3600;
+
+    // Adds every setting as a flag to app (and --config FILE).
+    void AddOptions(CLI::App& app);
+    // After parsing: reads the config file if one was given, keeps the flags' values over it,
+    // and fills the defaults that depend on others. Throws std::runtime_error with a message.
+    void Finish(CLI::App& app);
+    // Checks the secrets a role needs. Outside development mode a missing secret is fatal;
+    // in development mode it is generated (and never printed).
+    void RequireSecrets(bool backend, bool social);
+
+    std::string configFile;
+};
+
+}  // namespace bs

@@ -1,0 +1,116 @@
+// beatstage-server: the game's services and their operator commands.
+#include <signal.h>
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include <cstdio>
+#include <iostream>
+
+#include "services/backend/BackendService.h"
+#include "services/backend/Content.h"
+#include "services/backend/Coupons.h"
+#include "services/common/Store.h"
+#include "services/host/ServiceHost.h"
+
+namespace {
+
+using namespace bs;
+
+// Blocks the stop signals in every thread, so that the main thread alone waits for them.
+sigset_t BlockStopSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    return set;
+}
+
+int Serve(ServerSettings& settings, CLI::App& app, ServiceHost::Roles roles) {
+    settings.Finish(app);
+    spdlog::set_level(spdlog::level::from_str(settings.logLevel));
+    sigset_t stopSignals = BlockStopSignals();
+    if (settings.dev) spdlog::warn("development mode: missing secrets are generated for this run");
+    ServiceHost host(settings, roles);
+    host.Start();
+    // Tests and the game read this line to find the ports.
+    std::cout << host.ListeningLine() << std::endl;
+    int sig = 0;
+    sigwait(&stopSignals, &sig);
+    spdlog::info("stopping on signal {}", sig);
+    host.Stop();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    spdlog::set_default_logger(spdlog::stderr_color_mt("beatstage-server"));
+    CLI::App app{"beatstage-server: the game backend, the social-network stand-in and operator commands"};
+    app.require_subcommand(1);
+    ServerSettings settings;
+
+    auto* backend = app.add_subcommand("backend", "run the game backend");
+    settings.AddOptions(*backend);
+    auto* social = app.add_subcommand("social-dev", "run the social-network stand-in (local play and tests only)");
+    settings.AddOptions(*social);
+    auto* all = app.add_subcommand("all", "run the backend and social-dev in one process");
+    settings.AddOptions(*all);
+
+    auto* admin = app.add_subcommand("admin", "operator commands");
+    admin->require_subcommand(1);
+    auto* content = admin->add_subcommand("content", "catalog and store content");
+    content->require_subcommand(1);
+    auto* contentLoad = content->add_subcommand("load", "load the catalog and the store from the content directory");
+    settings.AddOptions(*contentLoad);
+    auto* coupon = admin->add_subcommand("coupon", "coupon codes");
+    coupon->require_subcommand(1);
+    auto* couponCreate = coupon->add_subcommand("create", "make coupon codes; they are printed once, one a line");
+    settings.AddOptions(*couponCreate);
+    std::string couponItem;
+    int64_t couponUses = 1;
+    int64_t couponCount = 1;
+    couponCreate->add_option("--item", couponItem, "catalog item the coupon grants")->required();
+    couponCreate->add_option("--uses", couponUses, "redemptions per code (by different players)")->capture_default_str();
+    couponCreate->add_option("--count", couponCount, "how many codes")->capture_default_str();
+    auto* backup = admin->add_subcommand("backup", "take a consistent online copy of the SQLite store");
+    settings.AddOptions(*backup);
+    std::string backupPath;
+    backup->add_option("path", backupPath, "file to write (must not exist)")->required();
+
+    CLI11_PARSE(app, argc, argv);
+
+    try {
+        if (backend->parsed()) return Serve(settings, *backend, {true, false});
+        if (social->parsed()) return Serve(settings, *social, {false, true});
+        if (all->parsed()) return Serve(settings, *all, {true, true});
+        if (contentLoad->parsed()) {
+            settings.Finish(*contentLoad);
+            auto store = BackendService::OpenStore(settings);
+            auto s = Content::Load(*store, settings.contentDir);
+            fmt::print("loaded {} characters and {} store items from {}\n", s.characters, s.storeItems, settings.contentDir);
+            return 0;
+        }
+        if (couponCreate->parsed()) {
+            settings.Finish(*couponCreate);
+            auto store = BackendService::OpenStore(settings);
+            BackendContext ctx{*store, settings, SystemNowMs};
+            for (const auto& code : Coupons::Create(ctx, couponItem, couponUses, couponCount)) fmt::print("{}\n", code);
+            return 0;
+        }
+        if (backup->parsed()) {
+            settings.Finish(*backup);
+            auto store = BackendService::OpenStore(settings);
+            store->Backup(backupPath);
+            fmt::print("backup written to {}\n", backupPath);
+            return 0;
+        }
+    } catch (const std::exception& e) {
+        spdlog::error("{}", e.what());
+        return 1;
+    }
+    return 0;
+}

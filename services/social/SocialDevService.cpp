@@ -1,0 +1,233 @@
+#include "services/social/SocialDevService.h"
+
+#include <httplib.h>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "services/common/Crypto.h"
+#include "services/social/PngWriter.h"
+
+namespace bs {
+
+namespace {
+
+std::string HtmlEscape(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&#39;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string UrlEncode(const std::string& s) {
+    std::string out;
+    for (unsigned char c : s) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') out += static_cast<char>(c);
+        else out += fmt::format("%{:02X}", c);
+    }
+    return out;
+}
+
+// The network's error shape.
+void GraphError(httplib::Response& res, int status, const std::string& message, int code = 190) {
+    res.status = status;
+    res.set_content(nlohmann::json{{"error", {{"message", message}, {"type", "OAuthException"}, {"code", code}}}}.dump(),
+                    "application/json");
+}
+
+std::string AccessTokenOf(const httplib::Request& req) {
+    if (req.has_param("access_token")) return req.get_param_value("access_token");
+    const std::string& auth = req.get_header_value("Authorization");
+    for (const char* scheme : {"Bearer ", "OAuth "}) {
+        std::string s(scheme);
+        if (auth.compare(0, s.size(), s) == 0) return auth.substr(s.size());
+    }
+    return "";
+}
+
+}  // namespace
+
+SocialDevService::SocialDevService(const SocialDevOptions& o, Clock clock)
+    : options(o), now(std::move(clock)), http([&] {
+          HttpServiceOptions h;
+          h.host = o.host;
+          h.port = o.port;
+          h.threads = 8;
+          return h;
+      }()) {
+    auto& server = http.Server();
+
+    server.Get("/dialog/oauth", [this](const httplib::Request& req, httplib::Response& res) {
+        std::string redirect = req.get_param_value("redirect_uri");
+        if (req.get_param_value("client_id") != options.appId) return GraphError(res, 400, "Invalid app ID", 101);
+        if (!IsLoopbackRedirect(redirect))
+            return GraphError(res, 400, "redirect_uri must be a loopback address (http://127.0.0.1:PORT/...)", 191);
+        std::string page = fmt::format(
+            "<!doctype html><html><head><meta charset=\"utf-8\"><title>Log in</title></head><body>"
+            "<h1>Log in to continue to the game</h1>"
+            "<form method=\"post\" action=\"/dialog/oauth\">"
+            "<label>Your name <input name=\"name\" autofocus required maxlength=\"60\"></label>"
+            "<input type=\"hidden\" name=\"client_id\" value=\"{}\">"
+            "<input type=\"hidden\" name=\"redirect_uri\" value=\"{}\">"
+            "<input type=\"hidden\" name=\"state\" value=\"{}\">"
+            "<button type=\"submit\">Continue</button></form></body></html>",
+            HtmlEscape(options.appId), HtmlEscape(redirect), HtmlEscape(req.get_param_value("state")));
+        res.set_content(page, "text/html; charset=utf-8");
+    });
+
+    server.Post("/dialog/oauth", [this](const httplib::Request& req, httplib::Response& res) {
+        std::string redirect = req.get_param_value("redirect_uri");
+        if (req.get_param_value("client_id") != options.appId) return GraphError(res, 400, "Invalid app ID", 101);
+        if (!IsLoopbackRedirect(redirect)) return GraphError(res, 400, "redirect_uri must be a loopback address", 191);
+        std::string name = req.get_param_value("name");
+        if (name.empty() || name.size() > 60) return GraphError(res, 400, "a name of 1 to 60 characters is needed", 100);
+        auto [user, token] = CreateUser(name, options.tokenTtlSeconds);
+        std::string sep = redirect.find('?') == std::string::npos ? "?" : "&";
+        res.set_redirect(fmt::format("{}{}access_token={}&expires_in={}&state={}", redirect, sep, UrlEncode(token),
+                                     options.tokenTtlSeconds, UrlEncode(req.get_param_value("state"))),
+                         302);
+    });
+
+    server.Get("/me", [this](const httplib::Request& req, httplib::Response& res) {
+        bool expired = false;
+        User user;
+        {
+            std::lock_guard lock(mutex);
+            const Token* t = FindToken(AccessTokenOf(req), expired);
+            if (!t) return GraphError(res, 401, expired ? "Session has expired" : "Invalid OAuth access token");
+            user = users.at(t->userId);
+        }
+        std::string fields = req.has_param("fields") ? req.get_param_value("fields") : "id,name";
+        nlohmann::json out = nlohmann::json::object();
+        size_t start = 0;
+        while (start <= fields.size()) {
+            size_t comma = fields.find(',', start);
+            std::string f = fields.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            if (f == "id") out["id"] = user.id;
+            else if (f == "first_name") out["first_name"] = user.firstName;
+            else if (f == "last_name") out["last_name"] = user.lastName;
+            else if (f == "name") out["name"] = user.lastName.empty() ? user.firstName : user.firstName + " " + user.lastName;
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+        res.set_content(out.dump(), "application/json");
+    });
+
+    server.Get(R"(/([0-9]+)/picture)", [this](const httplib::Request& req, httplib::Response& res) {
+        std::string id = req.matches[1];
+        {
+            std::lock_guard lock(mutex);
+            if (!users.count(id)) return GraphError(res, 404, "Unknown user", 803);
+        }
+        std::string type = req.get_param_value("type");
+        int size = type == "small" ? 50 : type == "large" ? 200 : type == "square" ? 50 : 100;
+        res.set_content(Picture(id, size), "image/png");
+    });
+
+    server.Get("/debug_token", [this](const httplib::Request& req, httplib::Response& res) {
+        if (!AppCredentialsOk(req.get_param_value("access_token")))
+            return GraphError(res, 400, "The app access token is not valid for this app");
+        std::string input = req.get_param_value("input_token");
+        std::lock_guard lock(mutex);
+        auto it = tokens.find(input);
+        nlohmann::json data;
+        if (it == tokens.end()) {
+            data = {{"is_valid", false}, {"error", {{"message", "Invalid OAuth access token"}, {"code", 190}}}};
+        } else {
+            const Token& t = it->second;
+            bool valid = t.expiresAt > now() / 1000;
+            data = {{"app_id", t.appId},       {"type", "USER"},           {"application", "beatstage"},
+                    {"expires_at", t.expiresAt}, {"is_valid", valid},      {"scopes", {"public_profile"}},
+                    {"user_id", t.userId}};
+            if (!valid) data["error"] = {{"message", "Session has expired"}, {"code", 190}};
+        }
+        res.set_content(nlohmann::json{{"data", data}}.dump(), "application/json");
+    });
+
+    server.Post(R"(/([^/]+)/accounts/test-users)", [this](const httplib::Request& req, httplib::Response& res) {
+        if (req.matches[1] != options.appId) return GraphError(res, 400, "Invalid app ID", 101);
+        if (!AppCredentialsOk(AccessTokenOf(req))) return GraphError(res, 400, "The app access token is not valid for this app");
+        std::string name = req.has_param("name") ? req.get_param_value("name") : "Test User";
+        int64_t ttl = options.tokenTtlSeconds;
+        if (req.has_param("expires_in")) {
+            try {
+                ttl = std::stoll(req.get_param_value("expires_in"));
+            } catch (const std::exception&) {
+                return GraphError(res, 400, "expires_in must be a whole number of seconds", 100);
+            }
+        }
+        auto [user, token] = CreateUser(name, ttl);
+        res.set_content(nlohmann::json{{"id", user.id}, {"access_token", token}, {"expires_at", now() / 1000 + ttl}}.dump(),
+                        "application/json");
+    });
+}
+
+void SocialDevService::Start() { http.Start(); }
+void SocialDevService::Stop() { http.Stop(); }
+
+std::pair<SocialDevService::User, std::string> SocialDevService::CreateUser(const std::string& name, int64_t ttl) {
+    User u;
+    // Numeric ids, as the network's are.
+    std::string hex = Crypto::RandomHex(7);
+    u.id = "10" + std::to_string(std::stoull(hex, nullptr, 16) % 10000000000000ull);
+    size_t space = name.find(' ');
+    u.firstName = name.substr(0, space);
+    u.lastName = space == std::string::npos ? "" : name.substr(space + 1);
+    std::string token = "EAA" + Crypto::RandomHex(32);
+    std::lock_guard lock(mutex);
+    users[u.id] = u;
+    tokens[token] = {u.id, options.appId, now() / 1000 + ttl};
+    return {u, token};
+}
+
+bool SocialDevService::AppCredentialsOk(const std::string& accessToken) const {
+    return Crypto::SameText(accessToken, options.appId + "|" + options.appSecret);
+}
+
+const SocialDevService::Token* SocialDevService::FindToken(const std::string& token, bool& expired) const {
+    auto it = tokens.find(token);
+    if (it == tokens.end()) return nullptr;
+    if (it->second.expiresAt <= now() / 1000) {
+        expired = true;
+        return nullptr;
+    }
+    return &it->second;
+}
+
+bool SocialDevService::IsLoopbackRedirect(const std::string& url) {
+    for (const char* origin : {"http://127.0.0.1", "http://localhost", "http://[::1]"}) {
+        std::string o(origin);
+        if (url.compare(0, o.size(), o) != 0) continue;
+        if (url.size() == o.size()) return true;
+        char next = url[o.size()];
+        if (next == ':' || next == '/' || next == '?') return true;
+    }
+    return false;
+}
+
+std::string SocialDevService::Picture(const std::string& userId, int size) {
+    // A symmetric 5x5 pattern in a colour, both from the id's hash: one picture per user.
+    std::string h = Crypto::Sha256Hex(userId);
+    auto byte = [&](int i) { return static_cast<uint8_t>(std::stoi(h.substr(2 * i, 2), nullptr, 16)); };
+    uint8_t fg[3] = {byte(0), byte(1), byte(2)};
+    for (auto& c : fg) c = static_cast<uint8_t>(64 + c / 2);
+    std::vector<uint8_t> rgb(size_t(size) * size * 3, 240);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            int cx = x * 5 / size, cy = y * 5 / size;
+            int col = cx < 3 ? cx : 4 - cx;
+            if (byte(3 + cy * 3 + col) & 1)
+                for (int k = 0; k < 3; ++k) rgb[(size_t(y) * size + x) * 3 + k] = fg[k];
+        }
+    return PngWriter::Encode(size, size, rgb);
+}
+
+}  // namespace bs
