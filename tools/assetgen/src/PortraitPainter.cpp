@@ -89,25 +89,24 @@ void FrontHair(Canvas& c, const DancerLook& l) {
             break;
     }
     // A soft shine across the top of the hair.
-    if (l.hairStyle != Hair::Buzz)
+    if (l.hairStyle != Hair::Buzz && l.hairStyle != Hair::Afro)
         c.Fill(Shape::Ellipse(kCx - 8, 82, 26, 8).Rotate(-12, kCx - 8, 82), Color{1, 1, 1, 0.16f});
 }
 
 void Body(Canvas& c, const DancerLook& l) {
-    const float sw = 62.0f * l.build;  // half the shoulder width
-    const Shape torso =
-        Shape::Polygon({{kCx - sw + 10, 210}, {kCx + sw - 10, 210}, {kCx + sw + 10, 280}, {kCx - sw - 10, 280}})
-            .Offset(16);
-    c.Fill(torso, Paint::Linear(0, 190, l.top.Lighter(0.15f), 0, 256, l.top.Darker(0.25f)));
-    // A stripe of the accent colour over the chest and the waistband of the outfit's bottom.
-    c.Fill(torso.Intersect(Shape::Polygon({{0, 226}, {256, 212}, {256, 224}, {0, 238}})), l.accent);
-    c.Fill(torso.Intersect(Below(246)), l.bottom);
-    // The neck, with the shadow of the chin, and a V of the collar.
-    c.Fill(Shape::RoundRect(kCx - 15, 148, 30, 56, 12), l.skin.Darker(0.1f));
-    c.Fill(Shape::Polygon({{kCx - 17, 196}, {kCx + 17, 196}, {kCx, 222}}).Offset(1), l.skin.Darker(0.1f));
-    c.Fill(Shape::Polygon({{kCx - 17, 196}, {kCx, 222}, {kCx + 17, 196}}).Stroke(3).Intersect(Below(197)),
-           l.top.Darker(0.35f));
+    const float sw = 64.0f * l.build;  // half the shoulder width
+    // The neck first, so the shoulders overlap its base.
+    c.Fill(Shape::RoundRect(kCx - 15, 150, 30, 56, 12), l.skin.Darker(0.1f));
     c.Fill(Shape::Ellipse(kCx, 160, 16, 8), l.skin.Darker(0.25f), 0.5f);
+    const Shape torso = Shape::RoundRect(kCx - sw, 196, 2 * sw, 120, 46)
+                            .Union(Shape::RoundRect(kCx - sw - 8, 226, 2 * sw + 16, 90, 30));
+    c.Fill(torso, Paint::Linear(0, 196, l.top.Lighter(0.15f), 0, 256, l.top.Darker(0.25f)));
+    // A round neckline, a stripe of the accent colour and the waistband of the outfit's bottom.
+    const Shape neckline = Shape::Ellipse(kCx, 196, 19, 13).Intersect(Below(196));
+    c.Fill(neckline.Offset(3.5f).Intersect(Below(196)), l.top.Darker(0.3f));
+    c.Fill(neckline, l.skin.Darker(0.1f));
+    c.Fill(torso.Intersect(Shape::Polygon({{0, 228}, {256, 214}, {256, 226}, {0, 240}})), l.accent);
+    c.Fill(torso.Intersect(Below(248)), l.bottom);
 }
 
 void Head(Canvas& c, const DancerLook& l) {
@@ -119,7 +118,7 @@ void Head(Canvas& c, const DancerLook& l) {
         const float ex = kCx + 17.0f * side;
         c.Fill(Shape::Ellipse(ex, 124, 5.5f, 7.5f), ink);
         c.Fill(Shape::Circle(ex + 1.8f, 121.5f, 2.0f), Color{1, 1, 1, 0.9f});
-        c.Fill(Shape::Capsule(ex - 7 * side, 108, ex + 6 * side, 106, 2.2f), l.hair.Darker(0.3f));
+        c.Fill(Shape::Capsule(ex - 7 * side, 106, ex + 6 * side, 107.5f, 2.2f), l.hair.Darker(0.3f));
         c.Fill(Shape::Ellipse(kCx + 28.0f * side, 141, 7, 4.5f), Color::Hex("#FF6F9F", 0.3f));
     }
     c.Fill(Shape::Capsule(kCx, 128, kCx - 2, 135, 1.6f), l.skin.Darker(0.25f), 0.6f);

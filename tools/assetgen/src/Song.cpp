@@ -334,7 +334,7 @@ std::vector<SectionKind> Song::Arrange(int bars) {
         {K::Verse, K::Chorus, K::Chorus},
         {K::Verse, K::Chorus, K::Break, K::Chorus},
         {K::Verse, K::Chorus, K::Verse, K::Break, K::Chorus},
-        {K::Verse, K::Chorus, K::Break, K::Verse, K::Chorus, K::Chorus},
+        {K::Verse, K::Chorus, K::Verse, K::Chorus, K::Break, K::Chorus},
         {K::Verse, K::Chorus, K::Verse, K::Chorus, K::Break, K::Chorus, K::Chorus},
     };
     std::vector<K> out{K::Intro};
