@@ -130,16 +130,19 @@ void ParticleEffect::Simulate(float dt) {
     float remaining = dt;
     const float duration = std::max(kMinDuration, preset.duration);
     while (playing && remaining > 0) {
-        const float end = std::min(time + remaining, duration);
-        EmitOver(time, end);
-        remaining -= end - time;
-        time = end;
-        if (time >= duration) {
-            if (preset.looping) {
-                time = 0;
-            } else {
-                playing = false;
-            }
+        if (time + remaining < duration) {
+            EmitOver(time, time + remaining);
+            time += remaining;
+            break;
+        }
+        // The rest of the cycle, then the next one (or the end).
+        EmitOver(time, duration);
+        remaining -= duration - time;
+        if (preset.looping) {
+            time = 0;
+        } else {
+            time = duration;
+            playing = false;
         }
     }
 }
