@@ -106,8 +106,19 @@ void Engine::RegisterBehaviour(Behaviour* b) {
     behaviours.push_back(b);
 }
 
+void Engine::EndBuild() {
+    if (--buildDepth > 0) return;
+    // Awake may build more (a template); those join the end of the list.
+    for (size_t i = 0; i < awaitingBuild.size(); ++i) {
+        Behaviour* b = awaitingBuild[i];
+        b->awaitingBuild = false;
+        if (b->node->ActiveInHierarchy()) CallAwakeAndEnable(b);
+    }
+    awaitingBuild.clear();
+}
+
 void Engine::CallAwakeAndEnable(Behaviour* b) {
-    if (b->destroyed || b->node->IsDestroyed()) return;
+    if (b->destroyed || b->awaitingBuild || b->node->IsDestroyed()) return;
     if (!b->awoken) {
         b->awoken = true;
         b->Awake();
@@ -373,6 +384,7 @@ void Engine::SwitchScene(const std::string& name) {
         if (!root->children[i]->survives) root->children[i]->Destroy();
     FlushDestroyed();
     activeScene = name;
+    BuildScope scope(*this);
     for (auto& load : asyncLoads)
         if (load->sceneName == name && load->progress >= 0.9f) {
             load->isDone = true;
@@ -392,10 +404,12 @@ Node* Engine::Instantiate(std::string_view name, Node* parent) {
         Log::Error("no object template named '{}'", name);
         return nullptr;
     }
+    BuildScope scope(*this);
     return it->second(parent ? parent : root.get());
 }
 
 Node* Engine::Instantiate(std::string_view name, Vec3 position, Vec3 rotation, Node* parent) {
+    BuildScope scope(*this);  // Awake already sees the position
     Node* n = Instantiate(name, parent);
     if (n) {
         n->position = position;

@@ -76,6 +76,21 @@ public:
     std::shared_ptr<SceneLoad> LoadSceneAsync(std::string_view name);
     const std::string& ActiveScene() const { return activeScene; }
 
+    // While a build scope is open, behaviours added get their Awake and OnEnable only when the
+    // outermost scope closes, in the order they were added: a builder sets every field and
+    // reference first, as a scene file would. Scene builders and templates run inside one.
+    class BuildScope {
+    public:
+        explicit BuildScope(Engine& engine) : engine(engine) { ++engine.buildDepth; }
+        ~BuildScope() { engine.EndBuild(); }
+        BuildScope(const BuildScope&) = delete;
+        BuildScope& operator=(const BuildScope&) = delete;
+
+    private:
+        Engine& engine;
+    };
+    bool Building() const { return buildDepth > 0; }
+
     // Object templates by name.
     using TemplateBuilder = std::function<Node*(Node* parent)>;
     void RegisterTemplate(std::string name, TemplateBuilder builder);
@@ -125,6 +140,7 @@ private:
     };
 
     void RegisterBehaviour(Behaviour* b);
+    void EndBuild();
     void CallAwakeAndEnable(Behaviour* b);
     void CallDisable(Behaviour* b);
     void MarkPendingDestroy(Node* n);
@@ -152,6 +168,8 @@ private:
     uint64_t nextNodeId = 1;
     size_t nodeCount = 0;
     bool inFrame = false;
+    int buildDepth = 0;
+    std::vector<Behaviour*> awaitingBuild;  // added inside a build scope, not yet awoken
     Engine* previousCurrent = nullptr;
 
     std::vector<Behaviour*> behaviours;      // creation order; null once gone

@@ -119,6 +119,11 @@ void Node::Attach(std::unique_ptr<Behaviour> behaviour) {
     b->node = this;
     behaviours.push_back(std::move(behaviour));
     engine->RegisterBehaviour(b);
+    if (engine->Building()) {
+        b->awaitingBuild = true;
+        engine->awaitingBuild.push_back(b);
+        return;
+    }
     if (ActiveInHierarchy() && !destroyPending) engine->CallAwakeAndEnable(b);
 }
 

@@ -176,6 +176,45 @@ TEST(EngineTemplates, InstantiateBuildsUnderParentAndUnknownGivesNull) {
     EXPECT_EQ(engine.Instantiate("Missing", list), nullptr);
 }
 
+// Remembers what its fields held when it woke up.
+struct FieldReader : Behaviour {
+    Node* target = nullptr;
+    bool sawTarget = false;
+    Vec3 positionAtAwake;
+    void Awake() override {
+        sawTarget = target != nullptr;
+        positionAtAwake = node->position;
+    }
+};
+
+TEST(EngineBuild, BuildersSetFieldsBeforeAwake) {
+    Engine engine;
+    FieldReader* direct = nullptr;
+    FieldReader* inScope = nullptr;
+    {
+        Engine::BuildScope scope(engine);
+        Node* n = engine.CreateNode("n");
+        inScope = n->AddBehaviour<FieldReader>();
+        inScope->target = n;
+        EXPECT_FALSE(inScope->sawTarget);  // not awake yet
+    }
+    EXPECT_TRUE(inScope->sawTarget);
+    Node* m = engine.CreateNode("m");
+    direct = m->AddBehaviour<FieldReader>();  // outside a scope: awake at once
+    EXPECT_FALSE(direct->sawTarget);
+
+    engine.RegisterTemplate("Dancer", [](Node* parent) {
+        Node* d = parent->CreateChild("Dancer");
+        d->AddBehaviour<FieldReader>()->target = d;
+        return d;
+    });
+    engine.RegisterScene("Stage", [](Engine& e) { e.Instantiate("Dancer", Vec3{1.2f, 0, 0}, Vec3{}, nullptr); });
+    engine.LoadScene("Stage");
+    auto* dancer = engine.FindNode("Dancer")->Get<FieldReader>();
+    EXPECT_TRUE(dancer->sawTarget);
+    EXPECT_EQ(dancer->positionAtAwake, (Vec3{1.2f, 0, 0}));
+}
+
 TEST(EngineNodes, FindAndReparentKeepActivationHooks) {
     Journal j;  // outlives the engine, whose end still reports OnDestroy
     Engine engine;
