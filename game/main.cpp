@@ -1,1 +1,45 @@
-int main() { return 0; }
+// beatstage: settings, the log, a check of the generated content, then the app loop on the
+// first scene. Anything the game cannot run without stops it here with a readable line and a
+// non-zero status.
+#include <cstdio>
+#include <string>
+
+#include "platform/App.h"
+#include "platform/Assets.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/Random.h"
+#include "platform/Settings.h"
+#include "scenes/BootScene.h"
+
+int main(int argc, char** argv) {
+    using namespace bs;
+    Settings settings;
+    std::string error;
+    bool exitNow = false;
+    if (!Settings::Load(argc, argv, settings, error, exitNow)) {
+        std::fprintf(stderr, "beatstage: %s\n", error.c_str());
+        return 2;
+    }
+    if (exitNow) return 0;
+
+    LogLevel level = LogLevel::Info;
+    if (Log::ParseLevel(settings.logLevel, level)) Log::SetLevel(level);
+    if (!Log::OpenFile(Log::DefaultFilePath(), error)) Log::Warn("{}", error);
+    Paths::SetContentDir(settings.contentDir);
+    if (!Assets::CheckContent(Paths::ContentDir(), error)) {
+        Log::Error("cannot start: {}", error);
+        return 1;
+    }
+
+    App app(settings);
+    if (!app.Start()) return 1;
+    Engine engine;
+    engine.random.Seed(settings.seed ? static_cast<uint64_t>(*settings.seed) : Random::FreshSeed());
+    if (!BootScene::Build(engine, app.Audio(), error)) {
+        Log::Error("cannot start: {}", error);
+        return 1;
+    }
+    return app.Run(engine);
+}
