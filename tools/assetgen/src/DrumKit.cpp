@@ -24,7 +24,7 @@ long Length(const AudioBuffer& out, long at, float seconds) {
 
 void DrumKit::Kick(AudioBuffer& out, long at, float velocity) const {
     if (at < 0) return;
-    const long n = Length(out, at, tone.kickDecay * 6.0f);
+    const long n = Length(out, at, tone.kickDecay * 5.0f);
     Oscillator click(Wave::Noise, 0.0f, 12345u);
     Filter clickFilter(Filter::Mode::LowPass);
     clickFilter.SetCutoff(5000.0f);
@@ -104,7 +104,7 @@ void DrumKit::Snare(AudioBuffer& out, long at, float velocity, uint64_t seed) co
 void DrumKit::Hat(AudioBuffer& out, long at, float velocity, bool open, uint64_t seed) const {
     if (at < 0) return;
     const float decay = open ? tone.openHatDecay : tone.hatDecay;
-    const long n = Length(out, at, decay * 7.0f);
+    const long n = Length(out, at, decay * 5.0f);
     Oscillator noise(Wave::Noise, 0.0f, uint32_t(seed) | 1u);
     // A few detuned squares give the metallic ring of a real hat under the noise.
     Oscillator metal[3] = {Oscillator(Wave::Square, 0.1f), Oscillator(Wave::Square, 0.4f),

@@ -91,6 +91,9 @@ std::vector<NoteEvent> MelodyWriter::Write(const std::string& rhythm, const std:
             // No leap wider than a sixth.
             while (d - prev > 5) d -= 7;
             while (prev - d > 5) d += 7;
+            // And no drifting out of the line's register.
+            while (d > centreDegree + 7) d -= 7;
+            while (d < centreDegree - 6) d += 7;
             const bool onBeat = step % 4 == 0;
             line.push_back({step, length, harmony.Note(d), onBeat ? 1.0f : 0.85f});
             prev = d;

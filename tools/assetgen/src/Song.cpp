@@ -165,12 +165,14 @@ public:
                 duck[k + t] = std::max(duck[k + t], DuckShape(t));
         mixer.SetDuck(std::move(duck));
 
-        mixer.Configure(BusId::Drums, {s.drumLevel, 0.0f, 0.04f, 0.0f});
-        mixer.Configure(BusId::Fx, {s.drumLevel, 0.0f, 0.3f, 0.0f});
+        // Balance: the kick carries most of the energy, so the drums sit well below unity
+        // and the melodic parts come up around them.
+        mixer.Configure(BusId::Drums, {0.42f * s.drumLevel, 0.0f, 0.04f, 0.0f});
+        mixer.Configure(BusId::Fx, {0.6f * s.drumLevel, 0.0f, 0.3f, 0.0f});
         mixer.Configure(BusId::Bass, {s.bassLevel, 0.75f, 0.0f, 0.0f});
-        mixer.Configure(BusId::Chords, {s.chordLevel, 0.5f, 0.35f, 0.08f});
-        mixer.Configure(BusId::Lead, {s.leadLevel, 0.2f, 0.3f, 0.28f});
-        mixer.Configure(BusId::Arp, {s.arpLevel, 0.4f, 0.25f, 0.3f});
+        mixer.Configure(BusId::Chords, {1.5f * s.chordLevel, 0.5f, 0.35f, 0.08f});
+        mixer.Configure(BusId::Lead, {1.4f * s.leadLevel, 0.2f, 0.3f, 0.28f});
+        mixer.Configure(BusId::Arp, {2.5f * s.arpLevel, 0.4f, 0.25f, 0.3f});
         Mixer::MasterSettings master;
         AudioBuffer out = mixer.Mixdown(size_t(frames), loop, master);
         if (!loop) {

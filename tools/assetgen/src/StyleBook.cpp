@@ -164,8 +164,8 @@ StyleRecipe Disco() {
     s.hatChorus = "gxogg.ogg.oggxog";
     s.hookRhythm = "x.x.x.x...x.x.x.x.x.x.x.x---x---";
     s.verseRhythm = "x---..x-x---..x-x-x-x-x-x-------";
-    s.leadCentre = 4;
-    s.verseCentre = 2;
+    s.leadCentre = 1;
+    s.verseCentre = 0;
     s.bassLow = 38;
     s.drums.kickStartHz = 140;
     s.drums.kickDecay = 0.11f;
@@ -222,14 +222,15 @@ StyleRecipe Arcade() {
     s.verseRhythm = "x-x-x---..x-x---x-x-x-x-x-------";
     s.leadCentre = 4;
     s.verseCentre = 2;
-    s.leadOctave = 1;
-    s.arpOctave = 1;
+    s.leadOctave = 0;
+    s.arpOctave = 0;
     s.bassLow = 40;
     s.drums.kickClick = 0.6f;
     s.drums.kickDecay = 0.1f;
     s.drums.clapHz = 1500;
     s.drums.hatHz = 11000;
     s.drums.hatDecay = 0.025f;
+    s.chordLevel = 2.5f;
     s.seed = 37;
     return s;
 }
@@ -428,6 +429,7 @@ StyleRecipe Lobby() {
     s.drums.kickDrive = 0.2f;
     s.drums.clapDecay = 0.14f;
     s.drumLevel = 0.8f;
+    s.leadLevel = 3.0f;
     s.seed = 79;
     return s;
 }
