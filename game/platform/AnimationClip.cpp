@@ -36,8 +36,8 @@ float AnimationClip::Track::Sample(float t) const {
             };
             const float m0 = tangent(i - 1), m1 = tangent(i);
             const float s2 = s * s, s3 = s2 * s;
-            return (2 * s3 - 3 * s2 + 1) * a.value + (s3 - 2 * s2 + s) * h * m0 + (-2 * s3 + 3 * s2) * b.value +
-                   (s3 - s2) * h * m1;
+            return (2 * s3 - 3 * s2 + 1) * a.value + (s3 - 2 * s2 + s) * h * m0 +
+                   (-2 * s3 + 3 * s2) * b.value + (s3 - s2) * h * m1;
         }
     }
     return b.value;
@@ -45,15 +45,31 @@ float AnimationClip::Track::Sample(float t) const {
 
 bool AnimationClip::Read(const Node& n, Property p, float& v) {
     switch (p) {
-        case Property::PositionX: v = n.position.x; return true;
-        case Property::PositionY: v = n.position.y; return true;
-        case Property::PositionZ: v = n.position.z; return true;
-        case Property::RotationZ: v = n.rotation.z; return true;
+        case Property::PositionX:
+            v = n.position.x;
+            return true;
+        case Property::PositionY:
+            v = n.position.y;
+            return true;
+        case Property::PositionZ:
+            v = n.position.z;
+            return true;
+        case Property::RotationZ:
+            v = n.rotation.z;
+            return true;
         case Property::ScaleX:
-        case Property::Scale: v = n.scale.x; return true;
-        case Property::ScaleY: v = n.scale.y; return true;
-        case Property::AnchoredX: v = n.anchoredPosition.x; return true;
-        case Property::AnchoredY: v = n.anchoredPosition.y; return true;
+        case Property::Scale:
+            v = n.scale.x;
+            return true;
+        case Property::ScaleY:
+            v = n.scale.y;
+            return true;
+        case Property::AnchoredX:
+            v = n.anchoredPosition.x;
+            return true;
+        case Property::AnchoredY:
+            v = n.anchoredPosition.y;
+            return true;
         case Property::GraphicAlpha:
             if (auto* g = n.Get<Graphic>()) {
                 v = g->color.a;
@@ -72,15 +88,34 @@ bool AnimationClip::Read(const Node& n, Property p, float& v) {
 
 void AnimationClip::Write(Node& n, Property p, float v) {
     switch (p) {
-        case Property::PositionX: n.position.x = v; break;
-        case Property::PositionY: n.position.y = v; break;
-        case Property::PositionZ: n.position.z = v; break;
-        case Property::RotationZ: n.rotation.z = v; break;
-        case Property::ScaleX: n.scale.x = v; break;
-        case Property::ScaleY: n.scale.y = v; break;
-        case Property::Scale: n.scale.x = v; n.scale.y = v; break;
-        case Property::AnchoredX: n.anchoredPosition.x = v; break;
-        case Property::AnchoredY: n.anchoredPosition.y = v; break;
+        case Property::PositionX:
+            n.position.x = v;
+            break;
+        case Property::PositionY:
+            n.position.y = v;
+            break;
+        case Property::PositionZ:
+            n.position.z = v;
+            break;
+        case Property::RotationZ:
+            n.rotation.z = v;
+            break;
+        case Property::ScaleX:
+            n.scale.x = v;
+            break;
+        case Property::ScaleY:
+            n.scale.y = v;
+            break;
+        case Property::Scale:
+            n.scale.x = v;
+            n.scale.y = v;
+            break;
+        case Property::AnchoredX:
+            n.anchoredPosition.x = v;
+            break;
+        case Property::AnchoredY:
+            n.anchoredPosition.y = v;
+            break;
         case Property::GraphicAlpha:
             if (auto* g = n.Get<Graphic>()) g->color.a = v;
             break;

@@ -11,15 +11,20 @@ class Node;
 class AnimationClip {
 public:
     enum class Property {
-        PositionX, PositionY, PositionZ,
-        RotationZ,                   // degrees
-        ScaleX, ScaleY, Scale,       // Scale sets x and y together (reads x)
-        AnchoredX, AnchoredY,        // interface anchoredPosition
-        GraphicAlpha,                // colour alpha of the node's first Graphic
-        GroupAlpha,                  // alpha of the node's CanvasGroup
+        PositionX,
+        PositionY,
+        PositionZ,
+        RotationZ,  // degrees
+        ScaleX,
+        ScaleY,
+        Scale,  // Scale sets x and y together (reads x)
+        AnchoredX,
+        AnchoredY,     // interface anchoredPosition
+        GraphicAlpha,  // colour alpha of the node's first Graphic
+        GroupAlpha,    // alpha of the node's CanvasGroup
     };
     enum class Interpolation {
-        Step,    // holds each key's value until the next key
+        Step,  // holds each key's value until the next key
         Linear,
         Smooth,  // cubic Hermite through every key, tangents from the neighbours, flat at the ends
     };
@@ -48,7 +53,8 @@ public:
     std::vector<Event> events;
 
     AnimationClip() = default;
-    AnimationClip(std::string clipName, float seconds, bool looping) : name(std::move(clipName)), length(seconds), loop(looping) {}
+    AnimationClip(std::string clipName, float seconds, bool looping)
+        : name(std::move(clipName)), length(seconds), loop(looping) {}
 
     Track& AddTrack(std::string path, Property property, std::vector<Key> keys,
                     Interpolation interpolation = Interpolation::Linear);

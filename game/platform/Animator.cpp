@@ -19,7 +19,8 @@ void Animator::SetController(std::shared_ptr<AnimatorController> c) {
     trackBindings.clear();
     state = -1;
     if (!controller) return;
-    for (auto& p : controller->parameters) params.push_back({p.name, p.trigger, p.trigger ? 0 : p.defaultValue});
+    for (auto& p : controller->parameters)
+        params.push_back({p.name, p.trigger, p.trigger ? 0 : p.defaultValue});
     Bind();
     Enter(controller->DefaultStateIndex(), 0);
     blendDuration = 0;
@@ -33,11 +34,13 @@ void Animator::Bind() {
         for (const auto& track : clip->tracks) {
             int index = -1;
             for (size_t b = 0; b < bindings.size(); ++b)
-                if (bindings[b].path == track.path && bindings[b].property == track.property) index = static_cast<int>(b);
+                if (bindings[b].path == track.path && bindings[b].property == track.property)
+                    index = static_cast<int>(b);
             if (index < 0) {
                 index = static_cast<int>(bindings.size());
                 Binding b{track.path, track.property};
-                if (Node* n = node ? node->Find(track.path) : nullptr) b.restKnown = AnimationClip::Read(*n, track.property, b.rest);
+                if (Node* n = node ? node->Find(track.path) : nullptr)
+                    b.restKnown = AnimationClip::Read(*n, track.property, b.rest);
                 b.from = b.value = b.rest;
                 bindings.push_back(std::move(b));
             }
@@ -131,11 +134,21 @@ bool Animator::ConditionsHold(const AnimatorController::Transition& t) {
         const int v = p ? p->value : 0;
         bool ok = false;
         switch (c.mode) {
-            case Mode::Trigger: ok = p && p->trigger && v != 0; break;
-            case Mode::Equals: ok = v == c.value; break;
-            case Mode::NotEquals: ok = v != c.value; break;
-            case Mode::Greater: ok = v > c.value; break;
-            case Mode::Less: ok = v < c.value; break;
+            case Mode::Trigger:
+                ok = p && p->trigger && v != 0;
+                break;
+            case Mode::Equals:
+                ok = v == c.value;
+                break;
+            case Mode::NotEquals:
+                ok = v != c.value;
+                break;
+            case Mode::Greater:
+                ok = v > c.value;
+                break;
+            case Mode::Less:
+                ok = v < c.value;
+                break;
         }
         if (!ok) return false;
     }
@@ -170,7 +183,8 @@ void Animator::SamplePose() {
         const float len = st.Length();
         const float t = len <= 0 ? 0 : st.loop ? std::fmod(stateTime, len) : std::min(stateTime, len);
         const auto& tracks = st.clip->tracks;
-        for (size_t i = 0; i < tracks.size(); ++i) bindings[trackBindings[state][i]].value = tracks[i].Sample(t);
+        for (size_t i = 0; i < tracks.size(); ++i)
+            bindings[trackBindings[state][i]].value = tracks[i].Sample(t);
     }
     if (w < 1)
         for (auto& b : bindings) b.value = Lerp(b.from, b.value, w);

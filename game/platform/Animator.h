@@ -40,7 +40,7 @@ public:
     // state does not exist.
     bool Play(std::string_view stateName, float normalizedTime = 0);
 
-    const std::string& CurrentState() const;  // empty without a controller
+    const std::string& CurrentState() const;       // empty without a controller
     float StateTime() const { return stateTime; }  // seconds since the state was entered
     float NormalizedTime() const;                  // across loops
     bool IsInTransition() const { return blendDuration > 0 && blendElapsed < blendDuration; }
@@ -61,8 +61,8 @@ private:
         AnimationClip::Property property;
         bool restKnown = false;
         float rest = 0;
-        float from = 0;     // the pose at the start of the running blend
-        float value = 0;    // this frame's value
+        float from = 0;   // the pose at the start of the running blend
+        float value = 0;  // this frame's value
     };
     struct Param {
         std::string name;

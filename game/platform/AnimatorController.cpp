@@ -31,8 +31,8 @@ Transition& Transition::ExitTime(float normalized) {
     return *this;
 }
 
-AnimatorController::State& AnimatorController::AddState(std::string stateName, std::shared_ptr<AnimationClip> clip,
-                                                        float speed) {
+AnimatorController::State& AnimatorController::AddState(std::string stateName,
+                                                        std::shared_ptr<AnimationClip> clip, float speed) {
     const bool loop = clip ? clip->loop : true;
     states.push_back({std::move(stateName), std::move(clip), speed, loop});
     return states.back();
@@ -55,7 +55,9 @@ void AnimatorController::AddInteger(std::string paramName, int defaultValue) {
     parameters.push_back({std::move(paramName), false, defaultValue});
 }
 
-void AnimatorController::AddTrigger(std::string paramName) { parameters.push_back({std::move(paramName), true, 0}); }
+void AnimatorController::AddTrigger(std::string paramName) {
+    parameters.push_back({std::move(paramName), true, 0});
+}
 
 int AnimatorController::StateIndex(std::string_view stateName) const {
     for (size_t i = 0; i < states.size(); ++i)

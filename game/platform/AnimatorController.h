@@ -29,8 +29,8 @@ public:
         std::string to;
         std::vector<Condition> conditions;
         bool hasExitTime = false;
-        float exitTime = 1;    // normalized
-        float duration = 0.2f;  // seconds of blending
+        float exitTime = 1;                // normalized
+        float duration = 0.2f;             // seconds of blending
         bool canTransitionToSelf = false;  // any-state transitions only
 
         Transition& OnTrigger(std::string name);

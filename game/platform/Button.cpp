@@ -12,13 +12,15 @@ namespace bs {
 static bool GroupsInteractable(const Node& node) {
     for (const Node* n = &node; n; n = n->Parent())
         for (size_t i = 0; i < n->BehaviourCount(); ++i)
-            if (auto* g = dynamic_cast<const CanvasGroup*>(n->BehaviourAt(i)); g && g->Enabled() && !g->interactable)
+            if (auto* g = dynamic_cast<const CanvasGroup*>(n->BehaviourAt(i));
+                g && g->Enabled() && !g->interactable)
                 return false;
     return true;
 }
 
 bool Button::IsPressable() const {
-    return interactable && node && IsActiveAndEnabled() && RectLayout::Visible(*node) && GroupsInteractable(*node);
+    return interactable && node && IsActiveAndEnabled() && RectLayout::Visible(*node) &&
+           GroupsInteractable(*node);
 }
 
 bool Button::Press() {
@@ -28,7 +30,9 @@ bool Button::Press() {
     return true;
 }
 
-float Button::VisualScale() const { return Lerp(1.0f, pressedScale, pressAmount); }
+float Button::VisualScale() const {
+    return Lerp(1.0f, pressedScale, pressAmount);
+}
 
 Color Button::VisualTint() const {
     if (!interactable || (node && !GroupsInteractable(*node))) return disabledTint;

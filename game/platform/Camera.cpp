@@ -10,7 +10,9 @@
 
 namespace bs {
 
-void Camera::Awake() { CameraSystem::Ensure(GetEngine()).Register(this); }
+void Camera::Awake() {
+    CameraSystem::Ensure(GetEngine()).Register(this);
+}
 
 void Camera::OnDestroy() {
     if (auto* s = CameraSystem::Of(GetEngine())) s->Unregister(this);
@@ -22,7 +24,9 @@ float Camera::DepthFactor(float z) const {
     return perspectiveDistance / d;
 }
 
-float Camera::PixelsPerUnitAt(float z) const { return DepthFactor(z) / unitsPerPixel; }
+float Camera::PixelsPerUnitAt(float z) const {
+    return DepthFactor(z) / unitsPerPixel;
+}
 
 Vec2 Camera::WorldToScreen(Vec3 w) const {
     const Vec2 c = viewport.Center();
@@ -115,7 +119,8 @@ Camera::WorldTransform Camera::TransformOf(const Node& node) {
         const float rad = n.rotation.z * std::numbers::pi_v<float> / 180.0f;
         const float cs = std::cos(rad), sn = std::sin(rad);
         // World y is up, so counter-clockwise is the usual rotation.
-        const Affine2 local{cs * n.scale.x, sn * n.scale.x, -sn * n.scale.y, cs * n.scale.y, n.position.x, n.position.y};
+        const Affine2 local{cs * n.scale.x, sn * n.scale.x, -sn * n.scale.y,
+                            cs * n.scale.y, n.position.x,   n.position.y};
         t.toWorld = t.toWorld * local;
         z += n.position.z;
         rot += n.rotation.z;

@@ -31,10 +31,10 @@ class Engine;
 // 2.6-unit dancer stands about 460 px tall.
 class Camera : public Behaviour {
 public:
-    CameraTargetGroup* group = nullptr;  // null: the one on this node, if any
-    Rect viewport{0, 100, 1920, 700};    // canvas area the members are framed in
-    float margin = 50;                   // canvas pixels kept free inside the viewport
-    float dampingTime = 0.4f;            // seconds; 0 follows at once
+    CameraTargetGroup* group = nullptr;   // null: the one on this node, if any
+    Rect viewport{0, 100, 1920, 700};     // canvas area the members are framed in
+    float margin = 50;                    // canvas pixels kept free inside the viewport
+    float dampingTime = 0.4f;             // seconds; 0 follows at once
     float minUnitsPerPixel = 1.7f / 300;  // closest zoom
     float maxUnitsPerPixel = 0.05f;       // furthest zoom
     float perspectiveDistance = 12;
@@ -68,7 +68,7 @@ public:
         Vec3 position;
         float rotationZ = 0;  // degrees, counter-clockwise
         Vec2 scale{1, 1};
-        Affine2 toWorld;      // local x,y -> world x,y
+        Affine2 toWorld;  // local x,y -> world x,y
     };
     static WorldTransform TransformOf(const Node& node);
     static Vec3 WorldPosition(const Node& node) { return TransformOf(node).position; }

@@ -15,11 +15,15 @@ CameraSystem& CameraSystem::Ensure(Engine& engine) {
 void CameraSystem::Register(Camera* c) {
     if (std::find(cameras.begin(), cameras.end(), c) == cameras.end()) cameras.push_back(c);
 }
-void CameraSystem::Unregister(Camera* c) { std::erase(cameras, c); }
+void CameraSystem::Unregister(Camera* c) {
+    std::erase(cameras, c);
+}
 void CameraSystem::Register(CameraTargetGroup* g) {
     if (std::find(groups.begin(), groups.end(), g) == groups.end()) groups.push_back(g);
 }
-void CameraSystem::Unregister(CameraTargetGroup* g) { std::erase(groups, g); }
+void CameraSystem::Unregister(CameraTargetGroup* g) {
+    std::erase(groups, g);
+}
 
 Camera* CameraSystem::Main() const {
     for (Camera* c : cameras)

@@ -13,9 +13,15 @@ CameraTargetGroup::Member& CameraTargetGroup::At(size_t i) {
     return members[i];
 }
 
-void CameraTargetGroup::SetTarget(size_t i, Node* target) { At(i).target = target; }
-void CameraTargetGroup::SetRadius(size_t i, float radius) { At(i).radius = radius; }
-void CameraTargetGroup::SetWeight(size_t i, float weight) { At(i).weight = weight; }
+void CameraTargetGroup::SetTarget(size_t i, Node* target) {
+    At(i).target = target;
+}
+void CameraTargetGroup::SetRadius(size_t i, float radius) {
+    At(i).radius = radius;
+}
+void CameraTargetGroup::SetWeight(size_t i, float weight) {
+    At(i).weight = weight;
+}
 
 bool CameraTargetGroup::Framing(Vec3& centre, Vec3& lo, Vec3& hi) const {
     float total = 0;
@@ -46,7 +52,9 @@ void CameraTargetGroup::Forget(const Node& gone) {
         if (m.target == &gone) m.target = nullptr;
 }
 
-void CameraTargetGroup::Awake() { CameraSystem::Ensure(GetEngine()).Register(this); }
+void CameraTargetGroup::Awake() {
+    CameraSystem::Ensure(GetEngine()).Register(this);
+}
 
 void CameraTargetGroup::OnDestroy() {
     if (auto* s = CameraSystem::Of(GetEngine())) s->Unregister(this);

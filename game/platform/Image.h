@@ -17,7 +17,7 @@ public:
     std::shared_ptr<Texture> picture;  // null: a plain coloured (possibly rounded) rectangle
 
     FillMethod fillMethod = FillMethod::None;
-    float fillAmount = 1;               // 0..1, the visible fraction
+    float fillAmount = 1;  // 0..1, the visible fraction
     FillOrigin fillOrigin = FillOrigin::Left;
     bool fillClockwise = true;
 

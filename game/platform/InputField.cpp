@@ -8,7 +8,9 @@
 
 namespace bs {
 
-static bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+static bool IsContinuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
 
 size_t InputField::CharacterCount(std::string_view s) {
     size_t n = 0;
@@ -46,7 +48,8 @@ bool InputField::IsPressable() const {
     if (!interactable || !node || !IsActiveAndEnabled() || !RectLayout::Visible(*node)) return false;
     for (const Node* n = node; n; n = n->Parent())
         for (size_t i = 0; i < n->BehaviourCount(); ++i)
-            if (auto* g = dynamic_cast<const CanvasGroup*>(n->BehaviourAt(i)); g && g->Enabled() && !g->interactable)
+            if (auto* g = dynamic_cast<const CanvasGroup*>(n->BehaviourAt(i));
+                g && g->Enabled() && !g->interactable)
                 return false;
     return true;
 }
@@ -89,7 +92,8 @@ void InputField::Refresh() {
     if (textComponent && textComponent->text != text) textComponent->text = text;
     if (placeholder && placeholder->node) {
         const bool show = text.empty();
-        if (placeholder->node != node && placeholder->node->ActiveSelf() != show) placeholder->node->SetActive(show);
+        if (placeholder->node != node && placeholder->node->ActiveSelf() != show)
+            placeholder->node->SetActive(show);
     }
 }
 

@@ -22,7 +22,7 @@ public:
     int characterLimit = 0;  // in characters (UTF-8 code points); 0 means none
     bool interactable = true;
 
-    InputEvent<> onSelect;                        // focused by a press or Select()
+    InputEvent<> onSelect;  // focused by a press or Select()
     InputEvent<const std::string&> onValueChanged;
     InputEvent<const std::string&> onEndEdit;
 

@@ -27,7 +27,9 @@ InputSystem& InputSystem::Ensure(Engine& engine) {
     return *engine.AddSystem<InputSystem>(&engine);
 }
 
-InputSystem::InputSystem(Engine* owner) : engine(owner) { SetDefaultBindings(); }
+InputSystem::InputSystem(Engine* owner) : engine(owner) {
+    SetDefaultBindings();
+}
 
 // ---- queueing ----
 
@@ -112,14 +114,15 @@ double InputSystem::CurrentEventTime() {
 // ---- routing ----
 
 struct InputSystem::Walk {
-    bool pointer;       // a pointer walk (else an action walk)
+    bool pointer;  // a pointer walk (else an action walk)
     Vec2 point;
     std::string_view action;
     int order = 0;
     int groupOrder = -1;  // the last touch-taking group in drawing order
 };
 
-void InputSystem::Collect(Walk& walk, const Node& node, const RectLayout::Placement& parent, bool insidePressable) const {
+void InputSystem::Collect(Walk& walk, const Node& node, const RectLayout::Placement& parent,
+                          bool insidePressable) const {
     if (!node.ActiveSelf() || node.IsDestroyed()) return;
     const int order = walk.order++;
     const RectLayout::Placement place = node.Parent() ? RectLayout::Child(parent, node) : parent;
@@ -142,13 +145,15 @@ void InputSystem::Collect(Walk& walk, const Node& node, const RectLayout::Placem
     if (walk.pointer && !insidePressable && !ownsPresses) {
         for (size_t i = 0; i < node.BehaviourCount(); ++i) {
             auto* g = dynamic_cast<const Graphic*>(node.BehaviourAt(i));
-            if (g && g->raycastTarget && g->Enabled() && g->color.a * place.alpha > 0 && place.Contains(walk.point)) {
+            if (g && g->raycastTarget && g->Enabled() && g->color.a * place.alpha > 0 &&
+                place.Contains(walk.point)) {
                 hits.push_back({order, nullptr, false});
                 break;
             }
         }
     }
-    for (size_t c = 0; c < node.ChildCount(); ++c) Collect(walk, *node.Child(c), place, insidePressable || ownsPresses);
+    for (size_t c = 0; c < node.ChildCount(); ++c)
+        Collect(walk, *node.Child(c), place, insidePressable || ownsPresses);
 }
 
 Behaviour* InputSystem::TargetAt(Vec2 point) const {
@@ -226,7 +231,9 @@ void InputSystem::HandleKey(const std::string& key) {
     }
     for (size_t i = 0; i < bindings.size(); ++i) {
         const Binding& b = bindings[i];
-        if (std::none_of(b.keys.begin(), b.keys.end(), [&](const std::string& k) { return SameName(k, key); })) continue;
+        if (std::none_of(b.keys.begin(), b.keys.end(),
+                         [&](const std::string& k) { return SameName(k, key); }))
+            continue;
         if (!IsActionPressed(b.action)) pressedActions.push_back(b.action);
         // A listener may rebind keys; hold a copy of the action's name.
         const std::string action = b.action;

@@ -103,7 +103,8 @@ private:
 
     void Handle(const Event& e);
     void HandleKey(const std::string& key);
-    void Collect(Walk& walk, const Node& node, const RectLayout::Placement& parent, bool insidePressable) const;
+    void Collect(Walk& walk, const Node& node, const RectLayout::Placement& parent,
+                 bool insidePressable) const;
 
     Engine* engine = nullptr;
     std::vector<Event> queued;

@@ -22,7 +22,8 @@ void ParticleEffect::SetPreset(ParticlePreset value) {
 }
 
 void ParticleEffect::Awake() {
-    if (pool.empty() && preset.maxParticles > 0) pool.assign(static_cast<size_t>(preset.maxParticles), Particle{});
+    if (pool.empty() && preset.maxParticles > 0)
+        pool.assign(static_cast<size_t>(preset.maxParticles), Particle{});
     if (preset.playOnAwake) Play();
 }
 
@@ -33,7 +34,9 @@ void ParticleEffect::Play() {
     rateCarry = 0;
 }
 
-void ParticleEffect::Stop() { playing = false; }
+void ParticleEffect::Stop() {
+    playing = false;
+}
 
 void ParticleEffect::Rewind() {
     alive = 0;
@@ -44,7 +47,8 @@ void ParticleEffect::Rewind() {
 Color ParticleEffect::ColorOf(const Particle& p) const {
     const float t = p.lifetime > 0 ? std::clamp(p.age / p.lifetime, 0.0f, 1.0f) : 1.0f;
     const Color& s = p.color;
-    const Color e{s.r * preset.endTint.r, s.g * preset.endTint.g, s.b * preset.endTint.b, s.a * preset.endTint.a};
+    const Color e{s.r * preset.endTint.r, s.g * preset.endTint.g, s.b * preset.endTint.b,
+                  s.a * preset.endTint.a};
     return Lerp(s, e, t);
 }
 
@@ -70,8 +74,9 @@ void ParticleEffect::Spawn(Vec3 origin) {
         case ParticlePreset::Shape::Ring:
         case ParticlePreset::Shape::Disc: {
             const float a = rnd.Range(0.0f, tau);
-            const float r = preset.shape == ParticlePreset::Shape::Ring ? preset.radius
-                                                                        : preset.radius * std::sqrt(rnd.Range(0.0f, 1.0f));
+            const float r = preset.shape == ParticlePreset::Shape::Ring
+                                ? preset.radius
+                                : preset.radius * std::sqrt(rnd.Range(0.0f, 1.0f));
             radial = {std::cos(a), std::sin(a)};
             offset = {radial.x * r * preset.ringScale.x, radial.y * r * preset.ringScale.y, 0};
             break;
@@ -81,7 +86,8 @@ void ParticleEffect::Spawn(Vec3 origin) {
         const float len = std::sqrt(offset.x * offset.x + offset.y * offset.y);
         if (len > 0) radial = {offset.x / len, offset.y / len};
     }
-    const float spread = preset.spreadDegrees > 0 ? rnd.Range(-preset.spreadDegrees, preset.spreadDegrees) : 0.0f;
+    const float spread =
+        preset.spreadDegrees > 0 ? rnd.Range(-preset.spreadDegrees, preset.spreadDegrees) : 0.0f;
     const float rad = spread * std::numbers::pi_v<float> / 180.0f;
     const float cs = std::cos(rad), sn = std::sin(rad);
     const Vec3 d = preset.direction;
@@ -165,12 +171,13 @@ void ParticleEffect::Draw(std::vector<Drawn>& out) const {
         return;
     }
     const RectLayout::Placement place = RectLayout::Of(*node);
-    const Vec2 pivot{place.rect.x + node->pivot.x * place.rect.w, place.rect.y + node->pivot.y * place.rect.h};
+    const Vec2 pivot{place.rect.x + node->pivot.x * place.rect.w,
+                     place.rect.y + node->pivot.y * place.rect.h};
     const float scale = place.Scale();
     for (size_t i = 0; i < alive; ++i) {
         const Particle& p = pool[i];
-        out.push_back({place.toCanvas.Apply({pivot.x + p.position.x, pivot.y - p.position.y}), SizeOf(p) * scale,
-                       ColorOf(p).WithAlpha(ColorOf(p).a * place.alpha)});
+        out.push_back({place.toCanvas.Apply({pivot.x + p.position.x, pivot.y - p.position.y}),
+                       SizeOf(p) * scale, ColorOf(p).WithAlpha(ColorOf(p).a * place.alpha)});
     }
 }
 

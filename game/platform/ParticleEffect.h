@@ -46,9 +46,9 @@ public:
     void Stop();
     void Rewind();
     void Clear() { alive = 0; }
-    bool IsPlaying() const { return playing; }    // emitting, between Play and Stop / the end
+    bool IsPlaying() const { return playing; }  // emitting, between Play and Stop / the end
     bool IsAlive() const { return playing || alive > 0; }
-    float Time() const { return time; }            // seconds into the current cycle
+    float Time() const { return time; }  // seconds into the current cycle
 
     size_t Count() const { return alive; }
     size_t Capacity() const { return pool.size(); }

@@ -23,7 +23,7 @@ struct ParticlePreset {
     // Emission.
     float duration = 1;  // one cycle
     bool looping = true;
-    float rate = 20;     // particles per second while emitting
+    float rate = 20;  // particles per second while emitting
     std::vector<Burst> bursts;
     int maxParticles = 100;  // the pool; emission beyond it is dropped
     bool playOnAwake = false;

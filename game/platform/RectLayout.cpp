@@ -52,7 +52,9 @@ bool RectLayout::Placement::Contains(Vec2 p) const {
     return rect.Contains(toCanvas.Inverse().Apply(p));
 }
 
-float RectLayout::Placement::Scale() const { return std::sqrt(std::fabs(toCanvas.Determinant())); }
+float RectLayout::Placement::Scale() const {
+    return std::sqrt(std::fabs(toCanvas.Determinant()));
+}
 
 RectLayout::Placement RectLayout::Root() {
     Placement p;

@@ -9,10 +9,16 @@ void Screen::SetWindowSize(int widthPixels, int heightPixels) {
     height = std::max(1, heightPixels);
 }
 
-int Screen::Width() { return width; }
-int Screen::Height() { return height; }
+int Screen::Width() {
+    return width;
+}
+int Screen::Height() {
+    return height;
+}
 
-float Screen::CanvasScale() { return std::min(width / kCanvasWidth, height / kCanvasHeight); }
+float Screen::CanvasScale() {
+    return std::min(width / kCanvasWidth, height / kCanvasHeight);
+}
 
 Vec2 Screen::CanvasOffset() {
     const float s = CanvasScale();
@@ -24,6 +30,8 @@ Vec2 Screen::WindowToCanvas(Vec2 p) {
     return (p - CanvasOffset()) * (1.0f / s);
 }
 
-Vec2 Screen::CanvasToWindow(Vec2 p) { return p * CanvasScale() + CanvasOffset(); }
+Vec2 Screen::CanvasToWindow(Vec2 p) {
+    return p * CanvasScale() + CanvasOffset();
+}
 
 }  // namespace bs

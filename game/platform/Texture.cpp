@@ -8,7 +8,8 @@
 
 namespace bs {
 
-Texture::Texture(int w, int h) : width(w), height(h), pixels(static_cast<size_t>(w > 0 ? w : 0) * (h > 0 ? h : 0) * 4, 0) {}
+Texture::Texture(int w, int h)
+    : width(w), height(h), pixels(static_cast<size_t>(w > 0 ? w : 0) * (h > 0 ? h : 0) * 4, 0) {}
 
 uint32_t Texture::PixelAt(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return 0;
@@ -37,7 +38,8 @@ std::shared_ptr<Texture> Texture::LoadFile(const std::string& path) {
     SDL_LockSurface(rgba);
     const auto* src = static_cast<const uint8_t*>(rgba->pixels);
     const size_t row = static_cast<size_t>(rgba->w) * 4;
-    for (int y = 0; y < rgba->h; ++y) std::memcpy(&tex->pixels[y * row], src + static_cast<size_t>(y) * rgba->pitch, row);
+    for (int y = 0; y < rgba->h; ++y)
+        std::memcpy(&tex->pixels[y * row], src + static_cast<size_t>(y) * rgba->pitch, row);
     SDL_UnlockSurface(rgba);
     SDL_FreeSurface(rgba);
     return tex;

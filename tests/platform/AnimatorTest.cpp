@@ -165,7 +165,7 @@ TEST(AnimationClip, TracksInterpolateStepLinearAndSmooth) {
     EXPECT_FLOAT_EQ(t.Sample(0.99f), 0);
     EXPECT_FLOAT_EQ(t.Sample(1.5f), 1);
     t.interpolation = Interp::Smooth;
-    EXPECT_FLOAT_EQ(t.Sample(1), 1);           // passes through its keys
+    EXPECT_FLOAT_EQ(t.Sample(1), 1);             // passes through its keys
     EXPECT_NEAR(t.Sample(0.5f), 0.3125f, 1e-5);  // flat start, slope 1.5 at the middle key
 }
 
@@ -176,9 +176,14 @@ TEST(AnimationClip, WritesEveryAnimatedProperty) {
     struct Case {
         Prop p;
         float* field;
-    } cases[] = {{Prop::PositionX, &n->position.x}, {Prop::PositionY, &n->position.y}, {Prop::PositionZ, &n->position.z},
-                 {Prop::RotationZ, &n->rotation.z}, {Prop::ScaleX, &n->scale.x},       {Prop::ScaleY, &n->scale.y},
-                 {Prop::AnchoredX, &n->anchoredPosition.x}, {Prop::AnchoredY, &n->anchoredPosition.y},
+    } cases[] = {{Prop::PositionX, &n->position.x},
+                 {Prop::PositionY, &n->position.y},
+                 {Prop::PositionZ, &n->position.z},
+                 {Prop::RotationZ, &n->rotation.z},
+                 {Prop::ScaleX, &n->scale.x},
+                 {Prop::ScaleY, &n->scale.y},
+                 {Prop::AnchoredX, &n->anchoredPosition.x},
+                 {Prop::AnchoredY, &n->anchoredPosition.y},
                  {Prop::GroupAlpha, &group->alpha}};
     float v = 0.25f;
     for (auto& c : cases) {

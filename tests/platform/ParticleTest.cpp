@@ -187,12 +187,17 @@ TEST_F(Particles, ARingStartsOnItsCircleAndTheSeedDecidesEverything) {
 TEST_F(Particles, TheEngineStepsThemAndPlayOnAwakeStartsThem) {
     ParticlePreset p = Counting();
     p.playOnAwake = true;
-    Node* n = stage->CreateChild("auto");
-    auto* effect = n->AddBehaviour<ParticleEffect>();
-    effect->SetPreset(p);
-    effect->Play();
+    ParticleEffect* effect = nullptr;
+    {
+        Engine::BuildScope build(engine);  // the preset is in place before Awake
+        effect = stage->CreateChild("auto")->AddBehaviour<ParticleEffect>();
+        effect->SetPreset(p);
+        EXPECT_FALSE(effect->IsPlaying());
+    }
+    EXPECT_TRUE(effect->IsPlaying());
     engine.Step(0.5);
     EXPECT_EQ(effect->Count(), 10u);
+    EXPECT_EQ(fx->Count(), 0u);  // the other effect was never played
 }
 
 }  // namespace

@@ -24,13 +24,25 @@ struct LayoutCase {
 
 TEST(UiLayout, RectanglesFromAnchorsPivotAndSizeOnTheCanvas) {
     const LayoutCase cases[] = {
-        {"centred default", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 100}, {910, 490, 100, 100}},
+        {"centred default",
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0, 0},
+         {100, 100},
+         {910, 490, 100, 100}},
         {"top-left corner", {0, 0}, {0, 0}, {0, 0}, {20, 30}, {200, 50}, {20, 30, 200, 50}},
         {"bottom-right corner", {1, 1}, {1, 1}, {1, 1}, {-10, -10}, {100, 40}, {1810, 1030, 100, 40}},
         {"fills the parent", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}, {0, 0, 1920, 1080}},
         {"stretch with insets", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-40, -40}, {20, 20, 1880, 1040}},
         {"top bar", {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 120}, {0, 0, 1920, 120}},
-        {"pivot bottom-left, moved", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 1}, {10, -20}, {100, 50}, {970, 470, 100, 50}},
+        {"pivot bottom-left, moved",
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0, 1},
+         {10, -20},
+         {100, 50},
+         {970, 470, 100, 50}},
         {"stretch, pivot moves it", {0, 0}, {1, 0}, {0, 0}, {15, 5}, {-30, 60}, {15, 5, 1890, 60}},
     };
     for (const auto& c : cases) {
@@ -61,7 +73,8 @@ TEST(UiLayout, NestedRectanglesFollowTheirParents) {
     ExpectRect(RectLayout::Of(*inner).rect, {110, 220, 360, 240});
     ExpectRect(RectLayout::Of(*dot).rect, {265, 315, 50, 50});
     // The walk a renderer does gives the same answer as going up from the node.
-    const auto walked = RectLayout::Child(RectLayout::Child(RectLayout::Child(RectLayout::Root(), *panel), *inner), *dot);
+    const auto walked =
+        RectLayout::Child(RectLayout::Child(RectLayout::Child(RectLayout::Root(), *panel), *inner), *dot);
     ExpectRect(walked.rect, RectLayout::Of(*dot).rect);
 }
 
@@ -79,7 +92,7 @@ TEST(UiLayout, ScaleAndRotationActAboutThePivotAndCarryToChildren) {
 
     const auto place = RectLayout::Of(*box);
     ExpectRect(place.CanvasBounds(), {100, 100, 400, 200});
-    EXPECT_TRUE(place.Contains({450, 250}));   // only inside because of the scale
+    EXPECT_TRUE(place.Contains({450, 250}));  // only inside because of the scale
     EXPECT_FALSE(place.Contains({90, 150}));
     EXPECT_NEAR(RectLayout::Of(*child).CanvasCenter().x, 500, 1e-3);
     EXPECT_NEAR(RectLayout::Of(*child).CanvasCenter().y, 300, 1e-3);
