@@ -12,6 +12,7 @@
 #include "platform/Random.h"
 #include "platform/Settings.h"
 #include "scenes/BootScene.h"
+#include "scenes/Scenes.h"
 
 int main(int argc, char** argv) {
     using namespace bs;
@@ -40,6 +41,14 @@ int main(int argc, char** argv) {
     if (!BootScene::Build(engine, app.Audio(), error)) {
         Log::Error("cannot start: {}", error);
         return 1;
+    }
+    Scenes::RegisterAll(engine);
+    if (!settings.scene.empty()) {
+        if (!engine.HasScene(settings.scene)) {
+            Log::Error("cannot start: there is no scene named '{}'", settings.scene);
+            return 2;
+        }
+        engine.LoadScene(settings.scene);
     }
     return app.Run(engine);
 }
