@@ -48,7 +48,9 @@ Figures Measure(const std::vector<Sample>& reads, double rate) {
     f.deltas = dev.size();
     if (dev.empty()) return f;
     std::sort(dev.begin(), dev.end());
-    auto at = [&](double q) { return dev[std::min(dev.size() - 1, static_cast<size_t>(q * (dev.size() - 1) + 0.5))]; };
+    auto at = [&](double q) {
+        return dev[std::min(dev.size() - 1, static_cast<size_t>(q * (dev.size() - 1) + 0.5))];
+    };
     f.maxMs = dev.back();
     f.p99Ms = at(0.99);
     f.p50Ms = at(0.50);
@@ -69,24 +71,26 @@ std::vector<Sample> Frames(const std::vector<Sample>& reads, double fps) {
 }
 
 void Print(const char* what, const Figures& raw, const Figures& rated) {
-    fmt::print("  {:<22} {:>7} deltas | vs wall clock: max {:.3f} ms, p99 {:.3f} ms, median {:.3f} ms"
-               " | vs device rate: max {:.3f} ms, p99 {:.3f} ms | backwards: {}\n",
-               what, raw.deltas, raw.maxMs, raw.p99Ms, raw.p50Ms, rated.maxMs, rated.p99Ms,
-               raw.backwards == 0 ? "never" : fmt::format("{} times", raw.backwards));
+    fmt::print(
+        "  {:<22} {:>7} deltas | vs wall clock: max {:.3f} ms, p99 {:.3f} ms, median {:.3f} ms"
+        " | vs device rate: max {:.3f} ms, p99 {:.3f} ms | backwards: {}\n",
+        what, raw.deltas, raw.maxMs, raw.p99Ms, raw.p50Ms, rated.maxMs, rated.p99Ms,
+        raw.backwards == 0 ? "never" : fmt::format("{} times", raw.backwards));
 }
 
 // One run: plays the clip on a disk device with `bufferFrames` buffers and prints the figures.
 void RunPass(double seconds, int bufferFrames) {
     std::vector<std::string> log;
-    AudioSystem audio(AudioSystem::Mode::Device, [&](const std::string& line) { log.push_back(line); },
-                      bufferFrames);
+    AudioSystem audio(
+        AudioSystem::Mode::Device, [&](const std::string& line) { log.push_back(line); }, bufferFrames);
 
     // Long enough to outlast the run even on a device that consumes faster than its nominal rate.
     const double clipSeconds = std::max(60.0, seconds * 1.25 + 5.0);
     const auto frames = static_cast<size_t>(clipSeconds * AudioFormat::Rate);
     std::vector<float> stereo(frames * 2);
     for (size_t i = 0; i < frames; ++i) {
-        const float s = 0.2f * static_cast<float>(std::sin(2 * std::numbers::pi * 440.0 * i / AudioFormat::Rate));
+        const float s =
+            0.2f * static_cast<float>(std::sin(2 * std::numbers::pi * 440.0 * i / AudioFormat::Rate));
         stereo[2 * i] = stereo[2 * i + 1] = s;
     }
     AudioPlayer player(audio);
@@ -102,7 +106,8 @@ void RunPass(double seconds, int bufferFrames) {
     reads.reserve(static_cast<size_t>(seconds * 1100) + 16);
     using clock = std::chrono::steady_clock;
     const auto begin = clock::now();
-    const auto stop = begin + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(seconds));
+    const auto stop =
+        begin + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(seconds));
     auto next = begin;
     while (next < stop) {
         // The wall stamp is taken right before the read, as a frame stamps its time and then reads.
@@ -117,15 +122,16 @@ void RunPass(double seconds, int bufferFrames) {
     const double elapsedClock = reads.back().clock - reads.front().clock;
     const double rate = elapsedWall > 0 ? elapsedClock / elapsedWall : 1.0;
 
-    fmt::print("Track clock, {}-frame buffers, over {:.1f} s of a {:.1f} s sine clip\n", bufferFrames, elapsedWall,
-               clipSeconds);
+    fmt::print("Track clock, {}-frame buffers, over {:.1f} s of a {:.1f} s sine clip\n", bufferFrames,
+               elapsedWall, clipSeconds);
     for (const std::string& line : log) fmt::print("  log: {}\n", line);
     fmt::print("  mode: {}, driver: {}\n",
                audio.CurrentMode() == AudioSystem::Mode::Device ? "device" : "silent fallback",
                audio.DriverName().empty() ? "none" : audio.DriverName());
-    fmt::print("  device consumed {:.1f} frames per wall second (nominal {}; clock learned {:.1f}),"
-               " so clock seconds run {:.4f}x wall seconds\n",
-               rate * AudioFormat::Rate, AudioFormat::Rate, audio.MeasuredRate(), rate);
+    fmt::print(
+        "  device consumed {:.1f} frames per wall second (nominal {}; clock learned {:.1f}),"
+        " so clock seconds run {:.4f}x wall seconds\n",
+        rate * AudioFormat::Rate, AudioFormat::Rate, audio.MeasuredRate(), rate);
     const std::vector<Sample> frames60 = Frames(reads, 60.0);
     Print("1 ms polling", Measure(reads, 1.0), Measure(reads, rate));
     Print("60 fps frames", Measure(frames60, 1.0), Measure(frames60, rate));
@@ -149,10 +155,13 @@ void RunTrackClockBench(double seconds) {
     RunPass(std::max(5.0, seconds / 3), 480);
 
     fmt::print(
-        "How: one thread reads the player's Position() every 1 ms (sleep_until on a 1 ms grid) right after a\n"
-        "steady-clock stamp. '60 fps frames' are the first reads at or after each 1/60 s deadline, as a game\n"
+        "How: one thread reads the player's Position() every 1 ms (sleep_until on a 1 ms grid) right after "
+        "a\n"
+        "steady-clock stamp. '60 fps frames' are the first reads at or after each 1/60 s deadline, as a "
+        "game\n"
         "reading the clock once a frame would see. For each pair of consecutive reads, deviation =\n"
-        "|clock delta - wall delta|. 'vs device rate' scales the wall delta by the device's mean consumption\n"
+        "|clock delta - wall delta|. 'vs device rate' scales the wall delta by the device's mean "
+        "consumption\n"
         "rate over the run (clock seconds per wall second), which leaves out the driver's own pace error\n"
         "and isolates the interpolation. 'backwards' counts reads lower than the read before.\n");
 }

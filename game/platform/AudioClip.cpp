@@ -21,9 +21,12 @@ std::string Failure(const std::string& name, const std::string& what) {
 
 }  // namespace
 
-AudioClip::AudioClip(std::vector<float> stereo, std::string name) : samples(std::move(stereo)), name(std::move(name)) {}
+AudioClip::AudioClip(std::vector<float> stereo, std::string name)
+    : samples(std::move(stereo)), name(std::move(name)) {}
 
-double AudioClip::Length() const { return static_cast<double>(Frames()) / AudioFormat::Rate; }
+double AudioClip::Length() const {
+    return static_cast<double>(Frames()) / AudioFormat::Rate;
+}
 
 std::shared_ptr<AudioClip> AudioClip::FromFrames(std::vector<float> stereo, std::string name) {
     if (stereo.size() < 2) return nullptr;
@@ -87,8 +90,9 @@ std::shared_ptr<AudioClip> AudioClip::LoadFromMemory(const void* data, size_t si
     SDL_AudioCVT cvt;
     if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, AudioFormat::Channels,
                           AudioFormat::Rate) < 0) {
-        error = Failure(name, fmt::format("cannot convert its audio ({} channels at {} Hz) to the mixer format ({})",
-                                          spec.channels, spec.freq, SDL_GetError()));
+        error = Failure(
+            name, fmt::format("cannot convert its audio ({} channels at {} Hz) to the mixer format ({})",
+                              spec.channels, spec.freq, SDL_GetError()));
         return nullptr;
     }
     const Uint32 usable = pcmBytes / bytesPerFrame * bytesPerFrame;

@@ -71,6 +71,8 @@ double AudioClock::FramesAt(double now) {
     return last;
 }
 
-double AudioClock::MeasuredRate() const { return 1.0 / secondsPerFrame; }
+double AudioClock::MeasuredRate() const {
+    return 1.0 / secondsPerFrame;
+}
 
 }  // namespace bs

@@ -39,13 +39,13 @@ private:
 
     double rate;
     bool locked = false;
-    double t0 = 0;             // filtered time of the latest buffer's start
-    double t1 = 0;             // predicted time of the next buffer's start
-    double f0 = 0;             // the latest buffer's start frame
-    int n = 0;                 // the latest buffer's frames
+    double t0 = 0;  // filtered time of the latest buffer's start
+    double t1 = 0;  // predicted time of the next buffer's start
+    double f0 = 0;  // the latest buffer's start frame
+    int n = 0;      // the latest buffer's frames
     double secondsPerFrame = 0;
     int buffersSinceLock = 0;
-    double last = 0;           // the value last reported
+    double last = 0;  // the value last reported
 };
 
 }  // namespace bs

@@ -14,7 +14,9 @@ namespace {
 constexpr int64_t Forever = std::numeric_limits<int64_t>::max();
 }
 
-AudioPlayer::AudioPlayer(AudioSystem& owner) : system(&owner) { owner.Register(this); }
+AudioPlayer::AudioPlayer(AudioSystem& owner) : system(&owner) {
+    owner.Register(this);
+}
 
 AudioPlayer::~AudioPlayer() {
     if (system) system->Unregister(this);
@@ -105,7 +107,9 @@ double AudioPlayer::Position() const {
     return ClipFrameAt(system->StreamFramesNow()) / AudioFormat::Rate;
 }
 
-double AudioPlayer::Length() const { return clip ? clip->Length() : 0; }
+double AudioPlayer::Length() const {
+    return clip ? clip->Length() : 0;
+}
 
 void AudioPlayer::MixInto(float* out, int frames, int64_t first) {
     const float from = mixVolume;

@@ -13,13 +13,16 @@
 namespace bs {
 
 AudioSystem::AudioSystem(Mode requested, LogSink logSink, int frames)
-    : mode(requested), bufferFrames(frames > 0 && frames <= 8192 ? frames : AudioFormat::BufferFrames), clock(AudioFormat::Rate) {
+    : mode(requested),
+      bufferFrames(frames > 0 && frames <= 8192 ? frames : AudioFormat::BufferFrames),
+      clock(AudioFormat::Rate) {
     SetLogSink(std::move(logSink));
     if (requested == Mode::Headless) return;
     std::string why = "audio is switched off";
     if (requested == Mode::Device && OpenDevice(why)) {
         mode = Mode::Device;
-        Log(fmt::format("Audio: {} device, {} Hz, {} frames a buffer", driverName, AudioFormat::Rate, bufferFrames));
+        Log(fmt::format("Audio: {} device, {} Hz, {} frames a buffer", driverName, AudioFormat::Rate,
+                        bufferFrames));
         return;
     }
     mode = Mode::Silent;
@@ -44,7 +47,9 @@ void AudioSystem::SetLogSink(LogSink logSink) {
     log = std::move(logSink);
 }
 
-void AudioSystem::Log(const std::string& line) { log(line); }
+void AudioSystem::Log(const std::string& line) {
+    log(line);
+}
 
 double AudioSystem::WallSeconds() {
     using namespace std::chrono;
@@ -105,8 +110,9 @@ void AudioSystem::Update() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     sdlAudioInit = false;
     mode = Mode::Silent;
-    Log(fmt::format("Audio: the {} device was lost; playing silently, the track clock still runs in real time",
-                    driverName));
+    Log(fmt::format(
+        "Audio: the {} device was lost; playing silently, the track clock still runs in real time",
+        driverName));
     driverName.clear();
     StartSilent();
 }

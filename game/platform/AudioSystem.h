@@ -92,8 +92,8 @@ private:
     // Everything below is shared with the audio thread and guarded by `lock`.
     mutable std::mutex lock;
     std::vector<AudioPlayer*> players;
-    int64_t streamFrames = 0;     // frames handed to the device (or advanced) so far
-    double streamFraction = 0;    // headless: the part of a frame advanced beyond streamFrames
+    int64_t streamFrames = 0;   // frames handed to the device (or advanced) so far
+    double streamFraction = 0;  // headless: the part of a frame advanced beyond streamFrames
     mutable AudioClock clock;
 };
 

@@ -72,8 +72,9 @@ std::vector<uint8_t> MakeWav(const WavFormat& f, int frames, float left, float r
 class AudioClipFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = std::filesystem::path(::testing::TempDir()) /
-              ("bs-audioclip-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir =
+            std::filesystem::path(::testing::TempDir()) /
+            ("bs-audioclip-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
     }
@@ -81,8 +82,8 @@ protected:
 
     std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
         const auto path = (dir / name).string();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
 
@@ -141,7 +142,8 @@ TEST_F(AudioClipFiles, BadFilesGiveAnErrorNamingTheFileAndTheFault) {
         {"missing.wav", {}, false, "file not found"},
         {"empty.wav", {}, true, "empty"},
         {"text.wav", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'a', 'v', 'e', '\n'}, true, "not a valid WAV file"},
-        {"truncated.wav", std::vector<uint8_t>(good.begin(), good.begin() + 30), true, "not a valid WAV file"},
+        {"truncated.wav", std::vector<uint8_t>(good.begin(), good.begin() + 30), true,
+         "not a valid WAV file"},
         {"no-samples.wav", header, true, ""},
     };
     for (const Case& c : cases) {

@@ -49,8 +49,10 @@ TEST_F(Mixer, SumsPlayersWithTheirVolumes) {
         b.Play();
         const auto out = Mix(64);
         for (int i = 0; i < 64; ++i) {
-            ASSERT_FLOAT_EQ(out[2 * i], 0.25f * c.volumeA + 0.125f * c.volumeB) << c.volumeA << "/" << c.volumeB;
-            ASSERT_FLOAT_EQ(out[2 * i + 1], -0.5f * c.volumeA + 0.5f * c.volumeB) << c.volumeA << "/" << c.volumeB;
+            ASSERT_FLOAT_EQ(out[2 * i], 0.25f * c.volumeA + 0.125f * c.volumeB)
+                << c.volumeA << "/" << c.volumeB;
+            ASSERT_FLOAT_EQ(out[2 * i + 1], -0.5f * c.volumeA + 0.5f * c.volumeB)
+                << c.volumeA << "/" << c.volumeB;
         }
     }
 }

@@ -21,8 +21,10 @@ public:
         setenv(name, value, 1);
     }
     ~ScopedEnv() {
-        if (previous) setenv(name, previous->c_str(), 1);
-        else unsetenv(name);
+        if (previous)
+            setenv(name, previous->c_str(), 1);
+        else
+            unsetenv(name);
     }
 
 private:
