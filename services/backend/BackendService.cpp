@@ -47,7 +47,7 @@ std::string TicketOf(const httplib::Request& req) {
 
 void WriteError(httplib::Response& res, ErrorReport report) {
     res.status = report.status;
-    res.set_content(report.ToJson().dump(), "application/json");
+    res.set_content(report.ToJson().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "application/json");
 }
 
 }  // namespace
@@ -166,7 +166,8 @@ void BackendService::Route(Handler handler) {
             auto request = Op::Request::FromJson(FieldReader::ParseObject(req.body));
             auto answer = handler(session, request);
             res.status = 200;
-            res.set_content(answer.ToJson().dump(), "application/json");
+            res.set_content(answer.ToJson().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                            "application/json");
             failed = false;
         } catch (const ApiError& e) {
             error.status = e.status;
