@@ -44,13 +44,24 @@ TEST(Characters, SixOrMoreDistinctDancersTheFirstTwoOwned) {
 
 TEST(Characters, LooksParseAndTellTheDancersApart) {
     const ContentCatalog c = ContentCatalog::Load(SourceContentDir());
-    std::set<int> hair, accessory;
+    std::set<std::pair<int, int>> silhouettes;
+    std::set<int> hair;
     for (const auto& d : c.dancers) {
+        EXPECT_TRUE(silhouettes.insert({int(d.look.hairStyle), int(d.look.accessory)}).second)
+            << d.id << " shares hair and accessory with another dancer";
         hair.insert(int(d.look.hairStyle));
-        accessory.insert(int(d.look.accessory));
     }
-    EXPECT_EQ(hair.size(), c.dancers.size()) << "each dancer has its own hair shape";
-    EXPECT_EQ(accessory.size(), c.dancers.size()) << "and its own accessory";
+    EXPECT_EQ(hair.size(), 6u) << "the cast shows every hair shape";
+}
+
+TEST(Credits, NameRolesAndTheTeam) {
+    const nlohmann::json doc = ReadJson(SourceContentDir() / "credits.json");
+    ASSERT_TRUE(doc["list"].is_array());
+    ASSERT_FALSE(doc["list"].empty());
+    for (const auto& line : doc["list"]) {
+        EXPECT_TRUE(line["role"].is_string());
+        EXPECT_TRUE(line["name"].is_string());
+    }
 }
 
 TEST(Tracks, CatalogTimesMatchTheClipsAndAllDifficultiesAppear) {

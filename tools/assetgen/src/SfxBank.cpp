@@ -80,7 +80,7 @@ AudioBuffer Refusal() {
     const Instrument inst(p);
     inst.Play(a, 0, Frames(0.08f), 50.0f, 1.0f, 0.0f, 1);                // D3
     inst.Play(a, Frames(0.13f), Frames(0.09f), 46.0f, 1.0f, 0.0f, 2);  // Bb2, lower: "no"
-    return Finish(a, 0.45f);
+    return Finish(a, 0.35f);
 }
 
 AudioBuffer CorrectArrow() {

@@ -77,7 +77,7 @@ Canvas UiPainter::ButtonWide() {
     const Shape body = Shape::RoundRect(2, 2, w - 4, h - 4, 28);
     c.Fill(body, Paint::Linear(0, 0, Palette::Magenta(), 0, h, Palette::Magenta().Mix(Palette::Violet(), 0.6f)));
     c.SetClip(body);
-    c.Fill(Shape::RoundRect(0, 0, w, h * 0.45f, 0), Color{1, 1, 1, 0.14f});
+    c.Fill(Shape::RoundRect(0, 0, w, h * 0.5f, 0), Paint::Linear(0, 0, Color{1, 1, 1, 0.22f}, 0, h * 0.5f, Color{1, 1, 1, 0.02f}));
     c.SetClip(std::nullopt);
     c.Fill(Shape::RoundRect(3, 3, w - 6, h - 6, 27).Stroke(2), Palette::Magenta().Lighter(0.5f));
     return c;
