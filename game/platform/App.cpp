@@ -22,7 +22,9 @@ namespace {
 App* current = nullptr;
 }
 
-App* App::Current() { return current; }
+App* App::Current() {
+    return current;
+}
 
 App::App(Settings s) : settings(std::move(s)) {}
 
@@ -37,8 +39,9 @@ App::~App() {
 
 AudioSystem& App::Audio() {
     if (!audio)
-        audio = std::make_unique<AudioSystem>(settings.headless ? AudioSystem::Mode::Headless : AudioSystem::Mode::Device,
-                                              [](const std::string& line) { Log::Info("{}", line); });
+        audio = std::make_unique<AudioSystem>(
+            settings.headless ? AudioSystem::Mode::Headless : AudioSystem::Mode::Device,
+            [](const std::string& line) { Log::Info("{}", line); });
     return *audio;
 }
 
@@ -67,8 +70,8 @@ bool App::Start() {
             return fail(std::string("SDL video does not start: ") + SDL_GetError());
         sdlVideo = true;
         try {
-            window = std::make_unique<Window>(
-                Window::Options{"beatstage", settings.windowWidth, settings.windowHeight, settings.fullscreen});
+            window = std::make_unique<Window>(Window::Options{"beatstage", settings.windowWidth,
+                                                              settings.windowHeight, settings.fullscreen});
         } catch (const std::exception& e) {
             return fail(e.what());
         }
@@ -77,7 +80,8 @@ bool App::Start() {
         SDL_StopTextInput();
         int w = 0, h = 0;
         window->OutputSize(w, h);
-        Log::Info("window {}x{} ({} renderer{})", w, h, window->RendererName(), window->HasVsync() ? ", vsync" : "");
+        Log::Info("window {}x{} ({} renderer{})", w, h, window->RendererName(),
+                  window->HasVsync() ? ", vsync" : "");
     }
     Audio();
     return true;
@@ -98,7 +102,8 @@ void App::PumpEvents(InputSystem& input, double frameStart, double frameEnd, uin
     // Events carry SDL's millisecond ticks; the frame about to run ends "now", so an event
     // that came n ms ago happened n ms before the end of the frame on the engine's clock.
     auto when = [&](uint32_t timestamp) {
-        const double ago = static_cast<double>(static_cast<int64_t>(nowTicks) - static_cast<int64_t>(timestamp)) / 1000.0;
+        const double ago =
+            static_cast<double>(static_cast<int64_t>(nowTicks) - static_cast<int64_t>(timestamp)) / 1000.0;
         return std::clamp(frameEnd - ago, frameStart, frameEnd);
     };
     int ow = 1, oh = 1;
@@ -107,17 +112,20 @@ void App::PumpEvents(InputSystem& input, double frameStart, double frameEnd, uin
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
-            case SDL_QUIT: Quit(0); break;
+            case SDL_QUIT:
+                Quit(0);
+                break;
             case SDL_MOUSEBUTTONDOWN:
                 // Touches arrive as finger events too; their copies as mouse events would press twice.
                 if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) {
-                    const Vec2 c = view.OutputToCanvas(
-                        window->WindowToOutput({static_cast<float>(e.button.x), static_cast<float>(e.button.y)}));
+                    const Vec2 c = view.OutputToCanvas(window->WindowToOutput(
+                        {static_cast<float>(e.button.x), static_cast<float>(e.button.y)}));
                     input.QueuePointerDown(c.x, c.y, when(e.button.timestamp));
                 }
                 break;
             case SDL_FINGERDOWN: {
-                const Vec2 c = view.OutputToCanvas({e.tfinger.x * static_cast<float>(ow), e.tfinger.y * static_cast<float>(oh)});
+                const Vec2 c = view.OutputToCanvas(
+                    {e.tfinger.x * static_cast<float>(ow), e.tfinger.y * static_cast<float>(oh)});
                 input.QueuePointerDown(c.x, c.y, when(e.tfinger.timestamp));
                 break;
             }
@@ -132,8 +140,11 @@ void App::PumpEvents(InputSystem& input, double frameStart, double frameEnd, uin
                 input.QueueKeyDown(std::string_view(name), when(e.key.timestamp));
                 break;
             }
-            case SDL_TEXTINPUT: input.QueueTextInput(e.text.text, when(e.text.timestamp)); break;
-            default: break;
+            case SDL_TEXTINPUT:
+                input.QueueTextInput(e.text.text, when(e.text.timestamp));
+                break;
+            default:
+                break;
         }
     }
 }
@@ -214,7 +225,8 @@ int App::Run(Engine& engine) {
         }
         if (!window->HasVsync()) {
             // Without vsync, pace to the fps setting rather than spin.
-            const double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStartCounter) / frequency;
+            const double spent =
+                static_cast<double>(SDL_GetPerformanceCounter() - frameStartCounter) / frequency;
             if (spent < fixedStep) SDL_Delay(static_cast<Uint32>((fixedStep - spent) * 1000.0));
         }
     }

@@ -7,9 +7,13 @@ namespace bs {
 
 namespace {
 
-Uint8 Channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+Uint8 Channel(float v) {
+    return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
 
-float Cross(Vec2 a, Vec2 b) { return a.x * b.y - a.y * b.x; }
+float Cross(Vec2 a, Vec2 b) {
+    return a.x * b.y - a.y * b.x;
+}
 
 float SignedArea(const std::vector<Vec2>& poly) {
     float area = 0;
@@ -50,7 +54,8 @@ void DrawMesh::EmitPolygon(const std::vector<Point>& poly) {
 
 void DrawMesh::AddQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1) {
     if (x1 <= x0 || y1 <= y0) return;
-    std::vector<Point> quad{{{x0, y0}, {u0, v0}}, {{x1, y0}, {u1, v0}}, {{x1, y1}, {u1, v1}}, {{x0, y1}, {u0, v1}}};
+    std::vector<Point> quad{
+        {{x0, y0}, {u0, v0}}, {{x1, y0}, {u1, v0}}, {{x1, y1}, {u1, v1}}, {{x0, y1}, {u0, v1}}};
     if (clip.empty()) {
         EmitPolygon(quad);
         return;
@@ -82,7 +87,8 @@ void DrawMesh::AddQuad(float x0, float y0, float x1, float y1, float u0, float v
     }
 }
 
-void DrawMesh::AddRepeatingQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1) {
+void DrawMesh::AddRepeatingQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1,
+                                float v1) {
     if (x1 <= x0 || y1 <= y0 || u1 == u0 || v1 == v0) return;
     // Walk in increasing texture coordinate whichever way the quad maps it.
     auto cuts = [](float a0, float a1, float t0, float t1, auto&& emit) {
@@ -99,7 +105,8 @@ void DrawMesh::AddRepeatingQuad(float x0, float y0, float x1, float y1, float u0
         }
     };
     cuts(x0, x1, u0, u1, [&](float xa, float xb, float ua, float ub) {
-        cuts(y0, y1, v0, v1, [&](float ya, float yb, float va, float vb) { AddQuad(xa, ya, xb, yb, ua, va, ub, vb); });
+        cuts(y0, y1, v0, v1,
+             [&](float ya, float yb, float va, float vb) { AddQuad(xa, ya, xb, yb, ua, va, ub, vb); });
     });
 }
 
@@ -163,14 +170,16 @@ void DrawMesh::AddRingSmooth(Vec2 centre, float radius, float width, Color color
     const float core = std::min(1.0f, halfW * 2 / std::max(feather, 1e-3f));
     const SDL_Color solid{Channel(color.r), Channel(color.g), Channel(color.b), Channel(color.a * core)};
     const SDL_Color clear{solid.r, solid.g, solid.b, 0};
-    const int segments = std::clamp(static_cast<int>(std::ceil(2 * 3.14159265f * (rOut + halfW) / 3.0f)), 16, 256);
+    const int segments =
+        std::clamp(static_cast<int>(std::ceil(2 * 3.14159265f * (rOut + halfW) / 3.0f)), 16, 256);
     const int base = static_cast<int>(vertices.size());
     for (int i = 0; i < segments; ++i) {
         const float a = 2 * 3.14159265f * static_cast<float>(i) / static_cast<float>(segments);
         const float cs = std::cos(a), sn = std::sin(a);
         for (int k = 0; k < 4; ++k) {
             const float r = radii[k];
-            vertices.push_back(SDL_Vertex{{c.x + cs * r, c.y + sn * r}, k == 1 || k == 2 ? solid : clear, {0, 0}});
+            vertices.push_back(
+                SDL_Vertex{{c.x + cs * r, c.y + sn * r}, k == 1 || k == 2 ? solid : clear, {0, 0}});
         }
     }
     for (int i = 0; i < segments; ++i) {

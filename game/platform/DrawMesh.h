@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "platform/RectLayout.h"
 #include "platform/Math.h"
+#include "platform/RectLayout.h"
 
 namespace bs {
 

@@ -25,7 +25,9 @@ std::vector<uint8_t> ReadFontFile(const std::string& path, const char* what) {
     return bytes;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Length in bytes of the UTF-8 sequence starting with this byte (1 for stray bytes).
 size_t Utf8Length(unsigned char c) {
@@ -53,13 +55,14 @@ FontCache::FontCache(Files fontFiles) : files(std::move(fontFiles)) {
     // Open each once now, so a file that is not a font fails at start-up, not mid-game.
     for (int face = 0; face < 2; ++face) {
         auto& bytes = face == 0 ? titleBytes : bodyBytes;
-        TTF_Font* probe = TTF_OpenFontRW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1, 16);
+        TTF_Font* probe =
+            TTF_OpenFontRW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1, 16);
         if (!probe) {
             std::string why = TTF_GetError();
             TTF_Quit();
             ttfInitHere = false;
-            throw std::runtime_error(
-                fmt::format("the font file {} cannot be read as a font: {}", face == 0 ? files.title : files.body, why));
+            throw std::runtime_error(fmt::format("the font file {} cannot be read as a font: {}",
+                                                 face == 0 ? files.title : files.body, why));
         }
         TTF_CloseFont(probe);
     }
@@ -72,7 +75,8 @@ FontCache::~FontCache() {
 }
 
 FontCache::OpenFont& FontCache::Entry(const Style& style, bool outline) {
-    FontKey key{static_cast<int>(style.face), std::max(1, style.pixelSize), outline ? std::max(0, style.outline) : 0};
+    FontKey key{static_cast<int>(style.face), std::max(1, style.pixelSize),
+                outline ? std::max(0, style.outline) : 0};
     auto it = fonts.find(key);
     if (it != fonts.end()) {
         fontLru.splice(fontLru.begin(), fontLru, it->second.lru);
@@ -87,7 +91,9 @@ FontCache::OpenFont& FontCache::Entry(const Style& style, bool outline) {
     auto& bytes = style.face == Text::FontFace::Title ? titleBytes : bodyBytes;
     TTF_Font* font =
         TTF_OpenFontRW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1, key.size);
-    if (!font) throw std::runtime_error(fmt::format("SDL2_ttf cannot open a font at size {}: {}", key.size, TTF_GetError()));
+    if (!font)
+        throw std::runtime_error(
+            fmt::format("SDL2_ttf cannot open a font at size {}: {}", key.size, TTF_GetError()));
     if (key.outline > 0) TTF_SetFontOutline(font, key.outline);
     fontLru.push_front(key);
     OpenFont& entry = fonts[key];
@@ -113,7 +119,8 @@ int FontCache::DigitAdvance(OpenFont& f) {
     int widest = 0;
     for (Uint32 c = '0'; c <= '9'; ++c) {
         int minx, maxx, miny, maxy, advance;
-        if (TTF_GlyphMetrics32(f.font, c, &minx, &maxx, &miny, &maxy, &advance) == 0) widest = std::max(widest, advance);
+        if (TTF_GlyphMetrics32(f.font, c, &minx, &maxx, &miny, &maxy, &advance) == 0)
+            widest = std::max(widest, advance);
     }
     f.digitAdvance = widest;
     return widest;
@@ -151,8 +158,10 @@ void FontCache::EmitLine(OpenFont& f, const Style& style, std::string_view line,
             int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = cell;
             TTF_GlyphMetrics32(f.font, static_cast<Uint32>(line[i]), &minx, &maxx, &miny, &maxy, &advance);
             // The glyph's own bitmap starts at its left overhang; centre its advance in the cell.
-            const float gx = x + std::floor(static_cast<float>(cell - advance) * 0.5f) - static_cast<float>(std::max(0, -minx));
-            out.push_back({std::string(1, line[i]), gx, y, std::max(advance, maxx - std::min(0, minx)), height});
+            const float gx = x + std::floor(static_cast<float>(cell - advance) * 0.5f) -
+                             static_cast<float>(std::max(0, -minx));
+            out.push_back(
+                {std::string(1, line[i]), gx, y, std::max(advance, maxx - std::min(0, minx)), height});
             x += static_cast<float>(cell);
             ++i;
             continue;
@@ -162,7 +171,8 @@ void FontCache::EmitLine(OpenFont& f, const Style& style, std::string_view line,
         std::string_view piece = line.substr(i, j - i);
         const int w = RunWidth(f, piece);
         // A run of spaces only has nothing to draw but still takes its room.
-        if (piece.find_first_not_of(' ') != std::string_view::npos) out.push_back({std::string(piece), x, y, w, height});
+        if (piece.find_first_not_of(' ') != std::string_view::npos)
+            out.push_back({std::string(piece), x, y, w, height});
         x += static_cast<float>(w);
         i = j;
     }
@@ -171,7 +181,8 @@ void FontCache::EmitLine(OpenFont& f, const Style& style, std::string_view line,
 FontCache::Layout FontCache::LayOut(const Style& style, std::string_view text, const Box& box) {
     OpenFont& f = Entry(style, false);
     Layout layout;
-    layout.lineHeight = std::max(1, static_cast<int>(std::lround(TTF_FontLineSkip(f.font) * style.lineSpacing)));
+    layout.lineHeight =
+        std::max(1, static_cast<int>(std::lround(TTF_FontLineSkip(f.font) * style.lineSpacing)));
     const int fontHeight = TTF_FontHeight(f.font);
     const bool wrapping = box.wrap && box.width > 0;
     const int maxWidth = static_cast<int>(std::floor(box.width));
@@ -181,7 +192,8 @@ FontCache::Layout FontCache::LayOut(const Style& style, std::string_view text, c
     size_t start = 0;
     while (true) {
         size_t nl = text.find('\n', start);
-        std::string_view para = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+        std::string_view para =
+            text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
         if (!para.empty() && para.back() == '\r') para.remove_suffix(1);
         if (!wrapping || PieceWidth(f, style, para) <= maxWidth) {
             lines.emplace_back(para);
@@ -190,8 +202,10 @@ FontCache::Layout FontCache::LayOut(const Style& style, std::string_view text, c
             size_t pos = 0;
             while (pos <= para.size()) {
                 size_t sp = para.find(' ', pos);
-                std::string_view word = para.substr(pos, sp == std::string_view::npos ? std::string_view::npos : sp - pos);
-                std::string candidate = current.empty() ? std::string(word) : current + " " + std::string(word);
+                std::string_view word =
+                    para.substr(pos, sp == std::string_view::npos ? std::string_view::npos : sp - pos);
+                std::string candidate =
+                    current.empty() ? std::string(word) : current + " " + std::string(word);
                 if (PieceWidth(f, style, candidate) <= maxWidth) {
                     current = std::move(candidate);
                 } else {
@@ -202,7 +216,8 @@ FontCache::Layout FontCache::LayOut(const Style& style, std::string_view text, c
                     while (!rest.empty() && PieceWidth(f, style, rest) > maxWidth) {
                         size_t cut = std::min(rest.size(), Utf8Length(static_cast<unsigned char>(rest[0])));
                         while (cut < rest.size()) {
-                            size_t next = std::min(rest.size(), cut + Utf8Length(static_cast<unsigned char>(rest[cut])));
+                            size_t next = std::min(rest.size(),
+                                                   cut + Utf8Length(static_cast<unsigned char>(rest[cut])));
                             if (PieceWidth(f, style, rest.substr(0, next)) > maxWidth) break;
                             cut = next;
                         }
@@ -239,7 +254,8 @@ const FontCache::Layout& FontCache::CachedLayout(const Style& style, std::string
     std::string key;
     key.reserve(text.size() + 48);
     auto put = [&key](const auto& v) { key.append(reinterpret_cast<const char*>(&v), sizeof(v)); };
-    put(style.face), put(style.pixelSize), put(style.outline), put(style.tabularDigits), put(style.lineSpacing);
+    put(style.face), put(style.pixelSize), put(style.outline), put(style.tabularDigits),
+        put(style.lineSpacing);
     put(box.width), put(box.height), put(box.wrap), put(box.hAlign), put(box.vAlign);
     key.append(text);
     auto it = layouts.find(key);
@@ -266,8 +282,12 @@ Vec2 FontCache::Measure(const Style& style, std::string_view text, float wrapWid
     return LayOut(style, text, box).size;
 }
 
-int FontCache::FontHeight(const Style& style) { return TTF_FontHeight(Entry(style, false).font); }
-int FontCache::LineSkip(const Style& style) { return TTF_FontLineSkip(Entry(style, false).font); }
+int FontCache::FontHeight(const Style& style) {
+    return TTF_FontHeight(Entry(style, false).font);
+}
+int FontCache::LineSkip(const Style& style) {
+    return TTF_FontLineSkip(Entry(style, false).font);
+}
 
 SDL_Surface* FontCache::RenderRun(const Style& style, std::string_view runText, bool outline) {
     if (runText.empty() || (outline && style.outline <= 0)) return nullptr;

@@ -14,6 +14,7 @@
 #include "platform/Image.h"
 #include "platform/Log.h"
 #include "platform/Node.h"
+#include "platform/ParticleEffect.h"
 #include "platform/StageDrawable.h"
 #include "platform/Text.h"
 #include "platform/Texture.h"
@@ -26,9 +27,13 @@ constexpr float kPi = std::numbers::pi_v<float>;
 const Color kBackgroundTop = Color::Hex(0x140A2E);
 const Color kBackgroundBottom = Color::Hex(0x2B1656);
 
-Color Mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+Color Mul(Color a, Color b) {
+    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
 
-float Length(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+float Length(Vec2 v) {
+    return std::sqrt(v.x * v.x + v.y * v.y);
+}
 
 // A picture's SDL texture, kept on the Texture. It may outlive the renderer that made it, which
 // destroys the SDL textures itself when it goes; the token tells which case holds.
@@ -123,33 +128,39 @@ void Renderer::SetClipToCanvas(bool on) {
 
 void Renderer::DrawStage(const Engine& engine) {
     Camera* camera = Camera::Main(engine);
-    if (!camera || !camera->node) return;
+    if (!camera || !camera->node || !camera->node->ActiveInHierarchy()) return;
     struct Item {
         int order;
-        size_t index;
         StageDrawable* drawable;
+        const ParticleEffect* particles;
     };
     std::vector<Item> items;
-    std::vector<StageDrawable*> found;
     // Only what is active in the hierarchy is drawn; a disabled behaviour is skipped too.
     struct Walk {
-        static void Collect(const Node& n, std::vector<StageDrawable*>& out) {
-            for (size_t i = 0; i < n.BehaviourCount(); ++i)
-                if (auto* d = dynamic_cast<StageDrawable*>(n.BehaviourAt(i)); d && d->Enabled()) out.push_back(d);
+        static void Collect(const Node& n, std::vector<Item>& out) {
+            for (size_t i = 0; i < n.BehaviourCount(); ++i) {
+                Behaviour* b = n.BehaviourAt(i);
+                if (!b->Enabled()) continue;
+                if (auto* d = dynamic_cast<StageDrawable*>(b))
+                    out.push_back({d->sortingOrder, d, nullptr});
+                else if (auto* p = dynamic_cast<const ParticleEffect*>(b))
+                    out.push_back({0, nullptr, p});
+            }
             for (size_t i = 0; i < n.ChildCount(); ++i) {
                 const Node* c = n.Child(i);
                 if (c->ActiveSelf() && !c->IsDestroyed()) Collect(*c, out);
             }
         }
     };
-    if (!camera->node->ActiveInHierarchy()) return;
-    Walk::Collect(*camera->node, found);
-    items.reserve(found.size());
-    for (size_t i = 0; i < found.size(); ++i) items.push_back({found[i]->sortingOrder, i, found[i]});
-    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.order < b.order; });
+    Walk::Collect(*camera->node, items);
+    std::stable_sort(items.begin(), items.end(),
+                     [](const Item& a, const Item& b) { return a.order < b.order; });
     for (auto& item : items) {
         transform = {};
-        item.drawable->Draw(*this, *camera);
+        if (item.drawable)
+            item.drawable->Draw(*this, *camera);
+        else
+            DrawParticles(*item.particles);
     }
     transform = {};
 }
@@ -169,7 +180,8 @@ void Renderer::WalkInterface(const Node& node, const RectLayout::Placement& pare
         Color tint{1, 1, 1, 1};
         if (auto* button = child->Get<Button>(); button && button->Enabled()) {
             const float s = button->VisualScale();
-            if (s != 1) placement.toCanvas = placement.toCanvas * Affine2::About(placement.rect.Center(), s, s, 0);
+            if (s != 1)
+                placement.toCanvas = placement.toCanvas * Affine2::About(placement.rect.Center(), s, s, 0);
             tint = button->VisualTint();
         }
         for (size_t b = 0; b < child->BehaviourCount(); ++b) {
@@ -177,6 +189,8 @@ void Renderer::WalkInterface(const Node& node, const RectLayout::Placement& pare
             if (!behaviour->Enabled()) continue;
             if (auto* image = dynamic_cast<Image*>(behaviour)) {
                 DrawImage(*image, placement, tint);
+            } else if (auto* particles = dynamic_cast<ParticleEffect*>(behaviour)) {
+                DrawParticles(*particles, placement.alpha);
             } else if (auto* text = dynamic_cast<Text*>(behaviour)) {
                 if (text->text.empty()) continue;
                 Label label = LabelOf(*text);
@@ -198,11 +212,13 @@ void Renderer::Submit(SDL_Texture* texture, bool additive) {
     const auto& idx = mesh.Indices();
     if (texture) {
         if (additive) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_ADD);
-        SDL_RenderGeometry(sdl, texture, v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size()));
+        SDL_RenderGeometry(sdl, texture, v.data(), static_cast<int>(v.size()), idx.data(),
+                           static_cast<int>(idx.size()));
         if (additive) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     } else {
         SDL_SetRenderDrawBlendMode(sdl, additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
-        SDL_RenderGeometry(sdl, nullptr, v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size()));
+        SDL_RenderGeometry(sdl, nullptr, v.data(), static_cast<int>(v.size()), idx.data(),
+                           static_cast<int>(idx.size()));
         SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
     }
     mesh.Clear();
@@ -218,7 +234,9 @@ void Renderer::SubmitSmooth(const std::vector<Vec2>& outline, Color color) {
 
 // ---- immediate drawing -------------------------------------------------------------------
 
-void Renderer::FillRect(const Rect& r, Color color) { FillGradient(r, color, color); }
+void Renderer::FillRect(const Rect& r, Color color) {
+    FillGradient(r, color, color);
+}
 
 void Renderer::FillGradient(const Rect& r, Color top, Color bottom) {
     if (top.a <= 0 && bottom.a <= 0) return;
@@ -230,7 +248,9 @@ void Renderer::FillGradient(const Rect& r, Color top, Color bottom) {
     Submit(nullptr, false);
 }
 
-void Renderer::FillCircle(Vec2 centre, float radius, Color color) { FillEllipse(centre, {radius, radius}, color); }
+void Renderer::FillCircle(Vec2 centre, float radius, Color color) {
+    FillEllipse(centre, {radius, radius}, color);
+}
 
 void Renderer::FillEllipse(Vec2 centre, Vec2 radii, Color color) {
     const float outScale = view.scale * std::sqrt(std::fabs(transform.Determinant()));
@@ -246,7 +266,9 @@ void Renderer::FillEllipse(Vec2 centre, Vec2 radii, Color color) {
     SubmitSmooth(pts, color);
 }
 
-void Renderer::FillCapsule(Vec2 a, Vec2 b, float width, Color color) { FillTaperedCapsule(a, b, width, width, color); }
+void Renderer::FillCapsule(Vec2 a, Vec2 b, float width, Color color) {
+    FillTaperedCapsule(a, b, width, width, color);
+}
 
 void Renderer::FillTaperedCapsule(Vec2 a, Vec2 b, float widthA, float widthB, Color color) {
     const float ra = widthA * 0.5f, rb = widthB * 0.5f;
@@ -273,14 +295,18 @@ void Renderer::FillTaperedCapsule(Vec2 a, Vec2 b, float widthA, float widthB, Co
     const float half = kPi * 0.5f;
     // Round the back of a, from one tangent point to the other...
     const float a0 = half - phi, a1 = 3 * half + phi;
-    for (int i = 0; i <= perEnd; ++i) pts.push_back(a + dir(Lerp(a0, a1, static_cast<float>(i) / perEnd)) * ra);
+    for (int i = 0; i <= perEnd; ++i)
+        pts.push_back(a + dir(Lerp(a0, a1, static_cast<float>(i) / perEnd)) * ra);
     // ...then round the front of b.
     const float b0 = -half + phi, b1 = half - phi;
-    for (int i = 0; i <= perEnd; ++i) pts.push_back(b + dir(Lerp(b0, b1, static_cast<float>(i) / perEnd)) * rb);
+    for (int i = 0; i <= perEnd; ++i)
+        pts.push_back(b + dir(Lerp(b0, b1, static_cast<float>(i) / perEnd)) * rb);
     SubmitSmooth(pts, color);
 }
 
-void Renderer::FillPolygon(const std::vector<Vec2>& points, Color color) { SubmitSmooth(points, color); }
+void Renderer::FillPolygon(const std::vector<Vec2>& points, Color color) {
+    SubmitSmooth(points, color);
+}
 
 void Renderer::StrokeCircle(Vec2 centre, float radius, float width, Color color) {
     if (color.a <= 0) return;
@@ -297,7 +323,7 @@ void Renderer::FillRoundedRect(const Rect& r, float radius, Color top, Color bot
                 outlineColor);
 }
 
-void Renderer::DrawGlow(Vec2 centre, float radius, Color color) {
+void Renderer::DrawGlow(Vec2 centre, float radius, Color color, bool additive) {
     SDL_Texture* t = GlowTexture();
     if (!t || color.a <= 0 || radius <= 0) return;
     mesh.Clear();
@@ -305,7 +331,25 @@ void Renderer::DrawGlow(Vec2 centre, float radius, Color color) {
     mesh.SetTransform(view.CanvasTransform() * transform);
     mesh.SetPaint(DrawMesh::Paint::Flat(color));
     mesh.AddQuad(centre.x - radius, centre.y - radius, centre.x + radius, centre.y + radius, 0, 0, 1, 1);
-    Submit(t, true);
+    Submit(t, additive);
+}
+
+void Renderer::DrawParticles(const ParticleEffect& effect, float alpha) {
+    SDL_Texture* t = GlowTexture();
+    if (!t || effect.Count() == 0 || alpha <= 0) return;
+    effect.Draw(particleScratch);
+    mesh.Clear();
+    mesh.ClearClip();
+    mesh.SetTransform(view.CanvasTransform() * transform);
+    for (const auto& p : particleScratch) {
+        if (p.color.a <= 0 || p.pixelSize <= 0) continue;
+        Color c = p.color;
+        c.a *= alpha;
+        const float r = p.pixelSize * 0.5f;
+        mesh.SetPaint(DrawMesh::Paint::Flat(c));
+        mesh.AddQuad(p.point.x - r, p.point.y - r, p.point.x + r, p.point.y + r, 0, 0, 1, 1);
+    }
+    Submit(t, effect.Preset().additive);
 }
 
 void Renderer::DrawPicture(const Texture& picture, const Rect& r, Color tint, bool additive) {
@@ -369,8 +413,8 @@ SDL_Texture* Renderer::PictureTexture(const Texture& picture) {
             return gpu->texture;
         }
     }
-    SDL_Texture* t =
-        SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, picture.width, picture.height);
+    SDL_Texture* t = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, picture.width,
+                                       picture.height);
     if (!t) {
         Log::Error("cannot create a texture for picture {}: {}", picture.name, SDL_GetError());
         return nullptr;
@@ -444,8 +488,8 @@ void Renderer::NineSlice(const Rect& r, float cl, float ct, float cr, float cb, 
             mesh.AddQuad(xs[i], ys[j], xs[i + 1], ys[j + 1], us[i], vs[j], us[i + 1], vs[j + 1]);
 }
 
-void Renderer::DrawRounded(const Rect& r, const Affine2& layoutToOutput, float radius, const DrawMesh::Paint& paint,
-                           float outlineWidth, Color outline) {
+void Renderer::DrawRounded(const Rect& r, const Affine2& layoutToOutput, float radius,
+                           const DrawMesh::Paint& paint, float outlineWidth, Color outline) {
     if (r.w <= 0 || r.h <= 0) return;
     const float s = std::sqrt(std::fabs(layoutToOutput.Determinant()));
     if (s <= 0) return;
@@ -501,10 +545,18 @@ void Renderer::SetFillClip(const Image& image, const Rect& r) {
             // Wedges of at most 90 degrees, each a triangle reaching far past the rectangle.
             float start = 0;
             switch (image.fillOrigin) {
-                case Image::FillOrigin::Top: start = 0; break;
-                case Image::FillOrigin::Right: start = 90; break;
-                case Image::FillOrigin::Bottom: start = 180; break;
-                case Image::FillOrigin::Left: start = 270; break;
+                case Image::FillOrigin::Top:
+                    start = 0;
+                    break;
+                case Image::FillOrigin::Right:
+                    start = 90;
+                    break;
+                case Image::FillOrigin::Bottom:
+                    start = 180;
+                    break;
+                case Image::FillOrigin::Left:
+                    start = 270;
+                    break;
             }
             const float sign = image.fillClockwise ? 1.0f : -1.0f;
             const float total = 360 * f;
@@ -522,7 +574,8 @@ void Renderer::SetFillClip(const Image& image, const Rect& r) {
             if (pieces.empty()) pieces.push_back({c, c, c});
             break;
         }
-        case Image::FillMethod::None: break;
+        case Image::FillMethod::None:
+            break;
     }
     mesh.SetClip(std::move(pieces));
 }
@@ -550,7 +603,8 @@ void Renderer::DrawImage(const Image& image, const RectLayout::Placement& placem
         }
     }
     DrawMesh::Paint paint = DrawMesh::Paint::Flat(color);
-    if (image.gradient) paint = {Mul(image.gradientTop, color), Mul(image.gradientBottom, color), r.y, r.y + r.h};
+    if (image.gradient)
+        paint = {Mul(image.gradientTop, color), Mul(image.gradientBottom, color), r.y, r.y + r.h};
     SetFillClip(image, r);
     if (!hasPicture) {
         DrawRounded(r, toOutput, image.cornerRadius, paint, image.outlineWidth, outline);
@@ -571,8 +625,8 @@ void Renderer::DrawImage(const Image& image, const RectLayout::Placement& placem
         const Image::Border& b = image.border;
         const float kx = std::min(1.0f, r.w / std::max(b.left + b.right, 1e-6f));
         const float ky = std::min(1.0f, r.h / std::max(b.top + b.bottom, 1e-6f));
-        NineSlice(r, b.left * kx, b.top * ky, b.right * kx, b.bottom * ky, b.left / pw, b.top / ph, b.right / pw,
-                  b.bottom / ph);
+        NineSlice(r, b.left * kx, b.top * ky, b.right * kx, b.bottom * ky, b.left / pw, b.top / ph,
+                  b.right / pw, b.bottom / ph);
     } else if (image.textureOffset != Vec2{0, 0} || image.textureScale != Vec2{1, 1}) {
         const Vec2 o = image.textureOffset, sc = image.textureScale;
         mesh.AddRepeatingQuad(r.x, r.y, r.x + r.w, r.y + r.h, o.x, o.y, o.x + sc.x, o.y + sc.y);
@@ -601,7 +655,8 @@ Renderer::Label Renderer::LabelOf(const Text& text) {
 }
 
 void Renderer::DrawLabel(std::string_view text, const Label& label, const RectLayout::Placement& placement) {
-    if (text.empty() || (label.color.a <= 0 && (label.outlineColor.a <= 0 || label.outlineWidth <= 0))) return;
+    if (text.empty() || (label.color.a <= 0 && (label.outlineColor.a <= 0 || label.outlineWidth <= 0)))
+        return;
     const float placeScale = placement.Scale();
     if (placeScale <= 0) return;
     // Glyphs are rasterised at the output size (so they stay sharp in any window) and at a
@@ -611,7 +666,8 @@ void Renderer::DrawLabel(std::string_view text, const Label& label, const RectLa
     FontCache::Style style;
     style.face = label.face;
     style.pixelSize = std::max(1, static_cast<int>(std::lround(label.fontSize * k)));
-    style.outline = label.outlineWidth > 0 ? std::max(1, static_cast<int>(std::lround(label.outlineWidth * k))) : 0;
+    style.outline =
+        label.outlineWidth > 0 ? std::max(1, static_cast<int>(std::lround(label.outlineWidth * k))) : 0;
     style.tabularDigits = label.tabularDigits;
     style.lineSpacing = label.lineSpacing;
     FontCache::Box box{r.w * k, r.h * k, label.wrap, label.hAlign, label.vAlign};
@@ -657,7 +713,8 @@ void Renderer::DrawLabel(std::string_view text, const Label& label, const RectLa
                 const Vec2 o = toOutput.Apply(local);
                 const float x = std::round(o.x), y = std::round(o.y);
                 mesh.SetTransform({});
-                mesh.AddQuad(x, y, x + static_cast<float>(t->width), y + static_cast<float>(t->height), 0, 0, 1, 1);
+                mesh.AddQuad(x, y, x + static_cast<float>(t->width), y + static_cast<float>(t->height), 0, 0,
+                             1, 1);
             } else {
                 mesh.SetTransform(toOutput);
                 mesh.AddQuad(local.x, local.y, local.x + static_cast<float>(t->width) / k,

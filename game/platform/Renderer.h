@@ -10,6 +10,7 @@
 #include "platform/DrawMesh.h"
 #include "platform/FontCache.h"
 #include "platform/Math.h"
+#include "platform/ParticleEffect.h"
 #include "platform/RectLayout.h"
 #include "platform/RendererView.h"
 #include "platform/Text.h"
@@ -31,11 +32,14 @@ class Texture;
 // A frame, in order:
 //  1. the background: the vertical gradient #140A2E -> #2B1656 over the canvas, the bars above
 //     and below in its end colours;
-//  2. the stage: every StageSprite, StageDrawable and particle system of the active tree,
-//     through the engine's camera, by sorting order (then tree order);
+//  2. the stage: every StageDrawable (StageSprite, dancers, ...) and ParticleEffect under the
+//     main camera's node, through that camera, by sorting order (particles count as 0), then
+//     in tree order;
 //  3. the interface: the node tree in pre-order (a parent before its children, later siblings
 //     on top), skipping inactive nodes and fully transparent groups, each Image and Text in its
-//     node's drawn rectangle (RectLayout) with the canvas groups' opacity multiplied in.
+//     node's drawn rectangle (RectLayout) with the canvas groups' opacity multiplied in, and
+//     particle effects on interface nodes in their place in that order. A Button's node is
+//     drawn at its pressed scale and its own graphics in its pressed or disabled tint.
 // Stage and interface are clipped to the canvas, so the bars stay clean.
 //
 // The immediate drawing calls (FillCircle, FillCapsule, ...) take canvas pixels and go
@@ -81,8 +85,11 @@ public:
     // A rounded rectangle with an optional vertical gradient and border (the glass panels).
     void FillRoundedRect(const Rect& r, float radius, Color top, Color bottom, float outlineWidth = 0,
                          Color outlineColor = {});
-    // A soft additive spot of light (particles, glows, spotlights' ends).
-    void DrawGlow(Vec2 centre, float radius, Color color);
+    // A soft spot of light (particles, glows, spotlights' ends), added onto what is below
+    // unless additive is false.
+    void DrawGlow(Vec2 centre, float radius, Color color, bool additive = true);
+    // Every live particle of the effect as a soft sprite, in one batch; alpha multiplies them.
+    void DrawParticles(const ParticleEffect& effect, float alpha = 1);
     void DrawPicture(const Texture& picture, const Rect& r, Color tint, bool additive = false);
 
     // ---- interface elements ----
@@ -137,7 +144,8 @@ private:
     SDL_Texture* GlowTexture();
     SDL_Texture* PictureTexture(const Texture& picture);
     const CachedTexture* RunTexture(const FontCache::Style& style, const FontCache::Run& run, bool outline);
-    void NineSlice(const Rect& r, float cl, float ct, float cr, float cb, float ul, float vt, float ur, float vb);
+    void NineSlice(const Rect& r, float cl, float ct, float cr, float cb, float ul, float vt, float ur,
+                   float vb);
     void DrawRounded(const Rect& r, const Affine2& layoutToOutput, float radius, const DrawMesh::Paint& paint,
                      float outlineWidth, Color outline);
     void SetFillClip(const Image& image, const Rect& r);
@@ -157,6 +165,7 @@ private:
     std::list<uint64_t> maskLru;
     SDL_Texture* glow = nullptr;
     std::vector<std::weak_ptr<void>> pictures;  // the picture textures made here
+    std::vector<ParticleEffect::Drawn> particleScratch;
 };
 
 }  // namespace bs

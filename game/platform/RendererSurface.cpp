@@ -14,7 +14,9 @@ namespace bs {
 RendererSurface::RendererSurface(int w, int h, FontCache& fonts) : width(w), height(h) {
     // RGBA32 keeps the bytes in R, G, B, A order, which is what PNG writing and tests expect.
     surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-    if (!surface) throw std::runtime_error(fmt::format("cannot create a {}x{} frame surface: {}", w, h, SDL_GetError()));
+    if (!surface)
+        throw std::runtime_error(
+            fmt::format("cannot create a {}x{} frame surface: {}", w, h, SDL_GetError()));
     sdl = SDL_CreateSoftwareRenderer(surface);
     if (!sdl) {
         std::string why = SDL_GetError();
@@ -38,8 +40,10 @@ void RendererSurface::Render(const Engine& engine) {
 uint32_t RendererSurface::PixelAt(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return 0;
     SDL_LockSurface(surface);
-    const auto* p = static_cast<const uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch + x * 4;
-    const uint32_t v = (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+    const auto* p =
+        static_cast<const uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch + x * 4;
+    const uint32_t v =
+        (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
     SDL_UnlockSurface(surface);
     return v;
 }

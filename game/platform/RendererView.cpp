@@ -8,7 +8,8 @@ RendererView RendererView::Fit(int outputWidth, int outputHeight) {
     RendererView v;
     v.outputWidth = std::max(1, outputWidth);
     v.outputHeight = std::max(1, outputHeight);
-    v.scale = std::min(static_cast<float>(v.outputWidth) / kCanvasWidth, static_cast<float>(v.outputHeight) / kCanvasHeight);
+    v.scale = std::min(static_cast<float>(v.outputWidth) / kCanvasWidth,
+                       static_cast<float>(v.outputHeight) / kCanvasHeight);
     v.offset = {(static_cast<float>(v.outputWidth) - kCanvasWidth * v.scale) * 0.5f,
                 (static_cast<float>(v.outputHeight) - kCanvasHeight * v.scale) * 0.5f};
     return v;

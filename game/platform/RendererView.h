@@ -1,6 +1,6 @@
 #pragma once
-#include "platform/RectLayout.h"
 #include "platform/Math.h"
+#include "platform/RectLayout.h"
 
 namespace bs {
 
@@ -12,13 +12,17 @@ struct RendererView {
 
     int outputWidth = 1920;
     int outputHeight = 1080;
-    float scale = 1;     // output pixels per canvas pixel
-    Vec2 offset{0, 0};   // output position of the canvas's top-left corner
+    float scale = 1;    // output pixels per canvas pixel
+    Vec2 offset{0, 0};  // output position of the canvas's top-left corner
 
     static RendererView Fit(int outputWidth, int outputHeight);
 
-    Vec2 CanvasToOutput(Vec2 canvas) const { return {offset.x + canvas.x * scale, offset.y + canvas.y * scale}; }
-    Vec2 OutputToCanvas(Vec2 output) const { return {(output.x - offset.x) / scale, (output.y - offset.y) / scale}; }
+    Vec2 CanvasToOutput(Vec2 canvas) const {
+        return {offset.x + canvas.x * scale, offset.y + canvas.y * scale};
+    }
+    Vec2 OutputToCanvas(Vec2 output) const {
+        return {(output.x - offset.x) / scale, (output.y - offset.y) / scale};
+    }
     // Whether an output point falls on the canvas rather than on a bar.
     bool OnCanvas(Vec2 output) const;
     Affine2 CanvasTransform() const { return {scale, 0, 0, scale, offset.x, offset.y}; }

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -104,14 +103,26 @@ TEST(FontCache, AlignsLinesInTheBox) {
         const float left = r.x, rightGap = 600 - (r.x + l.size.x);
         const float top = r.y, bottomGap = 200 - (r.y + l.size.y);
         switch (c.h) {
-            case Text::HAlign::Left: EXPECT_EQ(left, 0); break;
-            case Text::HAlign::Center: EXPECT_NEAR(left, rightGap, 1.0f); break;
-            case Text::HAlign::Right: EXPECT_NEAR(rightGap, 0, 0.5f); break;
+            case Text::HAlign::Left:
+                EXPECT_EQ(left, 0);
+                break;
+            case Text::HAlign::Center:
+                EXPECT_NEAR(left, rightGap, 1.0f);
+                break;
+            case Text::HAlign::Right:
+                EXPECT_NEAR(rightGap, 0, 0.5f);
+                break;
         }
         switch (c.v) {
-            case Text::VAlign::Top: EXPECT_EQ(top, 0); break;
-            case Text::VAlign::Middle: EXPECT_NEAR(top, bottomGap, 1.0f); break;
-            case Text::VAlign::Bottom: EXPECT_NEAR(bottomGap, 0, 0.5f); break;
+            case Text::VAlign::Top:
+                EXPECT_EQ(top, 0);
+                break;
+            case Text::VAlign::Middle:
+                EXPECT_NEAR(top, bottomGap, 1.0f);
+                break;
+            case Text::VAlign::Bottom:
+                EXPECT_NEAR(bottomGap, 0, 0.5f);
+                break;
         }
     }
 }

@@ -8,6 +8,7 @@
 #include "platform/Engine.h"
 #include "platform/FontCache.h"
 #include "platform/Image.h"
+#include "platform/ParticleEffect.h"
 #include "platform/RectLayout.h"
 #include "platform/RendererSurface.h"
 #include "platform/RendererView.h"
@@ -22,13 +23,15 @@ struct Rgb {
     int r, g, b;
 };
 Rgb Split(uint32_t rgba) {
-    return {static_cast<int>(rgba >> 24), static_cast<int>((rgba >> 16) & 0xFF), static_cast<int>((rgba >> 8) & 0xFF)};
+    return {static_cast<int>(rgba >> 24), static_cast<int>((rgba >> 16) & 0xFF),
+            static_cast<int>((rgba >> 8) & 0xFF)};
 }
 ::testing::AssertionResult Near(uint32_t actual, uint32_t expectedRgb, int tolerance = 2) {
     const Rgb a = Split(actual);
     const Rgb e{static_cast<int>(expectedRgb >> 16), static_cast<int>((expectedRgb >> 8) & 0xFF),
                 static_cast<int>(expectedRgb & 0xFF)};
-    if (std::abs(a.r - e.r) <= tolerance && std::abs(a.g - e.g) <= tolerance && std::abs(a.b - e.b) <= tolerance)
+    if (std::abs(a.r - e.r) <= tolerance && std::abs(a.g - e.g) <= tolerance &&
+        std::abs(a.b - e.b) <= tolerance)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "pixel " << a.r << "," << a.g << "," << a.b << " is not near "
                                          << e.r << "," << e.g << "," << e.b;
@@ -145,7 +148,7 @@ TEST_F(RendererTest, RoundedPanelHasSoftCornersAndAnInsideBorder) {
     EXPECT_TRUE(Near(frame.PixelAt(600, 400), 0x1A0F38, 1));  // centre: the fill
     EXPECT_TRUE(Near(frame.PixelAt(600, 300), 0x6C4BD8, 1));  // first row: the border
     EXPECT_TRUE(Near(frame.PixelAt(600, 301), 0x6C4BD8, 1));
-    EXPECT_TRUE(Near(frame.PixelAt(600, 303), 0x1A0F38, 1));  // past the 2 px border
+    EXPECT_TRUE(Near(frame.PixelAt(600, 303), 0x1A0F38, 1));                      // past the 2 px border
     EXPECT_TRUE(Near(frame.PixelAt(401, 301), frame.PixelAt(390, 301) >> 8, 1));  // the cut corner
     // Along the corner's diagonal, coverage ramps rather than steps.
     bool partial = false;
@@ -186,9 +189,13 @@ TEST_F(RendererTest, FillAmountClipsFromItsOrigin) {
         img->fillOrigin = c.origin;
         img->fillAmount = 0.5f;
         f.Render(e);
-        auto at = [&](Vec2 frac) { return f.PixelAt(200 + static_cast<int>(400 * frac.x), 200 + static_cast<int>(400 * frac.y)); };
-        EXPECT_TRUE(Near(at(c.shown), 0x7CFF6B, 0)) << static_cast<int>(c.method) << "/" << static_cast<int>(c.origin);
-        EXPECT_FALSE(Near(at(c.hidden), 0x7CFF6B, 60)) << static_cast<int>(c.method) << "/" << static_cast<int>(c.origin);
+        auto at = [&](Vec2 frac) {
+            return f.PixelAt(200 + static_cast<int>(400 * frac.x), 200 + static_cast<int>(400 * frac.y));
+        };
+        EXPECT_TRUE(Near(at(c.shown), 0x7CFF6B, 0))
+            << static_cast<int>(c.method) << "/" << static_cast<int>(c.origin);
+        EXPECT_FALSE(Near(at(c.hidden), 0x7CFF6B, 60))
+            << static_cast<int>(c.method) << "/" << static_cast<int>(c.origin);
     }
 }
 
@@ -206,12 +213,70 @@ TEST_F(RendererTest, PicturesAreTintedAndScaledAboutThePivot) {
     EXPECT_FALSE(Near(frame.PixelAt(960, 560), 0x2BD2FF, 60));  // outside the halved rectangle
 }
 
+TEST_F(RendererTest, NineSliceKeepsCornersAndOffsetScrollsTheTexture) {
+    // 4x4: a one-pixel red frame around a green middle.
+    auto framed = std::make_shared<Texture>(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            const bool edge = x == 0 || y == 0 || x == 3 || y == 3;
+            framed->SetPixel(x, y, edge ? 255 : 0, edge ? 0 : 255, 0, 255);
+        }
+    Image* sliced = Plain(nullptr, {100, 100, 200, 200}, 0xFFFFFF);
+    sliced->picture = framed;
+    sliced->border = {1, 1, 1, 1};
+    Image* stretched = Plain(nullptr, {400, 100, 200, 200}, 0xFFFFFF);
+    stretched->picture = framed;
+    frame.Render(engine);
+    EXPECT_TRUE(Near(frame.PixelAt(100, 200), 0xFF0000, 0));  // the frame keeps one pixel
+    EXPECT_TRUE(Near(frame.PixelAt(105, 200), 0x00FF00, 0));
+    EXPECT_TRUE(Near(frame.PixelAt(200, 200), 0x00FF00, 0));
+    EXPECT_TRUE(Near(frame.PixelAt(405, 200), 0xFF0000, 0));  // stretched, it is 50 wide
+
+    // 2x1: red | blue. Half a turn of offset swaps the halves; the picture repeats.
+    Engine e;
+    RendererSurface f(1920, 1080, Fonts());
+    auto halves = std::make_shared<Texture>(2, 1);
+    halves->SetPixel(0, 0, 255, 0, 0, 255);
+    halves->SetPixel(1, 0, 0, 0, 255, 255);
+    Node* n = e.CreateNode("scroll");
+    n->anchorMin = n->anchorMax = n->pivot = {0, 0};
+    n->anchoredPosition = {100, 100};
+    n->size = {400, 100};
+    auto* img = n->AddBehaviour<Image>();
+    img->picture = halves;
+    f.Render(e);
+    EXPECT_TRUE(Near(f.PixelAt(150, 150), 0xFF0000, 0));
+    EXPECT_TRUE(Near(f.PixelAt(450, 150), 0x0000FF, 0));
+    img->textureOffset = {0.5f, 0};
+    f.Render(e);
+    EXPECT_TRUE(Near(f.PixelAt(150, 150), 0x0000FF, 0));
+    EXPECT_TRUE(Near(f.PixelAt(450, 150), 0xFF0000, 0));
+    img->textureOffset = {0, 0};
+    img->textureScale = {2, 1};  // twice across: red, blue, red, blue
+    f.Render(e);
+    EXPECT_TRUE(Near(f.PixelAt(150, 150), 0xFF0000, 0));
+    EXPECT_TRUE(Near(f.PixelAt(250, 150), 0x0000FF, 0));
+    EXPECT_TRUE(Near(f.PixelAt(350, 150), 0xFF0000, 0));
+    EXPECT_TRUE(Near(f.PixelAt(450, 150), 0x0000FF, 0));
+}
+
+TEST_F(RendererTest, PreserveAspectFitsThePictureInsideTheRectangle) {
+    Image* img = Plain(nullptr, {100, 100, 400, 100}, 0xFFFFFF);
+    img->picture = Texture::Solid(2, 2, 0, 255, 0, 255);
+    img->preserveAspect = true;
+    frame.Render(engine);
+    EXPECT_TRUE(Near(frame.PixelAt(300, 150), 0x00FF00, 0));  // a 100x100 square in the middle
+    EXPECT_FALSE(Near(frame.PixelAt(200, 150), 0x00FF00, 60));
+    EXPECT_FALSE(Near(frame.PixelAt(400, 150), 0x00FF00, 60));
+}
+
 TEST_F(RendererTest, TextSitsWhereItsAlignmentPutsIt) {
     struct Case {
         Text::HAlign align;
         int minX, maxX;  // where the ink's centre must fall
     };
-    const Case cases[] = {{Text::HAlign::Left, 100, 400}, {Text::HAlign::Center, 850, 1070}, {Text::HAlign::Right, 1520, 1820}};
+    const Case cases[] = {
+        {Text::HAlign::Left, 100, 400}, {Text::HAlign::Center, 850, 1070}, {Text::HAlign::Right, 1520, 1820}};
     for (const auto& c : cases) {
         Engine e;
         RendererSurface f(1920, 1080, Fonts());
@@ -275,11 +340,51 @@ TEST_F(RendererTest, StageSpriteIsDrawnThroughTheCamera) {
     frame.Render(engine);
     EXPECT_TRUE(Near(frame.PixelAt(static_cast<int>(centre.x), static_cast<int>(centre.y)), 0xFFD23F, 0));
     const float halfPx = 0.25f * camera->PixelsPerUnitAt(camera->focus.z);
-    EXPECT_TRUE(Near(frame.PixelAt(static_cast<int>(centre.x + halfPx - 3), static_cast<int>(centre.y)), 0xFFD23F, 0));
-    EXPECT_FALSE(Near(frame.PixelAt(static_cast<int>(centre.x + halfPx + 3), static_cast<int>(centre.y)), 0xFFD23F, 60));
+    EXPECT_TRUE(Near(frame.PixelAt(static_cast<int>(centre.x + halfPx - 3), static_cast<int>(centre.y)),
+                     0xFFD23F, 0));
+    EXPECT_FALSE(Near(frame.PixelAt(static_cast<int>(centre.x + halfPx + 3), static_cast<int>(centre.y)),
+                      0xFFD23F, 60));
     // Interface drawn later covers the stage.
     Plain(nullptr, {centre.x - 5, centre.y - 5, 10, 10}, 0x0000FF);
     EXPECT_TRUE(Near(Render(static_cast<int>(centre.x), static_cast<int>(centre.y)), 0x0000FF, 0));
+}
+
+TEST_F(RendererTest, ParticlesGlowOnTheStageAndOnTheInterface) {
+    ParticlePreset preset;
+    preset.speedMin = preset.speedMax = 0;
+    preset.lifetimeMin = preset.lifetimeMax = 10;
+    preset.colors = {Color::Hex(0x2BD2FF)};
+    preset.endTint = {1, 1, 1, 1};
+    preset.rate = 0;
+
+    Node* stage = engine.CreateNode("Stage");
+    auto* camera = stage->AddBehaviour<Camera>();
+    Node* spark = engine.CreateNode("spark", stage);
+    spark->position = camera->focus;
+    auto* onStage = spark->AddBehaviour<ParticleEffect>();
+    preset.sizeMin = preset.sizeMax = 0.5f;  // world units
+    onStage->SetPreset(preset);
+
+    Node* badge = Box(nullptr, {200, 800, 100, 100});  // particles start at its pivot, the top-left
+    auto* onCanvas = badge->AddBehaviour<ParticleEffect>();
+    preset.sizeMin = preset.sizeMax = 80;  // canvas pixels
+    onCanvas->SetPreset(preset);
+
+    const Vec2 centre = camera->WorldToScreen(camera->focus);
+    const int cx = static_cast<int>(centre.x), cy = static_cast<int>(centre.y);
+    const Rgb before = Split(Render(cx, cy));
+    const Rgb beforeBadge = Split(frame.PixelAt(200, 800));
+    onStage->Emit(3);
+    onCanvas->Emit(3);
+    const Rgb after = Split(Render(cx, cy));
+    const Rgb afterBadge = Split(frame.PixelAt(200, 800));
+    // Added light: brighter where the particles are, most in the blue of their colour.
+    EXPECT_GT(after.b, before.b + 100);
+    EXPECT_GT(after.g, before.g + 50);
+    EXPECT_GT(afterBadge.b, beforeBadge.b + 100);
+    // A transparent group above hides them like any other graphic.
+    badge->AddBehaviour<CanvasGroup>()->alpha = 0;
+    EXPECT_EQ(Split(Render(200, 800)).b, beforeBadge.b);
 }
 
 TEST(RendererView, WindowPixelsMapToCanvasCoordinates) {
