@@ -1,3 +1,4 @@
+#include "FastSine.h"
 #include "DrumKit.h"
 
 #include <algorithm>
@@ -35,7 +36,7 @@ void DrumKit::Kick(AudioBuffer& out, long at, float velocity) const {
     const float driveNorm = 1.0f / SoftClip(drive);
     for (long i = 0; i < n; ++i) {
         const float hz = tone.kickEndHz + (tone.kickStartHz - tone.kickEndHz) * pitchEnv;
-        float s = static_cast<float>(std::sin(2.0 * std::numbers::pi * phase)) * amp;
+        float s = FastSine(phase) * amp;
         s = SoftClip(s * drive) * driveNorm;
         // The click rises over 0.5 ms: a hard step would click at a loop point.
         s += clickFilter.Process(click.Next(0.0f)) * clickEnv * tone.kickClick * std::min(1.0f, float(i) / 24.0f);
@@ -88,7 +89,7 @@ void DrumKit::Snare(AudioBuffer& out, long at, float velocity, uint64_t seed) co
     const float bodyCoef = Decay(0.07f), noiseCoef = Decay(0.11f), pitchCoef = Decay(0.02f);
     for (long i = 0; i < n; ++i) {
         const float hz = tone.snareHz * (1.0f + 0.5f * pitchEnv);
-        const float body = static_cast<float>(std::sin(2.0 * std::numbers::pi * phase)) * bodyEnv * 0.7f;
+        const float body = FastSine(phase) * bodyEnv * 0.7f;
         const float hiss = low.Process(high.Process(noise.Next(0.0f))) * noiseEnv;
         const float attack = std::min(1.0f, float(i) / 24.0f);
         const float s = (body + hiss) * velocity * attack;
@@ -158,7 +159,7 @@ void DrumKit::Tom(AudioBuffer& out, long at, float velocity, float hz) const {
     for (long i = 0; i < n; ++i) {
         const float f = hz * (1.0f + 0.6f * pitchEnv);
         const float attack = std::min(1.0f, float(i) / 24.0f);
-        const float s = static_cast<float>(std::sin(2.0 * std::numbers::pi * phase)) * env * velocity * attack;
+        const float s = FastSine(phase) * env * velocity * attack;
         out.left[at + i] += s;
         out.right[at + i] += s;
         phase += f / Tempo::sampleRate;

@@ -1,3 +1,4 @@
+#include "FastSine.h"
 #include "Instrument.h"
 
 #include <algorithm>
@@ -34,7 +35,6 @@ void Instrument::Play(AudioBuffer& out, long start, long gateFrames, float midi,
     if (start < 0 || static_cast<size_t>(start) >= out.Frames()) return;
     Rng rng(seed);
     const float baseHz = MidiToHz(midi);
-    const float twoPi = 2.0f * std::numbers::pi_v<float>;
 
     // Unison copies: detune and pan spread evenly, each with its own start phase.
     const int voices = std::clamp(patch.unison, 1, kMaxUnison);
@@ -105,7 +105,7 @@ void Instrument::Play(AudioBuffer& out, long start, long gateFrames, float midi,
         float pitch = baseHz;
         if (patch.vibratoDepth > 0.0f) {
             const float onset = std::clamp((t - 0.12f) / 0.25f, 0.0f, 1.0f);
-            pitch *= std::exp2(patch.vibratoDepth * onset * std::sin(twoPi * patch.vibratoRate * t) / 12.0f);
+            pitch *= std::exp2(patch.vibratoDepth * onset * FastSine(patch.vibratoRate * t) / 12.0f);
         }
 
         // Stereo unison keeps one filter per side; everything else is filtered once, then panned.
@@ -134,8 +134,8 @@ void Instrument::Play(AudioBuffer& out, long start, long gateFrames, float midi,
             case Patch::Source::Fm: {
                 const float index = patch.fmIndex * (patch.fmSustain + (1.0f - patch.fmSustain) * fmLevel);
                 fmLevel *= fmCoef;
-                const double mod = std::sin(2.0 * std::numbers::pi * fmMod) * index;
-                m = static_cast<float>(std::sin(2.0 * std::numbers::pi * fmCarrier + mod));
+                const double mod = FastSine(fmMod) * index;
+                m = FastSine(fmCarrier + mod / (2.0 * std::numbers::pi));
                 fmCarrier += pitch / Tempo::sampleRate;
                 fmMod += pitch * patch.fmRatio / Tempo::sampleRate;
                 fmCarrier -= std::floor(fmCarrier);

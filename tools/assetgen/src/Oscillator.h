@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <numbers>
 
+#include "FastSine.h"
 #include "Tempo.h"
 
 namespace bs {
@@ -48,7 +49,7 @@ inline float Oscillator::Next(float freqHz) {
     float out = 0.0f;
     switch (wave) {
         case Wave::Sine:
-            out = static_cast<float>(std::sin(2.0 * std::numbers::pi * phase));
+            out = FastSine(phase);
             break;
         case Wave::Triangle:
             // Harmonics fall as 1/n^2, so the plain shape barely aliases.

@@ -1,3 +1,4 @@
+#include "FastSine.h"
 #include "SfxBank.h"
 
 #include <algorithm>
@@ -30,7 +31,7 @@ void Blip(AudioBuffer& out, long at, float seconds, float hz0, float hz1, float 
     for (long i = 0; i < n; ++i) {
         const float hz = hz1 + (hz0 - hz1) * g;
         const float attack = std::min(1.0f, float(i) / 48.0f);
-        const float s = float(std::sin(2.0 * std::numbers::pi * phase)) * env * attack * gain;
+        const float s = FastSine(phase) * env * attack * gain;
         out.left[at + i] += s;
         out.right[at + i] += s;
         phase += hz / Tempo::sampleRate;
