@@ -89,6 +89,7 @@ int main(int argc, char** argv) {
         if (all->parsed()) return Serve(settings, *all, {true, true});
         if (contentLoad->parsed()) {
             settings.Finish(*contentLoad);
+            spdlog::set_level(spdlog::level::from_str(settings.logLevel));
             auto store = BackendService::OpenStore(settings);
             auto s = Content::Load(*store, settings.contentDir);
             fmt::print("loaded {} characters and {} store items from {}\n", s.characters, s.storeItems, settings.contentDir);
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
         }
         if (couponCreate->parsed()) {
             settings.Finish(*couponCreate);
+            spdlog::set_level(spdlog::level::from_str(settings.logLevel));
             auto store = BackendService::OpenStore(settings);
             BackendContext ctx{*store, settings, SystemNowMs};
             for (const auto& code : Coupons::Create(ctx, couponItem, couponUses, couponCount)) fmt::print("{}\n", code);
@@ -103,6 +105,7 @@ int main(int argc, char** argv) {
         }
         if (backup->parsed()) {
             settings.Finish(*backup);
+            spdlog::set_level(spdlog::level::from_str(settings.logLevel));
             auto store = BackendService::OpenStore(settings);
             store->Backup(backupPath);
             fmt::print("backup written to {}\n", backupPath);

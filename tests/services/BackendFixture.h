@@ -105,7 +105,7 @@ inline ServerSettings TestSettings(const std::string& storeKind, const TempDir& 
     if (storeKind == "postgres") {
         s.storage.postgresUrl = std::getenv("BS_TEST_POSTGRES");
         s.storage.postgresSchema = "t_" + Crypto::RandomHex(6);
-        s.storage.postgresPool = 24;
+        s.storage.postgresPool = 16;
     }
     s.socialAppSecret = "test-app-secret-0123456789";
     s.realtimeSecret = "test-realtime-secret-0123456789";
