@@ -55,8 +55,12 @@ ContentCatalog ContentCatalog::Load(const std::filesystem::path& dir) {
         Dancer d;
         d.name = Text(e, "name", where);
         d.id = Text(e, "id", where);
-        const nlohmann::json& owned = e.value("isOwned", nlohmann::json(0));
-        d.owned = owned.is_string() ? std::stoi(owned.get<std::string>()) != 0 : owned.get<int>() != 0;
+        const nlohmann::json owned = e.value("isOwned", nlohmann::json(0));
+        try {
+            d.owned = owned.is_string() ? std::stoi(owned.get<std::string>()) != 0 : owned.get<int>() != 0;
+        } catch (const std::exception&) {
+            throw std::runtime_error(where + ": \"isOwned\" must be an integer or a string holding one");
+        }
         try {
             d.look = DancerLook::FromJson(e.value("look", nlohmann::json()));
         } catch (const std::invalid_argument& err) {
