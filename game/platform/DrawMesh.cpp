@@ -41,11 +41,12 @@ SDL_Vertex DrawMesh::Vertex(Vec2 localPos, Vec2 uv, Color c) const {
     return SDL_Vertex{{p.x, p.y}, {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}, {uv.x, uv.y}};
 }
 
-void DrawMesh::EmitPolygon(const std::vector<Point>& poly) {
-    if (poly.size() < 3) return;
+void DrawMesh::EmitPolygon(const Point* poly, size_t count) {
+    if (count < 3) return;
     const int base = static_cast<int>(vertices.size());
-    for (const Point& p : poly) vertices.push_back(Vertex(p.pos, p.uv, paint.At(p.pos.y)));
-    for (int i = 1; i + 1 < static_cast<int>(poly.size()); ++i) {
+    for (size_t i = 0; i < count; ++i)
+        vertices.push_back(Vertex(poly[i].pos, poly[i].uv, paint.At(poly[i].pos.y)));
+    for (int i = 1; i + 1 < static_cast<int>(count); ++i) {
         indices.push_back(base);
         indices.push_back(base + i);
         indices.push_back(base + i + 1);
@@ -54,10 +55,10 @@ void DrawMesh::EmitPolygon(const std::vector<Point>& poly) {
 
 void DrawMesh::AddQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1) {
     if (x1 <= x0 || y1 <= y0) return;
-    std::vector<Point> quad{
+    const Point quad[4] = {
         {{x0, y0}, {u0, v0}}, {{x1, y0}, {u1, v0}}, {{x1, y1}, {u1, v1}}, {{x0, y1}, {u0, v1}}};
     if (clip.empty()) {
-        EmitPolygon(quad);
+        EmitPolygon(quad, 4);
         return;
     }
     // Sutherland–Hodgman against each convex piece; texture coordinates are affine over the
@@ -65,7 +66,7 @@ void DrawMesh::AddQuad(float x0, float y0, float x1, float y1, float u0, float v
     for (const auto& piece : clip) {
         if (piece.size() < 3) continue;
         const float orientation = SignedArea(piece) >= 0 ? 1.0f : -1.0f;
-        scratchA = quad;
+        scratchA.assign(quad, quad + 4);
         for (size_t e = 0; e < piece.size() && !scratchA.empty(); ++e) {
             const Vec2 a = piece[e], b = piece[(e + 1) % piece.size()];
             const Vec2 edge = b - a;
@@ -83,7 +84,7 @@ void DrawMesh::AddQuad(float x0, float y0, float x1, float y1, float u0, float v
             }
             std::swap(scratchA, scratchB);
         }
-        EmitPolygon(scratchA);
+        EmitPolygon(scratchA.data(), scratchA.size());
     }
 }
 
@@ -113,7 +114,8 @@ void DrawMesh::AddRepeatingQuad(float x0, float y0, float x1, float y1, float u0
 void DrawMesh::AddConvexSmooth(const Vec2* points, size_t count, Color color, float feather) {
     if (count < 3) return;
     // Feather in output pixels, so the edge is one pixel soft at any scale.
-    std::vector<Vec2> out(count);
+    std::vector<Vec2>& out = scratchPoints;
+    out.resize(count);
     for (size_t i = 0; i < count; ++i) out[i] = transform.Apply(points[i]);
     const float orientation = SignedArea(out) >= 0 ? 1.0f : -1.0f;
     const float half = feather * 0.5f;

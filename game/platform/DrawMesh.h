@@ -54,7 +54,7 @@ private:
         Vec2 pos;
         Vec2 uv;
     };
-    void EmitPolygon(const std::vector<Point>& poly);
+    void EmitPolygon(const Point* poly, size_t count);
     SDL_Vertex Vertex(Vec2 localPos, Vec2 uv, Color c) const;
 
     Affine2 transform;
@@ -63,6 +63,7 @@ private:
     std::vector<SDL_Vertex> vertices;
     std::vector<int> indices;
     std::vector<Point> scratchA, scratchB;
+    std::vector<Vec2> scratchPoints;
 };
 
 }  // namespace bs

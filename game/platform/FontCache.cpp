@@ -251,8 +251,9 @@ FontCache::Layout FontCache::LayOut(const Style& style, std::string_view text, c
 }
 
 const FontCache::Layout& FontCache::CachedLayout(const Style& style, std::string_view text, const Box& box) {
-    std::string key;
-    key.reserve(text.size() + 48);
+    // One key string, reused: an unchanged label costs a lookup and no allocation.
+    std::string& key = keyScratch;
+    key.clear();
     auto put = [&key](const auto& v) { key.append(reinterpret_cast<const char*>(&v), sizeof(v)); };
     put(style.face), put(style.pixelSize), put(style.outline), put(style.tabularDigits),
         put(style.lineSpacing);

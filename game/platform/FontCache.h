@@ -133,6 +133,7 @@ private:
     std::list<FontKey> fontLru;  // front: most recently used
     std::unordered_map<std::string, LayoutEntry> layouts;
     std::list<std::string> layoutLru;
+    std::string keyScratch;
     bool ttfInitHere = false;
 };
 

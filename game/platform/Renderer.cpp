@@ -129,12 +129,9 @@ void Renderer::SetClipToCanvas(bool on) {
 void Renderer::DrawStage(const Engine& engine) {
     Camera* camera = Camera::Main(engine);
     if (!camera || !camera->node || !camera->node->ActiveInHierarchy()) return;
-    struct Item {
-        int order;
-        StageDrawable* drawable;
-        const ParticleEffect* particles;
-    };
-    std::vector<Item> items;
+    using Item = StageItem;
+    std::vector<Item>& items = stageItems;
+    items.clear();
     // Only what is active in the hierarchy is drawn; a disabled behaviour is skipped too.
     struct Walk {
         static void Collect(const Node& n, std::vector<Item>& out) {
@@ -258,7 +255,8 @@ void Renderer::FillEllipse(Vec2 centre, Vec2 radii, Color color) {
     if (rOut <= 0.05f) return;
     // About one segment per 3 output pixels of circumference keeps the edge round.
     const int n = std::clamp(static_cast<int>(std::ceil(2 * kPi * rOut / 3.0f)), 12, 256);
-    std::vector<Vec2> pts(n);
+    std::vector<Vec2>& pts = shapeScratch;
+    pts.resize(n);
     for (int i = 0; i < n; ++i) {
         const float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(n);
         pts[i] = {centre.x + std::cos(a) * radii.x, centre.y + std::sin(a) * radii.y};
@@ -290,8 +288,8 @@ void Renderer::FillTaperedCapsule(Vec2 a, Vec2 b, float widthA, float widthB, Co
     const int perEnd =
         std::clamp(static_cast<int>(std::ceil(kPi * std::max(ra, rb) * outScale / 3.0f)), 6, 96);
     auto dir = [&](float theta) { return d * std::cos(theta) + n * std::sin(theta); };
-    std::vector<Vec2> pts;
-    pts.reserve(2 * perEnd + 2);
+    std::vector<Vec2>& pts = shapeScratch;
+    pts.clear();
     const float half = kPi * 0.5f;
     // Round the back of a, from one tangent point to the other...
     const float a0 = half - phi, a1 = 3 * half + phi;
@@ -435,8 +433,8 @@ SDL_Texture* Renderer::PictureTexture(const Texture& picture) {
 
 const Renderer::CachedTexture* Renderer::RunTexture(const FontCache::Style& style, const FontCache::Run& run,
                                                     bool outline) {
-    std::string key;
-    key.reserve(run.text.size() + 16);
+    std::string& key = keyScratch;
+    key.clear();
     auto put = [&key](const auto& v) { key.append(reinterpret_cast<const char*>(&v), sizeof(v)); };
     const int outlinePx = outline ? style.outline : 0;
     put(style.face), put(style.pixelSize), put(outlinePx);
@@ -693,8 +691,8 @@ void Renderer::DrawLabel(std::string_view text, const Label& label, const RectLa
     }
 
     const FontCache::Layout& layout = fonts.CachedLayout(style, text, box);
-    // The runs come out of one layout; copy them, as drawing may lay out other labels.
-    const std::vector<FontCache::Run> runs = layout.runs;
+    // Drawing the runs lays out nothing else, so the cached layout stays put meanwhile.
+    const std::vector<FontCache::Run>& runs = layout.runs;
     const Affine2 toOutput = view.CanvasTransform() * placement.toCanvas;
     // Unscaled and unrotated: put every bitmap on whole output pixels, one texel per pixel.
     const bool pixelExact = toOutput.b == 0 && toOutput.c == 0 && std::fabs(toOutput.a - k) < 1e-4f &&

@@ -24,6 +24,7 @@ class Engine;
 class Node;
 class Image;
 class Texture;
+class StageDrawable;
 
 // Draws frames of an engine into an SDL renderer: a window's renderer, or a software renderer
 // on an SDL_Surface (headless frames and screenshots). It does not own the SDL renderer but
@@ -165,7 +166,16 @@ private:
     std::list<uint64_t> maskLru;
     SDL_Texture* glow = nullptr;
     std::vector<std::weak_ptr<void>> pictures;  // the picture textures made here
+    // Reused between frames, so a steady frame allocates nothing.
+    struct StageItem {
+        int order;
+        StageDrawable* drawable;
+        const ParticleEffect* particles;
+    };
+    std::vector<StageItem> stageItems;
     std::vector<ParticleEffect::Drawn> particleScratch;
+    std::vector<Vec2> shapeScratch;
+    std::string keyScratch;
 };
 
 }  // namespace bs
