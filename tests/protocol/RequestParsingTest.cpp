@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include "protocol/ApiOperations.h"
+#include "protocol/FieldReader.h"
+
+using namespace bs;
+using nlohmann::json;
+
+TEST(RequestParsing, RequestsSurviveTheWire) {
+    PurchaseItem::Request p{"charactershop", "CO", "kiko", 300};
+    auto back = PurchaseItem::Request::FromJson(FieldReader::ParseObject(p.ToJson().dump()));
+    EXPECT_EQ(back.itemId, "kiko");
+    EXPECT_EQ(back.price, 300);
+    UpdatePlayerData::Request u{{{"songID", "2"}, {"ListScoreTrack", "{\"a\":1}"}}};
+    EXPECT_EQ(UpdatePlayerData::Request::FromJson(u.ToJson()).data, u.data);
+    GetLeaderboard::Request l{"ELO Ranking", 0, 10};
+    EXPECT_EQ(GetLeaderboard::Request::FromJson(l.ToJson()).maxResults, 10);
+}
+
+TEST(RequestParsing, WrongShapesNameTheField) {
+    struct Case {
+        std::string body;
+        std::string field;
+    } cases[] = {
+        {R"({"storeId":"s","currency":"CO","itemId":"i","price":"1"})", "price"},
+        {R"({"storeId":"s","currency":"CO","itemId":"i","price":1.0})", "price"},
+        {R"({"storeId":"s","currency":"CO","price":1})", "itemId"},
+        {R"({"storeId":5,"currency":"CO","itemId":"i","price":1})", "storeId"},
+        {R"({"storeId":"s","currency":"CO","itemId":"i","price":18446744073709551615})", "price"},
+    };
+    for (const auto& c : cases) {
+        try {
+            PurchaseItem::Request::FromJson(FieldReader::ParseObject(c.body));
+            ADD_FAILURE() << c.body;
+        } catch (const ProtocolError& e) {
+            EXPECT_EQ(e.field, c.field) << c.body;
+        }
+    }
+}
+
+TEST(RequestParsing, BodiesThatAreNotObjectsAreRefusedWhole) {
+    for (std::string body : {std::string(""), std::string("null"), std::string("[1]"), std::string("{\"a\":"),
+                             std::string(64, '[') + std::string(64, ']'), std::string("{\"a\":") + std::string(40, '[')}) {
+        try {
+            FieldReader::ParseObject(body);
+            ADD_FAILURE() << body;
+        } catch (const ProtocolError& e) {
+            EXPECT_TRUE(e.field.empty()) << body;
+        }
+    }
+    EXPECT_NO_THROW(FieldReader::ParseObject(R"({"a":"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["})"));
+}
+
+TEST(RequestParsing, ServerFunctionArguments) {
+    EXPECT_EQ(ExecuteFunction::AddCoinValue(json{{"val", 25}}), 25);
+    EXPECT_THROW(ExecuteFunction::AddCoinValue(json{{"val", 0}}), ProtocolError);
+    EXPECT_THROW(ExecuteFunction::AddCoinValue(json{{"val", "25"}}), ProtocolError);
+    EXPECT_EQ(ExecuteFunction::UpdateELORankValue(json{{"Rank", -3}}), -3);
+    EXPECT_THROW(ExecuteFunction::UpdateELORankValue(json::object()), ProtocolError);
+    EXPECT_EQ(ExecuteFunction::RevokeItemId(json{{"itemID", "kiko"}}), "kiko");
+    EXPECT_THROW(ExecuteFunction::RevokeItemId(json{{"itemID", ""}}), ProtocolError);
+}

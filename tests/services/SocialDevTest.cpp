@@ -1,0 +1,115 @@
+#include "BackendFixture.h"
+
+#include "services/social/SocialDevService.h"
+
+namespace bs::test {
+
+class SocialDev : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SocialDevOptions o;
+        o.appId = "app-1";
+        o.appSecret = "app-1-secret-0123456789";
+        o.tokenTtlSeconds = 600;
+        service = std::make_unique<SocialDevService>(o, [this] { return nowMs.load(); });
+        service->Start();
+        client = std::make_unique<httplib::Client>(service->Url());
+    }
+    std::string AppToken() { return SocialVerifier::UrlEncode("app-1|app-1-secret-0123456789"); }
+    json TestUser(const std::string& name) {
+        auto res = client->Post(("/app-1/accounts/test-users?name=" + SocialVerifier::UrlEncode(name) +
+                                 "&access_token=" + AppToken())
+                                    .c_str());
+        EXPECT_TRUE(res && res->status == 200);
+        return json::parse(res->body);
+    }
+    std::atomic<int64_t> nowMs{1'800'000'000'000};
+    std::unique_ptr<SocialDevService> service;
+    std::unique_ptr<httplib::Client> client;
+};
+
+TEST_F(SocialDev, TheDialogRedirectsToTheLoopbackAddressWithATokenAndTheState) {
+    auto page = client->Get("/dialog/oauth?client_id=app-1&redirect_uri=http%3A%2F%2F127.0.0.1%3A5555%2Fcb&state=xyz");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_NE(page->body.find("name=\"name\""), std::string::npos);
+    EXPECT_NE(page->body.find("value=\"xyz\""), std::string::npos);
+
+    auto res = client->Post("/dialog/oauth",
+                            "name=Rin%20Tanaka&client_id=app-1&redirect_uri=http%3A%2F%2F127.0.0.1%3A5555%2Fcb&state=xyz",
+                            "application/x-www-form-urlencoded");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 302);
+    std::string location = res->get_header_value("Location");
+    EXPECT_EQ(location.rfind("http://127.0.0.1:5555/cb?access_token=", 0), 0u) << location;
+    EXPECT_NE(location.find("&state=xyz"), std::string::npos) << location;
+    std::string token = location.substr(location.find('=') + 1, location.find('&') - location.find('=') - 1);
+
+    auto me = client->Get(("/me?fields=id,last_name,first_name&access_token=" + token).c_str());
+    ASSERT_TRUE(me);
+    ASSERT_EQ(me->status, 200) << me->body;
+    auto profile = json::parse(me->body);
+    EXPECT_EQ(profile["first_name"], "Rin");
+    EXPECT_EQ(profile["last_name"], "Tanaka");
+    EXPECT_FALSE(profile["id"].get<std::string>().empty());
+}
+
+TEST_F(SocialDev, OnlyLoopbackRedirectsAndThisAppAreServed) {
+    for (const char* uri : {"https://example.invalid/cb", "http://127.0.0.1.evil.invalid/cb", "http://localhostx/",
+                            "javascript:alert(1)"}) {
+        EXPECT_FALSE(SocialDevService::IsLoopbackRedirect(uri)) << uri;
+        auto res = client->Get(("/dialog/oauth?client_id=app-1&redirect_uri=" + SocialVerifier::UrlEncode(uri)).c_str());
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 400) << uri;
+    }
+    for (const char* uri : {"http://127.0.0.1:4000/cb", "http://localhost:1/", "http://[::1]:80/x"})
+        EXPECT_TRUE(SocialDevService::IsLoopbackRedirect(uri)) << uri;
+    auto other = client->Get("/dialog/oauth?client_id=app-2&redirect_uri=http%3A%2F%2F127.0.0.1%3A1%2F");
+    EXPECT_EQ(other->status, 400);
+}
+
+TEST_F(SocialDev, TokenInspectionNeedsTheAppCredentialsAndReportsExpiry) {
+    auto user = TestUser("Test Person");
+    std::string token = user["access_token"];
+    auto inspect = [&](const std::string& appToken) {
+        return client->Get(("/debug_token?input_token=" + token + "&access_token=" + appToken).c_str());
+    };
+    auto bad = inspect(SocialVerifier::UrlEncode("app-1|wrong-secret"));
+    EXPECT_EQ(bad->status, 400);
+    auto ok = inspect(AppToken());
+    ASSERT_EQ(ok->status, 200);
+    auto data = json::parse(ok->body)["data"];
+    EXPECT_TRUE(data["is_valid"].get<bool>());
+    EXPECT_EQ(data["app_id"], "app-1");
+    EXPECT_EQ(data["user_id"], user["id"]);
+    nowMs += 601'000;
+    EXPECT_FALSE(json::parse(inspect(AppToken())->body)["data"]["is_valid"].get<bool>());
+    EXPECT_EQ(client->Get(("/me?access_token=" + token).c_str())->status, 401);
+}
+
+TEST_F(SocialDev, TestUsersNeedTheAppCredentials) {
+    auto res = client->Post("/app-1/accounts/test-users?name=X&access_token=app-1%7Cnope");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 400);
+    auto wrongApp = client->Post(("/app-2/accounts/test-users?access_token=" + AppToken()).c_str());
+    EXPECT_EQ(wrongApp->status, 400);
+}
+
+TEST_F(SocialDev, EachUserHasAPictureOfItsOwn) {
+    std::string a = TestUser("A Person")["id"];
+    std::string b = TestUser("B Person")["id"];
+    auto pa = client->Get(("/" + a + "/picture?type=normal").c_str());
+    auto pb = client->Get(("/" + b + "/picture?type=normal").c_str());
+    ASSERT_TRUE(pa && pb);
+    ASSERT_EQ(pa->status, 200);
+    EXPECT_EQ(pa->get_header_value("Content-Type"), "image/png");
+    EXPECT_EQ(pa->body.substr(0, 8), std::string("\x89PNG\r\n\x1a\n"));
+    // Width and height in the header chunk: 100 x 100 for "normal".
+    EXPECT_EQ(static_cast<unsigned char>(pa->body[19]), 100);
+    EXPECT_EQ(static_cast<unsigned char>(pa->body[23]), 100);
+    EXPECT_NE(pa->body, pb->body);
+    EXPECT_EQ(pa->body, client->Get(("/" + a + "/picture?type=normal").c_str())->body);
+    EXPECT_EQ(client->Get("/12345/picture?type=normal")->status, 404);
+}
+
+}  // namespace bs::test
