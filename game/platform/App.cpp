@@ -223,8 +223,9 @@ int App::Run(Engine& engine) {
             textInputOn = !textInputOn;
             textInputOn ? SDL_StartTextInput() : SDL_StopTextInput();
         }
-        if (!window->HasVsync()) {
-            // Without vsync, pace to the fps setting rather than spin.
+        if (!window->HasVsync() || window->RendererName() == "software") {
+            // Without vsync (SDL's software renderer claims it but never waits), pace to the
+            // fps setting rather than spin.
             const double spent =
                 static_cast<double>(SDL_GetPerformanceCounter() - frameStartCounter) / frequency;
             if (spent < fixedStep) SDL_Delay(static_cast<Uint32>((fixedStep - spent) * 1000.0));

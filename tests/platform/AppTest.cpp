@@ -8,6 +8,7 @@
 
 #include "platform/App.h"
 #include "platform/AudioSystem.h"
+#include "platform/Button.h"
 #include "platform/Engine.h"
 #include "platform/Image.h"
 #include "platform/InputSystem.h"
@@ -113,6 +114,58 @@ TEST(App, HeadlessFpsSetsTheVirtualStep) {
         EXPECT_NEAR(firstDelta, 1.0 / fps, 1e-6) << fps;
         EXPECT_NEAR(engine.time.unscaledTime, 10.0 / fps, 1e-9) << fps;
     }
+}
+
+// A window on SDL's dummy video driver: real events through the real loop, no display needed.
+TEST(App, WindowEventsReachTheInputSystemInCanvasCoordinates) {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    Settings s;
+    s.windowWidth = 1280;
+    s.windowHeight = 720;
+    App app(s);
+    ASSERT_TRUE(app.Start());
+    ASSERT_NE(app.GetWindow(), nullptr);
+    Engine engine;
+    Node* n = engine.CreateNode("button");  // 100x100 at the canvas centre
+    auto* button = n->AddBehaviour<Button>();
+    int clicks = 0;
+    double clickTime = -1, frameStart = 0, frameEnd = 0;
+    button->AddListener([&] {
+        ++clicks;
+        clickTime = InputSystem::CurrentEventTime();
+        frameEnd = engine.time.unscaledTime;
+        frameStart = frameEnd - engine.time.unscaledDeltaTime;
+    });
+    auto push = [](SDL_Event e) { SDL_PushEvent(&e); };
+    app.afterStep = [&](Engine& e) {
+        SDL_Event ev{};
+        if (e.time.frameCount == 2) {
+            // The middle of a 1280x720 window is the middle of the canvas...
+            ev.type = SDL_MOUSEBUTTONDOWN;
+            ev.button.button = SDL_BUTTON_LEFT;
+            ev.button.x = 640;
+            ev.button.y = 360;
+            ev.button.timestamp = SDL_GetTicks();
+            push(ev);
+            // ...and its corner is far from the button.
+            ev.button.x = 10;
+            ev.button.y = 10;
+            push(ev);
+        }
+        if (e.time.frameCount == 4) {
+            ev = {};
+            ev.type = SDL_QUIT;
+            push(ev);
+        }
+    };
+    EXPECT_EQ(app.Run(engine), 0);
+    EXPECT_EQ(clicks, 1);
+    // The press is dated inside the frame that handled it, on the engine's clock.
+    EXPECT_GE(clickTime, frameStart - 1e-9);
+    EXPECT_LE(clickTime, frameEnd + 1e-9);
+    EXPECT_EQ(Screen::Width(), 1280);
+    EXPECT_EQ(Screen::Height(), 720);
+    EXPECT_LE(engine.time.frameCount, 4u);
 }
 
 TEST(App, MissingFontStopsTheStartWithTheFileNamed) {
