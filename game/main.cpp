@@ -6,6 +6,7 @@
 
 #include "platform/App.h"
 #include "platform/Assets.h"
+#include "platform/AudioSystem.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -36,6 +37,8 @@ int main(int argc, char** argv) {
 
     App app(settings);
     if (!app.Start()) return 1;
+    app.Audio().SetBusVolume(AudioBus::Music, settings.musicVolume);
+    app.Audio().SetBusVolume(AudioBus::Effects, settings.effectsVolume);
     Engine engine;
     engine.random.Seed(settings.seed ? static_cast<uint64_t>(*settings.seed) : Random::FreshSeed());
     if (!BootScene::Build(engine, app.Audio(), error)) {

@@ -66,7 +66,7 @@ SongS* SongS::BuildNode(Engine& engine, AudioSystem& audio, const std::filesyste
         clips.push_back(std::move(clip));
     }
     Node* n = engine.CreateNode("SongS");
-    n->AddBehaviour<AudioSource>(audio);
+    n->AddBehaviour<AudioSource>(audio)->SetBus(AudioBus::Music);
     auto* song = n->AddBehaviour<SongS>();
     song->audioClips = std::move(clips);
     return song;

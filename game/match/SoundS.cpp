@@ -75,6 +75,7 @@ SoundS* SoundS::BuildNode(Engine& engine, AudioSystem& audio, const std::filesys
     Node* sfx = n->CreateChild("audioSFX");
     for (int k = 0; k < bgmCount; ++k) {
         auto* src = bgm->CreateChild("menu" + std::to_string(k))->AddBehaviour<AudioSource>(audio);
+        src->SetBus(AudioBus::Music);
         src->SetClip(music[k]);
         src->SetVolume(bgmVolume);
         src->SetLoop(true);

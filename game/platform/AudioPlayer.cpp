@@ -111,10 +111,10 @@ double AudioPlayer::Length() const {
     return clip ? clip->Length() : 0;
 }
 
-void AudioPlayer::MixInto(float* out, int frames, int64_t first) {
-    const float from = mixVolume;
-    const float to = volume;
-    mixVolume = to;
+void AudioPlayer::MixInto(float* out, int frames, int64_t first, float busGain) {
+    const float from = mixVolume * busGain;
+    const float to = volume * busGain;
+    mixVolume = volume;
     if (!playing || !clip) return;
     const int64_t lo = std::max(first, startFrame);
     const int64_t hi = std::min(first + frames, endFrame);

@@ -8,6 +8,9 @@ namespace bs {
 
 class AudioSystem;
 
+// Which of the player-facing volume settings a player follows.
+enum class AudioBus : uint8_t { Music, Effects };
+
 // One voice of the mixer: a clip, a volume, a loop flag. Controlled from the main thread; the
 // mixer reads it on the audio thread under the system's lock.
 //
@@ -35,6 +38,9 @@ public:
     float Volume() const { return volume; }
     void SetLoop(bool loop);
     bool Loop() const { return loop; }
+    // The bus volume multiplies this player's own volume in the mix (not its Volume()).
+    void SetBus(AudioBus newBus) { bus = newBus; }
+    AudioBus Bus() const { return bus; }
 
     void Play();
     void Stop();
@@ -45,7 +51,7 @@ public:
 private:
     friend class AudioSystem;
     // Adds this player's share of stream frames [first, first + frames) to `out`.
-    void MixInto(float* out, int frames, int64_t first);
+    void MixInto(float* out, int frames, int64_t first, float busGain);
     // Frames of the clip played at stream position `streamFrames`, in [0, clip frames].
     double ClipFrameAt(double streamFrames) const;
 
@@ -53,6 +59,7 @@ private:
     std::shared_ptr<const AudioClip> clip;
     float volume = 1;
     bool loop = false;
+    AudioBus bus = AudioBus::Effects;
     // Shared with the mixer, under the system's lock.
     bool playing = false;
     int64_t startFrame = 0;  // stream frame at which clip frame 0 plays

@@ -31,6 +31,7 @@ public:
     float Volume() const { return player->Volume(); }
     void SetLoop(bool loop) { player->SetLoop(loop); }
     bool Loop() const { return player->Loop(); }
+    void SetBus(AudioBus bus) { player->SetBus(bus); }
 
     void Play() { player->Play(); }
     void Stop() { player->Stop(); }

@@ -133,7 +133,8 @@ void AudioSystem::OnDeviceBuffer(float* out, int frames) {
 void AudioSystem::Render(float* out, int frames) {
     if (out) {
         std::fill(out, out + static_cast<size_t>(frames) * AudioFormat::Channels, 0.0f);
-        for (AudioPlayer* player : players) player->MixInto(out, frames, streamFrames);
+        for (AudioPlayer* player : players)
+            player->MixInto(out, frames, streamFrames, busVolume[static_cast<int>(player->bus)]);
         for (float* s = out; s != out + static_cast<size_t>(frames) * AudioFormat::Channels; ++s)
             *s = std::clamp(*s, -1.0f, 1.0f);
     } else {
@@ -187,6 +188,21 @@ void AudioSystem::Register(AudioPlayer* player) {
 void AudioSystem::Unregister(AudioPlayer* player) {
     std::lock_guard guard(lock);
     std::erase(players, player);
+}
+
+}  // namespace bs
+
+namespace bs {
+
+void AudioSystem::SetBusVolume(AudioBus bus, float volume) {
+    if (std::isnan(volume)) volume = 0;
+    std::lock_guard guard(lock);
+    busVolume[static_cast<int>(bus)] = std::clamp(volume, 0.0f, 1.0f);
+}
+
+float AudioSystem::BusVolume(AudioBus bus) const {
+    std::lock_guard guard(lock);
+    return busVolume[static_cast<int>(bus)];
 }
 
 }  // namespace bs

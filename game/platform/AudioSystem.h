@@ -9,6 +9,7 @@
 
 #include "platform/AudioClock.h"
 #include "platform/AudioFormat.h"
+#include "platform/AudioPlayer.h"
 
 namespace bs {
 
@@ -62,6 +63,10 @@ public:
     // when headless or before the first buffer.
     double MeasuredRate() const;
 
+    // The player's music and effects volume settings, 0..1, applied in the mix.
+    void SetBusVolume(AudioBus bus, float volume);
+    float BusVolume(AudioBus bus) const;
+
     // Seconds of a monotonic wall clock; the time base of the track clock.
     static double WallSeconds();
 
@@ -92,6 +97,7 @@ private:
     // Everything below is shared with the audio thread and guarded by `lock`.
     mutable std::mutex lock;
     std::vector<AudioPlayer*> players;
+    float busVolume[2] = {1, 1};
     int64_t streamFrames = 0;   // frames handed to the device (or advanced) so far
     double streamFraction = 0;  // headless: the part of a frame advanced beyond streamFrames
     mutable AudioClock clock;

@@ -57,6 +57,22 @@ TEST_F(Mixer, SumsPlayersWithTheirVolumes) {
     }
 }
 
+TEST_F(Mixer, BusVolumesScaleTheirPlayersOnly) {
+    AudioPlayer music(audio), effect(audio);
+    music.SetBus(AudioBus::Music);
+    music.SetClip(Constant(1000, 0.5f, 0.5f));
+    effect.SetClip(Constant(1000, 0.25f, 0.25f));
+    music.SetVolume(0.5f);
+    audio.SetBusVolume(AudioBus::Music, 0.5f);
+    audio.SetBusVolume(AudioBus::Effects, 0.0f);
+    music.Play();
+    effect.Play();
+    Mix(64);  // the first buffer glides from the previous gain
+    const auto out = Mix(64);
+    for (int i = 0; i < 64; ++i) ASSERT_FLOAT_EQ(out[2 * i], 0.5f * 0.5f * 0.5f);
+    EXPECT_FLOAT_EQ(music.Volume(), 0.5f);  // the player's own volume is untouched
+}
+
 TEST_F(Mixer, StoppedAndUnstartedPlayersContributeNothing) {
     AudioPlayer playing(audio), stopped(audio), unstarted(audio);
     playing.SetClip(Constant(1000, 0.25f, 0.25f));
