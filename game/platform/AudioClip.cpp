@@ -50,8 +50,10 @@ std::shared_ptr<AudioClip> AudioClip::Load(const std::string& path, std::string&
         error = Failure(path, fmt::format("cannot open file ({})", std::strerror(errno)));
         return nullptr;
     }
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    // One read of the whole file: a byte-wise iterator copy is slow for minutes of music.
+    std::vector<char> bytes(static_cast<size_t>(std::filesystem::file_size(path, ec)));
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (ec || in.bad() || in.gcount() != static_cast<std::streamsize>(bytes.size())) {
         error = Failure(path, "read error");
         return nullptr;
     }
