@@ -55,6 +55,16 @@ namespace bs {
 //   fullscreen         --key-fullscreen      toggle fullscreen (F11)
 // [log]
 //   level              --log-level           debug, info, warn or error (info)
+// [autoplay]
+//   enabled            --autoplay            a bot plays the match and prints one JSON line of
+//                                            its result on stdout, then the game quits (false)
+//   skill              --skill               the bot's skill, 0 (misses often) to 1 (near perfect)
+// [advert]             the local advert provider's full-screen stand-ins
+//   interstitial_seconds --advert-interstitial  how long an interstitial stays (3)
+//   video_seconds      --advert-video        how long a video interstitial runs (6)
+//   rewarded_seconds   --advert-rewarded     how long a rewarded video runs; closing it earlier
+//                                            forfeits the reward (5)
+//   rewarded_ready     --advert-rewarded-ready  whether a rewarded video is ready (true)
 const SettingsTable& Settings::Table() {
     using S = Settings;
     // One line per setting, however long.
@@ -81,6 +91,12 @@ const SettingsTable& Settings::Table() {
         {"keys.back", "--key-back", "Keys of the back action", &S::keyBack},
         {"keys.fullscreen", "--key-fullscreen", "Keys that toggle fullscreen", &S::keyFullscreen},
         {"log.level", "--log-level", "Log level: debug, info, warn, error", &S::logLevel},
+        {"autoplay.enabled", "--autoplay", "A bot plays the match and prints its result as JSON", &S::autoplay},
+        {"autoplay.skill", "--skill", "The bot's skill, 0 (misses often) to 1 (near perfect)", &S::skill},
+        {"advert.interstitial_seconds", "--advert-interstitial", "Seconds an interstitial advert stays", &S::advertInterstitialSeconds},
+        {"advert.video_seconds", "--advert-video", "Seconds a video interstitial runs", &S::advertVideoSeconds},
+        {"advert.rewarded_seconds", "--advert-rewarded", "Seconds a rewarded video runs", &S::advertRewardedSeconds},
+        {"advert.rewarded_ready", "--advert-rewarded-ready", "Whether a rewarded video is ready", &S::advertRewardedReady},
     });
     // clang-format on
     return table;
@@ -191,6 +207,10 @@ bool Settings::Validate(const Settings& s, std::string& error) {
     if (!inRange(&Settings::musicVolume, s.musicVolume, 0.0f, 1.0f)) return false;
     if (!inRange(&Settings::effectsVolume, s.effectsVolume, 0.0f, 1.0f)) return false;
     if (!inRange(&Settings::inputOffsetMs, s.inputOffsetMs, -1000, 1000)) return false;
+    if (!inRange(&Settings::skill, s.skill, 0.0f, 1.0f)) return false;
+    if (!inRange(&Settings::advertInterstitialSeconds, s.advertInterstitialSeconds, 0.0f, 600.0f)) return false;
+    if (!inRange(&Settings::advertVideoSeconds, s.advertVideoSeconds, 0.0f, 600.0f)) return false;
+    if (!inRange(&Settings::advertRewardedSeconds, s.advertRewardedSeconds, 0.0f, 600.0f)) return false;
     LogLevel level;
     if (!Log::ParseLevel(s.logLevel, level))
         return fail(&Settings::logLevel,

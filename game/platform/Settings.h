@@ -49,6 +49,16 @@ struct Settings {
     // The engine log.
     std::string logLevel = "info";
 
+    // The match bot: plays the match scene by itself and prints one JSON line of the result.
+    bool autoplay = false;
+    float skill = 1.0f;  // 0 misses often, 1 is near perfect
+
+    // The local advert provider: how long each kind runs, and whether a rewarded video is ready.
+    float advertInterstitialSeconds = 3.0f;
+    float advertVideoSeconds = 6.0f;
+    float advertRewardedSeconds = 5.0f;
+    bool advertRewardedReady = true;
+
     // Reads FileInConfigDir() and the process's arguments. On --help the help goes to stdout and
     // exitNow is set. False with a message (naming the file and line for a bad settings file,
     // the flag for a bad argument) when something cannot be used; out is then left unchanged.
