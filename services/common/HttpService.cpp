@@ -20,6 +20,9 @@ HttpService::HttpService(const HttpServiceOptions& o) : options(o) {
     int threads = std::max(options.threads, 1);
     server->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
     server->set_payload_max_length(options.maxBodyBytes);
+    // Answers go out as headers and body in separate writes; without this, Nagle's algorithm
+    // and the peer's delayed acknowledgement hold every answer back by tens of milliseconds.
+    server->set_tcp_nodelay(true);
     server->set_keep_alive_max_count(1000000);
     server->set_keep_alive_timeout(30);
     server->set_read_timeout(30);

@@ -149,7 +149,25 @@ SqliteStore::SqliteStore(const StoreSettings& s) : settings(s) {
     auto dir = std::filesystem::path(settings.sqlitePath).parent_path();
     if (!dir.empty()) std::filesystem::create_directories(dir);
     writer = std::make_unique<SqliteConnection>(settings.sqlitePath, false);
+    // The writer never checkpoints itself (that would stall every write waiting behind it);
+    // a thread of its own copies the log back into the database beside the writer.
+    writer->Script("PRAGMA wal_autocheckpoint=0");
+    checkpointer = std::make_unique<SqliteConnection>(settings.sqlitePath, false);
     writerThread = std::thread([this] { WriterLoop(); });
+    checkpointThread = std::thread([this] { CheckpointLoop(); });
+}
+
+void SqliteStore::CheckpointLoop() {
+    std::unique_lock lock(jobsMutex);
+    while (!checkpointWake.wait_for(lock, std::chrono::milliseconds(200), [this] { return stopping; })) {
+        lock.unlock();
+        try {
+            checkpointer->Script("PRAGMA wal_checkpoint(PASSIVE)");
+        } catch (const std::exception&) {
+            // Busy or failed: the next round tries again; the log only grows meanwhile.
+        }
+        lock.lock();
+    }
 }
 
 SqliteStore::~SqliteStore() {
@@ -158,7 +176,13 @@ SqliteStore::~SqliteStore() {
         stopping = true;
     }
     jobsReady.notify_all();
+    checkpointWake.notify_all();
     writerThread.join();
+    checkpointThread.join();
+    try {
+        writer->Script("PRAGMA wal_checkpoint(TRUNCATE)");
+    } catch (const std::exception&) {
+    }
 }
 
 void SqliteStore::DoWrite(const std::function<void(StoreTx&)>& fn) {
@@ -188,20 +212,21 @@ void SqliteStore::WriterLoop() {
         }
         bool began = false;
         try {
-            writer->Script("BEGIN IMMEDIATE");
+            // Prepared once and reused: these run several times per request.
+            writer->Exec("BEGIN IMMEDIATE", {});
             began = true;
             for (Job* job : batch) {
-                writer->Script("SAVEPOINT job");
+                writer->Exec("SAVEPOINT job", {});
                 try {
                     (*job->fn)(*writer);
-                    writer->Script("RELEASE job");
+                    writer->Exec("RELEASE job", {});
                 } catch (...) {
                     job->error = std::current_exception();
-                    writer->Script("ROLLBACK TO job");
-                    writer->Script("RELEASE job");
+                    writer->Exec("ROLLBACK TO job", {});
+                    writer->Exec("RELEASE job", {});
                 }
             }
-            writer->Script("COMMIT");
+            writer->Exec("COMMIT", {});
         } catch (...) {
             // The group as a whole failed (disk full, I/O error): none of it was written.
             auto error = std::current_exception();
@@ -252,9 +277,9 @@ void SqliteStore::ReturnReader(std::unique_ptr<SqliteConnection> c) {
 void SqliteStore::DoRead(const std::function<void(StoreTx&)>& fn) {
     auto c = TakeReader();
     try {
-        c->Script("BEGIN");
+        c->Exec("BEGIN", {});
         fn(*c);
-        c->Script("COMMIT");
+        c->Exec("COMMIT", {});
     } catch (...) {
         if (!sqlite3_get_autocommit(c->Handle())) {
             try {

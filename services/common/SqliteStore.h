@@ -36,17 +36,21 @@ protected:
 private:
     struct Job;
     void WriterLoop();
+    void CheckpointLoop();
     std::unique_ptr<SqliteConnection> TakeReader();
     void ReturnReader(std::unique_ptr<SqliteConnection> c);
 
     StoreSettings settings;
     std::unique_ptr<SqliteConnection> writer;
+    std::unique_ptr<SqliteConnection> checkpointer;
 
     std::mutex jobsMutex;
     std::condition_variable jobsReady;
+    std::condition_variable checkpointWake;
     std::deque<Job*> jobs;
     bool stopping = false;
     std::thread writerThread;
+    std::thread checkpointThread;
 
     std::mutex readersMutex;
     std::condition_variable readerFree;

@@ -39,6 +39,7 @@ public:
     explicit Api(const std::string& url) : client(url) {
         client.set_connection_timeout(5);
         client.set_read_timeout(30);
+        client.set_tcp_nodelay(true);
     }
     Answer Post(const std::string& path, const json& body, const std::string& ticket = "") {
         return PostRaw(path, body.dump(), ticket);
