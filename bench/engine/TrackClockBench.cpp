@@ -146,13 +146,12 @@ void RunTrackClockBench(double seconds) {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
 
-    // The game's buffers. SDL's disk driver sleeps a whole number of milliseconds per buffer
-    // (10 ms for 512 frames, which last 10.67 ms), so it consumes some 5% fast and a clock that
-    // follows its samples runs 5% fast against the wall: about 0.9 ms on every 60 fps frame.
+    // The game's buffers: 480 frames, exactly 10 ms, which SDL's disk driver can pace.
     RunPass(seconds, AudioFormat::BufferFrames);
-    // For comparison, buffers the driver can pace (480 frames = 10 ms): the same clock against a
-    // device that keeps close to its nominal rate.
-    RunPass(std::max(5.0, seconds / 3), 480);
+    // For comparison, 512-frame buffers: the disk driver sleeps a whole number of milliseconds per
+    // buffer (10 ms for 10.67 ms of sound), so it consumes some 5% fast and a clock that follows
+    // its samples runs 5% fast against the wall: about 0.9 ms on every 60 fps frame.
+    RunPass(std::max(5.0, seconds / 3), 512);
 
     fmt::print(
         "How: one thread reads the player's Position() every 1 ms (sleep_until on a 1 ms grid) right after "

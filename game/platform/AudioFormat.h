@@ -8,7 +8,9 @@ namespace bs {
 struct AudioFormat {
     static constexpr int Rate = 48000;
     static constexpr int Channels = 2;
-    static constexpr int BufferFrames = 512;
+    // 10 ms: low latency, and a whole number of milliseconds, which devices that pace themselves
+    // on a millisecond timer (SDL's disk and dummy drivers) keep exactly.
+    static constexpr int BufferFrames = 480;
 };
 
 }  // namespace bs

@@ -18,7 +18,7 @@ class AudioPlayer;
 // The one audio output of the engine and its mixer.
 //
 // Modes:
-// - Device: an SDL audio device (AudioFormat: 48 kHz float stereo, 512-frame buffers) pulls
+// - Device: an SDL audio device (AudioFormat: 48 kHz float stereo, 480-frame buffers) pulls
 //   mixed buffers from its own thread. If no device opens, the system falls back to Silent and
 //   says so once through the log sink.
 // - Silent: no device; a thread of ours consumes buffers in real time without mixing, so clips
