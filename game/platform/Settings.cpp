@@ -32,6 +32,9 @@ namespace bs {
 //                                            instead of the normal start ("")
 //   seed               --seed                seed of the random source; not set: a fresh seed
 //                                            each run; the same seed replays the same match
+//   track              --track               the track of the match that --scene GameS starts,
+//                                            by its catalog index (0)
+//   dancer             --dancer              ... and its dancer, by catalog index (0)
 // [screenshot]
 //   path               --screenshot          write the frame to this PNG and exit ("")
 //   at                 --at                  ... at this many seconds of game time (0: not set);
@@ -77,6 +80,8 @@ const SettingsTable& Settings::Table() {
         {"run.fps", "--fps", "Frames per second of the headless clock", &S::fps},
         {"run.scene", "--scene", "Start in this scene (LoginS, MenuS, GameS)", &S::scene},
         {"run.seed", "--seed", "Seed of the random source (default: a fresh seed)", &S::seed},
+        {"run.track", "--track", "Track of the match --scene GameS starts (catalog index)", &S::track},
+        {"run.dancer", "--dancer", "Dancer of the match --scene GameS starts (catalog index)", &S::dancer},
         {"screenshot.path", "--screenshot", "Write a PNG of one frame to this path, then exit", &S::screenshot},
         {"screenshot.at", "--at", "Seconds of game time of the screenshot (needs --screenshot)", &S::screenshotAt},
         {"content.dir", "--content", "Directory of the game's content", &S::contentDir},
@@ -201,6 +206,8 @@ bool Settings::Validate(const Settings& s, std::string& error) {
     if (!inRange(&Settings::windowWidth, s.windowWidth, 1, 16384)) return false;
     if (!inRange(&Settings::windowHeight, s.windowHeight, 1, 16384)) return false;
     if (!inRange(&Settings::fps, s.fps, 1, 1000)) return false;
+    if (!inRange(&Settings::track, s.track, 0, 9999)) return false;
+    if (!inRange(&Settings::dancer, s.dancer, 0, 9999)) return false;
     if (!inRange(&Settings::screenshotAt, s.screenshotAt, 0.0, 1e6)) return false;
     if (s.screenshotAt > 0 && s.screenshot.empty())
         return fail(&Settings::screenshotAt, "needs a screenshot path (--screenshot PATH)");

@@ -31,6 +31,9 @@ struct Settings {
     std::string contentDir;
     std::string scene;
     std::optional<int64_t> seed;  // not set: a fresh seed each run
+    // The match that `--scene GameS` starts: track and dancer by their catalog index.
+    int track = 0;
+    int dancer = 0;
 
     // Audio.
     float musicVolume = 1.0f;
