@@ -24,7 +24,7 @@ HttpService::HttpService(const HttpServiceOptions& o) : options(o) {
     // and the peer's delayed acknowledgement hold every answer back by tens of milliseconds.
     server->set_tcp_nodelay(true);
     server->set_keep_alive_max_count(1000000);
-    server->set_keep_alive_timeout(30);
+    server->set_keep_alive_timeout(10);
     server->set_read_timeout(30);
     // The library listens with a backlog of 5; remember the socket to widen it after binding.
     server->set_socket_options([this](int fd) {
