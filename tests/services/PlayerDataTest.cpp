@@ -51,6 +51,12 @@ TEST_P(PlayerDataApi, ATicketReachesOnlyItsOwnPlayersData) {
     EXPECT_EQ(Balance(alice), 500);
     EXPECT_EQ(Balance(bob), 7);
     EXPECT_EQ(Info(bob, {"levelPlayer"}).body["data"]["levelPlayer"], "1");
+    // Alice's purchase is no item of Bob's: he can neither grant nor revoke it.
+    ASSERT_EQ(Purchase(alice, "c", 100).status, 200);
+    EXPECT_EQ(Grant(bob, "c", "Cy").Code(), "ItemNotInInventory");
+    EXPECT_EQ(Grant(alice, "c", "Cy").status, 200);
+    EXPECT_EQ(Function(bob, "revokeItemPlayer", {{"itemID", "c"}}).Code(), "CharacterNotGranted");
+    EXPECT_EQ(Call("/v1/characters/list", json::object(), bob).body["characters"].size(), 2u);
     // Alice's own id in her request is fine.
     EXPECT_EQ(Call("/v1/player/info", {{"playerId", alice.id}, {"keys", json::array()}}, alice).status, 200);
 }
