@@ -68,6 +68,23 @@ namespace bs {
 //   rewarded_seconds   --advert-rewarded     how long a rewarded video runs; closing it earlier
 //                                            forfeits the reward (5)
 //   rewarded_ready     --advert-rewarded-ready  whether a rewarded video is ready (true)
+// [backend]
+//   url                --backend-url         the game backend's address; empty: the game runs the
+//                                            backend and social-dev inside its own process on
+//                                            free loopback ports, the store in the data dir ("")
+//   title_id           --title-id            the backend title id ("beatstage")
+//   custom_id          --custom-id           the custom-id login's identifier (a credential);
+//                                            empty: one made and kept for this installation
+// [social]
+//   graph_url          --graph-url           the social network's graph endpoint (login dialog,
+//                                            profile, pictures); empty: the embedded social-dev
+//   app_id             --social-app-id       the game's application id there ("beatstage-dev-app")
+//   token              --social-token        an access token to sign in with, skipping the
+//                                            browser (tests, headless runs; e.g. from social-dev's
+//                                            test-users call) ("")
+//   redirect_port      --redirect-port       loopback port the login dialog sends the token to
+//                                            (0: any free port)
+//   login_timeout_seconds --login-timeout    how long the login waits for the browser (300)
 const SettingsTable& Settings::Table() {
     using S = Settings;
     // One line per setting, however long.
@@ -102,6 +119,14 @@ const SettingsTable& Settings::Table() {
         {"advert.video_seconds", "--advert-video", "Seconds a video interstitial runs", &S::advertVideoSeconds},
         {"advert.rewarded_seconds", "--advert-rewarded", "Seconds a rewarded video runs", &S::advertRewardedSeconds},
         {"advert.rewarded_ready", "--advert-rewarded-ready", "Whether a rewarded video is ready", &S::advertRewardedReady},
+        {"backend.url", "--backend-url", "Address of the game backend (empty: run it inside the game)", &S::backendUrl},
+        {"backend.title_id", "--title-id", "The backend title id", &S::backendTitleId},
+        {"backend.custom_id", "--custom-id", "Identifier of the custom-id login (empty: one per installation)", &S::customId},
+        {"social.graph_url", "--graph-url", "Address of the social network's graph endpoint (empty: the embedded one)", &S::socialGraphUrl},
+        {"social.app_id", "--social-app-id", "The game's application id on the social network", &S::socialAppId},
+        {"social.token", "--social-token", "Sign in with this social access token instead of the browser", &S::socialToken},
+        {"social.redirect_port", "--redirect-port", "Loopback port of the social login's redirect (0: any free)", &S::socialRedirectPort},
+        {"social.login_timeout_seconds", "--login-timeout", "Seconds the social login waits for the browser", &S::socialLoginTimeoutSeconds},
     });
     // clang-format on
     return table;
@@ -218,6 +243,8 @@ bool Settings::Validate(const Settings& s, std::string& error) {
     if (!inRange(&Settings::advertInterstitialSeconds, s.advertInterstitialSeconds, 0.0f, 600.0f)) return false;
     if (!inRange(&Settings::advertVideoSeconds, s.advertVideoSeconds, 0.0f, 600.0f)) return false;
     if (!inRange(&Settings::advertRewardedSeconds, s.advertRewardedSeconds, 0.0f, 600.0f)) return false;
+    if (!inRange(&Settings::socialRedirectPort, s.socialRedirectPort, 0, 65535)) return false;
+    if (!inRange(&Settings::socialLoginTimeoutSeconds, s.socialLoginTimeoutSeconds, 1.0f, 86400.0f)) return false;
     LogLevel level;
     if (!Log::ParseLevel(s.logLevel, level))
         return fail(&Settings::logLevel,

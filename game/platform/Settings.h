@@ -62,6 +62,17 @@ struct Settings {
     float advertRewardedSeconds = 5.0f;
     bool advertRewardedReady = true;
 
+    // The services. With no backend address the game runs the backend and social-dev inside
+    // its own process on free loopback ports (development mode, the store in the data dir).
+    std::string backendUrl;
+    std::string backendTitleId = "beatstage";
+    std::string customId;        // the custom-id login's identifier; empty: one made per installation
+    std::string socialGraphUrl;  // the social network's graph endpoint; empty: the embedded social-dev
+    std::string socialAppId = "beatstage-dev-app";
+    std::string socialToken;     // sign in with this access token instead of the browser (tests, headless)
+    int socialRedirectPort = 0;  // loopback port the login dialog redirects to (0: any free port)
+    float socialLoginTimeoutSeconds = 300;
+
     // Reads FileInConfigDir() and the process's arguments. On --help the help goes to stdout and
     // exitNow is set. False with a message (naming the file and line for a bad settings file,
     // the flag for a bad argument) when something cannot be used; out is then left unchanged.
