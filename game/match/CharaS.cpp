@@ -1,0 +1,163 @@
+#include "match/CharaS.h"
+
+#include "match/GameM.h"
+#include "match/PlayerUIS.h"
+#include "platform/Animator.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/ParticleEffect.h"
+#include "pvp/NetworkObject.h"
+#include "pvp/RoomService.h"
+
+namespace bs {
+
+void CharaS::Awake() {
+    if (!photonView) photonView = node->Get<NetworkObject>();
+    if (!photonView) {
+        Log::Warn("dancer \"{}\" has no networked identity; its effects stay local", node->name);
+        return;
+    }
+    photonView->RegisterRpc("SendTargetCam", [this](const RpcArgs& a) { SendTargetCam(a.Int(0)); });
+    photonView->RegisterRpc("PlayFXLvlUpRpc", [this](const RpcArgs&) { PlayFXLvlUpRpc(); });
+    photonView->RegisterRpc("PlayFXComboRpc", [this](const RpcArgs&) { PlayFXComboRpc(); });
+    photonView->RegisterRpc("StopFXComboRpc", [this](const RpcArgs&) { StopFXComboRpc(); });
+    photonView->onSerialize = [this](NetStream& stream) { OnPhotonSerializeView(stream); };
+}
+
+RoomService& CharaS::Room() const {
+    return RoomService::Of(GetEngine());
+}
+
+bool CharaS::IsMine() const {
+    return !photonView || photonView->isMine;
+}
+
+void CharaS::Update() {
+    const GameM* game = GameM::Instance;
+    if (!game || !game->isStart || game->isFinish) return;
+    if (IsMine() || !Room().IsConnected()) PlayDanceAnim();
+}
+
+void CharaS::PlayDanceAnim() {
+    const float dt = GetEngine().time.deltaTime;
+    auto& random = GetEngine().random;
+    if (isStartDance) {
+        if (timerDance > 0) {
+            timerDance -= dt;
+        } else {
+            if (anim) anim->SetInteger(danceParam, random.Range(danceMin, danceMax));
+            isStartDance = false;
+            startDanceWaitTimer = random.Range(1.5f, 3.0f);
+        }
+    } else {
+        startDanceWaitTimer -= dt;
+        if (startDanceWaitTimer <= 0) {
+            isStartDance = true;
+            timerDance = random.Range(1.0f, 3.0f);
+        }
+    }
+}
+
+void CharaS::SetIDP(int id) {
+    RoomService& room = Room();
+    if (room.OfflineMode()) {
+        if (GameM::Instance) GameM::Instance->SetTargetCam(0, GetTransFollow());
+    } else if (photonView) {
+        room.Rpc(*photonView, "SendTargetCam", RpcTarget::All, RpcArgs{static_cast<int32_t>(id)});
+    }
+}
+
+void CharaS::SendTargetCam(int id) {
+    if (GameM::Instance) GameM::Instance->SetTargetCam(id - 1, GetTransFollow());
+    SetDataPlayerUI(id - 1);
+}
+
+void CharaS::SetDataPlayerUI(int id) {
+    // No label over one's own dancer, and none without a connection.
+    if (IsMine() || !Room().IsConnected()) return;
+    GameM* game = GameM::Instance;
+    if (!game || uiPref.empty()) return;
+    Node* label = GetEngine().Instantiate(uiPref, game->GetUICanvas());
+    pUI = label ? label->GetInChildren<PlayerUIS>() : nullptr;
+    if (!pUI) {
+        Log::Error("the name label template \"{}\" has no PlayerUIS", uiPref);
+        return;
+    }
+    pUI->SetTargetFollow(GetTransFollow());
+    pUI->SetPlayerName(game->GetNameByActorID(id));
+    pUI->SetPlayerPict(game->GetPictByActorID(id));
+}
+
+Node* CharaS::GetTransFollow() const {
+    return partCombo ? partCombo->node : nullptr;
+}
+
+void CharaS::PlayFXLvlUp() {
+    if (photonView)
+        Room().Rpc(*photonView, "PlayFXLvlUpRpc", RpcTarget::All);
+    else
+        PlayFXLvlUpRpc();
+}
+
+void CharaS::PlayFXLvlUpRpc() {
+    if (!partLvlUp) return;
+    partLvlUp->Rewind();
+    partLvlUp->Play();
+}
+
+void CharaS::PlayFXCombo() {
+    if (photonView)
+        Room().Rpc(*photonView, "PlayFXComboRpc", RpcTarget::All);
+    else
+        PlayFXComboRpc();
+}
+
+void CharaS::PlayFXComboRpc() {
+    if (!partCombo) return;
+    partCombo->Rewind();
+    partCombo->Play();
+}
+
+void CharaS::StopFXCombo() {
+    if (photonView)
+        Room().Rpc(*photonView, "StopFXComboRpc", RpcTarget::All);
+    else
+        StopFXComboRpc();
+}
+
+void CharaS::StopFXComboRpc() {
+    if (!partCombo) return;
+    partCombo->Rewind();
+    partCombo->Stop();
+}
+
+void CharaS::PlayAnimFail() {
+    if (GameM::Instance && GameM::Instance->isFinish) return;
+    if (anim) anim->SetTrigger(wrongTrigger);
+}
+
+void CharaS::PlayAnimWin() {
+    Log::Info("play anim win");
+    if (!anim) return;
+    anim->SetInteger(danceParam, 0);
+    anim->SetTrigger(winTrigger);
+}
+
+void CharaS::PlayAnimLose() {
+    Log::Info("play anim lose");
+    if (!anim) return;
+    anim->SetInteger(danceParam, 0);
+    anim->SetTrigger(loseTrigger);
+}
+
+void CharaS::OnPhotonSerializeView(NetStream& stream) {
+    if (stream.IsWriting()) {
+        stream.SendNext(GameM::Instance ? GameM::Instance->GetScore() : 0);
+    } else {
+        const int value = stream.ReceiveNext();
+        // A score that arrives before the label exists is dropped.
+        if (pUI) pUI->SetPlayerScore(value);
+    }
+}
+
+}  // namespace bs

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "match/DancerFigure.h"
+#include "match/DancerMoves.h"
+#include "match/DancerPose.h"
+#include "match/DancerTemplates.h"
+#include "platform/Animator.h"
+#include "platform/Camera.h"
+#include "platform/CameraTargetGroup.h"
+#include "platform/Engine.h"
+#include "platform/FontCache.h"
+#include "platform/Paths.h"
+#include "platform/RendererSurface.h"
+
+using namespace bs;
+
+namespace {
+
+FontCache& Fonts() {
+    static FontCache fonts;
+    return fonts;
+}
+
+std::string Catalog() {
+    std::ifstream in(Paths::ContentFile("characters.json"));
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::vector<std::string> Ids(const std::string& catalog) {
+    std::vector<std::string> ids;
+    size_t at = 0;
+    while ((at = catalog.find("\"id\":\"", at)) != std::string::npos) {
+        at += 6;
+        ids.push_back(catalog.substr(at, catalog.find('"', at) - at));
+    }
+    return ids;
+}
+
+// Pictures for a person to look at, written only when BS_DANCER_SHOTS names a directory.
+void MaybeSave(const RendererSurface& frame, const std::string& name) {
+    const char* dir = std::getenv("BS_DANCER_SHOTS");
+    if (!dir || !*dir) return;
+    std::string error;
+    frame.SavePng(std::string(dir) + "/" + name + ".png", error);
+}
+
+class DancerFigureTest : public ::testing::Test {
+protected:
+    Engine engine;
+    RendererSurface frame{1920, 1080, Fonts()};
+    Node* stage = nullptr;
+    Camera* camera = nullptr;
+    std::string catalog = Catalog();
+
+    void SetUp() override {
+        stage = engine.CreateNode("Stage");
+        camera = stage->AddBehaviour<Camera>();
+    }
+    Node* Dancer(const std::string& id, Vec3 at) {
+        Node* d = DancerTemplates::Build(engine, stage, id, DancerLook::FromCatalog(catalog, id));
+        d->position = at;
+        d->Get<Animator>()->SetEnabled(false);  // posed by hand here
+        return d;
+    }
+};
+
+TEST_F(DancerFigureTest, LineUpAndMoveStrips) {
+    const auto ids = Ids(catalog);
+    ASSERT_GE(ids.size(), 6u);
+    camera->focus = {0, 1.25f, 0};
+    camera->unitsPerPixel = 1.0f / 150;
+    for (size_t i = 0; i < ids.size(); ++i)
+        Dancer(ids[i], {(static_cast<float>(i) - (ids.size() - 1) * 0.5f) * 2.0f, 0, 0});
+    frame.Render(engine);
+    MaybeSave(frame, "lineup");
+    camera->unitsPerPixel = 1.0f / 420;
+    camera->focus = {-5, 1.5f, 0};
+    frame.Render(engine);
+    MaybeSave(frame, "closeup");
+    camera->focus = {5, 1.5f, 0};
+    frame.Render(engine);
+    MaybeSave(frame, "closeup2");
+
+    while (stage->ChildCount() > 0) {
+        stage->Child(0)->Destroy();
+        engine.Step(0);
+    }
+    // Sheets of three moves, one per row, eight frames over the clip.
+    camera->unitsPerPixel = 1.0f / 100;
+    camera->focus = {0, 3.6f, 0};
+    std::vector<std::shared_ptr<AnimationClip>> clips;
+    std::vector<std::string> names;
+    for (int id = 0; id <= DancerMoves::danceCount; ++id) {
+        clips.push_back(DancerMoves::DanceClip(id));
+        names.push_back(std::string(DancerMoves::StateName(id)));
+    }
+    for (const char* r : {"Wrong", "Win", "Lose"}) {
+        clips.push_back(DancerMoves::ReactionClip(r));
+        names.push_back(r);
+    }
+    std::vector<Node*> cells;
+    for (int row = 0; row < 3; ++row)
+        for (int k = 0; k < 8; ++k)
+            cells.push_back(Dancer(ids[static_cast<size_t>(row) % ids.size()], {(k - 3.5f) * 2.3f, 5.4f - row * 3.0f, 0}));
+    for (size_t first = 0; first < clips.size(); first += 3) {
+        std::string sheet = "sheet";
+        for (int row = 0; row < 3; ++row) {
+            const size_t m = std::min(first + static_cast<size_t>(row), clips.size() - 1);
+            const auto& clip = *clips[m];
+            const float span = clip.loop ? clip.length : clip.length * 8 / 7;
+            for (int k = 0; k < 8; ++k)
+                DancerPose::FromClip(clip, span * static_cast<float>(k) / 8).Write(*cells[static_cast<size_t>(row * 8 + k)]);
+            if (first + static_cast<size_t>(row) < clips.size()) sheet += "_" + names[m];
+        }
+        frame.Render(engine);
+        MaybeSave(frame, sheet);
+    }
+}
+
+}  // namespace
