@@ -1,11 +1,14 @@
 #include "scenes/Scenes.h"
 
+#include "match/DancerTemplates.h"
 #include "platform/Engine.h"
 
 namespace bs {
 
 void Scenes::RegisterAll(Engine& engine) {
-    (void)engine;  // each scene's builder registers itself here as it arrives
+    // The dancers' templates ("Chara/" + id) come first: the match and the menu both build them.
+    DancerTemplates::RegisterAll(engine);
+    // each scene's builder registers itself here as it arrives
 }
 
 }  // namespace bs
