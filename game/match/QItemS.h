@@ -15,9 +15,9 @@ class Image;
 // an entry (a burst of a copy of the arrow when it was right, a shake when it was wrong).
 class QItemS : public Behaviour {
 public:
-    int id = 0;                              // the direction code this cell asks for
-    Image* img = nullptr;                    // the arrow
-    Image* efC = nullptr;                    // the burst copy, hidden except during the burst
+    int id = 0;            // the direction code this cell asks for
+    Image* img = nullptr;  // the arrow
+    Image* efC = nullptr;  // the burst copy, hidden except during the burst
     std::array<Color, 2> colors{Color{1, 1, 1, 0.9f}, Color::Hex(0x2BD2FF, 0)};  // burst start, end
     std::array<Color, 2> colorChecked{Color{1, 1, 1, 1}, Color::Hex(0x6E6A80)};  // not entered, entered
 

@@ -49,7 +49,8 @@ void QuestionS::StarQNote() {
             cell->node->SetActive(true);
             const int code = engine.random.Range(0, 3);
             cell->id = code;
-            if (code < static_cast<int>(spriteQs.size())) cell->SetSprite(spriteQs[static_cast<size_t>(code)]);
+            if (code < static_cast<int>(spriteQs.size()))
+                cell->SetSprite(spriteQs[static_cast<size_t>(code)]);
             cell->SetStartColor();
         } else {
             cell->node->SetActive(false);

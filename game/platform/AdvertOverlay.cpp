@@ -1,9 +1,9 @@
 #include "platform/AdvertOverlay.h"
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "platform/Assets.h"
 #include "platform/Button.h"
@@ -45,7 +45,8 @@ const char* TitleOf(AdvertOverlay::Kind kind) {
 
 }  // namespace
 
-AdvertOverlay* AdvertOverlay::Build(Engine& engine, Kind kind, float length, std::function<void(bool)> onDone) {
+AdvertOverlay* AdvertOverlay::Build(Engine& engine, Kind kind, float length,
+                                    std::function<void(bool)> onDone) {
     Engine::BuildScope scope(engine);
     Node* root = engine.CreateNode("AdvertOverlay");
     RectLayout::Stretch(*root);
@@ -101,8 +102,8 @@ AdvertOverlay* AdvertOverlay::Build(Engine& engine, Kind kind, float length, std
     overlay->progressImg->fillMethod = Image::FillMethod::Horizontal;
     overlay->progressImg->fillAmount = 0;
 
-    overlay->countdownT = AddText(card, "Countdown", "", 40, Text::FontFace::Body, Color::Hex(0xB9B3D6),
-                                  {0, 260}, {1000, 60});
+    overlay->countdownT =
+        AddText(card, "Countdown", "", 40, Text::FontFace::Body, Color::Hex(0xB9B3D6), {0, 260}, {1000, 60});
 
     Node* close = card->CreateChild("Close");
     close->anchoredPosition = {500, -280};

@@ -18,7 +18,7 @@ public:
     enum class Kind { Interstitial, VideoInterstitial, RewardedVideo };
 
     Kind kind = Kind::Interstitial;
-    float length = 3;   // seconds
+    float length = 3;  // seconds
     float elapsed = 0;
     // Rewarded videos: told once whether the video ran to its end.
     std::function<void(bool)> onDone;

@@ -11,7 +11,8 @@ RoomPlayer OfflineRoomService::LocalPlayer() const {
     return RoomPlayer{localActor, nickName, true, true};
 }
 
-Node* OfflineRoomService::Instantiate(std::string_view templateName, Vec3 position, Vec3 rotation, int group) {
+Node* OfflineRoomService::Instantiate(std::string_view templateName, Vec3 position, Vec3 rotation,
+                                      int group) {
     (void)group;  // interest groups mean nothing without other clients
     Node* n = engine.Instantiate(templateName, position, rotation);
     if (!n) return nullptr;

@@ -186,7 +186,7 @@ TEST_F(ArrowRow, ACorrectEntryBurstsAndAWrongOneShakesBackToRest) {
     EXPECT_TRUE(right->efC->node->ActiveSelf());
     Step(0.15);
     EXPECT_FLOAT_EQ(wrong->node->scale.x, 1.0f);  // the shake ends at rest
-    EXPECT_TRUE(right->efC->node->ActiveSelf());   // its fade began 0.15 s in: not over yet
+    EXPECT_TRUE(right->efC->node->ActiveSelf());  // its fade began 0.15 s in: not over yet
     Step(0.12);
     EXPECT_FALSE(right->efC->node->ActiveSelf());  // hidden at the end of the 0.65 s burst
     EXPECT_EQ(right->efC->color, right->colors[1]);

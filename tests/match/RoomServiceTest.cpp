@@ -91,7 +91,8 @@ TEST_F(OfflineRoom, RemoteCallsRunOnTheLocalCopyAtOnceForEveryTarget) {
         calls.push_back(std::to_string(a.Int(0)) + " " + a.Str(1) + " " + a.Str(2) + " " +
                         std::to_string(a.Int(3)));
     });
-    object->RegisterRpc("SendSong", [&](const RpcArgs& a) { calls.push_back("song " + std::to_string(a.Int(0))); });
+    object->RegisterRpc("SendSong",
+                        [&](const RpcArgs& a) { calls.push_back("song " + std::to_string(a.Int(0))); });
     room->Rpc(*object, "SendUserData", RpcTarget::All, {1, std::string("nick"), std::string("fb1"), 4});
     room->Rpc(*object, "SendSong", RpcTarget::MasterClient, {2});
     room->Rpc(*object, "SendSong", RpcTarget::AllViaServer, {5});

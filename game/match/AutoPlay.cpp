@@ -1,0 +1,158 @@
+#include "match/AutoPlay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "match/GameM.h"
+#include "match/QItemS.h"
+#include "match/QuestionS.h"
+#include "match/ResultS.h"
+#include "match/UIS.h"
+#include "platform/App.h"
+#include "platform/Button.h"
+#include "platform/Engine.h"
+#include "platform/InputSystem.h"
+#include "platform/Log.h"
+#include "platform/RectLayout.h"
+
+namespace bs {
+
+double AutoPlay::TimingSpreadSeconds() const {
+    // Geometric between the two ends, so the middle of the range is a decent player.
+    return 0.003 * std::pow(200.0 / 3.0, 1.0 - static_cast<double>(skill));
+}
+
+double AutoPlay::WrongArrowChance() const {
+    const double s = 1.0 - skill;
+    return 0.2 * s * s;
+}
+
+double AutoPlay::SkipChance() const {
+    return 0.3 * (1.0 - skill);
+}
+
+double AutoPlay::ArrowSeconds() const {
+    return 0.12 + 0.25 * (1.0 - skill);
+}
+
+void AutoPlay::Install(App& app, float skill) {
+    app.afterStep = [skill](Engine&) {
+        GameM* game = GameM::Instance;
+        if (!game || game->node->IsDestroyed() || game->node->Get<AutoPlay>()) return;
+        game->node->AddBehaviour<AutoPlay>()->skill = skill;
+    };
+}
+
+std::string AutoPlay::BuildResultLine(const GameM& g) {
+    const ResultS* r = g.resultS;
+    nlohmann::ordered_json counts{{"perfect", g.perfectCount}, {"great", g.greatCount},
+                                  {"good", g.goodCount},       {"cool", g.coolCount},
+                                  {"miss", g.missCount},       {"fail", g.failCount}};
+    nlohmann::ordered_json j{{"counts", counts},
+                             {"score", g.score},
+                             {"lvl", g.lvl},
+                             {"exp", g.exp},
+                             {"miss", g.miss},
+                             {"won", g.miss > 0},
+                             {"coins", r ? r->coinGained : 0},
+                             {"experience", r ? r->expGained : 0},
+                             {"rating", r ? r->eloChange : 0}};
+    return j.dump();
+}
+
+void AutoPlay::Update() {
+    GameM* game = GameM::Instance;
+    if (!game || reported) return;
+    if (game->resultS && game->resultS->showCount > 0) {
+        Report(*game);
+        return;
+    }
+    if (game->isStart && !game->isFinish) Play(*game);
+}
+
+void AutoPlay::Report(const GameM& game) {
+    reported = true;
+    line = BuildResultLine(game);
+    if (onResult) {
+        onResult(line);
+        return;
+    }
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+    if (App* app = App::Current()) app->Quit(0);
+}
+
+double AutoPlay::NextCrossing(double after) const {
+    const GameM* game = GameM::Instance;
+    const float target = game && game->uiS && game->uiS->ic ? game->uiS->ic->anchoredPosition.x : 0;
+    const double speed = (UIS::sweepToX - UIS::sweepFromX) / UIS::sweepSeconds;
+    const double offset = (target - UIS::sweepFromX) / speed;  // into each sweep
+    double k = std::ceil((after - offset) / UIS::sweepSeconds);
+    return k * UIS::sweepSeconds + offset;
+}
+
+void AutoPlay::Press(Button* button, double unscaledTime, const std::function<void()>& direct) {
+    Engine& engine = GetEngine();
+    InputSystem& input = InputSystem::Ensure(engine);
+    if (button) {
+        const Vec2 centre = RectLayout::Of(*button->node).CanvasCenter();
+        if (input.TargetAt(centre) == button) {
+            input.QueuePointerDown(centre.x, centre.y, unscaledTime);
+            return;
+        }
+    }
+    direct();
+}
+
+void AutoPlay::Play(GameM& game) {
+    UIS* ui = game.uiS;
+    QuestionS* qs = game.qs;
+    if (!ui || !qs) return;
+    Engine& engine = GetEngine();
+    Random& random = engine.random;
+    const double now = ui->TrackTime();
+    const double unscaledNow = engine.time.unscaledTime;
+
+    if (!qs->IsCompleteNote()) {
+        // A fresh sequence (after a beat, a miss or a Fail): enter its arrows one by one.
+        planned = false;
+        sent = false;
+        if (now < nextArrowAt) return;
+        const QItemS* cell = qs->Cell(qs->currNote);
+        if (!cell) return;
+        int code = cell->id;
+        if (random.ValueDouble() < WrongArrowChance()) code = (code + random.Range(1, 3)) % 4;
+        Button* buttons[4] = {ui->lBtn, ui->uBtn, ui->rBtn, ui->dBtn};
+        Press(buttons[code], unscaledNow, [ui, code] {
+            if (code == 0) ui->ClickLeft();
+            if (code == 1) ui->ClickUp();
+            if (code == 2) ui->ClickRight();
+            if (code == 3) ui->ClickDown();
+        });
+        nextArrowAt = now + ArrowSeconds() * random.Range(0.7f, 1.3f);
+        return;
+    }
+
+    if (sent && now > pressAt + 0.5) planned = sent = false;  // the press went nowhere: plan again
+    if (!planned) {
+        double crossing = NextCrossing(now + reactionSeconds);
+        if (random.ValueDouble() < SkipChance()) crossing += UIS::sweepSeconds;
+        pressAt = std::max(now, crossing + random.Normal(0, TimingSpreadSeconds()));
+        planned = true;
+        sent = false;
+    }
+    const double frame = engine.time.unscaledDeltaTime > 0 ? engine.time.unscaledDeltaTime : 1.0 / 60;
+    if (sent || pressAt > now + frame) return;
+    // The press happens at pressAt on the track clock; the HUD adds the input offset to every
+    // press, so the bot's presses are early by it.
+    const double trackToUnscaled = unscaledNow - now;
+    const double when = pressAt - ui->inputOffsetMs / 1000.0 + trackToUnscaled;
+    Press(ui->beatBtn, when, [ui] { ui->ClickBeat(); });
+    pressTimes.push_back(pressAt);
+    sent = true;
+}
+
+}  // namespace bs

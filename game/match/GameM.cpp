@@ -1,0 +1,408 @@
+#include "match/GameM.h"
+
+#include <cmath>
+
+#include "match/CharaS.h"
+#include "match/QuestionS.h"
+#include "match/ResultS.h"
+#include "match/SongS.h"
+#include "match/SoundS.h"
+#include "match/UIS.h"
+#include "platform/CameraTargetGroup.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "profile/GlobalVarS.h"
+#include "profile/ListCharacter.h"
+#include "pvp/PrepareS.h"
+
+namespace bs {
+
+namespace {
+
+int SongID() {
+    return GlobalVarS::Instance ? GlobalVarS::Instance->songID : 0;
+}
+
+void PlaySfx(int id) {
+    if (SoundS::Instance) SoundS::Instance->PlaySfx(id);
+}
+
+}  // namespace
+
+int GameM::Judge(float d, bool allCorrect) {
+    if (d > coolDist) return 4;
+    if (d > goodDist || !allCorrect) return 3;
+    if (d > greatDist) return 2;
+    if (d > perfectDist) return 1;
+    return 0;
+}
+
+RoomService& GameM::Room() const {
+    return RoomService::Of(GetEngine());
+}
+
+bool GameM::IsSolo() const {
+    const RoomService& room = Room();
+    return room.OfflineMode() || !room.IsConnected();
+}
+
+void GameM::Awake() {
+    // Set here as well as at scene start, so the scene's other behaviours find it from the
+    // first frame on.
+    Instance = this;
+}
+
+void GameM::Start() {
+    RoomService& room = Room();
+    room.SetAutomaticallySyncScene(false);
+    if (GlobalVarS::Instance) GlobalVarS::Instance->isProgress = false;
+    Instance = this;
+    room.AddCallbackTarget(this);
+    roomCallbacks = true;
+    Log::Info("isOffline: {}, isconnect: {}", room.OfflineMode(), room.IsConnected());
+
+    if (IsSolo()) {
+        if (uiS) uiS->Init();
+        Init();
+        if (qs) qs->InitQ();
+        return;
+    }
+    if (uiS) {
+        uiS->ShowTopPanel(false);
+        uiS->ShowGamePanel(false);
+        uiS->ShowReadyCont(false);
+    }
+    ShowPrepareS(true);
+    InitPrepare();
+}
+
+void GameM::OnDestroy() {
+    if (roomCallbacks) Room().RemoveCallbackTarget(this);
+    if (Instance == this) Instance = nullptr;
+}
+
+void GameM::Init() {
+    CreateChara();
+    if (SoundS::Instance) SoundS::Instance->StopBgm(SoundS::bgmMenu);
+    if (SongS* song = SongS::Instance) {
+        song->PlayBgmGame(SongID());
+        playTimeMax = song->GetBGMPlayLengh(SongID());
+    } else {
+        Log::Error("GameM: no track player; the match has no clock");
+    }
+    initLimit();
+    isInit = true;
+    if (uiS) {
+        uiS->DisplayLevelTrack(lvl);
+        uiS->PlayAnimTrackT();
+    }
+}
+
+void GameM::initLimit() {
+    const int difficulty = GlobalVarS::Instance ? GlobalVarS::Instance->difficulty : 0;
+    if (difficulty == 0) {
+        ignoreCountLimit = 4;
+        miss = 5;
+    } else if (difficulty == 1) {
+        ignoreCountLimit = 3;
+        miss = 4;
+    } else {
+        ignoreCountLimit = 4;
+        miss = 3;
+    }
+}
+
+void GameM::Update() {
+    if (isInit && !isFinish) CountDownBGM();
+}
+
+void GameM::CountDownBGM() {
+    playTimeCurr = SongS::Instance ? SongS::Instance->GetBGMPlayTime(SongID()) : 0;
+    if (playTimeCurr >= playTimeMax) {
+        playTimeCurr = playTimeMax;
+        EndMatch(true);
+    }
+    if (uiS) uiS->DisplayTimer(playTimeCurr, playTimeMax);
+}
+
+void GameM::EndMatch(bool won) {
+    if (isFinish) return;
+    isFinish = true;
+    if (GlobalVarS::Instance) GlobalVarS::Instance->scoreFinal = score;
+    if (uiS) {
+        uiS->StopAnimPointer();
+        uiS->ShowGamePanel(false);
+    }
+    if (charaS) won ? charaS->PlayAnimWin() : charaS->PlayAnimLose();
+    if (SongS::Instance) SongS::Instance->StopBgmGame(SongID());
+    BS_INVOKE(DelayShowResult, resultDelay);
+}
+
+void GameM::StarGame() {
+    isStart = true;
+    if (uiS) {
+        uiS->ShowGamePanel(true);
+        uiS->ShowReadyS(false);
+    }
+    if (qs) qs->StarQNote();
+}
+
+void GameM::ConfirmSeqNote(int val) {
+    // Past the end nothing reaches the arrows, whatever the HUD does.
+    if (isInit && isStart && !isFinish && qs) qs->AddNote(val);
+}
+
+void GameM::CheckBeat(float xTarget, float xPointer) {
+    if (!isInit || !isStart || isFinish || !qs) return;
+    if (!qs->IsCompleteNote()) {
+        GetFail();
+        return;
+    }
+    const float d = std::fabs(xPointer - xTarget);
+    Log::Debug("dist: {}", d);
+    switch (Judge(d, qs->IsPerfectNote())) {
+        case 0:
+            GetPerfect();
+            break;
+        case 1:
+            GetGreat();
+            break;
+        case 2:
+            GetGood();
+            break;
+        case 3:
+            GetCool();
+            break;
+        default:
+            GetMiss();
+            break;
+    }
+    ignoreCount = ignoreCountLimit;
+    if (uiS) {
+        uiS->DisplayScore(score);
+        uiS->DisplayValue(valID);
+        uiS->DisplayCombo(combo);
+    }
+    if (combo == 3 && charaS) charaS->PlayFXCombo();
+    qs->StarQNote();
+}
+
+void GameM::Hit(const char* name, int id, int& count, int factor) {
+    Log::Debug("{}", name);
+    PlaySfx(SoundS::sfxHit);
+    valID = id;
+    ++count;
+    ++combo;
+    // ignoreCount is still the factor of this beat: the reset follows the judgement.
+    AddScore((qs ? qs->GetCorrectNote() : 0) * combo * ignoreCount * factor);
+    IncreaseExp();
+}
+
+void GameM::GetPerfect() {
+    Hit("Perfect", 0, perfectCount, 5);
+}
+void GameM::GetGreat() {
+    Hit("Great", 1, greatCount, 4);
+}
+void GameM::GetGood() {
+    Hit("Good", 2, goodCount, 3);
+}
+void GameM::GetCool() {
+    Hit("Cool", 3, coolCount, 2);
+}
+
+void GameM::GetMiss() {
+    Log::Debug("Miss");
+    PlaySfx(SoundS::sfxMiss);
+    valID = 4;
+    ++missCount;
+    AddScore(-5);
+    UpdateMissCount();
+    DecreaseExp();
+}
+
+void GameM::GetFail() {
+    Log::Debug("Fail");
+    PlaySfx(SoundS::sfxMiss);
+    AddScore(-25);
+    ++failCount;
+    UpdateMissCount();
+    if (uiS) uiS->DisplayScore(score);
+    if (qs) qs->StarQNote();
+    DecreaseExp();
+}
+
+void GameM::AddScore(int delta) {
+    score += delta;
+    if (score < 0) score = 0;
+}
+
+void GameM::UpdateCountScore(int val) {
+    AddScore(val);
+}
+
+void GameM::IncreaseExp() {
+    ++exp;
+    if (exp % 3 != 0) return;
+    PlaySfx(SoundS::sfxLevelUp);
+    ++lvl;
+    if (uiS) uiS->DisplayLevelTrack(lvl);
+    if (qs) qs->IncreaseMaxIq();
+    if (charaS) charaS->PlayFXLvlUp();
+}
+
+void GameM::DecreaseExp() {
+    if (exp == 0) return;
+    --exp;
+    if (exp % 3 != 0) return;
+    --lvl;
+    if (lvl >= 1) {
+        if (uiS) uiS->DisplayLevelTrack(lvl);
+        if (qs) qs->DecreaseMaxIq();
+    } else {
+        lvl = 1;
+    }
+}
+
+void GameM::ZeroCombo() {
+    combo = 0;
+    if (uiS) uiS->HideCombo();
+    if (charaS) charaS->StopFXCombo();
+}
+
+void GameM::UpdateMissCount() {
+    // Nothing is left to lose once the match is over.
+    if (isFinish) return;
+    --miss;
+    if (miss <= 0) {
+        miss = 0;
+        EndMatch(false);
+    } else {
+        if (charaS) charaS->PlayAnimFail();
+        ignoreCount = ignoreCountLimit;
+    }
+    if (qs) qs->StarQNote();
+    ZeroCombo();
+    DecreaseExp();
+}
+
+void GameM::CheckIgnorePointer() {
+    if (!isStart || isFinish) return;
+    --ignoreCount;
+    if (ignoreCount <= 0) {
+        ignoreCount = ignoreCountLimit;
+        UpdateMissCount();
+    }
+}
+
+void GameM::DelayShowResult() {
+    ShowResultS(true);
+}
+
+void GameM::ShowResultS(bool v) {
+    if (resultS) resultS->node->SetActive(v);
+}
+
+void GameM::ShowPrepareS(bool val) {
+    if (prepareS) prepareS->node->SetActive(val);
+}
+
+void GameM::RestartGame() {
+    ChangeScene("GameS");
+}
+
+void GameM::BackToHome() {
+    if (SoundS::Instance) SoundS::Instance->PlayBgm(SoundS::bgmMenu);
+    if (GlobalVarS::Instance && GlobalVarS::Instance->modeGame != 0) Room().LeaveRoom();
+    // Until the menu exists, home starts a new match as well.
+    ChangeScene(GetEngine().HasScene("MenuS") ? "MenuS" : "GameS");
+}
+
+void GameM::ChangeScene(const std::string& sceneName) {
+    // The scene loader's loading screen takes this over when the start-up screens arrive.
+    GetEngine().LoadScene(sceneName);
+}
+
+void GameM::CreateChara() {
+    Vec3 position = charaPos ? charaPos->position : Vec3{};
+    const Vec3 rotation = charaPos ? charaPos->rotation : Vec3{};
+    RoomService& room = Room();
+    const int actor = room.LocalPlayer().actorNumber;
+    // Two dancers share the stage only in a two-player match; a solo dancer stays centred even
+    // when the service is neither offline nor connected.
+    if (!IsSolo()) position = position + (actor == 1 ? Vec3{-1.2f, 0, 0} : Vec3{1.2f, 0, 0});
+
+    const int charaID = GlobalVarS::Instance ? GlobalVarS::Instance->charaID : 0;
+    const auto id = ListCharacter::Instance ? ListCharacter::Instance->GetIDStrByIdx(charaID) : std::nullopt;
+    if (!id) {
+        Log::Error("GameM: no dancer at catalog index {}", charaID);
+        return;
+    }
+    Node* dancer = room.Instantiate(charaTemplatePrefix + *id, position, rotation, 0);
+    charaS = dancer ? dancer->GetInChildren<CharaS>() : nullptr;
+    if (!charaS) {
+        Log::Error("GameM: the template {}{} gives no dancer", charaTemplatePrefix, *id);
+        return;
+    }
+    charaS->SetIDP(actor);
+}
+
+void GameM::SetTargetCam(int i, Node* trans) {
+    Log::Info("{}, {}", i, trans ? trans->name : std::string("none"));
+    if (!ctg || i < 0) return;
+    ctg->SetTarget(static_cast<size_t>(i), trans);
+    if (i == 1) {
+        ctg->SetRadius(0, 0.75f);
+        ctg->SetRadius(1, 0.75f);
+    }
+}
+
+void GameM::SetRadCamDefault(int i) {
+    if (ctg && i >= 0) ctg->SetRadius(static_cast<size_t>(i), 1.7f);
+}
+
+Node* GameM::GetUICanvas() const {
+    return uiS ? uiS->node : nullptr;
+}
+
+std::string GameM::GetNameByActorID(int i) const {
+    return prepareS ? prepareS->GetName(i) : std::string();
+}
+
+std::shared_ptr<Texture> GameM::GetPictByActorID(int i) const {
+    return prepareS ? prepareS->GetPict(i) : nullptr;
+}
+
+void GameM::InitPrepare() {
+    // Two-player preparation (player cards, the song, the shared countdown) comes with the
+    // two-player screens; without it a connected room cannot be played, so the player goes back.
+    Log::Warn("GameM: a two-player match cannot be prepared yet; back to the menu");
+    BackToHome();
+}
+
+void GameM::OnPlayerEnteredRoom(const RoomPlayer& player) {
+    Log::Info("OnPlayerEnteredRoom() {}", player.nickName);
+    if (Room().IsMasterClient()) Log::Info("OnPlayerEnteredRoom IsMasterClient {}", true);
+}
+
+void GameM::OnPlayerLeftRoom(const RoomPlayer& player) {
+    Log::Info("OnPlayerLeftRoom() {}", player.nickName);
+    if (!isStart) {
+        // The info popup shows this when the start-up screens arrive.
+        Log::Warn("Your opponent left room before start, go back to menu");
+        BackToHome();
+        return;
+    }
+    SetRadCamDefault(Room().LocalPlayer().actorNumber - 1);
+    if (Room().IsMasterClient()) Log::Debug("OnPlayerLeftRoom IsMasterClient {}", true);
+}
+
+void GameM::OnMasterClientSwitched(const RoomPlayer& newMaster) {
+    Log::Info("OnMasterClientSwitched {} IsMasterClient {}", newMaster.nickName, Room().IsMasterClient());
+}
+
+void GameM::OnLeftRoom() {
+    Log::Info("OnLeftRoom()");
+}
+
+}  // namespace bs

@@ -1,0 +1,252 @@
+#include "match/ResultS.h"
+
+#include <fmt/format.h>
+
+#include "match/GameM.h"
+#include "match/SoundS.h"
+#include "platform/Advert.h"
+#include "platform/Button.h"
+#include "platform/Engine.h"
+#include "platform/Image.h"
+#include "platform/Log.h"
+#include "platform/Text.h"
+#include "platform/Tween.h"
+#include "profile/GlobalVarS.h"
+#include "profile/ListTrack.h"
+
+namespace bs {
+
+namespace {
+
+RewardBackendOffline offlineBackend;
+
+int Difficulty() {
+    return GlobalVarS::Instance ? GlobalVarS::Instance->difficulty : 0;
+}
+
+void PlaySfx(int id) {
+    if (SoundS::Instance) SoundS::Instance->PlaySfx(id);
+}
+
+}  // namespace
+
+RewardBackend& ResultS::Backend() {
+    return backend ? *backend : offlineBackend;
+}
+
+void ResultS::Awake() {
+    if (homeBtn) homeBtn->AddListener([this] { ClickHome(); });
+    if (restartBtn) restartBtn->AddListener([this] { ClickRestart(); });
+}
+
+void ResultS::OnEnable() {
+    // The panel is shown by the match; a panel that is merely built active waits for it.
+    if (!GameM::Instance || !GameM::Instance->isInit || !GlobalVarS::Instance) return;
+    ++showCount;
+    CheckModeGame();
+    CheckHighestScore();
+    ShowStatusResult();
+    ShowDifficulty();
+    ShowScoreT();
+    ShowResultCountT();
+    ShowUserInfoT();
+    GetELORank();
+    CallApiUpdatePlayerData();
+}
+
+bool ResultS::IsWin() const {
+    return GameM::Instance && GameM::Instance->miss > 0;
+}
+
+MatchCounts ResultS::Counts() const {
+    const GameM* g = GameM::Instance;
+    if (!g) return {};
+    return {g->perfectCount, g->greatCount, g->goodCount, g->coolCount, g->missCount, g->failCount};
+}
+
+int ResultS::GetCoin() const {
+    return RewardRules::GetCoin(IsWin(), Difficulty(), Counts());
+}
+
+int ResultS::GetExpPlay() const {
+    return RewardRules::GetExpPlay(IsWin(), Difficulty(), Counts());
+}
+
+std::string ResultS::GetDifficultyStr(int difficulty) {
+    return ListTrack::DifficultyLabel(difficulty);
+}
+
+void ResultS::CheckModeGame() {
+    if (GlobalVarS::Instance->modeGame == 1 && restartBtn) restartBtn->node->SetActive(false);
+}
+
+void ResultS::CheckHighestScore() {
+    ListTrack* tracks = ListTrack::Instance;
+    if (!tracks) return;
+    const GlobalVarS& g = *GlobalVarS::Instance;
+    if (tracks->GetScoreTrackByID(g.songID) < g.scoreFinal) tracks->SetScoreTrackByID(g.songID);
+}
+
+void ResultS::ShowStatusResult() {
+    const bool won = IsWin();
+    PlaySfx(won ? SoundS::sfxWin : SoundS::sfxLose);
+    if (!statusT) return;
+    statusT->text = won ? "Win" : "LOSE";
+    statusT->node->scale = Vec3::One() * statusFrom;
+    TweenScale(statusT->node, 1, statusSeconds).SetEase(Ease::OutElastic);
+}
+
+void ResultS::ShowDifficulty() {
+    if (!diffImg) return;
+    const int d = Difficulty();
+    diffImg->color = diffColors[d == 0 ? 0 : d == 1 ? 1 : 2];
+    Node* labelNode = diffImg->node->Child(0);
+    if (Text* label = labelNode ? labelNode->Get<Text>() : nullptr) label->text = GetDifficultyStr(d);
+}
+
+void ResultS::ShowScoreT() {
+    auto write = [this](int v) {
+        scoreFinTemp = v;
+        for (Text* t : scoreT)
+            if (t) t->text = std::to_string(scoreFinTemp);
+    };
+    write(scoreFinTemp);
+    TweenValue(
+        node, [this] { return scoreFinTemp; }, write, GlobalVarS::Instance->scoreFinal, scoreSeconds);
+}
+
+void ResultS::ShowResultCountT() {
+    if (!resultTCont) return;
+    const MatchCounts c = Counts();
+    const std::array<std::pair<const char*, int>, 6> lines{{{"Perfect: ", c.perfect},
+                                                            {"Great: ", c.great},
+                                                            {"Good: ", c.good},
+                                                            {"Cool: ", c.cool},
+                                                            {"Miss: ", c.miss},
+                                                            {"Fail: ", c.fail}}};
+    for (size_t i = 0; i < lines.size(); ++i) {
+        Node* row = resultTCont->Child(i);
+        Text* t = row ? row->GetInChildren<Text>() : nullptr;
+        if (t) t->text = lines[i].first + std::to_string(lines[i].second);
+    }
+}
+
+void ResultS::ShowUserInfoT() {
+    GlobalVarS& g = *GlobalVarS::Instance;
+    coinGained = GetCoin();
+    expGained = GetExpPlay();
+    g.totCoin += coinGained;
+    PlayerProgress progress{g.levelPlayer, g.expPlayerCurr, g.expPlayerMax};
+    RewardRules::CountExp(progress, expGained);
+    g.levelPlayer = progress.levelPlayer;
+    g.expPlayerCurr = progress.expPlayerCurr;
+    g.expPlayerMax = progress.expPlayerMax;
+    if (userT)
+        userT->text = fmt::format("User: {}\nLv: {}\nExp: +{}\nCoin: +{}", g.userName, g.levelPlayer,
+                                  expGained, coinGained);
+}
+
+void ResultS::GetELORank() {
+    eloChange = RewardRules::GetELORankChange(IsWin(), Difficulty(), Counts());
+    GlobalVarS::Instance->EloRank += eloChange;
+}
+
+void ResultS::CallApiUpdatePlayerData() {
+    RewardBackend& b = Backend();
+    if (!b.IsOnline()) {
+        Log::Info("no backend: the progress of this match stays on this device");
+        return;
+    }
+    GlobalVarS& g = *GlobalVarS::Instance;
+    g.isProgress = true;
+    const RewardBackend::Entries entries{
+        {"ListScoreTrack", ListTrack::Instance ? ListTrack::Instance->GetListScoresTrack() : std::string()},
+        {"levelPlayer", std::to_string(g.levelPlayer)},
+        {"expPlayerCurr", std::to_string(g.expPlayerCurr)},
+        {"expPlayerMax", std::to_string(g.expPlayerMax)},
+        {"songID", std::to_string(g.songID)},
+    };
+    b.UpdatePlayerData(
+        entries,
+        [life = Life(), this] {
+            if (life.expired()) return;
+            Log::Info("Success update PlayerData");
+            CallApiUpdateRank();
+        },
+        [life = Life()](const std::string& report) {
+            if (GlobalVarS::Instance) GlobalVarS::Instance->isProgress = false;
+            if (!life.expired()) DisplayInfo(report);
+        });
+}
+
+void ResultS::CallApiUpdateRank() {
+    GlobalVarS::Instance->isProgress = true;
+    Backend().UpdateRank(
+        GlobalVarS::Instance->EloRank,
+        [life = Life(), this] {
+            if (GlobalVarS::Instance) GlobalVarS::Instance->isProgress = false;
+            if (life.expired()) return;
+            Log::Info("success update rank");
+            randAds();
+        },
+        [life = Life()](const std::string& report) {
+            if (GlobalVarS::Instance) GlobalVarS::Instance->isProgress = false;
+            if (!life.expired()) DisplayInfo(report);
+        });
+}
+
+void ResultS::randAds() {
+    const int r = GetEngine().random.Range(0, 9);
+    Log::Info("show ads {}", r);
+    Advert& advert = Advert::Of(GetEngine());
+    if (r == 9)
+        advert.ShowVideoInterstitial();
+    else
+        advert.ShowInterstitial();
+}
+
+void ResultS::ClickHome() {
+    if (GlobalVarS::Instance && GlobalVarS::Instance->isProgress) return;
+    PlaySfx(SoundS::sfxButton);
+    stateBtn = 0;
+    CallApiAddCoin(GetCoin());
+}
+
+void ResultS::ClickRestart() {
+    if (GlobalVarS::Instance && GlobalVarS::Instance->isProgress) return;
+    PlaySfx(SoundS::sfxButton);
+    stateBtn = 1;
+    CallApiAddCoin(GetCoin());
+}
+
+void ResultS::CallApiAddCoin(int val) {
+    if (GlobalVarS::Instance) GlobalVarS::Instance->isProgress = true;
+    Backend().AddCoin(
+        val,
+        [life = Life(), this] {
+            if (GlobalVarS::Instance) GlobalVarS::Instance->isProgress = false;
+            if (life.expired()) return;
+            Log::Info("success add coin");
+            Leave();
+        },
+        [life = Life()](const std::string& report) {
+            if (GlobalVarS::Instance) GlobalVarS::Instance->isProgress = false;
+            if (!life.expired()) DisplayInfo(report);
+        });
+}
+
+void ResultS::Leave() {
+    GameM* game = GameM::Instance;
+    if (!game) return;
+    if (stateBtn == 1)
+        game->RestartGame();
+    else
+        game->BackToHome();
+}
+
+void ResultS::DisplayInfo(const std::string& text) {
+    // The info popup takes these when the start-up screens arrive; until then the log has them.
+    Log::Warn("{}", text);
+}
+
+}  // namespace bs

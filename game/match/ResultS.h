@@ -1,0 +1,82 @@
+#pragma once
+#include <array>
+#include <string>
+
+#include "match/RewardBackend.h"
+#include "match/RewardRules.h"
+#include "platform/Behaviour.h"
+#include "platform/Math.h"
+
+namespace bs {
+
+class Button;
+class Image;
+class Text;
+
+// The panel shown when a match has ended. Each time it is shown it decides win or loss, shows
+// the counts, the score, the difficulty and the player's new level, awards coins, experience
+// and rating, records the track's best score and writes the progress to the backend. Home and
+// restart credit the coins earned on the backend, then leave the match.
+class ResultS : public Behaviour {
+public:
+    std::array<Text*, 2> scoreT{};  // both show the counting score
+    Text* statusT = nullptr;        // "Win" or "LOSE"
+    Node* resultTCont = nullptr;    // first six children: Perfect, Great, Good, Cool, Miss, Fail
+    Text* userT = nullptr;          // the player line
+    Image* diffImg = nullptr;       // tinted by difficulty; its first child holds the label
+    std::array<Color, 3> diffColors{Color::Hex(0x7CFF6B), Color::Hex(0xFFD23F), Color::Hex(0xFF3CAC)};
+    Button* homeBtn = nullptr;
+    Button* restartBtn = nullptr;
+    int stateBtn = 0;      // which button started the coin credit: 0 home, 1 restart
+    int scoreFinTemp = 0;  // the value being counted up on the score labels
+
+    // Where the progress goes; null: no backend, the progress stays on this device.
+    RewardBackend* backend = nullptr;
+
+    // What the last showing awarded.
+    int coinGained = 0;
+    int expGained = 0;
+    int eloChange = 0;
+    // How many times the panel has been shown (the rewards are awarded at every showing).
+    int showCount = 0;
+
+    // ---- the rules, for the match that has just ended ----
+    bool IsWin() const;
+    MatchCounts Counts() const;
+    int GetCoin() const;
+    int GetExpPlay() const;
+    static std::string GetDifficultyStr(int difficulty);
+
+    // ---- the showing, in order ----
+    void CheckModeGame();
+    void CheckHighestScore();
+    void ShowStatusResult();
+    void ShowDifficulty();
+    void ShowScoreT();
+    void ShowResultCountT();
+    void ShowUserInfoT();
+    void GetELORank();
+    void CallApiUpdatePlayerData();
+    void CallApiUpdateRank();
+    void randAds();
+
+    // ---- leaving ----
+    void ClickHome();
+    void ClickRestart();
+    void CallApiAddCoin(int val);
+
+    static constexpr float statusFrom = 0.2f;
+    static constexpr float statusSeconds = 2;
+    static constexpr float scoreSeconds = 1;
+
+protected:
+    void Awake() override;
+    void OnEnable() override;
+
+private:
+    RewardBackend& Backend();
+    void Leave();
+    static void DisplayInfo(const std::string& text);
+};
+
+}  // namespace bs
