@@ -32,29 +32,31 @@ void StageCrowd::Draw(Renderer& renderer, const Camera&) {
     const float spacing = Screen::kCanvasWidth / static_cast<float>(people - 1);
     renderer.ResetTransform();
     for (int row = 0; row < 2; ++row) {
-        // The back row stands a little higher and darker, half a place to the side.
-        const float rowLift = row == 0 ? 46.0f : 0.0f;
+        // The back row stands higher and fainter, half a place to the side.
+        const float rowLift = row == 0 ? 40.0f : 0.0f;
         const float rowShift = row == 0 ? spacing * 0.5f : 0.0f;
-        Color body = color;
-        if (row == 0) body.a *= 0.75f;
+        const Color body = row == 0 ? Lerp(color, Color::Hex(0x2B1656), 0.35f) : color;
         for (int i = 0; i < people; ++i) {
             const int who = i + row * 101;
-            const float scale = 0.8f + 0.35f * Hash(who, 1);
+            const float scale = 0.85f + 0.3f * Hash(who, 1);
             const float x =
                 rowShift + spacing * static_cast<float>(i) + (Hash(who, 2) - 0.5f) * spacing * 0.5f;
-            const float bob = BobAt(who, beats);
-            const float shoulders = baseY - rowLift - bob;
-            const float headR = 30 * scale;
-            const Vec2 head{x, shoulders - height * 0.55f * scale};
-            if (Hash(who, 4) > 0.8f) {
+            const float shoulders = baseY - rowLift - BobAt(who, beats);
+            const float headR = 31 * scale;
+            const Vec2 head{x, shoulders - height * 0.62f * scale};
+            if (Hash(who, 4) > 0.78f) {
                 // An arm in the air, swaying with the bar.
                 const float sway = static_cast<float>(std::sin(beats * 0.785 + who)) * 18;
-                const Vec2 shoulder{x + 34 * scale, shoulders - height * 0.3f * scale};
-                const Vec2 hand{shoulder.x + 20 + sway, shoulder.y - 120 * scale};
-                renderer.FillCapsule(shoulder, hand, 20 * scale, body);
+                const Vec2 shoulder{x + 40 * scale, shoulders - height * 0.28f * scale};
+                const Vec2 hand{shoulder.x + 24 + sway, shoulder.y - 130 * scale};
+                renderer.FillCapsule(shoulder, hand, 22 * scale, body);
+                renderer.FillCircle(hand, 14 * scale, body);
             }
-            renderer.FillEllipse({x, shoulders}, {62 * scale, height * 0.32f * scale}, body);
-            renderer.FillCircle({head.x, head.y}, headR + 2.5f, rim);
+            // The stage lights catch the tops of heads and shoulders.
+            renderer.FillEllipse({x, shoulders + 6 - 3}, {66 * scale, height * 0.42f * scale}, rim);
+            renderer.FillEllipse({x, shoulders + 6}, {66 * scale, height * 0.42f * scale}, body);
+            renderer.FillCapsule({x, shoulders - height * 0.3f * scale}, head, 26 * scale, body);
+            renderer.FillCircle({head.x, head.y - 3}, headR, rim);
             renderer.FillCircle(head, headR, body);
         }
     }

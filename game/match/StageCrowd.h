@@ -12,10 +12,10 @@ class StageCrowd : public StageDrawable {
 public:
     StageBeat beat;
     int people = 26;
-    float baseY = 1080;  // canvas y of the shoulders' bottom
-    float height = 150;  // canvas pixels from the shoulders' bottom to the tallest head
-    Color color = Color::Hex(0x0B0620, 0.72f);
-    Color rim = Color::Hex(0x9B6BFF, 0.22f);  // the light the stage throws on their edges
+    float baseY = 1096;  // canvas y of the shoulders' bottom
+    float height = 118;  // canvas pixels from the shoulders' bottom to the tallest head
+    Color color = Color::Hex(0x140A2E);
+    Color rim = Color::Hex(0x9B6BFF, 0.35f);  // the light the stage throws on their edges
 
     void Draw(Renderer& renderer, const Camera& camera) override;
 

@@ -1,0 +1,232 @@
+#include "match/UIS.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "match/ComboS.h"
+#include "match/GameM.h"
+#include "match/LvlS.h"
+#include "match/ReadyGoS.h"
+#include "match/ScoreS.h"
+#include "match/SongS.h"
+#include "match/ValueS.h"
+#include "platform/Button.h"
+#include "platform/Engine.h"
+#include "platform/Image.h"
+#include "platform/InputSystem.h"
+#include "platform/Node.h"
+#include "platform/Text.h"
+#include "platform/Tween.h"
+#include "profile/GlobalVarS.h"
+
+namespace bs {
+
+// ---- the sweep as a function of track time
+// ------------------------------------------------
+
+int64_t UIS::SweepIndexAt(double trackTime) {
+    return static_cast<int64_t>(std::floor(trackTime / sweepSeconds));
+}
+
+float UIS::PointerXAt(double trackTime) {
+    // The phase comes from the track time itself, never from summed frame times,
+    // so it cannot drift however long the track runs.
+    const double within = trackTime - static_cast<double>(SweepIndexAt(trackTime)) * sweepSeconds;
+    const double speed = (sweepToX - sweepFromX) / sweepSeconds;  // 400 units a second
+    const double x = sweepFromX + speed * std::clamp(within, 0.0, sweepSeconds);
+    return static_cast<float>(std::round(x));
+}
+
+double UIS::TrackTime() const {
+    if (trackClock) return trackClock();
+    if (!SongS::Instance) return 0;
+    const int songID = GlobalVarS::Instance ? GlobalVarS::Instance->songID : 0;
+    return SongS::Instance->GetBGMPlayTime(songID);
+}
+
+double UIS::PressTrackTime() const {
+    double lag = 0;
+    // Input events carry their time on the engine's unscaled clock; the track
+    // clock runs in real time too, so the press lies that far back on it.
+    if (const InputSystem* input = InputSystem::Of(GetEngine()))
+        lag = std::max(0.0, GetEngine().time.unscaledTime - input->EventTime());
+    return TrackTime() - lag + static_cast<double>(inputOffsetMs) / 1000.0;
+}
+
+// ---- set-up and panels
+// --------------------------------------------------------------------
+
+void UIS::Init() {
+    InitBtn();
+    DisplayTrackT();
+    // Sweeps count from the start of the track, which the controller starts right
+    // after this.
+    sweep = 0;
+    PointerMoveX();
+    ShowTopPanel(true);
+    ShowGamePanel(false);
+    ShowReadyCont(true);
+    if (readyGoS) readyGoS->PlayAnim();
+}
+
+void UIS::InitBtn() {
+    auto bind = [](Button* button, std::function<void()> click) {
+        if (!button) return;
+        // A second set-up must not make one press count twice.
+        button->RemoveAllListeners();
+        button->AddListener(std::move(click));
+    };
+    bind(uBtn, [this] { ClickUp(); });
+    bind(rBtn, [this] { ClickRight(); });
+    bind(dBtn, [this] { ClickDown(); });
+    bind(lBtn, [this] { ClickLeft(); });
+    bind(beatBtn, [this] { ClickBeat(); });
+}
+
+void UIS::ShowTopPanel(bool val) {
+    if (tPanel) tPanel->SetActive(val);
+}
+
+void UIS::ShowGamePanel(bool val) {
+    if (lPanel) lPanel->SetActive(val);
+    if (rPanel) rPanel->SetActive(val);
+}
+
+void UIS::ShowReadyCont(bool val) {
+    if (readyGoS) readyGoS->node->SetActive(val);
+}
+
+void UIS::ShowReadyS(bool val) {
+    ShowReadyCont(val);
+}
+
+void UIS::DisplayTrackT() {
+    if (trackT && GlobalVarS::Instance) trackT->text = GlobalVarS::Instance->songName;
+}
+
+void UIS::PlayAnimTrackT() {
+    if (trackT)
+        TweenScale(trackT->node, trackPulseScale, trackPulseSeconds)
+            .SetEase(Ease::OutElastic)
+            .SetLoops(2, LoopType::Yoyo);
+}
+
+void UIS::DisplayTimer(float curr, float max) {
+    if (!timerBarImg) return;
+    timerBarImg->fillAmount = max > 0 ? std::clamp(curr / max, 0.0f, 1.0f) : 0.0f;
+}
+
+void UIS::DisplayScore(int val) {
+    if (scoreS) scoreS->UpdateScore(val);
+}
+
+void UIS::DisplayValue(int id) {
+    if (valueS) valueS->DisplayT(id);
+}
+
+void UIS::DisplayCombo(int val) {
+    if (val > 1 && comboS) comboS->DisplayT(val);
+}
+
+void UIS::HideCombo() {
+    if (comboS) comboS->HideT();
+}
+
+void UIS::DisplayLevelTrack(int val) {
+    if (lvlS) lvlS->SetLvlT(val);
+}
+
+// ---- the pointer
+// --------------------------------------------------------------------------
+
+void UIS::PointerMoveX() {
+    if (icPointer) icPointer->anchoredPosition = {sweepFromX, 0};
+    pointerMoving = true;
+}
+
+void UIS::PlayAnimPointer() {
+    // Picks the sweep up at the clock's phase rather than counting every sweep it
+    // missed.
+    sweep = SweepIndexAt(TrackTime());
+    PointerMoveX();
+}
+
+void UIS::FinishPointerMove() {
+    // The sweep has run to its end.
+    if (icPointer) icPointer->anchoredPosition = {sweepToX, 0};
+    GameM* gm = GameM::Instance;
+    if (gm && gm->isFinish) {
+        pointerMoving = false;
+        return;
+    }
+    if (gm) gm->CheckIgnorePointer();
+    // A sweep that cost the last miss ended the match: no new sweep, the pointer rests here.
+    if (!pointerMoving || (gm && gm->isFinish)) {
+        pointerMoving = false;
+        return;
+    }
+    PointerMoveX();
+}
+
+void UIS::StopAnimPointer() {
+    pointerMoving = false;
+}
+
+void UIS::EndSweepsUntil(double t) {
+    const int64_t now = SweepIndexAt(t);
+    if (now < sweep) sweep = now;  // the clock went back (a restarted track): follow it
+    while (pointerMoving && sweep < now) {
+        ++sweep;
+        FinishPointerMove();
+    }
+}
+
+void UIS::Update() {
+    if (!pointerMoving) return;
+    const double t = TrackTime();
+    EndSweepsUntil(t);
+    if (pointerMoving && icPointer) icPointer->anchoredPosition = {PointerXAt(t), 0};
+}
+
+// ---- presses
+// ------------------------------------------------------------------------------
+
+void UIS::ClickBeat() {
+    GameM* gm = GameM::Instance;
+    if (!gm || gm->isFinish) return;
+    const double t = PressTrackTime();
+    // Sweeps that ended before the press are settled first, in the order they
+    // happened.
+    if (pointerMoving) EndSweepsUntil(t);
+    if (gm->isFinish) return;
+    const float xPointer = pointerMoving ? PointerXAt(t) : (icPointer ? icPointer->anchoredPosition.x : 0.0f);
+    const float xTarget = ic ? ic->anchoredPosition.x : 0.0f;
+    gm->CheckBeat(xTarget, xPointer);
+
+    if (!icEf) return;
+    icEf->SetActive(true);
+    icEf->scale = {flashFrom, flashFrom, flashFrom};
+    icEf->anchoredPosition = {xPointer, icPointer ? icPointer->anchoredPosition.y : 0.0f};
+    KillTweensOf(icEf);
+    TweenScale(icEf, 1, flashSeconds).SetEase(Ease::OutBack);
+}
+
+void UIS::ConfirmNote(int direction) {
+    GameM* gm = GameM::Instance;
+    if (gm && !gm->isFinish) gm->ConfirmSeqNote(direction);
+}
+
+void UIS::ClickLeft() {
+    ConfirmNote(0);
+}
+void UIS::ClickUp() {
+    ConfirmNote(1);
+}
+void UIS::ClickRight() {
+    ConfirmNote(2);
+}
+void UIS::ClickDown() {
+    ConfirmNote(3);
+}
+
+}  // namespace bs
