@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "match/AutoPlay.h"
 #include "platform/App.h"
 #include "platform/Assets.h"
 #include "platform/AudioSystem.h"
@@ -35,7 +36,10 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The match bot plays the match scene by itself: it starts there unless told otherwise.
+    if (settings.autoplay && settings.scene.empty()) settings.scene = "GameS";
     App app(settings);
+    if (settings.autoplay) AutoPlay::Install(app, settings.skill);
     if (!app.Start()) return 1;
     app.Audio().SetBusVolume(AudioBus::Music, settings.musicVolume);
     app.Audio().SetBusVolume(AudioBus::Effects, settings.effectsVolume);
