@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace {
+
+// Runs the game headless with the bot and returns what it wrote to stdout.
+std::string RunGame(const std::string& args, int& status) {
+    const std::string command = std::string("timeout 300 ") + BS_GAME_EXE + " --headless --autoplay " + args +
+                                " 2>/dev/null";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
+    std::string out;
+    if (!pipe) return out;
+    std::array<char, 4096> buffer{};
+    size_t got;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) out.append(buffer.data(), got);
+    status = pclose(pipe.release());
+    return out;
+}
+
+// The one line the bot prints, parsed; fails the test when there is not exactly one.
+nlohmann::json ResultLine(const std::string& out) {
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    const auto line = out.substr(0, out.find('\n'));
+    auto j = nlohmann::json::parse(line, nullptr, false);
+    EXPECT_FALSE(j.is_discarded()) << line;
+    return j;
+}
+
+int Judged(const nlohmann::json& j) {
+    const auto& c = j["counts"];
+    return c["perfect"].get<int>() + c["great"].get<int>() + c["good"].get<int>() + c["cool"].get<int>() +
+           c["miss"].get<int>();
+}
+
+TEST(AutoPlayGame, AHighSkillPlaysTheShortestTrackThroughAndWins) {
+    int status = -1;
+    const std::string out = RunGame("--seed 4 --track 0 --dancer 1 --skill 1", status);
+    EXPECT_EQ(status, 0);
+    const nlohmann::json j = ResultLine(out);
+    ASSERT_TRUE(j.is_object());
+    EXPECT_EQ(j["won"], true);
+    EXPECT_GT(j["miss"].get<int>(), 0);
+    EXPECT_GT(j["score"].get<int>(), 0);
+    EXPECT_GT(j["counts"]["perfect"].get<int>(), 20);  // about one beat every 1.5 to 3 s over 66 s
+    EXPECT_EQ(j["counts"]["fail"], 0);
+    EXPECT_GT(j["lvl"].get<int>(), 1);
+    // The rewards of a win on easy: 25 coins plus 2 a Perfect and 1 a Great.
+    EXPECT_EQ(j["coins"], 25 + 2 * j["counts"]["perfect"].get<int>() + j["counts"]["great"].get<int>());
+    EXPECT_EQ(j["experience"], 3 * j["counts"]["perfect"].get<int>() + 2 * j["counts"]["great"].get<int>() +
+                                   j["counts"]["good"].get<int>());
+}
+
+TEST(AutoPlayGame, AVeryLowSkillLosesByMissesAndTheSeedReplaysIt) {
+    int status = -1;
+    const std::string first = RunGame("--seed 9 --track 0 --skill 0", status);
+    EXPECT_EQ(status, 0);
+    const nlohmann::json j = ResultLine(first);
+    ASSERT_TRUE(j.is_object());
+    EXPECT_EQ(j["won"], false);
+    EXPECT_EQ(j["miss"], 0);
+    EXPECT_GT(Judged(j), 0);
+    // A loss: the consolation whatever the counts.
+    EXPECT_EQ(j["coins"], 5);
+    EXPECT_EQ(j["experience"], 5);
+    EXPECT_EQ(j["rating"], 5);
+
+    const std::string again = RunGame("--seed 9 --track 0 --skill 0", status);
+    EXPECT_EQ(again, first);
+}
+
+}  // namespace
