@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -123,6 +124,102 @@ TEST_F(DancerFigureTest, LineUpAndMoveStrips) {
         }
         frame.Render(engine);
         MaybeSave(frame, sheet);
+    }
+}
+
+// Pixels that differ from the background (the gradient is the same along each row).
+struct Bounds {
+    int minX = 1 << 30, minY = 1 << 30, maxX = -1, maxY = -1;
+    int count = 0;
+};
+Bounds Drawn(const RendererSurface& f) {
+    Bounds b;
+    for (int y = 0; y < f.Height(); y += 1) {
+        const uint32_t bg = f.PixelAt(2, y);
+        for (int x = 0; x < f.Width(); x += 2) {
+            const uint32_t p = f.PixelAt(x, y);
+            int d = 0;
+            for (int k = 8; k < 32; k += 8) d = std::max(d, std::abs(int((p >> k) & 0xFF) - int((bg >> k) & 0xFF)));
+            if (d > 40) {
+                b.minX = std::min(b.minX, x);
+                b.maxX = std::max(b.maxX, x);
+                b.minY = std::min(b.minY, y);
+                b.maxY = std::max(b.maxY, y);
+                ++b.count;
+            }
+        }
+    }
+    return b;
+}
+
+int CountNear(const RendererSurface& f, Color c, int tolerance) {
+    const int r = static_cast<int>(c.r * 255 + 0.5f), g = static_cast<int>(c.g * 255 + 0.5f),
+              b = static_cast<int>(c.b * 255 + 0.5f);
+    int n = 0;
+    for (int y = 0; y < f.Height(); y += 2)
+        for (int x = 0; x < f.Width(); x += 2) {
+            const uint32_t p = f.PixelAt(x, y);
+            if (std::abs(int(p >> 24) - r) <= tolerance && std::abs(int((p >> 16) & 0xFF) - g) <= tolerance &&
+                std::abs(int((p >> 8) & 0xFF) - b) <= tolerance)
+                ++n;
+        }
+    return n;
+}
+
+// Framed as the match frames it (one member of radius 1.7 at the follow point), a dancer stands
+// about 460 px tall on the 1080 px canvas, feet on its floor point.
+TEST_F(DancerFigureTest, StandsAbout460PixelsTallWhenFramedLikeTheMatch) {
+    auto* group = stage->AddBehaviour<CameraTargetGroup>();
+    camera->group = group;
+    for (const std::string& id : Ids(catalog)) {
+        SCOPED_TRACE(id);
+        Node* d = Dancer(id, {0, 0, 0});
+        group->SetTarget(0, d->Find("FXCombo"));
+        camera->SnapToTargets();
+        frame.Render(engine);
+        const Bounds b = Drawn(frame);
+        const Vec2 floor = camera->WorldToScreen({0, 0, 0});
+        EXPECT_GT(b.maxY - b.minY, 420);
+        EXPECT_LT(b.maxY - b.minY, 500);
+        EXPECT_NEAR(b.maxY, floor.y, 16);  // the shadow and soles
+        EXPECT_NEAR((b.minX + b.maxX) / 2.0f, floor.x, 40);
+        d->Destroy();
+        engine.Step(0);
+    }
+}
+
+TEST_F(DancerFigureTest, WearsTheColoursOfItsLook) {
+    camera->focus = {0, 1.25f, 0};
+    camera->unitsPerPixel = 1.0f / 176;
+    for (const std::string& id : Ids(catalog)) {
+        SCOPED_TRACE(id);
+        const DancerLook look = DancerLook::FromCatalog(catalog, id);
+        Node* d = Dancer(id, {0, 0, 0});
+        frame.Render(engine);
+        EXPECT_GT(CountNear(frame, look.top, 6), 400);
+        EXPECT_GT(CountNear(frame, look.bottom, 6), 400);
+        EXPECT_GT(CountNear(frame, look.skin, 6), 250);
+        // Hair behind the head is a shade darker than in front of it.
+        const Color behind{look.hair.r * 0.92f, look.hair.g * 0.92f, look.hair.b * 0.92f, 1};
+        EXPECT_GT(CountNear(frame, look.hair, 6) + CountNear(frame, behind, 6), 60);
+        EXPECT_GT(CountNear(frame, look.shoes, 6), 30);
+        d->Destroy();
+        engine.Step(0);
+    }
+}
+
+TEST_F(DancerFigureTest, FaceFollowsTheReaction) {
+    Node* d = Dancer("nova", {0, 0, 0});
+    auto* animator = d->Get<Animator>();
+    animator->SetEnabled(true);
+    auto* figure = d->Get<DancerFigure>();
+    EXPECT_EQ(figure->CurrentMood(), DancerFigure::Mood::Happy);
+    const std::pair<const char*, DancerFigure::Mood> cases[] = {
+        {"Wrong", DancerFigure::Mood::Gasp}, {"Lose", DancerFigure::Mood::Sad}, {"Win", DancerFigure::Mood::Grin}};
+    for (const auto& [trigger, mood] : cases) {
+        animator->SetTrigger(trigger);
+        engine.Step(1.0 / 60);
+        EXPECT_EQ(figure->CurrentMood(), mood) << trigger;
     }
 }
 
