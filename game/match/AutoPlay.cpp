@@ -104,6 +104,11 @@ void AutoPlay::Press(Button* button, double unscaledTime, const std::function<vo
             return;
         }
     }
+    if (!warnedDirect) {
+        warnedDirect = true;
+        Log::Warn("autoplay: a touch cannot reach \"{}\"; clicking it directly, at the frame's time",
+                  button ? button->node->name : std::string("?"));
+    }
     direct();
 }
 

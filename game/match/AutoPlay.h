@@ -58,6 +58,7 @@ private:
     double NextCrossing(double after) const;
 
     bool reported = false;
+    bool warnedDirect = false;
     std::vector<double> pressTimes;
     std::string line;
     // The planned beat press of the current complete sequence, in track seconds.

@@ -11,14 +11,15 @@ namespace {
 
 // Runs the game headless with the bot and returns what it wrote to stdout.
 std::string RunGame(const std::string& args, int& status) {
-    const std::string command = std::string("timeout 300 ") + BS_GAME_EXE + " --headless --autoplay " + args +
-                                " 2>/dev/null";
+    const std::string command =
+        std::string("timeout 300 ") + BS_GAME_EXE + " --headless --autoplay " + args + " 2>/dev/null";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
     std::string out;
     if (!pipe) return out;
     std::array<char, 4096> buffer{};
     size_t got;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) out.append(buffer.data(), got);
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0)
+        out.append(buffer.data(), got);
     status = pclose(pipe.release());
     return out;
 }
