@@ -14,6 +14,7 @@
 #include "platform/Random.h"
 #include "platform/Settings.h"
 #include "scenes/BootScene.h"
+#include "scenes/GameScene.h"
 #include "scenes/Scenes.h"
 
 int main(int argc, char** argv) {
@@ -50,6 +51,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     Scenes::RegisterAll(engine);
+    // The match scene takes the input offset and key names, and the match --track and --dancer ask for.
+    GameScene::ApplySettings(settings);
     if (!settings.scene.empty()) {
         if (!engine.HasScene(settings.scene)) {
             Log::Error("cannot start: there is no scene named '{}'", settings.scene);

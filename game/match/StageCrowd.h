@@ -13,9 +13,9 @@ public:
     StageBeat beat;
     int people = 26;
     float baseY = 1096;  // canvas y of the shoulders' bottom
-    float height = 118;  // canvas pixels from the shoulders' bottom to the tallest head
-    Color color = Color::Hex(0x140A2E);
-    Color rim = Color::Hex(0x9B6BFF, 0.35f);  // the light the stage throws on their edges
+    float height = 104;  // canvas pixels from the shoulders' bottom to the tallest head
+    Color color = Color::Hex(0x1A0E3C);
+    Color rim = Color::Hex(0x9B6BFF, 0.25f);  // the light the stage throws on their edges
 
     void Draw(Renderer& renderer, const Camera& camera) override;
 
