@@ -12,6 +12,7 @@
 #include "platform/Image.h"
 #include "platform/RectLayout.h"
 #include "platform/Text.h"
+#include "platform/Tween.h"
 
 namespace bs {
 
@@ -88,6 +89,8 @@ AdvertOverlay* AdvertOverlay::Build(Engine& engine, Kind kind, float length,
     auto* logoImg = logo->AddBehaviour<Image>();
     logoImg->picture = Assets::Of(engine).Picture("pict/logo.png");
     logoImg->preserveAspect = true;
+    // The "video" breathes on the music's tempo, so the screen is plainly playing.
+    TweenScale(logo, 1.08f, 0.375f).SetEase(Ease::InOutSine).SetLoops(-1, LoopType::Yoyo).SetUnscaledTime();
 
     Node* bar = card->CreateChild("Progress");
     bar->anchoredPosition = {0, 190};
