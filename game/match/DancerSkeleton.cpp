@@ -125,7 +125,7 @@ DancerSkeleton DancerSkeleton::Solve(const DancerPose& raw, const DancerLook& lo
     const float facing = len > 1e-4f ? c / len : 1.0f;
     s.fromBehind = facing < 0;
     // Seen edge-on the body would vanish; keep a sliver so a spin reads as a turn.
-    s.facingScale = (s.fromBehind ? -1.0f : 1.0f) * std::max(std::fabs(facing), 0.3f);
+    s.facingScale = (s.fromBehind ? -1.0f : 1.0f) * std::max(std::fabs(facing), 0.45f);
     return s;
 }
 

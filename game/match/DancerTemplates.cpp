@@ -7,6 +7,7 @@
 #include "match/DancerTempo.h"
 #include "match/PlayerUIS.h"
 #include "platform/Animator.h"
+#include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/Image.h"
 #include "platform/Json.h"
@@ -20,25 +21,25 @@ namespace bs {
 
 ParticlePreset DancerTemplates::LevelUpPreset() {
     ParticlePreset p;
-    p.duration = 1.0f;
+    p.duration = 0.9f;
     p.looping = false;
-    p.rate = 70;
-    p.bursts = {{0, 30}};
-    p.maxParticles = 160;
+    p.rate = 110;
+    p.bursts = {{0, 45}};
+    p.maxParticles = 220;
     p.shape = ParticlePreset::Shape::Box;
-    p.boxSize = {0.9f, 0.15f, 0};
+    p.boxSize = {0.75f, 0.1f, 0};
     p.direction = {0, 1, 0};
-    p.spreadDegrees = 8;
-    p.speedMin = 1.8f;
-    p.speedMax = 3.6f;
-    p.gravity = {0, 0.6f, 0};  // sparks speed up as they rise
-    p.drag = 0.3f;
+    p.spreadDegrees = 6;
+    p.speedMin = 2.4f;
+    p.speedMax = 4.6f;
+    p.gravity = {0, 0.8f, 0};  // sparks speed up as they rise
+    p.drag = 0.25f;
     p.lifetimeMin = 0.7f;
-    p.lifetimeMax = 1.3f;
-    p.sizeMin = 0.08f;
-    p.sizeMax = 0.18f;
-    p.endSizeScale = 0.2f;
-    p.colors = {Color::Hex(0xFFD23F), Color::Hex(0xFFE98A), Color::Hex(0xFFF6D0)};
+    p.lifetimeMax = 1.2f;
+    p.sizeMin = 0.1f;
+    p.sizeMax = 0.24f;
+    p.endSizeScale = 0.35f;
+    p.colors = {Color::Hex(0xFFD23F), Color::Hex(0xFFE98A), Color::Hex(0xFFF6D0), Color::Hex(0xFFC21F)};
     p.endTint = {1, 0.6f, 0.3f, 0};
     p.additive = true;
     p.worldSpace = true;
@@ -49,21 +50,19 @@ ParticlePreset DancerTemplates::ComboPreset() {
     ParticlePreset p;
     p.duration = 1.0f;
     p.looping = true;
-    p.rate = 90;
-    p.maxParticles = 150;
+    p.rate = 220;
+    p.maxParticles = 220;
     p.shape = ParticlePreset::Shape::Ring;
-    p.radius = 0.75f;
-    p.ringScale = {1, 0.3f};
+    p.radius = 0.72f;
+    p.ringScale = {1, 0.28f};
     p.direction = {0, 1, 0};
-    p.speedMin = 0.1f;
-    p.speedMax = 0.3f;
-    p.radialSpeedMin = -0.2f;
-    p.radialSpeedMax = 0;
-    p.tangentialSpeed = 1.2f;
-    p.lifetimeMin = 0.45f;
-    p.lifetimeMax = 0.8f;
-    p.sizeMin = 0.07f;
-    p.sizeMax = 0.14f;
+    p.speedMin = 0.05f;
+    p.speedMax = 0.25f;
+    p.tangentialSpeed = 0.9f;
+    p.lifetimeMin = 0.3f;
+    p.lifetimeMax = 0.55f;
+    p.sizeMin = 0.1f;
+    p.sizeMax = 0.2f;
     p.endSizeScale = 0.3f;
     p.colors = {Color::Hex(0xFF3CAC), Color::Hex(0x2BD2FF)};
     p.endTint = {1, 1, 1, 0};
@@ -74,6 +73,10 @@ ParticlePreset DancerTemplates::ComboPreset() {
 
 Node* DancerTemplates::Build(Engine& engine, Node* parent, const std::string& id, const DancerLook& look) {
     Engine::BuildScope scope(engine);
+    // A dancer belongs on the stage: made at the top of the scene (as the room service makes
+    // it), it goes under the main camera's node, where stage things are drawn.
+    if (!parent || parent == engine.Root())
+        if (Camera* stage = Camera::Main(engine)) parent = stage->node;
     Node* root = engine.CreateNode("Chara_" + id, parent);
     DancerPose::BuildNodes(*root);
 

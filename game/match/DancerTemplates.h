@@ -32,7 +32,8 @@ public:
     // The same from the catalog the first scene loaded (ListCharacter); 0, logged, without one.
     static int RegisterAll(Engine& engine);
 
-    // Builds one dancer under parent (the engine's root when null).
+    // Builds one dancer under parent; without one (or under the engine's root), under the main
+    // camera's node, the stage.
     static Node* Build(Engine& engine, Node* parent, const std::string& id, const DancerLook& look);
     // Builds the name label under parent.
     static Node* BuildLabel(Engine& engine, Node* parent);

@@ -94,7 +94,7 @@ TEST(DancerSkeleton, FacingTurnsTheFigureAndShowsItsBack) {
     EXPECT_FLOAT_EQ(S::Solve(p, DancerLook{}, 0).facingScale, -1);
     p[C::TurnCos] = 0.02f;  // edge-on keeps a sliver
     p[C::TurnSin] = 1;
-    EXPECT_NEAR(S::Solve(p, DancerLook{}, 0).facingScale, 0.3f, 1e-4);
+    EXPECT_NEAR(S::Solve(p, DancerLook{}, 0).facingScale, 0.45f, 1e-4);
 }
 
 TEST(DancerSkeleton, GrooveBouncesOnTheBeatOnlyWhenAsked) {

@@ -82,7 +82,8 @@ TEST(DancerTemplates, EffectsAreAGoldColumnAndAMagentaCyanRing) {
     EXPECT_GT(up.boxSize.x, up.boxSize.y);
     for (const Color& c : up.colors) {
         EXPECT_GT(c.r, 0.95f);  // gold to pale gold
-        EXPECT_GT(c.g, 0.8f);
+        EXPECT_GT(c.g, 0.7f);
+        EXPECT_LT(c.b, c.g);
     }
     const ParticlePreset ring = DancerTemplates::ComboPreset();
     EXPECT_TRUE(ring.looping);
