@@ -1,0 +1,60 @@
+#include "startup/BrovaneS.h"
+
+#include <memory>
+
+#include "platform/AnimationClip.h"
+#include "platform/Animator.h"
+#include "platform/AnimatorController.h"
+#include "platform/Assets.h"
+#include "platform/CanvasGroup.h"
+#include "platform/Engine.h"
+#include "platform/Image.h"
+#include "platform/Log.h"
+#include "platform/Node.h"
+#include "startup/SceneS.h"
+#include "startup/StartupLook.h"
+
+namespace bs {
+
+void BrovaneS::kelarAnimBrovane() {
+    if (!SceneS::Instance) {
+        Log::Error("the studio logo ended but there is no scene loader");
+        return;
+    }
+    SceneS::Instance->ChangeScene("LoginS");
+}
+
+BrovaneS* BrovaneS::BuildScreen(Engine& engine, Node* parent) {
+    Node* screen = StartupLook::Fill(parent, "StudioLogo");
+    StartupLook::Background(screen, "Background");
+    Node* content = StartupLook::Fill(screen, "Content");
+    content->AddBehaviour<CanvasGroup>()->alpha = 0;
+    Node* logo = content->CreateChild("Logo");
+    logo->anchoredPosition = {0, -60};
+    logo->size = {380, 380};
+    auto* img = logo->AddBehaviour<Image>();
+    img->picture = Assets::Of(engine).Picture("pict/logo.png");
+    img->preserveAspect = true;
+    StartupLook::Label(content, "Studio", "BROVANE STUDIO", 64, Text::FontFace::Title, StartupLook::textColor,
+                       {0, 210}, {1200, 90});
+    StartupLook::Label(content, "Presents", "presents", 36, Text::FontFace::Body, StartupLook::secondaryColor,
+                       {0, 280}, {800, 60});
+
+    // Pop in with a small overshoot, hold, fade out; the end event hands over.
+    auto clip = std::make_shared<AnimationClip>("Brovane", animSeconds, false);
+    clip->AddTrack("Content", AnimationClip::Property::GroupAlpha, {{0, 0}, {0.4f, 1}, {2.1f, 1}, {2.5f, 0}});
+    clip->AddTrack("Content/Logo", AnimationClip::Property::Scale, {{0, 0.2f}, {0.45f, 1.08f}, {0.7f, 1}, {2.5f, 1.04f}},
+                   AnimationClip::Interpolation::Smooth);
+    clip->AddEvent(animSeconds, "End");
+    auto controller = std::make_shared<AnimatorController>();
+    controller->name = "Brovane";
+    controller->AddState("Logo", clip);
+
+    auto* brovane = screen->AddBehaviour<BrovaneS>();
+    auto* animator = screen->AddBehaviour<Animator>();
+    animator->SetController(controller);
+    animator->AddEventListener("End", [brovane] { brovane->kelarAnimBrovane(); });
+    return brovane;
+}
+
+}  // namespace bs

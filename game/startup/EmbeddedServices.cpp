@@ -1,0 +1,66 @@
+#include "startup/EmbeddedServices.h"
+
+#include <exception>
+
+#include "platform/Log.h"
+#include "services/common/ServerSettings.h"
+#include "services/host/ServiceHost.h"
+
+namespace bs {
+
+EmbeddedServices::EmbeddedServices() = default;
+
+EmbeddedServices::~EmbeddedServices() {
+    Stop();
+}
+
+std::filesystem::path EmbeddedServices::SeedContentDir(const std::filesystem::path& gameContentDir) {
+    std::error_code ec;
+    if (std::filesystem::exists(gameContentDir / "backend" / "store.json", ec)) return gameContentDir;
+    return BS_SOURCE_CONTENT_DIR;
+}
+
+bool EmbeddedServices::Start(const std::filesystem::path& dataDir, const std::filesystem::path& gameContentDir,
+                             const std::string& socialAppId, std::string& error) {
+    Stop();
+    ServerSettings s;
+    s.dev = true;
+    s.logLevel = "warn";
+    s.backendHost = "127.0.0.1";
+    s.backendPort = 0;
+    s.socialDevHost = "127.0.0.1";
+    s.socialDevPort = 0;
+    s.httpThreads = 8;
+    s.dataDir = dataDir.string();
+    s.contentDir = SeedContentDir(gameContentDir).string();
+    s.storage.kind = "sqlite";
+    s.storage.sqlitePath = (dataDir / "backend.sqlite").string();
+    if (!socialAppId.empty()) s.socialAppId = socialAppId;
+    try {
+        std::error_code ec;
+        std::filesystem::create_directories(dataDir, ec);
+        auto h = std::make_unique<ServiceHost>(s, ServiceHost::Roles{true, true});
+        h->Start();
+        host = std::move(h);
+    } catch (const std::exception& e) {
+        error = std::string("cannot start the embedded services: ") + e.what();
+        return false;
+    }
+    Log::Info("embedded services: backend {} social {} store {}", BackendUrl(), SocialUrl(), s.storage.sqlitePath);
+    return true;
+}
+
+void EmbeddedServices::Stop() {
+    if (host) host->Stop();
+    host.reset();
+}
+
+std::string EmbeddedServices::BackendUrl() const {
+    return host ? host->BackendUrl() : "";
+}
+
+std::string EmbeddedServices::SocialUrl() const {
+    return host ? host->SocialUrl() : "";
+}
+
+}  // namespace bs

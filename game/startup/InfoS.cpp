@@ -1,0 +1,91 @@
+#include "startup/InfoS.h"
+
+#include "platform/Button.h"
+#include "platform/CanvasGroup.h"
+#include "platform/Engine.h"
+#include "platform/Image.h"
+#include "platform/Node.h"
+#include "platform/Text.h"
+#include "startup/StartupLook.h"
+#include "ui/AnimShowUI.h"
+
+namespace bs {
+
+void InfoS::Awake() {
+    ClaimInstance();
+}
+
+void InfoS::LateUpdate() {
+    StartupLook::KeepAboveScene(node);
+}
+
+void InfoS::DisplayInfo(std::string msg) {
+    SetActiveFrame(true);
+    infoT->text = std::move(msg);
+}
+
+void InfoS::SetActiveFrame(bool val) {
+    bg->SetActive(val);
+    frame->SetActive(val);
+}
+
+void InfoS::Clickback() {
+    SetActiveFrame(false);
+}
+
+void InfoS::HideInfo() {
+    if (frame->ActiveSelf()) SetActiveFrame(false);
+}
+
+bool InfoS::IsShown() const {
+    return frame->ActiveSelf();
+}
+
+InfoS* InfoS::BuildNode(Engine& engine) {
+    Node* root = engine.CreateNode("InfoS");
+    root->anchorMin = {0, 0};
+    root->anchorMax = {1, 1};
+    root->size = {0, 0};
+
+    // The dimmed layer takes every touch, so the popup is modal.
+    Node* bg = StartupLook::Fill(root, "Bg");
+    auto* dim = bg->AddBehaviour<Image>();
+    dim->color = Color::Hex(0x0B0620, 0.7f);
+    dim->raycastTarget = true;
+    bg->AddBehaviour<CanvasGroup>()->blocksRaycasts = true;
+
+    Node* frame = root->CreateChild("Frame");
+    frame->size = {1100, 560};
+    auto* group = frame->AddBehaviour<CanvasGroup>();
+    StartupLook::Glass(frame, "Panel", {0, 0}, {1100, 560});
+    Node* header = frame->CreateChild("Header");
+    header->anchoredPosition = {0, -220};
+    header->size = {1100, 120};
+    StartupLook::Label(header, "Title", "INFO", 52, Text::FontFace::Title, StartupLook::gold, {0, 0}, {800, 80});
+    Text* info = StartupLook::Label(frame, "Message", "", 38, Text::FontFace::Body, StartupLook::textColor, {0, 10},
+                                    {980, 300});
+    Button* ok = StartupLook::WideButton(frame, "OkBtn", "OK", {0, 200}, {360, 100});
+    Node* close = header->CreateChild("CloseBtn");
+    close->anchoredPosition = {490, 0};
+    close->size = {84, 84};
+    auto* closeImg = close->AddBehaviour<Image>();
+    closeImg->color = Color::Hex(StartupLook::magenta);
+    closeImg->cornerRadius = 42;
+    StartupLook::Label(close, "X", "X", 44, Text::FontFace::Title, StartupLook::textColor, {0, 0}, {84, 84});
+    auto* closeBtn = close->AddBehaviour<Button>();
+
+    auto* pop = frame->AddBehaviour<AnimShowUI>();
+    pop->cg = group;
+    pop->rect = frame;
+
+    auto* popup = root->AddBehaviour<InfoS>();
+    popup->bg = bg;
+    popup->frame = frame;
+    popup->infoT = info;
+    ok->AddListener([popup] { popup->Clickback(); });
+    closeBtn->AddListener([popup] { popup->Clickback(); });
+    popup->SetActiveFrame(false);
+    return Instance;
+}
+
+}  // namespace bs

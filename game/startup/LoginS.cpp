@@ -1,0 +1,289 @@
+#include "startup/LoginS.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstring>
+#include <random>
+
+#include <fmt/format.h>
+
+#include "match/SoundS.h"
+#include "platform/BackendClient.h"
+#include "platform/Button.h"
+#include "platform/Engine.h"
+#include "platform/HttpClient.h"
+#include "platform/Log.h"
+#include "platform/Node.h"
+#include "platform/Paths.h"
+#include "platform/SocialLoginCache.h"
+#include "platform/Text.h"
+#include "platform/Texture.h"
+#include "profile/GlobalVarS.h"
+#include "profile/ListCharacter.h"
+#include "profile/ListTrack.h"
+#include "startup/InfoS.h"
+#include "startup/SceneS.h"
+
+namespace bs {
+
+namespace {
+
+void ShowInfo(const std::string& text) {
+    if (InfoS::Instance)
+        InfoS::Instance->DisplayInfo(text);
+    else
+        Log::Warn("no info popup for: {}", text);
+}
+
+// The whole downloaded image as a picture; bytes that are no image give an empty one.
+std::shared_ptr<Texture> PictureFrom(const std::string& bytes) {
+    auto picture = std::make_shared<Texture>();
+    picture->name = "profile picture";
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    SDL_Surface* loaded = rw ? IMG_Load_RW(rw, 1) : nullptr;
+    if (!loaded) return picture;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    if (!rgba) return picture;
+    picture->width = rgba->w;
+    picture->height = rgba->h;
+    picture->pixels.resize(static_cast<size_t>(rgba->w) * rgba->h * 4);
+    for (int y = 0; y < rgba->h; ++y)
+        std::memcpy(picture->pixels.data() + static_cast<size_t>(y) * rgba->w * 4,
+                    static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch,
+                    static_cast<size_t>(rgba->w) * 4);
+    SDL_FreeSurface(rgba);
+    picture->Touch();
+    return picture;
+}
+
+int DecimalOr(const std::string& text, int fallback) {
+    try {
+        return std::stoi(text, nullptr, 10);
+    } catch (const std::exception&) {
+        Log::Warn("player data '{}' is not a whole number; kept {}", text, fallback);
+        return fallback;
+    }
+}
+
+}  // namespace
+
+std::string LoginS::CustomId() {
+    if (!config.customId.empty()) return config.customId;
+    auto file = Paths::StateDir() / "custom-id";
+    if (auto kept = SocialLoginCache::ReadAll(file); kept && kept->size() >= 16) return *kept;
+    std::random_device device;
+    std::string id = "install-";
+    for (int i = 0; i < 4; ++i) id += fmt::format("{:08x}", device());
+    std::string error;
+    if (!SocialLoginCache::WritePrivate(file, id, error)) Log::Warn("{}", error);
+    return id;
+}
+
+void LoginS::Awake() {
+    Instance = this;
+    SocialLoginSdk* sdk = SocialLoginSdk::Of(GetEngine());
+    if (!sdk) {
+        InitCallback();
+        return;
+    }
+    auto life = Life();
+    sdk->Init([this, life] { if (!life.expired()) InitCallback(); },
+              [this, life](bool shown) { if (!life.expired()) OnHideGame(shown); });
+}
+
+void LoginS::Start() {
+    if (SceneS::Instance) SceneS::Instance->StopLoading();
+    if (loginBtn) loginBtn->AddListener([this] { ClickLogin(); });
+    if (customIdBtn) customIdBtn->AddListener([this] {
+            if (!isProgress) LoginBackendWithCustomID();
+        });
+}
+
+void LoginS::OnDestroy() {
+    if (Instance == this) Instance = nullptr;
+}
+
+void LoginS::ShowLoginButton(bool show) {
+    if (loginBtn) loginBtn->node->SetActive(show);
+    if (customIdBtn) customIdBtn->node->SetActive(show);
+    SetStatus(show ? "" : "Signing in...");
+}
+
+void LoginS::SetStatus(const std::string& text) {
+    if (statusT) statusT->text = text;
+}
+
+void LoginS::InitCallback() {
+    SocialLoginSdk* sdk = SocialLoginSdk::Of(GetEngine());
+    if (!sdk || !sdk->IsInitialized()) {
+        ShowInfo("Failed to Initialize the Facebook SDK");
+        isProgress = false;
+        return;
+    }
+    sdk->ActivateApp();
+    if (!sdk->IsLoggedIn()) return;
+    isProgress = true;
+    auto life = Life();
+    sdk->GraphGet(profileQuery, [this, life](const SocialLoginSdk::GraphResult& r) {
+        if (!life.expired()) DisplayProfiles(r);
+    });
+    ShowLoginButton(false);
+}
+
+void LoginS::OnHideGame(bool isGameShown) {
+    Log::Info("{}", isGameShown ? "True" : "False");
+    GetEngine().time.timeScale = isGameShown ? 1.0f : 0.0f;
+}
+
+void LoginS::ClickLogin() {
+    if (isProgress) return;
+    if (SoundS::Instance) SoundS::Instance->PlaySfx(SoundS::sfxButton);
+    isProgress = true;
+    SocialLoginSdk* sdk = SocialLoginSdk::Of(GetEngine());
+    if (!sdk) {
+        AuthCallback({": the social login is not available"});
+        return;
+    }
+    auto life = Life();
+    sdk->LogInWithReadPermissions({permission}, [this, life](const SocialLoginSdk::LoginResult& r) {
+        if (!life.expired()) AuthCallback(r);
+    });
+}
+
+void LoginS::AuthCallback(const SocialLoginSdk::LoginResult& result) {
+    SocialLoginSdk* sdk = SocialLoginSdk::Of(GetEngine());
+    if (sdk && sdk->IsLoggedIn() && result.error.empty()) {
+        const auto* token = sdk->CurrentAccessToken();
+        Log::Info("{}", token->userId);
+        for (const auto& p : token->permissions) Log::Info("{}", p);
+        auto life = Life();
+        sdk->GraphGet(profileQuery, [this, life](const SocialLoginSdk::GraphResult& r) {
+            if (!life.expired()) DisplayProfiles(r);
+        });
+        ShowLoginButton(false);
+        return;
+    }
+    ShowInfo("User cancelled login" + result.error);
+    isProgress = false;
+}
+
+void LoginS::DisplayProfiles(const SocialLoginSdk::GraphResult& result) {
+    if (!result.error.empty()) {
+        Log::Info("{}", result.error);
+        ShowInfo(result.error);
+        isProgress = false;
+        ShowLoginButton(true);
+        return;
+    }
+    const auto& id = result.fields.contains("id") ? result.fields["id"] : nlohmann::json();
+    GlobalVarS::Instance->fbID = id.is_string() ? id.get<std::string>() : id.dump();
+    StartRoutine(GetPictUser());
+}
+
+Routine LoginS::GetPictUser() {
+    SocialLoginSdk* sdk = SocialLoginSdk::Of(GetEngine());
+    std::string url = (sdk ? sdk->GraphUrl() : "") + "/" + GlobalVarS::Instance->fbID + "/picture?type=normal";
+    HttpResponse picture = co_await Download(url);
+    // A failed download is not looked at: the picture is whatever came.
+    GlobalVarS::Instance->pictSp = PictureFrom(picture.body);
+    const auto* token = sdk ? sdk->CurrentAccessToken() : nullptr;
+    LoginBackendWithFB(token ? token->tokenString : "");
+}
+
+void LoginS::LoginBackendWithFB(std::string token) {
+    SetStatus("Signing in to beatstage...");
+    BackendClient::Of(GetEngine())
+        .LoginWithSocial(
+            config.titleId, token, true,
+            [this](const LoginAnswer& a) { OnLoginBackendWithFBSuccess(a.playerId, a.newlyCreated); },
+            [this](const ErrorReport& e) { OnLoginBackendWithFBFailure(e); }, this);
+}
+
+void LoginS::OnLoginBackendWithFBSuccess(const std::string& playerId, bool newlyCreated) {
+    Log::Info("success login with fb");
+    GlobalVarS* g = GlobalVarS::Instance;
+    g->backendID = playerId;
+    if (newlyCreated) {
+        g->isNewPlayer = 1;
+        SceneS::Instance->ChangeScene("MenuS");
+        return;
+    }
+    g->isNewPlayer = 0;
+    CallApiGetPlayerInfo();
+}
+
+void LoginS::OnLoginBackendWithFBFailure(const ErrorReport& error) {
+    ShowInfo(error.Report());
+    isProgress = false;
+    ShowLoginButton(true);
+}
+
+void LoginS::CallApiGetPlayerInfo() {
+    SetStatus("Loading your profile...");
+    GetPlayerInfo::Request q;
+    q.playerId = GlobalVarS::Instance->backendID;
+    q.profile = true;
+    q.currencies = true;
+    q.keys = {"isDoneVote", "songID", "levelPlayer", "expPlayerCurr", "expPlayerMax", "charaID", "ListOwnedChara",
+              "ListScoreTrack"};
+    q.statistics = true;
+    BackendClient::Of(GetEngine())
+        .GetPlayerInfo(
+            q, [this](const GetPlayerInfo::Answer& a) { OnGetPlayerInfoSuccess(a); },
+            [this](const ErrorReport& e) { OnGetPlayerInfoFailure(e); }, this);
+}
+
+void LoginS::OnGetPlayerInfoFailure(const ErrorReport& error) {
+    // The attempt stops here: the button stays hidden and nothing is tried again.
+    ShowInfo(error.Report());
+    SetStatus("");
+}
+
+void LoginS::OnGetPlayerInfoSuccess(const GetPlayerInfo::Answer& info) {
+    GlobalVarS* g = GlobalVarS::Instance;
+    g->userName = info.displayName;
+    auto coins = info.currencies.find("CO");
+    g->totCoin = coins != info.currencies.end() ? static_cast<int>(coins->second) : 0;
+    auto has = [&](const char* key) { return info.data.find(key) != info.data.end(); };
+    if (has("songID")) {
+        g->songID = DecimalOr(info.data.at("songID"), g->songID);
+        if (ListTrack::Instance) {
+            g->songName = ListTrack::Instance->GetSong();
+            g->difficulty = ListTrack::Instance->GetDifficulty();
+        }
+    }
+    const std::pair<const char*, int GlobalVarS::*> fields[] = {
+        {"isDoneVote", &GlobalVarS::isDoneVote},
+        {"levelPlayer", &GlobalVarS::levelPlayer},
+        {"expPlayerCurr", &GlobalVarS::expPlayerCurr},
+        {"expPlayerMax", &GlobalVarS::expPlayerMax},
+        {"charaID", &GlobalVarS::charaID},
+    };
+    for (const auto& [key, field] : fields)
+        if (has(key)) g->*field = DecimalOr(info.data.at(key), g->*field);
+    if (has("ListOwnedChara") && ListCharacter::Instance)
+        ListCharacter::Instance->SetListOwned(info.data.at("ListOwnedChara"));
+    if (has("ListScoreTrack") && ListTrack::Instance)
+        ListTrack::Instance->SetListScoreTrack(info.data.at("ListScoreTrack"));
+    if (!info.statistics.empty() && info.statistics[0].name.find("ELO Ranking") != std::string::npos)
+        g->EloRank = static_cast<int>(info.statistics[0].value);
+    SceneS::Instance->ChangeScene("MenuS");
+}
+
+void LoginS::LoginBackendWithCustomID() {
+    BackendClient::Of(GetEngine())
+        .LoginWithCustomId(
+            CustomId(), true,
+            [this](const LoginAnswer& a) {
+                Log::Info("success login with custom id, isnew: {}", a.newlyCreated ? "True" : "False");
+                GlobalVarS* g = GlobalVarS::Instance;
+                g->isNewPlayer = a.newlyCreated ? 1 : 0;
+                g->backendID = a.playerId;
+                GetEngine().LoadScene("MenuS");
+            },
+            [](const ErrorReport& e) { ShowInfo(e.Report()); }, this);
+}
+
+}  // namespace bs
