@@ -2,6 +2,7 @@
 
 #include "match/DancerTemplates.h"
 #include "platform/Engine.h"
+#include "scenes/GameScene.h"
 #include "scenes/LoginScene.h"
 
 namespace bs {
@@ -9,6 +10,7 @@ namespace bs {
 void Scenes::RegisterAll(Engine& engine) {
     // The dancers' templates ("Chara/" + id) come first: the match and the menu both build them.
     DancerTemplates::RegisterAll(engine);
+    GameScene::Register(engine);
     // each scene's builder registers itself here as it arrives
     LoginScene::Register(engine);
 }
