@@ -98,6 +98,23 @@ void ClipHalfPlane(const std::vector<Vec2>& in, Vec2 dir, float offset, std::vec
     }
 }
 
+// The stage's coloured lights catch the figure's edges: magenta from the left, cyan from the
+// right. Draws the strips of a convex shape within `depth` of its extreme along `across`.
+const Color kRimLeft = Color::Hex(0xFF3CAC, 0.32f);
+const Color kRimRight = Color::Hex(0x2BD2FF, 0.30f);
+void RimLight(Renderer& r, const std::vector<Vec2>& shape, Vec2 across, float depth, std::vector<Vec2>& out) {
+    if (shape.size() < 3) return;
+    float lo = Dot(shape[0], across), hi = lo;
+    for (const Vec2& p : shape) {
+        lo = std::min(lo, Dot(p, across));
+        hi = std::max(hi, Dot(p, across));
+    }
+    ClipHalfPlane(shape, across * -1.0f, -(lo + depth), out);
+    if (out.size() >= 3) r.FillPolygon(out, kRimLeft);
+    ClipHalfPlane(shape, across, hi - depth, out);
+    if (out.size() >= 3) r.FillPolygon(out, kRimRight);
+}
+
 void EllipsePoints(Vec2 c, Vec2 r, int n, std::vector<Vec2>& out) {
     out.clear();
     for (int i = 0; i < n; ++i) {
@@ -261,6 +278,7 @@ void HeadShape(Ink& ink, const Scene& sc) {
     });
     // Light from above left.
     ink.Ellipse(Pt(128 - 10, 104), {Px(30), Px(30)}, Lighter(skin, 0.35f).WithAlpha(0.35f));
+
 }
 
 void Face(Ink& ink, const Scene& sc) {
@@ -277,9 +295,10 @@ void Face(Ink& ink, const Scene& sc) {
         } else if (blink) {
             ink.r.FillCapsule(eye + Vec2{-Px(5.5f), 0}, eye + Vec2{Px(5.5f), 0}, Px(2.8f), kInk);
         } else {
-            const float grow = mood == DancerFigure::Mood::Gasp ? 1.25f : 1.0f;
+            // A little larger than the portraits', so they read at stage size.
+            const float grow = mood == DancerFigure::Mood::Gasp ? 1.4f : 1.15f;
             ink.r.FillEllipse(eye, {Px(5.5f) * grow, Px(7.5f) * grow}, kInk);
-            ink.r.FillCircle(eye + Vec2{Px(1.8f), Px(2.5f)}, Px(2.0f), Color{1, 1, 1, 0.9f});
+            ink.r.FillCircle(eye + Vec2{Px(1.8f), Px(2.5f)} * grow, Px(2.3f) * grow, Color{1, 1, 1, 0.95f});
         }
         // Brows: raised in a gasp, tipped up at the middle when sad.
         float lift = 0, tilt = 0;
@@ -539,6 +558,7 @@ void Torso(Ink& ink, const Scene& sc) {
     const Vec2 pup = Rot({0, 1}, s.pelvisAngle);
     ClipHalfPlane(body, pup * -1.0f, -(Dot(s.pelvis, pup) + 0.1f), ink.clipA);
     ink.Detail(ink.clipA, Darker(l.top, 0.3f).WithAlpha(0.5f));
+    RimLight(ink.r, body, across, 0.05f, ink.clipB);
     // A round neckline.
     if (!s.fromBehind) {
         EllipsePoints(chestPt(0, 0.075f), {0.095f, 0.07f}, 28, ink.clipA);
@@ -590,6 +610,7 @@ void Arm(Ink& ink, const Scene& sc, Vec2 shoulder, Vec2 elbow, Vec2 hand) {
 void DancerFigure::Awake() {
     animator = node->Get<Animator>();
     tempo = node->Get<DancerTempo>();
+    bound = DancerPose::Bind(*node, channels);
 }
 
 double DancerFigure::Beats() const {
@@ -608,7 +629,11 @@ DancerFigure::Mood DancerFigure::CurrentMood() const {
 }
 
 DancerSkeleton DancerFigure::Solve() const {
-    const DancerPose pose = node ? DancerPose::Read(*node) : DancerPose::Rest();
+    DancerPose pose = DancerPose::Rest();
+    if (bound)
+        pose.ReadFrom(channels);
+    else if (node)
+        pose = DancerPose::Read(*node);
     return DancerSkeleton::Solve(pose, look, Beats());
 }
 

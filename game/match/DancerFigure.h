@@ -43,6 +43,8 @@ protected:
 private:
     double Beats() const;
 
+    DancerPose::Nodes channels{};
+    bool bound = false;
     const Animator* animator = nullptr;
     const DancerTempo* tempo = nullptr;
     std::vector<Vec2> scratch, clipA, clipB, inset, body;

@@ -76,6 +76,20 @@ DancerPose DancerPose::Read(const Node& dancer) {
     return p;
 }
 
+bool DancerPose::Bind(const Node& dancer, Nodes& out) {
+    bool all = true;
+    for (size_t i = 0; i < channelCount; ++i) {
+        out[i] = dancer.Find(kBindings[i].path);
+        all = all && out[i];
+    }
+    return all;
+}
+
+void DancerPose::ReadFrom(const Nodes& nodes) {
+    for (size_t i = 0; i < channelCount; ++i)
+        if (nodes[i]) AnimationClip::Read(*nodes[i], kBindings[i].property, values[i]);
+}
+
 void DancerPose::Write(Node& dancer) const {
     for (size_t i = 0; i < channelCount; ++i)
         if (Node* n = dancer.Find(kBindings[i].path)) AnimationClip::Write(*n, kBindings[i].property, values[i]);

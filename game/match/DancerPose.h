@@ -66,6 +66,12 @@ struct DancerPose {
     // missing).
     static DancerPose Read(const Node& dancer);
 
+    // The channel nodes of a dancer, found once (a figure reads them every frame).
+    using Nodes = std::array<const Node*, channelCount>;
+    // False when any is missing.
+    static bool Bind(const Node& dancer, Nodes& out);
+    void ReadFrom(const Nodes& nodes);
+
     // Writes the values onto the channel nodes under the dancer's node.
     void Write(Node& dancer) const;
 
