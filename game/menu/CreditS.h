@@ -1,0 +1,12 @@
+#pragma once
+#include "platform/Behaviour.h"
+
+namespace bs {
+
+// The credits dialog; its content is laid out by the scene.
+class CreditS : public Behaviour {
+public:
+    void ClickClose();
+};
+
+}  // namespace bs

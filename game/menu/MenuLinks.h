@@ -1,0 +1,16 @@
+#pragma once
+#include <string>
+
+namespace bs {
+
+class Engine;
+
+// The menu's ways out of the game: an address (the studio's page and post, the promoted games'
+// store pages) opened in the system's browser or store, and quitting.
+class MenuLinks {
+public:
+    static void Open(Engine& engine, const std::string& url);
+    static void Quit(Engine& engine);
+};
+
+}  // namespace bs

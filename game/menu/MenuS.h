@@ -1,0 +1,86 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/Behaviour.h"
+#include "platform/Tween.h"
+
+namespace bs {
+
+class Button;
+struct ErrorReport;
+class Image;
+class Text;
+
+// The main menu panel: the row of main buttons and the profile (picture, name, coins, song,
+// level and experience). It also owns the vote button, which pulses until the player has used
+// it once.
+class MenuS : public Behaviour {
+public:
+    Button* startBtn = nullptr;
+    Button* voteBtn = nullptr;  // carries an AnimScale for its pulse
+    Button* trackBtn = nullptr;
+    Button* rankBtn = nullptr;
+    Button* buyBtn = nullptr;
+    Button* selectCharaBtn = nullptr;
+    Button* creditBtn = nullptr;
+    Button* fbBtn = nullptr;
+    Button* freeCoinBtn = nullptr;
+    Button* couponBtn = nullptr;
+    Button* pvpBtn = nullptr;  // its third child is hidden from level 5 on
+
+    Image* pict = nullptr;
+    Text* nameT = nullptr;
+    Text* coinT = nullptr;
+    Text* songT = nullptr;
+    Text* levelT = nullptr;
+    Text* expT = nullptr;
+    Image* expImg = nullptr;  // filled to the share of the level's experience
+
+    int32_t cointTemp = 0;  // the coin value the counter shows now
+
+    // Addresses (settings): the studio's page and its post that the vote leads to.
+    std::string fbPageUrl;
+    std::string votePostUrl;
+
+    void InitButton();
+    void CheckVoteBtn();
+    void CheckPVPBtn();
+    void DisplayPict();
+    void DisplayName();
+    void DisplayCoin();
+    void OnDisplayCoin();
+    void SetShowFreeCoinBtn(bool val);
+    void DisplaySong();
+    void DisplayLevel();
+    void DisplayExp();
+
+    void ClickStart();
+    void ClickSelectChara();
+    void ClickTrack();
+    void ClickVote();
+    void ClickRank();
+    void ClickBuy();
+    void ClickCredit();
+    void ClickFb();
+    void ClickFreeCoin();
+    void ClickCoupon();
+    void ClickPVP();
+
+    void CallApiUpdateDoneVote();
+    void OnUpdateDoneVoteSuccess();
+    void OnUpdateDoneVoteFailure(const ErrorReport& error);
+
+    // The refusal of the PvP button.
+    static constexpr const char* pvpLevelText = "You need at least level 3 to play PVP";
+
+protected:
+    void Start() override;
+
+private:
+    static void PlayClick();
+    Tween counter;
+    Tween counterPop;
+};
+
+}  // namespace bs

@@ -1,0 +1,28 @@
+#pragma once
+#include <string>
+
+#include "platform/Behaviour.h"
+
+namespace bs {
+
+// The track list: one row per track of the catalog, in catalog order, built the first time the
+// panel is shown (so the best scores are those of that moment). A row's click makes its track
+// the song of the next match and closes the panel.
+class TrackS : public Behaviour {
+public:
+    std::string trackPref;    // row template: a TrackItemS and a Button on its root
+    Node* rectCont = nullptr;  // holds nothing but the rows
+
+    void ClickTrack(int i);
+    void ClickClose();
+    bool IsBuilt() const { return isBuilt; }
+
+protected:
+    void OnEnable() override;
+
+private:
+    void BuildRows();
+    bool isBuilt = false;
+};
+
+}  // namespace bs
