@@ -297,7 +297,7 @@ void BuildJudgement(Engine& engine, Node* hud, UIS* ui) {
 
 void BuildCombo(Node* hud, UIS* ui) {
     // Right of the judgement; the sliding part rests 30 px above the widget's centre.
-    Node* widget = PlaceOnCanvas(hud, "Combo", {1370, 590}, {260, 160});
+    Node* widget = PlaceOnCanvas(hud, "Combo", {1480, 590}, {260, 160});
     auto* combo = widget->AddBehaviour<ComboS>();
     combo->rectT = FullCanvas(widget, "Root");
     combo->comboRect = Place(combo->rectT, "Slide", {0, ComboS::slideToY}, {260, 160});
@@ -464,25 +464,26 @@ ResultS* BuildResult(Engine& engine, Node* canvas) {
     AddLabel(diffLabel, "Easy", 32, kTitle, kInk, Text::HAlign::Center, 0);
     result->diffColors = {kLime, kGold, kMagenta};
 
-    AddRect(Place(panel, "Divider", {0, -18}, {940, 2}), kBorder.WithAlpha(0.7f));
+    AddRect(Place(panel, "Divider", {0, -12}, {940, 2}), kBorder.WithAlpha(0.7f));
 
-    // The six counts, one per row, in their judgement colours.
-    Node* counts = Place(panel, "ResultTCont", {-250, 140}, {420, 300});
+    // The six counts, one per row, in their judgement colours; the player line beside them.
+    Node* counts = Place(panel, "ResultTCont", {-230, 132}, {420, 264});
     result->resultTCont = counts;
     const Color countColors[] = {kGold, kCyan, kLime, kViolet, kMissGrey, Color::Hex(0xFF5C7A)};
     const char* countNames[] = {"Perfect: ", "Great: ", "Good: ", "Cool: ", "Miss: ", "Fail: "};
     for (int i = 0; i < 6; ++i) {
-        Node* rowNode = Place(counts, "Count", {0, -125.0f + 50.0f * static_cast<float>(i)}, {420, 48});
-        AddLabel(rowNode, std::string(countNames[i]) + "0", 36, kTitle, countColors[i], Text::HAlign::Left,
+        Node* rowNode = Place(counts, "Count", {0, -110.0f + 44.0f * static_cast<float>(i)}, {420, 44});
+        AddLabel(rowNode, std::string(countNames[i]) + "0", 34, kTitle, countColors[i], Text::HAlign::Left,
                  3);
     }
 
-    Node* user = Place(panel, "UserT", {250, 140}, {440, 300});
-    result->userT = AddLabel(user, "", 34, kBody, kWhite, Text::HAlign::Left, 3);
-    result->userT->lineSpacing = 1.15f;
+    Node* user = Place(panel, "UserT", {250, 132}, {420, 264});
+    result->userT = AddLabel(user, "", 32, kBody, kWhite, Text::HAlign::Left, 3);
+    result->userT->vAlign = Text::VAlign::Top;
+    result->userT->lineSpacing = 1.2f;
 
-    result->homeBtn = WideButton(engine, panel, "Home", {-200, 326}, "HOME", kWhite);
-    result->restartBtn = WideButton(engine, panel, "Restart", {200, 326}, "RESTART", kGold);
+    result->homeBtn = WideButton(engine, panel, "Home", {-200, 335}, "HOME", kWhite);
+    result->restartBtn = WideButton(engine, panel, "Restart", {200, 335}, "RESTART", kGold);
     layer->SetActive(false);
     return result;
 }
