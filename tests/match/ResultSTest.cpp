@@ -222,10 +222,13 @@ TEST(ResultS, WithoutABackendHomeLeavesAtOnceAndNothingIsUploaded) {
     e.m.engine.RegisterScene("MenuS", [](Engine&) {});
     e.Show();
     EXPECT_FALSE(e.m.global->isProgress);
-    e.m.result->homeBtn->Press();
+    // A touch on home, handled in the next frame as the player's would be; the scene changes at
+    // that frame's end.
+    const Vec2 home = RectLayout::Of(*e.m.result->homeBtn->node).CanvasCenter();
+    InputSystem::Of(e.m.engine)->QueuePointerDown(home.x, home.y, e.m.engine.time.unscaledTime);
     e.m.Frame();
-    EXPECT_EQ(e.m.result->stateBtn, 0);
     EXPECT_EQ(e.m.engine.ActiveScene(), "MenuS");
+    EXPECT_EQ(GameM::Instance, nullptr);
 }
 
 TEST(ResultS, ATwoPlayerMatchHidesRestart) {
