@@ -8,14 +8,20 @@
 #include "platform/App.h"
 #include "platform/Assets.h"
 #include "platform/AudioSystem.h"
+#include "platform/BackendClient.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/Random.h"
 #include "platform/Settings.h"
+#include "platform/SocialLoginCache.h"
+#include "platform/SocialLoginDesktop.h"
+#include "platform/SystemQuit.h"
 #include "scenes/BootScene.h"
 #include "scenes/GameScene.h"
+#include "scenes/LoginScene.h"
 #include "scenes/Scenes.h"
+#include "startup/EmbeddedServices.h"
 
 int main(int argc, char** argv) {
     using namespace bs;
@@ -44,7 +50,30 @@ int main(int argc, char** argv) {
     if (!app.Start()) return 1;
     app.Audio().SetBusVolume(AudioBus::Music, settings.musicVolume);
     app.Audio().SetBusVolume(AudioBus::Effects, settings.effectsVolume);
+    // With no backend address the backend and social-dev run inside the game; they outlive the
+    // engine, whose requests go to them.
+    EmbeddedServices services;
+    std::string backendUrl = settings.backendUrl;
+    std::string graphUrl = settings.socialGraphUrl;
+    if (backendUrl.empty()) {
+        if (services.Start(Paths::DataDir(), Paths::ContentDir(), settings.socialAppId, error)) {
+            backendUrl = services.BackendUrl();
+            if (graphUrl.empty()) graphUrl = services.SocialUrl();
+        } else {
+            Log::Error("{}", error);
+        }
+    }
     Engine engine;
+    BackendClient::Of(engine).SetBaseUrl(backendUrl);
+    SocialLoginDesktop::Options social;
+    social.graphUrl = graphUrl;
+    social.appId = settings.socialAppId;
+    social.presetToken = settings.socialToken;
+    social.redirectPort = settings.socialRedirectPort;
+    social.timeoutSeconds = settings.socialLoginTimeoutSeconds;
+    social.cacheFile = SocialLoginCache::DefaultFile();
+    engine.AddSystem<SocialLoginDesktop>(engine, social);
+    SystemQuit::SetHandler([&app] { app.Quit(); });
     engine.random.Seed(settings.seed ? static_cast<uint64_t>(*settings.seed) : Random::FreshSeed());
     if (!BootScene::Build(engine, app.Audio(), error)) {
         Log::Error("cannot start: {}", error);
@@ -53,6 +82,7 @@ int main(int argc, char** argv) {
     Scenes::RegisterAll(engine);
     // The match scene takes the input offset and key names, and the match --track and --dancer ask for.
     GameScene::ApplySettings(settings);
+    LoginScene::ApplySettings(settings);
     if (!settings.scene.empty()) {
         if (!engine.HasScene(settings.scene)) {
             Log::Error("cannot start: there is no scene named '{}'", settings.scene);

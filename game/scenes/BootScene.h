@@ -7,8 +7,8 @@ class AudioSystem;
 class Engine;
 
 // The first scene: the long-lived objects every later scene relies on (global state, the two
-// catalogs, the track and sound players, a slot for the scene loader) and the studio's title
-// card over the stage background, with the menu music playing.
+// catalogs, the track and sound players, the scene loader and the info popup) and the studio
+// logo, which hands over to the login scene, with the menu music playing.
 class BootScene {
 public:
     static constexpr const char* name = "Boot";

@@ -35,10 +35,8 @@ BrovaneS* BrovaneS::BuildScreen(Engine& engine, Node* parent) {
     auto* img = logo->AddBehaviour<Image>();
     img->picture = Assets::Of(engine).Picture("pict/logo.png");
     img->preserveAspect = true;
-    StartupLook::Label(content, "Studio", "BROVANE STUDIO", 64, Text::FontFace::Title, StartupLook::textColor,
-                       {0, 210}, {1200, 90});
-    StartupLook::Label(content, "Presents", "presents", 36, Text::FontFace::Body, StartupLook::secondaryColor,
-                       {0, 280}, {800, 60});
+    StartupLook::Label(content, "Presents", "presents", 40, Text::FontFace::Body, StartupLook::secondaryColor,
+                       {0, 220}, {800, 60});
 
     // Pop in with a small overshoot, hold, fade out; the end event hands over.
     auto clip = std::make_shared<AnimationClip>("Brovane", animSeconds, false);

@@ -139,6 +139,11 @@ SceneS* SceneS::BuildNode(Engine& engine) {
     ring->fillMethod = Image::FillMethod::Radial360;
     ring->fillAmount = 0.72f;
     ring->cornerRadius = 60;
+    Node* hole = spinner->CreateChild("Hole");
+    hole->size = {88, 88};
+    auto* holeImg = hole->AddBehaviour<Image>();
+    holeImg->color = Color::Hex(0x1A0F38);
+    holeImg->cornerRadius = 44;
     Text* quote = StartupLook::Label(frame, "Quote", "", 48, Text::FontFace::Body, StartupLook::textColor, {0, 80},
                                      {1100, 140});
     Text* loading = StartupLook::Label(frame, "Percent", "Loading 0%", 40, Text::FontFace::Title,
