@@ -1,6 +1,7 @@
 #include "match/StageCrowd.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "platform/Renderer.h"
 #include "platform/Screen.h"
@@ -46,7 +47,7 @@ void StageCrowd::Draw(Renderer& renderer, const Camera&) {
             const Vec2 head{x, shoulders - height * 0.62f * scale};
             if (Hash(who, 4) > 0.78f) {
                 // An arm in the air, swaying with the bar.
-                const float sway = static_cast<float>(std::sin(beats * 0.785 + who)) * 18;
+                const float sway = static_cast<float>(std::sin(beats * std::numbers::pi / 4 + who)) * 18;
                 const Vec2 shoulder{x + 40 * scale, shoulders - height * 0.28f * scale};
                 const Vec2 hand{shoulder.x + 24 + sway, shoulder.y - 130 * scale};
                 renderer.FillCapsule(shoulder, hand, 22 * scale, body);
