@@ -85,6 +85,11 @@ namespace bs {
 //   redirect_port      --redirect-port       loopback port the login dialog sends the token to
 //                                            (0: any free port)
 //   login_timeout_seconds --login-timeout    how long the login waits for the browser (300)
+// [links]              addresses the menu opens in the system browser or store; empty opens nothing
+//   studio_page        --studio-page         the studio's page on the social network ("")
+//   vote_post          --vote-post           the studio's post the vote button leads to ("")
+//   promoted_game1     --promoted-game1      store page of the exit dialog's first game ("")
+//   promoted_game2     --promoted-game2      store page of the exit dialog's second game ("")
 const SettingsTable& Settings::Table() {
     using S = Settings;
     // One line per setting, however long.
@@ -127,6 +132,10 @@ const SettingsTable& Settings::Table() {
         {"social.token", "--social-token", "Sign in with this social access token instead of the browser", &S::socialToken},
         {"social.redirect_port", "--redirect-port", "Loopback port of the social login's redirect (0: any free)", &S::socialRedirectPort},
         {"social.login_timeout_seconds", "--login-timeout", "Seconds the social login waits for the browser", &S::socialLoginTimeoutSeconds},
+        {"links.studio_page", "--studio-page", "Address of the studio's page on the social network", &S::studioPageUrl},
+        {"links.vote_post", "--vote-post", "Address of the studio's post the vote button opens", &S::votePostUrl},
+        {"links.promoted_game1", "--promoted-game1", "Store page of the exit dialog's first promoted game", &S::promotedGame1Url},
+        {"links.promoted_game2", "--promoted-game2", "Store page of the exit dialog's second promoted game", &S::promotedGame2Url},
     });
     // clang-format on
     return table;

@@ -73,6 +73,13 @@ struct Settings {
     int socialRedirectPort = 0;  // loopback port the login dialog redirects to (0: any free port)
     float socialLoginTimeoutSeconds = 300;
 
+    // Addresses the menu opens in the system browser or store: the studio's page, the post the
+    // vote leads to, and the store pages of the two games the exit dialog promotes. Empty: none.
+    std::string studioPageUrl;
+    std::string votePostUrl;
+    std::string promotedGame1Url;
+    std::string promotedGame2Url;
+
     // Reads FileInConfigDir() and the process's arguments. On --help the help goes to stdout and
     // exitNow is set. False with a message (naming the file and line for a bad settings file,
     // the flag for a bad argument) when something cannot be used; out is then left unchanged.
