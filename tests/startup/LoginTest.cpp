@@ -324,3 +324,33 @@ TEST_F(Login, TheSceneTakesTheLoadingScreenDownWhenItStarts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Login, TheCustomIdLoginGoesToTheMenuDirectlyWithoutReadingData) {
+    LoginS::config.customId = "login-test-custom-install-01";
+    global->userName = "untouched";
+    StartLoginScene();
+    ASSERT_TRUE(StepUntil([&] { return sdk->IsInitialized(); }, 200));
+    Frame();
+    ASSERT_TRUE(Controller()->customIdBtn->Press());
+    ASSERT_TRUE(StepUntil([&] { return InMenu(); })) << popup->infoT->text;
+    EXPECT_EQ(global->isNewPlayer, 1);
+    EXPECT_FALSE(global->backendID.empty());
+    EXPECT_EQ(global->userName, "untouched");
+    // Straight to the menu: the loading screen never came up.
+    EXPECT_FALSE(loader->frame->ActiveSelf());
+
+    // The same identifier signs in to the same, now existing, account.
+    std::string first = global->backendID;
+    engine->LoadScene("LoginS");
+    Frame();
+    ASSERT_TRUE(StepUntil([&] { return Controller() && sdk->IsInitialized(); }, 200));
+    Frame();
+    ASSERT_TRUE(Controller()->customIdBtn->Press());
+    ASSERT_TRUE(StepUntil([&] { return InMenu(); }));
+    EXPECT_EQ(global->isNewPlayer, 0);
+    EXPECT_EQ(global->backendID, first);
+}
+
+}  // namespace
