@@ -61,13 +61,13 @@ protected:
         StartupFixture::TearDown();
     }
 
-    void StartLoginScene(const std::string& presetToken = "") {
+    void StartLoginScene(const std::string& presetToken = "", float timeoutSeconds = 30) {
         SocialLoginDesktop::Options o;
         o.graphUrl = host->SocialUrl();
         o.appId = host->Settings().socialAppId;
         o.presetToken = presetToken;
         o.cacheFile = cacheFile;
-        o.timeoutSeconds = 30;
+        o.timeoutSeconds = timeoutSeconds;
         sdk = engine->AddSystem<SocialLoginDesktop>(*engine, o);
         engine->LoadScene("LoginS");
         ASSERT_NE(LoginS::Instance, nullptr);
@@ -351,6 +351,26 @@ TEST_F(Login, TheCustomIdLoginGoesToTheMenuDirectlyWithoutReadingData) {
     ASSERT_TRUE(StepUntil([&] { return InMenu(); }));
     EXPECT_EQ(global->isNewPlayer, 0);
     EXPECT_EQ(global->backendID, first);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Login, TheGameStandsStillWhileTheBrowserHasTheLoginAndAnUnansweredDialogEndsTheAttempt) {
+    Browser::SetOpener([](const std::string&, std::string&) { return true; });  // the player walks away
+    StartLoginScene("", 2);
+    ASSERT_TRUE(StepUntil([&] { return sdk->IsInitialized(); }, 200));
+    Frame();
+    ASSERT_TRUE(Controller()->loginBtn->Press());
+    EXPECT_FLOAT_EQ(engine->time.timeScale, 0);
+    EXPECT_FALSE(sdk->RedirectUri().empty());
+    ASSERT_TRUE(StepUntil([&] { return popup->IsShown(); }, 400));
+    EXPECT_EQ(popup->infoT->text, "User cancelled login: no answer from the login page in time");
+    EXPECT_FLOAT_EQ(engine->time.timeScale, 1);
+    EXPECT_TRUE(sdk->RedirectUri().empty());
+    EXPECT_FALSE(Controller()->IsProgress());
+    EXPECT_TRUE(ButtonShown());
 }
 
 }  // namespace
