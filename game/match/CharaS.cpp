@@ -12,16 +12,16 @@
 namespace bs {
 
 void CharaS::Awake() {
-    if (!photonView) photonView = node->Get<NetworkObject>();
-    if (!photonView) {
+    if (!netView) netView = node->Get<NetworkObject>();
+    if (!netView) {
         Log::Warn("dancer \"{}\" has no networked identity; its effects stay local", node->name);
         return;
     }
-    photonView->RegisterRpc("SendTargetCam", [this](const RpcArgs& a) { SendTargetCam(a.Int(0)); });
-    photonView->RegisterRpc("PlayFXLvlUpRpc", [this](const RpcArgs&) { PlayFXLvlUpRpc(); });
-    photonView->RegisterRpc("PlayFXComboRpc", [this](const RpcArgs&) { PlayFXComboRpc(); });
-    photonView->RegisterRpc("StopFXComboRpc", [this](const RpcArgs&) { StopFXComboRpc(); });
-    photonView->onSerialize = [this](NetStream& stream) { OnPhotonSerializeView(stream); };
+    netView->RegisterRpc("SendTargetCam", [this](const RpcArgs& a) { SendTargetCam(a.Int(0)); });
+    netView->RegisterRpc("PlayFXLvlUpRpc", [this](const RpcArgs&) { PlayFXLvlUpRpc(); });
+    netView->RegisterRpc("PlayFXComboRpc", [this](const RpcArgs&) { PlayFXComboRpc(); });
+    netView->RegisterRpc("StopFXComboRpc", [this](const RpcArgs&) { StopFXComboRpc(); });
+    netView->onSerialize = [this](NetStream& stream) { OnSerializeView(stream); };
 }
 
 RoomService& CharaS::Room() const {
@@ -29,7 +29,7 @@ RoomService& CharaS::Room() const {
 }
 
 bool CharaS::IsMine() const {
-    return !photonView || photonView->isMine;
+    return !netView || netView->isMine;
 }
 
 void CharaS::Update() {
@@ -62,8 +62,8 @@ void CharaS::SetIDP(int id) {
     RoomService& room = Room();
     if (room.OfflineMode()) {
         if (GameM::Instance) GameM::Instance->SetTargetCam(0, GetTransFollow());
-    } else if (photonView) {
-        room.Rpc(*photonView, "SendTargetCam", RpcTarget::All, RpcArgs{static_cast<int32_t>(id)});
+    } else if (netView) {
+        room.Rpc(*netView, "SendTargetCam", RpcTarget::All, RpcArgs{static_cast<int32_t>(id)});
     }
 }
 
@@ -93,8 +93,8 @@ Node* CharaS::GetTransFollow() const {
 }
 
 void CharaS::PlayFXLvlUp() {
-    if (photonView)
-        Room().Rpc(*photonView, "PlayFXLvlUpRpc", RpcTarget::All);
+    if (netView)
+        Room().Rpc(*netView, "PlayFXLvlUpRpc", RpcTarget::All);
     else
         PlayFXLvlUpRpc();
 }
@@ -106,8 +106,8 @@ void CharaS::PlayFXLvlUpRpc() {
 }
 
 void CharaS::PlayFXCombo() {
-    if (photonView)
-        Room().Rpc(*photonView, "PlayFXComboRpc", RpcTarget::All);
+    if (netView)
+        Room().Rpc(*netView, "PlayFXComboRpc", RpcTarget::All);
     else
         PlayFXComboRpc();
 }
@@ -119,8 +119,8 @@ void CharaS::PlayFXComboRpc() {
 }
 
 void CharaS::StopFXCombo() {
-    if (photonView)
-        Room().Rpc(*photonView, "StopFXComboRpc", RpcTarget::All);
+    if (netView)
+        Room().Rpc(*netView, "StopFXComboRpc", RpcTarget::All);
     else
         StopFXComboRpc();
 }
@@ -150,7 +150,7 @@ void CharaS::PlayAnimLose() {
     anim->SetTrigger(loseTrigger);
 }
 
-void CharaS::OnPhotonSerializeView(NetStream& stream) {
+void CharaS::OnSerializeView(NetStream& stream) {
     if (stream.IsWriting()) {
         stream.SendNext(GameM::Instance ? GameM::Instance->GetScore() : 0);
     } else {

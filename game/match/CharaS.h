@@ -42,7 +42,7 @@ public:
     float startDanceWaitTimer = 0;
 
     // The networked identity (null: the one on this node).
-    NetworkObject* photonView = nullptr;
+    NetworkObject* netView = nullptr;
 
     void SetIDP(int id);
     void SendTargetCam(int id);
@@ -60,7 +60,7 @@ public:
     void PlayDanceAnim();
 
     // The observed state: the owner's match score out, the opponent's label's score in.
-    void OnPhotonSerializeView(NetStream& stream);
+    void OnSerializeView(NetStream& stream);
 
 protected:
     void Awake() override;

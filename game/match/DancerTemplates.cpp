@@ -101,7 +101,7 @@ Node* DancerTemplates::Build(Engine& engine, Node* parent, const std::string& id
     chara->partLvlUp = lvlFx;
     chara->partCombo = comboFx;
     chara->uiPref = labelTemplate;
-    chara->photonView = net;
+    chara->netView = net;
     return root;
 }
 

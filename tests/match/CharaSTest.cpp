@@ -272,11 +272,11 @@ TEST_F(CharaSTest, TheOpponentsDancerGetsALabelAndNarrowsTheFraming) {
     // The owner's score arrives through the observed state and shows under the name.
     game->score = 1234;
     NetStream out(true);
-    chara->OnPhotonSerializeView(out);  // what the owner writes
+    chara->OnSerializeView(out);  // what the owner writes
     ASSERT_EQ(out.values, std::vector<int32_t>{1234});
     NetStream in(false);
     in.values = {4321};
-    chara->OnPhotonSerializeView(in);
+    chara->OnSerializeView(in);
     EXPECT_EQ(chara->pUI->score, 4321);
     Frames(1);
     EXPECT_NE(chara->pUI->playerT->text.find("4321"), std::string::npos);
@@ -297,11 +297,11 @@ TEST_F(CharaSTest, AScoreBeforeTheLabelIsDropped) {
     CharaS* chara = Create();
     NetStream in(false);
     in.values = {99};
-    chara->OnPhotonSerializeView(in);  // no label: nothing to show it on, nothing breaks
+    chara->OnSerializeView(in);  // no label: nothing to show it on, nothing breaks
     EXPECT_EQ(chara->pUI, nullptr);
     game->score = 55;
     NetStream out(true);
-    chara->OnPhotonSerializeView(out);
+    chara->OnSerializeView(out);
     EXPECT_EQ(out.values, std::vector<int32_t>{55});
 }
 
