@@ -20,6 +20,7 @@
 #include "scenes/BootScene.h"
 #include "scenes/GameScene.h"
 #include "scenes/LoginScene.h"
+#include "scenes/MenuScene.h"
 #include "scenes/Scenes.h"
 #include "startup/EmbeddedServices.h"
 
@@ -82,6 +83,8 @@ int main(int argc, char** argv) {
     Scenes::RegisterAll(engine);
     // The match scene takes the input offset and key names, and the match --track and --dancer ask for.
     GameScene::ApplySettings(settings);
+    // The menu takes the addresses it opens.
+    MenuScene::ApplySettings(settings);
     LoginScene::ApplySettings(settings);
     if (!settings.scene.empty()) {
         if (!engine.HasScene(settings.scene)) {

@@ -4,6 +4,7 @@
 #include "platform/Engine.h"
 #include "scenes/GameScene.h"
 #include "scenes/LoginScene.h"
+#include "scenes/MenuScene.h"
 
 namespace bs {
 
@@ -13,6 +14,7 @@ void Scenes::RegisterAll(Engine& engine) {
     GameScene::Register(engine);
     // each scene's builder registers itself here as it arrives
     LoginScene::Register(engine);
+    MenuScene::Register(engine);
 }
 
 }  // namespace bs

@@ -1,0 +1,556 @@
+#include "scenes/MenuScene.h"
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "match/CharaS.h"
+#include "match/DancerMoves.h"
+#include "match/DancerTemplates.h"
+#include "match/SoundS.h"
+#include "match/StageBackdrop.h"
+#include "match/StageFloor.h"
+#include "match/StageSpotlights.h"
+#include "menu/CharaSelectItemS.h"
+#include "menu/CharaSelectS.h"
+#include "menu/CreditS.h"
+#include "menu/ExitS.h"
+#include "menu/MenuM.h"
+#include "menu/MenuS.h"
+#include "menu/TrackItemS.h"
+#include "menu/TrackS.h"
+#include "platform/Assets.h"
+#include "platform/Button.h"
+#include "platform/Camera.h"
+#include "platform/CanvasGroup.h"
+#include "platform/Engine.h"
+#include "platform/Image.h"
+#include "platform/Json.h"
+#include "platform/Settings.h"
+#include "platform/Text.h"
+#include "platform/TextResource.h"
+#include "profile/ListCharacter.h"
+#include "startup/InputNameUserS.h"
+#include "ui/AnimScale.h"
+#include "ui/AnimShowUI.h"
+
+namespace bs {
+
+namespace {
+
+constexpr uint32_t white = 0xFFFFFF;
+constexpr uint32_t secondary = 0xB9B3D6;
+constexpr uint32_t magenta = 0xFF3CAC;
+constexpr uint32_t cyan = 0x2BD2FF;
+constexpr uint32_t lime = 0x7CFF6B;
+constexpr uint32_t gold = 0xFFD23F;
+constexpr uint32_t violet = 0x9B6BFF;
+constexpr uint32_t ink = 0x0B0620;
+
+// ---- small pieces of the menu's look ------------------------------------------------------
+
+// A node placed by its top-left corner inside its parent's top-left corner.
+Node* Place(Node* parent, const char* name, Vec2 pos, Vec2 size) {
+    Node* n = parent->CreateChild(name);
+    n->anchorMin = n->anchorMax = {0, 0};
+    n->pivot = {0, 0};
+    n->anchoredPosition = pos;
+    n->size = size;
+    return n;
+}
+
+Node* Fill(Node* parent, const char* name) {
+    Node* n = parent->CreateChild(name);
+    n->anchorMin = {0, 0};
+    n->anchorMax = {1, 1};
+    n->size = {0, 0};
+    return n;
+}
+
+Image* Glass(Node* n, float radius = 24) {
+    auto* img = n->AddBehaviour<Image>();
+    img->color = Color::Hex(0x1A0F38, 0.85f);
+    img->cornerRadius = radius;
+    img->outlineWidth = 2;
+    img->outlineColor = Color::Hex(0x6C4BD8);
+    return img;
+}
+
+Image* Plate(Node* n, Color color, float radius) {
+    auto* img = n->AddBehaviour<Image>();
+    img->color = color;
+    img->cornerRadius = radius;
+    return img;
+}
+
+Text* Label(Node* parent, const char* name, std::string text, float size, Text::FontFace face, uint32_t color,
+            Vec2 pos, Vec2 box, Text::HAlign align = Text::HAlign::Left) {
+    Node* n = Place(parent, name, pos, box);
+    auto* t = n->AddBehaviour<Text>();
+    t->text = std::move(text);
+    t->fontSize = size;
+    t->font = face;
+    t->color = Color::Hex(color);
+    t->hAlign = align;
+    t->bestFit = true;
+    t->minFontSize = size * 0.5f;
+    return t;
+}
+
+// A wide skinned button with its caption centred; the tint colours the skin.
+Button* WideButton(Engine& engine, Node* parent, const char* name, std::string caption, Vec2 pos, Vec2 size,
+                   Color tint, float fontSize = 44) {
+    Node* n = Place(parent, name, pos, size);
+    auto* img = n->AddBehaviour<Image>();
+    img->picture = Assets::Of(engine).Picture("pict/button_wide.png");
+    if (img->picture) {
+        img->border = {40, 40, 40, 40};
+    } else {
+        img->cornerRadius = 28;
+    }
+    img->color = tint;
+    auto* btn = n->AddBehaviour<Button>();
+    Label(n, "Caption", std::move(caption), fontSize, Text::FontFace::Title, white, {0, 0}, size, Text::HAlign::Center)
+        ->outlineWidth = 3;
+    return btn;
+}
+
+// A glass card button of the menu column: an accent stripe, a caption and a small hint.
+Button* CardButton(Node* parent, const char* name, std::string caption, std::string hint, Vec2 pos, Vec2 size,
+                   uint32_t accent) {
+    Node* n = Place(parent, name, pos, size);
+    Glass(n, 16);
+    auto* btn = n->AddBehaviour<Button>();
+    Node* stripe = Place(n, "Accent", {14, 18}, {8, size.y - 36});
+    Plate(stripe, Color::Hex(accent), 4);
+    Label(n, "Caption", std::move(caption), 40, Text::FontFace::Title, white, {40, 10}, {size.x - 60, 50});
+    Label(n, "Hint", std::move(hint), 24, Text::FontFace::Body, secondary, {40, 58}, {size.x - 60, 30});
+    return btn;
+}
+
+// A round glass button with a glyph and a caption under it.
+Button* RoundButton(Node* parent, const char* name, std::string glyph, std::string caption, Vec2 pos,
+                    uint32_t accent, float diameter = 120) {
+    Node* n = Place(parent, name, pos, {diameter, diameter});
+    auto* img = Glass(n, diameter / 2);
+    img->outlineColor = Color::Hex(accent);
+    img->outlineWidth = 3;
+    auto* btn = n->AddBehaviour<Button>();
+    Label(n, "Glyph", std::move(glyph), diameter * 0.42f, Text::FontFace::Title, accent, {0, 0}, {diameter, diameter},
+          Text::HAlign::Center);
+    Label(n, "Caption", std::move(caption), 24, Text::FontFace::Title, secondary, {-30, diameter + 6},
+          {diameter + 60, 30}, Text::HAlign::Center);
+    return btn;
+}
+
+// A panel: a dimmed layer that takes every touch, and a glass box with a header bar (title left,
+// round close button right) that pops in each time the panel is shown. Returns the layer (the
+// object shown and hidden); body is where the content goes, close the header's button.
+struct Panel {
+    Node* root = nullptr;
+    Node* box = nullptr;
+    Node* body = nullptr;
+    Button* close = nullptr;
+};
+
+Panel MakePanel(Node* canvas, const char* name, const std::string& title, Vec2 size, bool withClose = true) {
+    Panel p;
+    p.root = Fill(canvas, name);
+    auto* group = p.root->AddBehaviour<CanvasGroup>();
+    group->blocksRaycasts = true;
+    auto* dim = p.root->AddBehaviour<Image>();
+    dim->color = Color::Hex(ink, 0.6f);
+    dim->raycastTarget = true;
+
+    p.box = p.root->CreateChild("Box");
+    p.box->size = size;
+    Glass(p.box);
+    auto* pop = p.root->AddBehaviour<AnimShowUI>();
+    pop->cg = group;
+    pop->rect = p.box;
+
+    Node* header = Place(p.box, "Header", {0, 0}, {size.x, 96});
+    auto* bar = Plate(header, Color::Hex(0x2B1656, 0.95f), 24);
+    bar->gradient = true;
+    bar->gradientTop = Color::Hex(0x3A1F78);
+    bar->gradientBottom = Color::Hex(0x241250);
+    Label(header, "Title", title, 48, Text::FontFace::Title, white, {36, 14}, {size.x - 200, 68});
+    Node* underline = Place(header, "Underline", {36, 88}, {120, 4});
+    Plate(underline, Color::Hex(magenta), 2);
+    if (withClose) {
+        Node* x = Place(header, "Close", {size.x - 86, 16}, {64, 64});
+        auto* img = Plate(x, Color::Hex(magenta), 32);
+        img->outlineWidth = 2;
+        img->outlineColor = Color::Hex(white, 0.6f);
+        p.close = x->AddBehaviour<Button>();
+        p.close->keyAction.clear();
+        Label(x, "X", "X", 34, Text::FontFace::Title, white, {0, 0}, {64, 64}, Text::HAlign::Center);
+    }
+    p.body = Place(p.box, "Body", {40, 120}, {size.x - 80, size.y - 150});
+    p.root->SetActive(false);
+    return p;
+}
+
+// ---- templates -------------------------------------------------------------------------------
+
+constexpr Vec2 trackRowSize{1120, 108};
+constexpr float trackRowStep = 120;
+
+// A track row places itself under the rows already in its container.
+Node* BuildTrackRow(Engine& engine, Node* parent) {
+    const float index = static_cast<float>(parent ? parent->ChildCount() : 0);
+    Node* row = parent ? Place(parent, "TrackRow", {0, index * trackRowStep}, trackRowSize)
+                       : Place(engine.Root(), "TrackRow", {0, 0}, trackRowSize);
+    Glass(row, 16)->color = Color::Hex(0x241453, 0.9f);
+    auto* item = row->AddBehaviour<TrackItemS>();
+    row->AddBehaviour<Button>()->pressedScale = 0.97f;
+
+    Node* icon = Place(row, "Icon", {20, 18}, {72, 72});
+    item->icImg = Plate(icon, Color::Hex(violet, 0.35f), 36);
+    Label(icon, "Number", std::to_string(static_cast<int>(index) + 1), 40, Text::FontFace::Title, cyan, {0, 0},
+          {72, 72}, Text::HAlign::Center);
+
+    item->titleT = Label(row, "Title", "", 38, Text::FontFace::Title, white, {116, 12}, {520, 48});
+    item->singerT = Label(row, "Singer", "", 26, Text::FontFace::Body, secondary, {116, 62}, {520, 34});
+    item->timeT = Label(row, "Time", "", 30, Text::FontFace::Body, secondary, {650, 34}, {110, 40});
+
+    Node* badge = Place(row, "Diff", {770, 32}, {140, 44});
+    item->diffImg = Plate(badge, Color::Hex(lime), 22);
+    item->diffT = Label(badge, "Word", "", 26, Text::FontFace::Title, ink, {0, 0}, {140, 44}, Text::HAlign::Center);
+    item->colors = {Color::Hex(lime), Color::Hex(gold), Color::Hex(magenta)};
+
+    item->scoreT = Label(row, "Score", "", 30, Text::FontFace::Title, gold, {920, 34}, {180, 40}, Text::HAlign::Right);
+    item->scoreT->tabularDigits = true;
+    return row;
+}
+
+constexpr Vec2 charaCellSize{330, 420};
+constexpr int charaColumns = 3;
+
+// A dancer cell places itself in the grid by the number of cells before it; it starts locked.
+Node* BuildCharaCell(Engine& engine, Node* parent) {
+    const int index = parent ? static_cast<int>(parent->ChildCount()) : 0;
+    const Vec2 pos{static_cast<float>(index % charaColumns) * (charaCellSize.x + 30),
+                   static_cast<float>(index / charaColumns) * (charaCellSize.y + 24)};
+    Node* cell = Place(parent ? parent : engine.Root(), "CharaCell", pos, charaCellSize);
+    Glass(cell, 16)->color = Color::Hex(0x241453, 0.9f);
+    auto* item = cell->AddBehaviour<CharaSelectItemS>();
+    item->selectBtn = cell->AddBehaviour<Button>();
+    item->selectBtn->pressedScale = 0.96f;
+
+    Node* portrait = Place(cell, "Portrait", {35, 24}, {260, 260});
+    item->img = portrait->AddBehaviour<Image>();
+    item->img->preserveAspect = true;
+    Text* name = Label(cell, "Name", "", 36, Text::FontFace::Title, white, {20, 290}, {290, 46}, Text::HAlign::Center);
+    item->nameT = name;
+
+    item->selectCont = Place(cell, "Select", {55, 344}, {220, 56});
+    Node* labelNode = Place(item->selectCont, "Label", {0, 0}, {220, 56});
+    auto* pill = Plate(labelNode, Color::Hex(cyan, 0.25f), 28);
+    pill->outlineWidth = 2;
+    pill->outlineColor = Color::Hex(cyan);
+    Label(labelNode, "Text", "Select", 30, Text::FontFace::Title, white, {0, 0}, {220, 56}, Text::HAlign::Center);
+    item->selectCont->SetActive(false);
+
+    // Greyed over the portrait and the name, with the padlock.
+    item->lockObj = Place(cell, "Lock", {0, 0}, charaCellSize);
+    Plate(item->lockObj, Color::Hex(0x0B0620, 0.62f), 16);
+    Node* padlock = Place(item->lockObj, "Padlock", {125, 110}, {80, 80});
+    auto* lockImg = padlock->AddBehaviour<Image>();
+    lockImg->picture = Assets::Of(engine).Picture("pict/padlock.png");
+    lockImg->preserveAspect = true;
+    Label(item->lockObj, "Hint", "In the shop", 26, Text::FontFace::Body, secondary, {20, 356}, {290, 40},
+          Text::HAlign::Center);
+    return cell;
+}
+
+// ---- the screens -----------------------------------------------------------------------------
+
+void BuildProfile(Engine& engine, Node* canvas, MenuS* menu) {
+    Node* card = Place(canvas, "Profile", {40, 32}, {700, 190});
+    Glass(card);
+    Node* frame = Place(card, "Picture", {24, 22}, {146, 146});
+    auto* ring = Plate(frame, Color::Hex(0x2B1656), 73);
+    ring->outlineWidth = 4;
+    ring->outlineColor = Color::Hex(cyan);
+    Node* pictNode = Place(frame, "Pict", {8, 8}, {130, 130});
+    menu->pict = pictNode->AddBehaviour<Image>();
+    menu->pict->preserveAspect = true;
+    menu->nameT = Label(card, "Name", "", 44, Text::FontFace::Title, white, {196, 22}, {480, 56});
+
+    Node* lv = Place(card, "Level", {196, 88}, {120, 44});
+    Plate(lv, Color::Hex(gold), 22);
+    menu->levelT = Label(lv, "Text", "Lv.1", 28, Text::FontFace::Title, ink, {0, 0}, {120, 44}, Text::HAlign::Center);
+
+    Node* bar = Place(card, "ExpBar", {334, 100}, {342, 22});
+    Plate(bar, Color::Hex(0x0B0620, 0.8f), 11);
+    Node* fill = Place(bar, "Fill", {0, 0}, {342, 22});
+    menu->expImg = Plate(fill, Color::Hex(cyan), 11);
+    menu->expImg->fillMethod = Image::FillMethod::Horizontal;
+    menu->expImg->fillAmount = 0;
+    menu->expT = Label(card, "Exp", "0/0", 24, Text::FontFace::Body, secondary, {334, 128}, {342, 32});
+    (void)engine;
+}
+
+void BuildCoins(Engine& engine, Node* canvas, MenuS* menu) {
+    Node* pill = Place(canvas, "Coins", {1430, 40}, {450, 96});
+    Glass(pill, 48);
+    Node* icon = Place(pill, "Icon", {18, 14}, {68, 68});
+    auto* coin = icon->AddBehaviour<Image>();
+    coin->picture = Assets::Of(engine).Picture("pict/coin.png");
+    coin->preserveAspect = true;
+    menu->coinT = Label(pill, "Value", "0", 52, Text::FontFace::Title, gold, {100, 10}, {230, 76});
+    menu->coinT->tabularDigits = true;
+    menu->coinT->bestFit = false;
+    menu->coinT->node->pivot = {0, 0.5f};
+    menu->coinT->node->anchoredPosition = {100, 48};
+
+    Node* plus = Place(pill, "Buy", {350, 12}, {72, 72});
+    Plate(plus, Color::Hex(lime), 36);
+    menu->buyBtn = plus->AddBehaviour<Button>();
+    Label(plus, "Plus", "+", 52, Text::FontFace::Title, ink, {0, -2}, {72, 72}, Text::HAlign::Center);
+
+    Node* free = Place(canvas, "FreeCoin", {1590, 152}, {290, 72});
+    auto* freeImg = Plate(free, Color::Hex(violet, 0.9f), 36);
+    freeImg->outlineWidth = 2;
+    freeImg->outlineColor = Color::Hex(gold);
+    menu->freeCoinBtn = free->AddBehaviour<Button>();
+    Label(free, "Caption", "FREE COINS", 30, Text::FontFace::Title, white, {0, 0}, {290, 72},
+          Text::HAlign::Center);
+}
+
+void BuildButtons(Engine& engine, Node* canvas, MenuS* menu) {
+    const Vec2 size{400, 104};
+    float y = 262;
+    auto next = [&y] {
+        const float at = y;
+        y += 118;
+        return at;
+    };
+    menu->trackBtn = CardButton(canvas, "TrackBtn", "TRACKS", "Pick the song", {40, next()}, size, cyan);
+    menu->selectCharaBtn = CardButton(canvas, "CharaBtn", "DANCERS", "Choose who dances", {40, next()}, size, magenta);
+    menu->rankBtn = CardButton(canvas, "RankBtn", "RANKING", "The top ten", {40, next()}, size, gold);
+    menu->couponBtn = CardButton(canvas, "CouponBtn", "COUPON", "Redeem a code", {40, next()}, size, lime);
+
+    // The PvP button: caption, hint, then (child 2) the level badge the menu drops from level 5.
+    menu->pvpBtn = CardButton(canvas, "PvpBtn", "PVP", "Dance against a player", {40, next()}, size, violet);
+    menu->pvpBtn->node->Child(0)->SetSiblingIndex(3);  // the accent stripe goes after the badge
+    Node* badge = Place(menu->pvpBtn->node, "Badge", {286, 26}, {96, 52});
+    badge->SetSiblingIndex(2);
+    Plate(badge, Color::Hex(gold), 26);
+    Label(badge, "Text", "Lv.3", 26, Text::FontFace::Title, ink, {0, 0}, {96, 52}, Text::HAlign::Center);
+
+    // The big start, under the song that will play.
+    Node* song = Place(canvas, "Song", {1380, 718}, {500, 136});
+    Glass(song, 16);
+    Label(song, "Heading", "NOW PLAYING", 24, Text::FontFace::Title, magenta, {28, 14}, {440, 30});
+    menu->songT = Label(song, "Name", "", 32, Text::FontFace::Body, white, {28, 44}, {444, 84});
+    menu->songT->lineSpacing = 1.05f;
+    menu->startBtn = WideButton(engine, canvas, "StartBtn", "START", {1380, 870}, {500, 150}, Color::Hex(magenta), 72);
+
+    // Round buttons along the right edge.
+    menu->voteBtn = RoundButton(canvas, "VoteBtn", "+1", "VOTE", {1770, 250}, gold);
+    auto* pulse = menu->voteBtn->node->AddBehaviour<AnimScale>();
+    pulse->rect = menu->voteBtn->node;
+    menu->voteBtn->node->pivot = {0.5f, 0.5f};
+    menu->voteBtn->node->anchoredPosition = menu->voteBtn->node->anchoredPosition + Vec2{60, 60};
+    menu->fbBtn = RoundButton(canvas, "FbBtn", "f", "STUDIO", {1770, 400}, cyan);
+    menu->creditBtn = RoundButton(canvas, "CreditBtn", "i", "CREDITS", {1770, 550}, violet);
+}
+
+void BuildTitle(Node* canvas) {
+    Text* t = Label(canvas, "Logo", "beatstage", 76, Text::FontFace::Title, white, {760, 40}, {400, 100},
+                    Text::HAlign::Center);
+    t->outlineWidth = 3;
+    t->outlineColor = Color::Hex(magenta);
+}
+
+TrackS* BuildTrackPanel(Node* canvas) {
+    Panel p = MakePanel(canvas, "TrackS", "TRACKS", {1200, 900});
+    auto* track = p.root->AddBehaviour<TrackS>();
+    track->trackPref = MenuScene::trackRowTemplate;
+    Node* heads = Place(p.body, "Heads", {0, 0}, {trackRowSize.x, 30});
+    Label(heads, "Song", "SONG", 22, Text::FontFace::Title, secondary, {116, 0}, {300, 30});
+    Label(heads, "Length", "LENGTH", 22, Text::FontFace::Title, secondary, {650, 0}, {120, 30});
+    Label(heads, "Level", "LEVEL", 22, Text::FontFace::Title, secondary, {770, 0}, {140, 30}, Text::HAlign::Center);
+    Label(heads, "Best", "BEST", 22, Text::FontFace::Title, secondary, {920, 0}, {180, 30}, Text::HAlign::Right);
+    track->rectCont = Place(p.body, "Rows", {0, 40}, {trackRowSize.x, 700});
+    p.close->AddListener([track] { track->ClickClose(); });
+    return track;
+}
+
+CharaSelectS* BuildCharaPanel(Node* canvas) {
+    Panel p = MakePanel(canvas, "CharaSelectS", "DANCERS", {1160, 1000});
+    p.box->anchoredPosition = {0, 10};
+    auto* chara = p.root->AddBehaviour<CharaSelectS>();
+    chara->charIPref = MenuScene::charaCellTemplate;
+    chara->rectCont = Place(p.body, "Cells", {20, 0}, {1040, 860});
+    p.close->AddListener([chara] { chara->ClickClose(); });
+    return chara;
+}
+
+ExitS* BuildExitDialog(Node* canvas) {
+    Panel p = MakePanel(canvas, "ExitS", "LEAVE THE PARTY?", {1000, 640}, false);
+    auto* exit = p.root->AddBehaviour<ExitS>();
+    Label(p.body, "Ask", "The stage will wait for you. Before you go, meet our other games:", 30,
+          Text::FontFace::Body, secondary, {0, 0}, {920, 80}, Text::HAlign::Center);
+    auto promoted = [&](const char* name, const char* title, const char* line, float x, uint32_t accent) {
+        Node* card = Place(p.body, name, {x, 100}, {440, 220});
+        Glass(card, 16)->outlineColor = Color::Hex(accent);
+        Node* art = Place(card, "Art", {24, 30}, {120, 120});
+        auto* img = Plate(art, Color::Hex(accent, 0.35f), 24);
+        img->gradient = true;
+        img->gradientTop = Color::Hex(accent);
+        img->gradientBottom = Color::Hex(0x2B1656);
+        Label(art, "Glyph", std::string(1, title[0]), 64, Text::FontFace::Title, white, {0, 0}, {120, 120},
+              Text::HAlign::Center);
+        Label(card, "Title", title, 36, Text::FontFace::Title, white, {164, 40}, {256, 48});
+        Label(card, "Line", line, 24, Text::FontFace::Body, secondary, {164, 92}, {256, 64});
+        Label(card, "Store", "GET IT", 24, Text::FontFace::Title, accent, {164, 160}, {256, 34});
+        return card->AddBehaviour<Button>();
+    };
+    exit->mgBtn0 = promoted("Game1", "Neon Drift", "Race the night city", 0, cyan);
+    exit->mgBtn1 = promoted("Game2", "Tile Tempo", "A puzzle on the beat", 480, lime);
+    exit->OkBtn = WideButton(canvas->GetEngine(), p.body, "OkBtn", "QUIT", {0, 360}, {440, 110}, Color::Hex(magenta));
+    exit->NoBtn = WideButton(canvas->GetEngine(), p.body, "NoBtn", "STAY", {480, 360}, {440, 110}, Color::Hex(cyan));
+    exit->mgUrl0 = MenuScene::Config().promotedGame1Url;
+    exit->mgUrl1 = MenuScene::Config().promotedGame2Url;
+    return exit;
+}
+
+CreditS* BuildCredits(Node* canvas) {
+    Panel p = MakePanel(canvas, "CreditS", "CREDITS", {1000, 780});
+    auto* credit = p.root->AddBehaviour<CreditS>();
+    p.close->AddListener([credit] { credit->ClickClose(); });
+    TextResource text;
+    text.Load("credits.json");
+    const JsonNode doc = JsonNode::Parse(text.Text());
+    Label(p.body, "Studio", doc["studio"].AsText(), 52, Text::FontFace::Title, gold, {0, 0}, {920, 70},
+          Text::HAlign::Center);
+    const JsonNode list = doc["list"];
+    const int count = std::min(list.Count(), 10);
+    for (int i = 0; i < count; ++i) {
+        const float y = 100 + static_cast<float>(i) * 58;
+        Label(p.body, "Role", list[static_cast<size_t>(i)]["role"].AsText(), 26, Text::FontFace::Title, magenta,
+              {0, y}, {440, 50}, Text::HAlign::Right);
+        Label(p.body, "Name", list[static_cast<size_t>(i)]["name"].AsText(), 26, Text::FontFace::Body, white,
+              {470, y}, {450, 50});
+    }
+    return credit;
+}
+
+// A panel of the shop's part of the menu, with its header and close button only.
+Node* PanelSlot(Node* canvas, const char* name, const std::string& title, Vec2 size,
+               std::function<void(MenuM&)> hide) {
+    Panel p = MakePanel(canvas, name, title, size);
+    p.close->AddListener([hide] {
+        if (SoundS::Instance) SoundS::Instance->PlaySfx(SoundS::sfxButton);
+        if (MenuM::Instance) hide(*MenuM::Instance);
+    });
+    return p.root;
+}
+
+void BuildStage(Engine& engine, MenuM* menu) {
+    Node* stage = engine.CreateNode("Stage");
+    auto* camera = stage->AddBehaviour<Camera>();
+    camera->viewport = {560, 140, 800, 860};
+    camera->focus = {0, 1.35f, 0};
+    camera->unitsPerPixel = 1.0f / 200;
+    const AudioSource* music = SoundS::Instance ? SoundS::Instance->BgmPlayer(SoundS::bgmMenu) : nullptr;
+    // The renderer paints the indigo sky; the stage draws over it, the interface over both.
+    auto* backdrop = stage->CreateChild("Backdrop")->AddBehaviour<StageBackdrop>();
+    backdrop->sortingOrder = -200;
+    backdrop->beat.source = music;
+    auto* floor = stage->CreateChild("Floor")->AddBehaviour<StageFloor>();
+    floor->sortingOrder = -100;
+    floor->beat.source = music;
+    auto* lights = stage->CreateChild("Spotlights")->AddBehaviour<StageSpotlights>();
+    lights->sortingOrder = -50;
+    lights->beat.source = music;
+    lights->cone = Assets::Of(engine).Picture("pict/spotlight.png");
+    lights->lights = {
+        {{-4.5f, 6.5f, 2}, {-0.6f, 0, 0}, Color::Hex(magenta, 0.55f), 14, 0},
+        {{4.5f, 6.5f, 2}, {0.6f, 0, 0}, Color::Hex(cyan, 0.55f), 14, 0.5f},
+        {{0, 7.5f, 4}, {0, 0, 0.5f}, Color::Hex(violet, 0.45f), 8, 0.25f},
+    };
+
+    menu->posChara = stage->CreateChild("PosChara");
+    menu->animMenu = DancerMoves::MenuController();
+    if (ListCharacter::Instance)
+        for (const auto& c : ListCharacter::Instance->DtCharacterList)
+            menu->ListCharaPref.push_back(std::string(DancerTemplates::prefix) + c._id);
+}
+
+}  // namespace
+
+MenuScene::Options& MenuScene::Config() {
+    static Options options;
+    return options;
+}
+
+void MenuScene::ApplySettings(const Settings& settings) {
+    Options& o = Config();
+    o.studioPageUrl = settings.studioPageUrl;
+    o.votePostUrl = settings.votePostUrl;
+    o.promotedGame1Url = settings.promotedGame1Url;
+    o.promotedGame2Url = settings.promotedGame2Url;
+}
+
+void MenuScene::Register(Engine& engine) {
+    engine.RegisterScene(name, [](Engine& e) { Build(e); });
+    engine.RegisterTemplate(trackRowTemplate, [&engine](Node* parent) { return BuildTrackRow(engine, parent); });
+    engine.RegisterTemplate(charaCellTemplate, [&engine](Node* parent) { return BuildCharaCell(engine, parent); });
+    // The dancers' templates are the match's; the menu registers them when it comes first.
+    const auto* chars = ListCharacter::Instance;
+    if (chars && !chars->DtCharacterList.empty() &&
+        !engine.HasTemplate(std::string(DancerTemplates::prefix) + chars->DtCharacterList.front()._id))
+        DancerTemplates::RegisterAll(engine);
+}
+
+void MenuScene::Build(Engine& engine) {
+    Engine::BuildScope scope(engine);
+    Node* control = engine.CreateNode("MenuM");
+    auto* menu = control->AddBehaviour<MenuM>();
+    BuildStage(engine, menu);
+
+    Node* canvas = engine.CreateNode("Canvas");
+    canvas->anchorMin = {0, 0};
+    canvas->anchorMax = {1, 1};
+    canvas->size = {0, 0};
+
+    Node* main = Fill(canvas, "MenuS");
+    auto* menuS = main->AddBehaviour<MenuS>();
+    menuS->fbPageUrl = Config().studioPageUrl;
+    menuS->votePostUrl = Config().votePostUrl;
+    menu->menuS = menuS;
+    BuildTitle(main);
+    BuildProfile(engine, main, menuS);
+    BuildCoins(engine, main, menuS);
+    BuildButtons(engine, main, menuS);
+
+    menu->trackS = BuildTrackPanel(canvas)->node;
+    menu->charaSelectS = BuildCharaPanel(canvas)->node;
+    // Slots of the shop's panels (shop, coupon, free coins, leaderboard) until their own builders
+    // are wired in: shown, hidden and closed like every panel, with no content yet.
+    menu->buyS = PanelSlot(canvas, "BuyS", "SHOP", {1300, 860}, [](MenuM& m) { m.ShowBuyS(false, 0); });
+    menu->couponS = PanelSlot(canvas, "CouponS", "COUPON", {900, 520}, [](MenuM& m) { m.ShowCouponS(false); });
+    menu->freeCoinVideoAdS =
+        PanelSlot(canvas, "FreeCoinVideoAdS", "FREE COINS", {900, 520}, [](MenuM& m) { m.ShowFreeCoinS(false); });
+    menu->rankS = PanelSlot(canvas, "RankS", "RANKING", {1100, 900}, [](MenuM& m) { m.ShowRankS(false); });
+    menu->creditS = BuildCredits(canvas)->node;
+    menu->exitS = BuildExitDialog(canvas)->node;
+    // The name dialog goes last, over every panel.
+    if (auto* nameDialog = InputNameUserS::BuildPanel(canvas)) {
+        nameDialog->showInputNameS = [](bool val) {
+            if (MenuM::Instance) MenuM::Instance->ShowInputNameS(val);
+        };
+        nameDialog->getPlayerData = [] {
+            if (MenuM::Instance) MenuM::Instance->GetPlayerData();
+        };
+        menu->inputNameUserS = nameDialog->node;
+        nameDialog->node->SetActive(false);
+    }
+}
+
+}  // namespace bs

@@ -1,0 +1,34 @@
+#pragma once
+#include <string>
+
+namespace bs {
+
+class Engine;
+struct Settings;
+
+// The menu scene "MenuS": the stage with the chosen dancer, the main menu (profile, coins, song,
+// level, the main buttons) and every panel and dialog it opens, as glass screens on the
+// 1920x1080 canvas. Panels start hidden; the controller MenuM shows them.
+class MenuScene {
+public:
+    static constexpr const char* name = "MenuS";
+    // Object templates of the track rows and the dancer cells.
+    static constexpr const char* trackRowTemplate = "Menu/TrackRow";
+    static constexpr const char* charaCellTemplate = "Menu/CharaCell";
+
+    // The addresses the menu opens (settings); empty opens nothing.
+    struct Options {
+        std::string studioPageUrl;
+        std::string votePostUrl;
+        std::string promotedGame1Url;
+        std::string promotedGame2Url;
+    };
+    static Options& Config();
+    // Takes the addresses from the settings.
+    static void ApplySettings(const Settings& settings);
+
+    static void Register(Engine& engine);
+    static void Build(Engine& engine);
+};
+
+}  // namespace bs
