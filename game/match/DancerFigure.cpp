@@ -128,8 +128,8 @@ void EllipsePoints(Vec2 c, Vec2 r, int n, std::vector<Vec2>& out) {
 class Ink {
 public:
     Ink(Renderer& r, std::vector<Vec2>& s, std::vector<Vec2>& a, std::vector<Vec2>& b, std::vector<Vec2>& in,
-        std::vector<Vec2>& keep, float w)
-        : r(r), scratch(s), clipA(a), clipB(b), inset(in), body(keep), width(w) {}
+        std::vector<Vec2>& keep, std::vector<Vec2>& sh, float w)
+        : r(r), scratch(s), clipA(a), clipB(b), inset(in), body(keep), shape(sh), width(w) {}
 
     Affine2 base;
     bool outline = false;
@@ -142,16 +142,16 @@ public:
 
     void Capsule(Vec2 a, Vec2 b, float wa, float wb, Color c) {
         if (Skip(c)) return;
-        r.FillTaperedCapsule(a, b, wa + 2 * Grow(), wb + 2 * Grow(), Paint(c));
+        RawCapsule(a, b, wa + 2 * Grow(), wb + 2 * Grow(), Paint(c));
     }
     void Capsule(Vec2 a, Vec2 b, float w, Color c) { Capsule(a, b, w, w, c); }
     void Circle(Vec2 c, float rad, Color col) {
         if (Skip(col)) return;
-        r.FillCircle(c, rad + Grow(), Paint(col));
+        RawCircle(c, rad + Grow(), Paint(col));
     }
     void Ellipse(Vec2 c, Vec2 radii, Color col) {
         if (Skip(col)) return;
-        r.FillEllipse(c, {radii.x + Grow(), radii.y + Grow()}, Paint(col));
+        RawEllipse(c, {radii.x + Grow(), radii.y + Grow()}, Paint(col));
     }
     // A convex polygon with rounded corners.
     void Rounded(const Vec2* pts, size_t n, float radius, Color c) {
@@ -163,8 +163,7 @@ public:
     void Poly(const std::vector<Vec2>& pts, Color c) {
         if (Skip(c) || pts.size() < 3) return;
         if (outline) {
-            for (size_t i = 0; i < pts.size(); ++i)
-                r.FillCapsule(pts[i], pts[(i + 1) % pts.size()], 2 * width, kLine);
+            for (size_t i = 0; i < pts.size(); ++i) RawCapsule(pts[i], pts[(i + 1) % pts.size()], 2 * width, kLine);
         }
         r.FillPolygon(pts, Paint(c));
     }
@@ -185,7 +184,7 @@ public:
         for (int k = 1; k <= steps; ++k) {
             const float a = Lerp(fromDeg, toDeg, static_cast<float>(k) / static_cast<float>(steps)) * kDeg;
             const Vec2 p = c + Vec2{std::cos(a) * radii.x, std::sin(a) * radii.y};
-            r.FillCapsule(prev, p, w, col);
+            RawCapsule(prev, p, w, col);
             prev = p;
         }
     }
@@ -196,7 +195,43 @@ public:
     std::vector<Vec2>& clipB;
     std::vector<Vec2>& inset;
     std::vector<Vec2>& body;
+    std::vector<Vec2>& shape;
     float width;
+    float pixelsPerUnit = 100;  // on the output, for how finely curves are cut
+
+    // Round shapes cut into as few sides as keep them round on screen (one per 9 output
+    // pixels): the software renderer pays for every sliver of a fan.
+    int Sides(float radius, float turn) const {
+        return std::clamp(static_cast<int>(std::ceil(turn * radius * pixelsPerUnit / 9.0f)), 3, 48);
+    }
+    void RawEllipse(Vec2 c, Vec2 radii, Color col) {
+        if (col.a <= 0) return;
+        EllipsePoints(c, radii, std::max(10, Sides(std::max(radii.x, radii.y), 2 * kPi)), shape);
+        r.FillPolygon(shape, col);
+    }
+    void RawCircle(Vec2 c, float rad, Color col) { RawEllipse(c, {rad, rad}, col); }
+    void RawCapsule(Vec2 a, Vec2 b, float wa, float wb, Color col) {
+        if (col.a <= 0) return;
+        const float ra = wa * 0.5f, rb = wb * 0.5f;
+        const Vec2 ab = b - a;
+        const float len = std::sqrt(Dot(ab, ab));
+        if (len <= std::fabs(ra - rb) + 1e-4f) {
+            RawCircle(ra >= rb ? a : b, std::max(ra, rb), col);
+            return;
+        }
+        const Vec2 d = ab * (1.0f / len), n{-d.y, d.x};
+        const float phi = std::asin(std::clamp((ra - rb) / len, -1.0f, 1.0f));
+        const int perEnd = std::max(4, Sides(std::max(ra, rb), kPi));
+        auto dir = [&](float th) { return d * std::cos(th) + n * std::sin(th); };
+        const float half = kPi * 0.5f;
+        shape.clear();
+        for (int i = 0; i <= perEnd; ++i)
+            shape.push_back(a + dir(Lerp(half - phi, 3 * half + phi, static_cast<float>(i) / perEnd)) * ra);
+        for (int i = 0; i <= perEnd; ++i)
+            shape.push_back(b + dir(Lerp(-half + phi, half - phi, static_cast<float>(i) / perEnd)) * rb);
+        r.FillPolygon(shape, col);
+    }
+    void RawCapsule(Vec2 a, Vec2 b, float w, Color col) { RawCapsule(a, b, w, w, col); }
 };
 
 using Hair = DancerLook::Hair;
@@ -293,12 +328,12 @@ void Face(Ink& ink, const Scene& sc) {
             // Happy closed eyes.
             ink.Arc(eye + Vec2{0, -Px(2)}, {Px(6), Px(6)}, 20, 160, Px(3.2f), kInk, 5);
         } else if (blink) {
-            ink.r.FillCapsule(eye + Vec2{-Px(5.5f), 0}, eye + Vec2{Px(5.5f), 0}, Px(2.8f), kInk);
+            ink.RawCapsule(eye + Vec2{-Px(5.5f), 0}, eye + Vec2{Px(5.5f), 0}, Px(2.8f), kInk);
         } else {
             // A little larger than the portraits', so they read at stage size.
             const float grow = mood == DancerFigure::Mood::Gasp ? 1.4f : 1.15f;
-            ink.r.FillEllipse(eye, {Px(5.5f) * grow, Px(7.5f) * grow}, kInk);
-            ink.r.FillCircle(eye + Vec2{Px(1.8f), Px(2.5f)} * grow, Px(2.3f) * grow, Color{1, 1, 1, 0.95f});
+            ink.RawEllipse(eye, {Px(5.5f) * grow, Px(7.5f) * grow}, kInk);
+            ink.RawCircle(eye + Vec2{Px(1.8f), Px(2.5f)} * grow, Px(2.3f) * grow, Color{1, 1, 1, 0.95f});
         }
         // Brows: raised in a gasp, tipped up at the middle when sad.
         float lift = 0, tilt = 0;
@@ -306,8 +341,8 @@ void Face(Ink& ink, const Scene& sc) {
         if (mood == DancerFigure::Mood::Sad) tilt = Px(4);
         const Vec2 outer = Pt(128 + 17 * side + 7 * side, 106) + Vec2{0, lift - tilt * 0.5f};
         const Vec2 inner = Pt(128 + 17 * side - 6 * side, 107.5f) + Vec2{0, lift + tilt};
-        ink.r.FillCapsule(outer, inner, Px(4.4f), Darker(l.hair, 0.3f));
-        ink.r.FillEllipse(Pt(128 + 28 * side, 141), {Px(7), Px(4.5f)}, Color::Hex(0xFF6F9F, 0.3f));
+        ink.RawCapsule(outer, inner, Px(4.4f), Darker(l.hair, 0.3f));
+        ink.RawEllipse(Pt(128 + 28 * side, 141), {Px(7), Px(4.5f)}, Color::Hex(0xFF6F9F, 0.3f));
     }
     const Vec2 mouth = Pt(128, 132);
     switch (mood) {
@@ -319,11 +354,11 @@ void Face(Ink& ink, const Scene& sc) {
             EllipsePoints(mouth + Vec2{0, -Px(6)}, {Px(15), Px(13)}, 32, ink.clipA);
             ClipHalfPlane(ink.clipA, {0, -1}, -(mouth.y - Px(6)), ink.clipB);
             ink.r.FillPolygon(ink.clipB, kMouth);
-            ink.r.FillEllipse(mouth + Vec2{0, -Px(15)}, {Px(7), Px(3.5f)}, Color::Hex(0xFF7FA8));
+            ink.RawEllipse(mouth + Vec2{0, -Px(15)}, {Px(7), Px(3.5f)}, Color::Hex(0xFF7FA8));
             break;
         }
         case DancerFigure::Mood::Gasp:
-            ink.r.FillEllipse(mouth + Vec2{0, -Px(9)}, {Px(6), Px(7.5f)}, kMouth);
+            ink.RawEllipse(mouth + Vec2{0, -Px(9)}, {Px(6), Px(7.5f)}, kMouth);
             break;
         case DancerFigure::Mood::Sad:
             ink.Arc(mouth + Vec2{0, -Px(22)}, {Px(12), Px(10)}, 35, 145, Px(3.5f), kMouth);
@@ -416,8 +451,8 @@ void HeadAccessory(Ink& ink, const Scene& sc, bool behind) {
             if (!ink.outline)
                 for (float side : {-1.0f, 1.0f}) {
                     const float x = 128 + 52 * side;
-                    ink.r.FillCapsule(Pt(x, 113), Pt(x, 133), Px(8), band.WithAlpha(0.6f));
-                    ink.r.FillCapsule(Pt(x - 4 * side, 106), Pt(x - 4 * side, 114), Px(4), Lighter(a, 0.5f));
+                    ink.RawCapsule(Pt(x, 113), Pt(x, 133), Px(8), band.WithAlpha(0.6f));
+                    ink.RawCapsule(Pt(x - 4 * side, 106), Pt(x - 4 * side, 114), Px(4), Lighter(a, 0.5f));
                 }
             break;
         }
@@ -441,7 +476,7 @@ void HeadAccessory(Ink& ink, const Scene& sc, bool behind) {
                                           Pt(x + 1.5f, 129.5f)};
                     RoundedOutline(lens, 4, Px(6), 0, ink.inset, ink.scratch);
                     ink.r.FillPolygon(ink.scratch, Color::Hex(0x2A1858));
-                    ink.r.FillCapsule(Pt(x + 6, 119), Pt(x + 14, 119), Px(3), Color{1, 1, 1, 0.55f});
+                    ink.RawCapsule(Pt(x + 6, 119), Pt(x + 14, 119), Px(3), Color{1, 1, 1, 0.55f});
                 }
             break;
         case Accessory::Visor:
@@ -457,7 +492,7 @@ void HeadAccessory(Ink& ink, const Scene& sc, bool behind) {
                 const Vec2 glass[4] = {Pt(128 - 47, 114), Pt(128 + 47, 114), Pt(128 + 47, 130), Pt(128 - 47, 130)};
                 RoundedOutline(glass, 4, Px(8), 0, ink.inset, ink.scratch);
                 ink.r.FillPolygon(ink.scratch, Darker(a, 0.35f).WithAlpha(0.55f));
-                ink.r.FillCapsule(Pt(128 - 38, 117), Pt(128 + 18, 117), Px(4), Color{1, 1, 1, 0.6f});
+                ink.RawCapsule(Pt(128 - 38, 117), Pt(128 + 18, 117), Px(4), Color{1, 1, 1, 0.6f});
                 ink.r.DrawGlow(Pt(128, 122), Px(70), a.WithAlpha(0.25f));
             }
             break;
@@ -520,10 +555,10 @@ void Leg(Ink& ink, const Scene& sc, Vec2 hip, Vec2 knee, Vec2 ankle, float side)
     if (ink.outline) return;
     const Vec2 toe = ankle + Vec2{side * 0.035f, -0.045f};
     // Sole and a stripe in the accent colour.
-    ink.r.FillCapsule(toe + Vec2{-0.1f, -0.04f}, toe + Vec2{0.1f, -0.04f}, 0.032f, Darker(l.shoes, 0.35f));
-    ink.r.FillCapsule(toe + Vec2{-0.055f, 0.022f}, toe + Vec2{0.055f, 0.022f}, 0.024f, l.accent.WithAlpha(0.9f));
+    ink.RawCapsule(toe + Vec2{-0.1f, -0.04f}, toe + Vec2{0.1f, -0.04f}, 0.032f, Darker(l.shoes, 0.35f));
+    ink.RawCapsule(toe + Vec2{-0.055f, 0.022f}, toe + Vec2{0.055f, 0.022f}, 0.024f, l.accent.WithAlpha(0.9f));
     // The light side of the leg.
-    ink.r.FillCapsule(hip + (knee - hip) * 0.1f + Vec2{-side * 0.05f, 0}, knee + Vec2{-side * 0.035f, 0}, 0.035f,
+    ink.RawCapsule(hip + (knee - hip) * 0.1f + Vec2{-side * 0.05f, 0}, knee + Vec2{-side * 0.035f, 0}, 0.035f,
                       Lighter(l.bottom, 0.25f).WithAlpha(0.25f));
 }
 
@@ -581,7 +616,7 @@ void Scarf(Ink& ink, const Scene& sc) {
         const Vec2 wrap[4] = {chestPt(-0.2f, 0.2f), chestPt(0.2f, 0.2f), chestPt(0.2f, 0.03f), chestPt(-0.2f, 0.03f)};
         ink.Rounded(wrap, 4, 0.08f, a);
     });
-    if (!ink.outline) ink.r.FillCapsule(chestPt(-0.15f, 0.115f), chestPt(0.15f, 0.115f), 0.012f, Darker(a, 0.3f).WithAlpha(0.7f));
+    if (!ink.outline) ink.RawCapsule(chestPt(-0.15f, 0.115f), chestPt(0.15f, 0.115f), 0.012f, Darker(a, 0.3f).WithAlpha(0.7f));
 }
 
 void Arm(Ink& ink, const Scene& sc, Vec2 shoulder, Vec2 elbow, Vec2 hand) {
@@ -602,7 +637,7 @@ void Arm(Ink& ink, const Scene& sc, Vec2 shoulder, Vec2 elbow, Vec2 hand) {
     const Vec2 b0 = shoulder + (sleeveEnd - shoulder) * 0.62f, b1 = shoulder + (sleeveEnd - shoulder) * 0.86f;
     ink.clipA.assign({b0 - across, b1 - across, b1 + across, b0 + across});
     ink.r.FillPolygon(ink.clipA, l.accent);
-    ink.r.FillCapsule(elbow + (hand - elbow) * 0.2f, hand, 0.03f, Lighter(l.skin, 0.3f).WithAlpha(0.3f));
+    ink.RawCapsule(elbow + (hand - elbow) * 0.2f, hand, 0.03f, Lighter(l.skin, 0.3f).WithAlpha(0.3f));
 }
 
 }  // namespace
@@ -650,7 +685,8 @@ void DancerFigure::Draw(Renderer& renderer, const Camera& camera) {
 void DancerFigure::DrawWith(Renderer& renderer, const Affine2& toCanvas) {
     const DancerSkeleton s = Solve();
     const Affine2 saved = renderer.Transform();
-    Ink ink(renderer, scratch, clipA, clipB, inset, body, outlineWidth);
+    Ink ink(renderer, scratch, clipA, clipB, inset, body, shape, outlineWidth);
+    ink.pixelsPerUnit = renderer.View().scale * std::sqrt(std::fabs(toCanvas.Determinant()));
     const double blinkPhase = node ? static_cast<double>(node->Id() % 7) * 0.53 : 0.0;
     const Scene sc{look, s, CurrentMood(), Beats(), node ? GetEngine().time.time : 0.0, blinkPhase};
 
@@ -659,7 +695,7 @@ void DancerFigure::DrawWith(Renderer& renderer, const Affine2& toCanvas) {
         ink.Plain();
         const float lift = std::max(0.0f, std::min(s.ankleL.y, s.ankleR.y) - DancerSkeleton::ankleHeight);
         const float k = std::clamp(1 - lift * 1.5f, 0.4f, 1.0f);
-        renderer.FillEllipse({s.pelvis.x * 0.6f, 0.0f}, {0.5f * k, 0.085f * k}, Color{0.02f, 0.0f, 0.08f, 0.45f * k});
+        ink.RawEllipse({s.pelvis.x * 0.6f, 0.0f}, {0.5f * k, 0.085f * k}, Color{0.02f, 0.0f, 0.08f, 0.45f * k});
     }
     // A faint halo in the dancer's accent colour lifts the figure off the dark stage.
     renderer.DrawGlow({s.chest.x, s.chest.y - 0.15f}, 1.25f, look.accent.WithAlpha(0.10f));

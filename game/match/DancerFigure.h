@@ -47,7 +47,7 @@ private:
     bool bound = false;
     const Animator* animator = nullptr;
     const DancerTempo* tempo = nullptr;
-    std::vector<Vec2> scratch, clipA, clipB, inset, body;
+    std::vector<Vec2> scratch, clipA, clipB, inset, body, shape;
 };
 
 }  // namespace bs
