@@ -127,6 +127,13 @@ std::array<Text*, 2> ShadowedLabel(Node* parent, std::string text, float size, C
     return {faceT, shadowT};
 }
 
+// Pops the element in (from a fifth of its size, fading in) each time its panel is shown.
+void PopsIn(Node* n) {
+    auto* pop = n->AddBehaviour<AnimShowUI>();
+    pop->cg = n->AddBehaviour<CanvasGroup>();
+    pop->rect = n;
+}
+
 std::shared_ptr<Texture> Pict(Engine& engine, const std::string& file) {
     return Assets::Of(engine).Picture("pict/" + file);
 }
@@ -313,6 +320,7 @@ void BuildCombo(Node* hud, UIS* ui) {
 
 QuestionS* BuildArrowRow(Engine& engine, Node* hud) {
     Node* area = PlaceOnCanvas(hud, "ArrowRow", {960, 790}, {1000, 110});
+    PopsIn(area);
     Node* row = Place(area, "Row", {0, 0}, {400, QuestionS::rowHeight});
     // The row's own rectangle is the glass strip: the sequence sizes it by difficulty, and its
     // only children are the cells.
@@ -393,6 +401,7 @@ void BuildGamePanels(Engine& engine, Node* hud, UIS* ui, GameM* gm) {
     gm->qs = BuildArrowRow(engine, left);
 
     Node* diamond = PlaceOnCanvas(left, "Pad", {290, 875}, {400, 400});
+    PopsIn(diamond);
     auto* pad = AddPicture(Place(diamond, "Glow", {0, 0}, {470, 470}), Pict(engine, "glow.png"), false);
     pad->color = kViolet.WithAlpha(0.22f);
     const float d = 124;
@@ -405,6 +414,7 @@ void BuildGamePanels(Engine& engine, Node* hud, UIS* ui, GameM* gm) {
     Node* right = FullCanvas(hud, "RightPanel");
     ui->rPanel = right;
     Node* beatArea = PlaceOnCanvas(right, "BeatArea", {1690, 880}, {300, 300});
+    PopsIn(beatArea);
     auto* halo = AddPicture(Place(beatArea, "Glow", {0, 0}, {400, 400}), Pict(engine, "glow.png"), false);
     halo->color = kMagenta.WithAlpha(0.35f);
     halo->additive = true;
