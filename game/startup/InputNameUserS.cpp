@@ -86,7 +86,6 @@ InputNameUserS* InputNameUserS::BuildPanel(Node* parent) {
     auto* input = field->AddBehaviour<InputField>();
     input->textComponent = typed;
     input->placeholder = hint;
-    input->characterLimit = 40;
     auto* focus = field->AddBehaviour<InputFieldFocus>();
     focus->inputField = input;
     focus->frameRect = box;
