@@ -1,0 +1,294 @@
+#include "menu/BuyS.h"
+
+#include <memory>
+
+#include "match/SoundS.h"
+#include "menu/CharaShopItemS.h"
+#include "menu/CoinShopItemS.h"
+#include "menu/CoinShopLook.h"
+#include "menu/MenuM.h"
+#include "platform/BackendClient.h"
+#include "platform/Button.h"
+#include "platform/Engine.h"
+#include "platform/Image.h"
+#include "platform/InAppStore.h"
+#include "platform/Log.h"
+#include "platform/Node.h"
+#include "platform/Text.h"
+#include "profile/GlobalVarS.h"
+#include "profile/ListCharacter.h"
+#include "startup/InfoS.h"
+
+namespace bs {
+
+namespace {
+
+void PlaySfx(int id) {
+    if (SoundS::Instance) SoundS::Instance->PlaySfx(id);
+}
+
+void ShowReport(const std::string& text) {
+    if (InfoS::Instance) InfoS::Instance->DisplayInfo(text);
+}
+
+GlobalVarS& Var() { return *GlobalVarS::Instance; }
+
+}  // namespace
+
+void BuyS::Awake() {
+    if (btnShop.size() > 0 && btnShop[0]) btnShop[0]->AddListener([this] { ClickTabBuyCoin(); });
+    if (btnShop.size() > 1 && btnShop[1]) btnShop[1]->AddListener([this] { ClickTabBuyChara(); });
+}
+
+void BuyS::ChangeTabs() {
+    if (!rectCont) return;
+    for (size_t i = 0; i < btnShop.size(); ++i)
+        if (Node* page = rectCont->Child(i)) page->SetActive(static_cast<int>(i) == slideTab);
+    ShowTabLook();
+    if (slideTab == 1) CallApiGetCharaStore();
+}
+
+void BuyS::ShowTabLook() {
+    for (size_t i = 0; i < btnShop.size(); ++i) {
+        if (!btnShop[i]) continue;
+        const bool on = static_cast<int>(i) == slideTab;
+        if (auto* img = btnShop[i]->node->Get<Image>()) img->color = on ? CoinShopLook::magenta : CoinShopLook::border;
+    }
+}
+
+void BuyS::ClickTabBuyChara() {
+    if (Var().isProgress) return;
+    PlaySfx(SoundS::sfxButton);
+    slideTab = 1;
+    ChangeTabs();
+}
+
+void BuyS::ClickTabBuyCoin() {
+    if (Var().isProgress) return;
+    PlaySfx(SoundS::sfxButton);
+    slideTab = 0;
+    ChangeTabs();
+}
+
+void BuyS::CallApiGetCharaStore() {
+    Var().isProgress = true;
+    BackendClient::Of(GetEngine()).GetStoreItems(
+        storeId,
+        [this](const GetStoreItems::Answer& answer) {
+            Var().isProgress = false;
+            removeCharaContItems();
+            if (!rectContCharaShop) return;
+            auto* catalog = ListCharacter::Instance;
+            for (size_t i = 0; i < answer.items.size(); ++i) {
+                const StoreItem& storeItem = answer.items[i];
+                Node* n = GetEngine().Instantiate(charaItemPref, rectContCharaShop);
+                auto* item = n ? n->Get<CharaShopItemS>() : nullptr;
+                if (!item) continue;
+                item->SetID(storeItem.itemId);
+                if (catalog) {
+                    item->SetName(catalog->GetNameByID(storeItem.itemId).value_or(storeItem.itemId));
+                    item->SetImg(catalog->GetSpriteByID(storeItem.itemId));
+                }
+                const DataCharacter* chara = catalog ? catalog->GetDataCharacterByID(storeItem.itemId) : nullptr;
+                if (chara && chara->_isOwned) {
+                    item->SetPrice(0);
+                    item->ShowOwned(true);
+                } else {
+                    auto price = storeItem.prices.find(currency);
+                    // An item without a price in coins is shown but cannot be bought.
+                    if (price == storeItem.prices.end()) {
+                        item->SetPrice(0);
+                        if (item->buyBtn) item->buyBtn->node->SetActive(false);
+                        continue;
+                    }
+                    item->SetPrice(static_cast<int>(price->second));
+                    item->ShowOwned(false);
+                    const int index = static_cast<int>(i);
+                    item->GetBtn()->AddListener([this, index] { ClickCharaItemBuy(index); });
+                }
+            }
+            PlaceOffers();
+        },
+        [this](const ErrorReport& error) {
+            Var().isProgress = false;
+            ShowReport(error.Report());
+        },
+        this);
+}
+
+void BuyS::PlaceOffers() {
+    // Offers stand in one row, centred; the container's children still being destroyed are
+    // skipped (they go at the end of this frame).
+    std::vector<Node*> live;
+    for (size_t i = 0; i < rectContCharaShop->ChildCount(); ++i)
+        if (!rectContCharaShop->Child(i)->IsDestroyed()) live.push_back(rectContCharaShop->Child(i));
+    const float step = 340;
+    const float first = -step * (static_cast<float>(live.size()) - 1) / 2;
+    for (size_t i = 0; i < live.size(); ++i) live[i]->anchoredPosition = {first + step * static_cast<float>(i), 0};
+}
+
+void BuyS::removeCharaContItems() {
+    if (!rectContCharaShop) return;
+    for (size_t i = 0; i < rectContCharaShop->ChildCount(); ++i) {
+        Node* child = rectContCharaShop->Child(i);
+        if (auto* item = child->Get<CharaShopItemS>())
+            if (item->GetBtn()) item->GetBtn()->RemoveAllListeners();
+        child->Destroy();
+    }
+    charaShopTemp = nullptr;
+}
+
+void BuyS::ClickCharaItemBuy(int i) {
+    if (Var().isProgress || !rectContCharaShop) return;
+    // Offer i among the live offers: the list being replaced this frame does not count.
+    int seen = 0;
+    CharaShopItemS* offer = nullptr;
+    for (size_t k = 0; k < rectContCharaShop->ChildCount(); ++k) {
+        Node* child = rectContCharaShop->Child(k);
+        if (child->IsDestroyed()) continue;
+        if (seen++ == i) {
+            offer = child->Get<CharaShopItemS>();
+            break;
+        }
+    }
+    if (!offer) return;
+    charaShopTemp = offer;
+    if (Var().totCoin < offer->GetPrice()) {
+        PlaySfx(SoundS::sfxRefuse);
+        return;
+    }
+    PlaySfx(SoundS::sfxButton);
+    CallApiPurchaseChara();
+}
+
+void BuyS::CallApiPurchaseChara() {
+    if (!charaShopTemp) return;
+    Var().isProgress = true;
+    // The chain outlives the list it started from (the list is rebuilt at its end), so it
+    // carries the offer's id rather than the offer.
+    const std::string id = charaShopTemp->GetID();
+    auto& client = BackendClient::Of(GetEngine());
+    auto fail = [this](const ErrorReport& error) {
+        Var().isProgress = false;
+        ShowReport(error.Report());
+    };
+    client.PurchaseItem(
+        storeId, currency, id, charaShopTemp->GetPrice(),
+        [this, id, fail](const PurchaseItem::Answer& bought) {
+            Log::Info("success purchase chara");
+            const std::string boughtId = bought.items.empty() ? id : bought.items[0].itemId;
+            if (!bought.items.empty()) Var().totCoin -= static_cast<int>(bought.items[0].unitPrice);
+            if (MenuM::Instance) MenuM::Instance->DisplayCoin();
+            std::string name;
+            if (ListCharacter::Instance) name = ListCharacter::Instance->GetNameByID(boughtId).value_or("");
+            BackendClient::Of(GetEngine()).GrantCharacter(
+                catalogVersion, boughtId, name,
+                [this, id, fail](const GrantCharacter::Answer&) {
+                    if (ListCharacter::Instance)
+                        if (auto* chara = ListCharacter::Instance->GetDataCharacterByID(id)) chara->_isOwned = true;
+                    BackendClient::Of(GetEngine()).ExecuteFunction(
+                        ExecuteFunction::revokeItemPlayer, {{"itemID", id}},
+                        [this](const ExecuteFunction::Answer&) {
+                            CallApiGetCharaStore();
+                            CallApiUpdateCharaOwned();
+                        },
+                        fail, this);
+                },
+                fail, this);
+        },
+        fail, this);
+}
+
+void BuyS::CallApiUpdateCharaOwned() {
+    if (!ListCharacter::Instance) return;
+    BackendClient::Of(GetEngine()).UpdatePlayerData(
+        {{"ListOwnedChara", ListCharacter::Instance->GetListOwned()}},
+        [](const UpdatePlayerData::Answer&) { Log::Info("Success update owned chara"); },
+        [](const ErrorReport& error) { ShowReport(error.Report()); }, this);
+}
+
+void BuyS::OnSuccessBuyCoin(int coins) {
+    CallApiAddCoin(coins);
+}
+
+void BuyS::CallApiAddCoin(int coins) {
+    Var().isProgress = true;
+    valTemp = coins;
+    BackendClient::Of(GetEngine()).ExecuteFunction(
+        ExecuteFunction::addCoin, {{"val", coins}},
+        [this](const ExecuteFunction::Answer& answer) {
+            Var().isProgress = false;
+            Log::Info("{}", answer.functionResult.dump());
+            if (MenuM::Instance) {
+                MenuM::Instance->UpdateCoin(valTemp);
+                MenuM::Instance->ShowBuyS(false, 0);
+            } else {
+                Var().totCoin += valTemp;
+            }
+        },
+        [](const ErrorReport& error) {
+            Var().isProgress = false;
+            ShowReport(error.Report());
+        },
+        this);
+}
+
+void BuyS::ClickBuy() {
+    PlaySfx(SoundS::sfxButton);
+}
+
+void BuyS::ClickBuyCoinPack(const std::string& productId) {
+    ClickBuy();
+    std::weak_ptr<const bool> life = Life();
+    InAppStore::Of(GetEngine()).Purchase(productId, [this, life](int coins) {
+        if (!life.expired()) OnSuccessBuyCoin(coins);
+    });
+}
+
+void BuyS::ClickClose() {
+    PlaySfx(SoundS::sfxButton);
+    if (MenuM::Instance)
+        MenuM::Instance->ShowBuyS(false, 0);
+    else
+        node->SetActive(false);
+}
+
+Node* BuyS::BuildPanel(Engine& engine, Node* parent) {
+    Engine::BuildScope scope(engine);
+    CharaShopItemS::RegisterTemplate(engine);
+    auto parts = CoinShopLook::Panel(parent, "BuyS", "SHOP", {1500, 840});
+
+    Button* coinTab = CoinShopLook::WideButton(parts.body, "TabCoins", "COINS", {-170, -300}, {300, 72},
+                                               CoinShopLook::magenta);
+    Button* charaTab = CoinShopLook::WideButton(parts.body, "TabDancers", "DANCERS", {170, -300}, {300, 72},
+                                                CoinShopLook::border);
+
+    Node* pages = parts.body->CreateChild("Pages");
+    pages->anchoredPosition = {0, 50};
+    pages->size = {1440, 520};
+
+    Node* coinPage = pages->CreateChild("CoinPage");
+    coinPage->size = {1440, 520};
+    Node* charaPage = pages->CreateChild("CharaPage");
+    charaPage->size = {1440, 520};
+    Node* offers = charaPage->CreateChild("Offers");
+    offers->size = {1440, 520};
+
+    auto* buy = parts.root->AddBehaviour<BuyS>();
+    buy->rectCont = pages;
+    buy->rectContCharaShop = offers;
+    buy->btnShop = {coinTab, charaTab};
+
+    const auto& packs = InAppStore::Of(engine).Packs();
+    const float step = 340;
+    const float first = -step * (static_cast<float>(packs.size()) - 1) / 2;
+    for (size_t i = 0; i < packs.size(); ++i) {
+        auto* pack = CoinShopItemS::Build(engine, coinPage, packs[i], {first + step * static_cast<float>(i), 0});
+        const std::string productId = pack->productId;
+        pack->buyBtn->AddListener([buy, productId] { buy->ClickBuyCoinPack(productId); });
+    }
+    parts.closeBtn->AddListener([buy] { buy->ClickClose(); });
+    return parts.root;
+}
+
+}  // namespace bs

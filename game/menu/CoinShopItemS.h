@@ -1,0 +1,27 @@
+#pragma once
+#include <string>
+
+#include "platform/Behaviour.h"
+#include "platform/Math.h"
+
+namespace bs {
+
+class Button;
+class Engine;
+class Node;
+struct CoinPack;
+
+// One coin pack of the shop's coin page: the coin icon, the amount, the pack's name and a button
+// with the store's price. The in-app store runs the purchase; the shop only hears of it once it
+// has completed.
+class CoinShopItemS : public Behaviour {
+public:
+    std::string productId;
+    int coins = 0;
+    Button* buyBtn = nullptr;
+
+    // A 320x470 glass card for the pack under parent.
+    static CoinShopItemS* Build(Engine& engine, Node* parent, const CoinPack& pack, Vec2 pos);
+};
+
+}  // namespace bs

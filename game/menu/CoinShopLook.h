@@ -1,0 +1,53 @@
+#pragma once
+#include <string>
+
+#include "platform/Math.h"
+#include "platform/Text.h"
+
+namespace bs {
+
+class Button;
+class Engine;
+class Image;
+class Node;
+
+// The pieces the shop, coupon, free-coin and leaderboard panels are built from, in the menu's
+// look: a glass panel over a shade with a header bar, its title and a round close button;
+// glass cards with a 16 px radius; wide pill buttons; prices with the coin icon.
+class CoinShopLook {
+public:
+    static constexpr Color white = Color::Hex(0xFFFFFF);
+    static constexpr Color secondary = Color::Hex(0xB9B3D6);
+    static constexpr Color glass = Color::Hex(0x1A0F38, 0.85f);
+    static constexpr Color border = Color::Hex(0x6C4BD8);
+    static constexpr Color magenta = Color::Hex(0xFF3CAC);
+    static constexpr Color cyan = Color::Hex(0x2BD2FF);
+    static constexpr Color lime = Color::Hex(0x7CFF6B);
+    static constexpr Color gold = Color::Hex(0xFFD23F);
+    static constexpr Color violet = Color::Hex(0x9B6BFF);
+
+    // What Panel builds: the panel's root (full screen, takes every touch, starts hidden), the
+    // glass frame that pops in, the area under the header, and the close button.
+    struct PanelParts {
+        Node* root = nullptr;
+        Node* frame = nullptr;
+        Node* body = nullptr;
+        Button* closeBtn = nullptr;
+    };
+    // The root carries a CanvasGroup and AnimShowUI (fade and pop of the frame on every show).
+    static PanelParts Panel(Node* parent, const std::string& name, const std::string& title, Vec2 size);
+
+    static Text* Label(Node* parent, const std::string& name, std::string text, float size, Text::FontFace face,
+                       Color color, Vec2 pos, Vec2 box, Text::HAlign align = Text::HAlign::Center);
+    // A glass card (radius 16, thin violet edge).
+    static Image* Card(Node* parent, const std::string& name, Vec2 pos, Vec2 size);
+    // A pill button with a centred title-face label.
+    static Button* WideButton(Node* parent, const std::string& name, const std::string& label, Vec2 pos, Vec2 size,
+                              Color color);
+    // The coin icon and an amount: the returned node's first child holds the amount's Text, so
+    // a price display can be found as "its first child holds the price text".
+    static Node* CoinAmount(Engine& engine, Node* parent, const std::string& name, int amount, Vec2 pos,
+                            float height);
+};
+
+}  // namespace bs

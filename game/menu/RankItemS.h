@@ -1,0 +1,30 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/Behaviour.h"
+
+namespace bs {
+
+class Engine;
+class Text;
+
+// One leaderboard row: rank, display name and rating on a glass card.
+class RankItemS : public Behaviour {
+public:
+    static constexpr const char* templateName = "Menu/RankItem";
+
+    Text* noT = nullptr;
+    Text* nameT = nullptr;
+    Text* scoreT = nullptr;
+
+    // "<val>."
+    void SetNo(int val);
+    void Setname(const std::string& val);
+    void SetScore(int64_t val);
+
+    // Registers the row's template (a 1040x56 card) with the engine once.
+    static void RegisterTemplate(Engine& engine);
+};
+
+}  // namespace bs

@@ -1,0 +1,77 @@
+#include "menu/RankS.h"
+
+#include "match/SoundS.h"
+#include "menu/CoinShopLook.h"
+#include "menu/MenuM.h"
+#include "menu/RankItemS.h"
+#include "platform/BackendClient.h"
+#include "platform/Button.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Node.h"
+#include "platform/Text.h"
+#include "profile/GlobalVarS.h"
+
+namespace bs {
+
+namespace {
+
+GlobalVarS& Var() { return *GlobalVarS::Instance; }
+
+}  // namespace
+
+void RankS::CallApiGetLeaderBoard() {
+    Var().isProgress = true;
+    BackendClient::Of(GetEngine()).GetLeaderboard(
+        statisticName, 0, maxResults,
+        [this](const GetLeaderboard::Answer& answer) {
+            Var().isProgress = false;
+            Log::Info("Count leaderboard: {}", answer.entries.size());
+            if (!rectCont) return;
+            for (size_t i = 0; i < rectCont->ChildCount(); ++i) rectCont->Child(i)->Destroy();
+            for (size_t i = 0; i < answer.entries.size(); ++i) {
+                Node* n = GetEngine().Instantiate(rankIPref, rectCont);
+                auto* row = n ? n->Get<RankItemS>() : nullptr;
+                if (!row) continue;
+                n->anchoredPosition = {0, -270 + 60.0f * static_cast<float>(i)};
+                row->SetNo(static_cast<int>(i) + 1);
+                row->Setname(answer.entries[i].displayName);
+                row->SetScore(answer.entries[i].value);
+            }
+        },
+        // Silent: the panel keeps its rows and can be closed.
+        [](const ErrorReport&) { Var().isProgress = false; }, this);
+}
+
+void RankS::ClickClose() {
+    if (Var().isProgress) return;
+    if (SoundS::Instance) SoundS::Instance->PlaySfx(SoundS::sfxButton);
+    if (MenuM::Instance)
+        MenuM::Instance->ShowRankS(false);
+    else
+        node->SetActive(false);
+}
+
+Node* RankS::BuildPanel(Engine& engine, Node* parent) {
+    Engine::BuildScope scope(engine);
+    RankItemS::RegisterTemplate(engine);
+    auto parts = CoinShopLook::Panel(parent, "RankS", "LEADERBOARD", {1160, 840});
+    Node* head = parts.body->CreateChild("Columns");
+    head->anchoredPosition = {0, -318};
+    head->size = {1040, 40};
+    CoinShopLook::Label(head, "Rank", "RANK", 26, Text::FontFace::Title, CoinShopLook::secondary, {-430, 0},
+                        {140, 40}, Text::HAlign::Right);
+    CoinShopLook::Label(head, "Player", "PLAYER", 26, Text::FontFace::Title, CoinShopLook::secondary, {-20, 0},
+                        {600, 40}, Text::HAlign::Left);
+    CoinShopLook::Label(head, "Rating", "RATING", 26, Text::FontFace::Title, CoinShopLook::secondary, {400, 0},
+                        {200, 40}, Text::HAlign::Right);
+    Node* rows = parts.body->CreateChild("Rows");
+    rows->anchoredPosition = {0, 20};
+    rows->size = {1040, 600};
+    auto* rank = parts.root->AddBehaviour<RankS>();
+    rank->rectCont = rows;
+    parts.closeBtn->AddListener([rank] { rank->ClickClose(); });
+    return parts.root;
+}
+
+}  // namespace bs

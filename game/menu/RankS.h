@@ -1,0 +1,31 @@
+#pragma once
+#include <string>
+
+#include "platform/Behaviour.h"
+
+namespace bs {
+
+class Engine;
+class Node;
+
+// The leaderboard panel: each showing lists the top ten of the rating statistic afresh.
+class RankS : public Behaviour {
+public:
+    static constexpr const char* statisticName = "ELO Ranking";
+    static constexpr int maxResults = 10;
+
+    std::string rankIPref = "Menu/RankItem";
+    Node* rectCont = nullptr;
+
+    void CallApiGetLeaderBoard();
+    void ClickClose();
+
+    // The panel under parent, hidden, with its close button bound to ClickClose. The RankS
+    // sits on the returned node.
+    static Node* BuildPanel(Engine& engine, Node* parent);
+
+protected:
+    void OnEnable() override { CallApiGetLeaderBoard(); }
+};
+
+}  // namespace bs
