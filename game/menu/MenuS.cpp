@@ -65,7 +65,10 @@ void MenuS::CheckPVPBtn() {
 }
 
 void MenuS::DisplayPict() {
-    if (pict) pict->picture = Global().pictSp;
+    if (!pict) return;
+    pict->picture = Global().pictSp;
+    // Without a picture the frame stays empty rather than showing a blank square.
+    pict->node->SetActive(pict->picture != nullptr);
 }
 
 void MenuS::DisplayName() {

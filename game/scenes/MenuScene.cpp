@@ -274,6 +274,7 @@ void BuildProfile(Engine& engine, Node* canvas, MenuS* menu) {
     auto* ring = Plate(frame, Color::Hex(0x2B1656), 73);
     ring->outlineWidth = 4;
     ring->outlineColor = Color::Hex(cyan);
+    Label(frame, "Initial", "?", 64, Text::FontFace::Title, violet, {0, 0}, {146, 146}, Text::HAlign::Center);
     Node* pictNode = Place(frame, "Pict", {8, 8}, {130, 130});
     menu->pict = pictNode->AddBehaviour<Image>();
     menu->pict->preserveAspect = true;

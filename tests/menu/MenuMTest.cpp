@@ -20,7 +20,11 @@ class MenuMTest : public MenuRig {};
 TEST_F(MenuMTest, ShowsTheProfileOnEntry) {
     Global().charaID = 1;
     Global().songID = 2;
+    Global().pictSp = ListCharacter::Instance->DtCharacterList[0]._pictSprite;
+    ASSERT_NE(Global().pictSp, nullptr);
     OpenMenu();
+    EXPECT_EQ(main->pict->picture, Global().pictSp);
+    EXPECT_TRUE(main->pict->node->ActiveSelf());
     EXPECT_EQ(main->nameT->text, "Tester");
     EXPECT_EQ(main->levelT->text, "Lv.4");
     EXPECT_EQ(main->expT->text, "3/12");
@@ -37,6 +41,7 @@ TEST_F(MenuMTest, ANewPlayerSeesTheNameDialogAndStartClearsTheFlag) {
     OpenMenu();
     EXPECT_TRUE(menu->inputNameUserS->ActiveSelf());
     EXPECT_EQ(main->nameT->text, "");
+    EXPECT_FALSE(main->pict->node->ActiveSelf());  // no picture yet: an empty frame
     Back();  // the name dialog holds the back key
     EXPECT_TRUE(menu->inputNameUserS->ActiveSelf());
     EXPECT_FALSE(menu->exitS->ActiveSelf());
