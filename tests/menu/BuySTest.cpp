@@ -3,6 +3,7 @@
 #include "ShopTestRig.h"
 #include "menu/BuyS.h"
 #include "menu/CharaShopItemS.h"
+#include "menu/MenuS.h"
 #include "platform/Button.h"
 #include "platform/Image.h"
 #include "platform/InAppStoreLocal.h"
@@ -21,6 +22,11 @@ protected:
         ASSERT_NE(buy, nullptr);
         menu->buyS = panel;
         menu->buySlide = [this](int tab) { buy->SetSlide(tab); };
+        // The main menu's coin counter, which the shop asks the menu to refresh.
+        Node* main = engine.CreateNode("MenuS");
+        menuS = main->AddBehaviour<MenuS>();
+        menuS->coinT = main->CreateChild("Coins")->AddBehaviour<Text>();
+        menu->menuS = menuS;
         Frame();
         SignIn();
     }
@@ -39,8 +45,14 @@ protected:
         StopSfx();
     }
     bool Shown() const { return buy->node->ActiveSelf(); }
+    // What the counter shows once its roll (half a second) is over.
+    std::string CounterAfterRoll() {
+        for (int i = 0; i < 40; ++i) Frame();
+        return menuS->coinT->text;
+    }
 
     BuyS* buy = nullptr;
+    MenuS* menuS = nullptr;
 };
 
 TEST_F(ShopPanel, TheCharacterPageListsTheStoreWithPricesAndBuyButtons) {
@@ -78,6 +90,7 @@ TEST_F(ShopPanel, BuyingADancerSpendsTheReportedPriceOwnsItAndStoresTheOwnedList
     EXPECT_EQ(InfoText(), "");
     EXPECT_EQ(var->totCoin, 50);
     EXPECT_EQ(BackendCoins(), 50);
+    EXPECT_EQ(CounterAfterRoll(), "50");
     EXPECT_TRUE(catalog->GetDataCharacterByID("kiko")->_isOwned);
     auto offers = Offers();
     ASSERT_EQ(offers.size(), 4u);
@@ -211,6 +224,7 @@ TEST_F(ShopPanel, ACompletedCoinPackIsCreditedAfterAddCoinAndClosesTheShop) {
     AwaitIdle();
     EXPECT_EQ(var->totCoin, pack.coins);
     EXPECT_EQ(BackendCoins(), pack.coins);
+    EXPECT_EQ(CounterAfterRoll(), std::to_string(pack.coins));
     EXPECT_FALSE(Shown());
     EXPECT_EQ(InfoText(), "");
 }
