@@ -12,12 +12,16 @@
 #include "match/StageBackdrop.h"
 #include "match/StageFloor.h"
 #include "match/StageSpotlights.h"
+#include "menu/BuyS.h"
 #include "menu/CharaSelectItemS.h"
 #include "menu/CharaSelectS.h"
+#include "menu/CouponS.h"
 #include "menu/CreditS.h"
 #include "menu/ExitS.h"
+#include "menu/FreeCoinVideoAdS.h"
 #include "menu/MenuM.h"
 #include "menu/MenuS.h"
+#include "menu/RankS.h"
 #include "menu/TrackItemS.h"
 #include "menu/TrackS.h"
 #include "platform/Assets.h"
@@ -441,17 +445,6 @@ CreditS* BuildCredits(Node* canvas) {
     return credit;
 }
 
-// A panel of the shop's part of the menu, with its header and close button only.
-Node* PanelSlot(Node* canvas, const char* name, const std::string& title, Vec2 size,
-               std::function<void(MenuM&)> hide) {
-    Panel p = MakePanel(canvas, name, title, size);
-    p.close->AddListener([hide] {
-        if (SoundS::Instance) SoundS::Instance->PlaySfx(SoundS::sfxButton);
-        if (MenuM::Instance) hide(*MenuM::Instance);
-    });
-    return p.root;
-}
-
 void BuildStage(Engine& engine, MenuM* menu) {
     Node* stage = engine.CreateNode("Stage");
     auto* camera = stage->AddBehaviour<Camera>();
@@ -532,13 +525,12 @@ void MenuScene::Build(Engine& engine) {
 
     menu->trackS = BuildTrackPanel(canvas)->node;
     menu->charaSelectS = BuildCharaPanel(canvas)->node;
-    // Slots of the shop's panels (shop, coupon, free coins, leaderboard) until their own builders
-    // are wired in: shown, hidden and closed like every panel, with no content yet.
-    menu->buyS = PanelSlot(canvas, "BuyS", "SHOP", {1300, 860}, [](MenuM& m) { m.ShowBuyS(false, 0); });
-    menu->couponS = PanelSlot(canvas, "CouponS", "COUPON", {900, 520}, [](MenuM& m) { m.ShowCouponS(false); });
-    menu->freeCoinVideoAdS =
-        PanelSlot(canvas, "FreeCoinVideoAdS", "FREE COINS", {900, 520}, [](MenuM& m) { m.ShowFreeCoinS(false); });
-    menu->rankS = PanelSlot(canvas, "RankS", "RANKING", {1100, 900}, [](MenuM& m) { m.ShowRankS(false); });
+    // The shop's panels lay themselves out.
+    menu->buyS = BuyS::BuildPanel(engine, canvas);
+    if (auto* buy = menu->buyS ? menu->buyS->Get<BuyS>() : nullptr) menu->buySlide = [buy](int tab) { buy->SetSlide(tab); };
+    menu->couponS = CouponS::BuildPanel(engine, canvas);
+    menu->freeCoinVideoAdS = FreeCoinVideoAdS::BuildPanel(engine, canvas);
+    menu->rankS = RankS::BuildPanel(engine, canvas);
     menu->creditS = BuildCredits(canvas)->node;
     menu->exitS = BuildExitDialog(canvas)->node;
     // The name dialog goes last, over every panel.

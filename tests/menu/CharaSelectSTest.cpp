@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "match/CharaS.h"
+#include "menu/BuyS.h"
 #include "menu/CharaSelectItemS.h"
 #include "menu/CharaSelectS.h"
 #include "MenuRig.h"
@@ -73,14 +74,12 @@ TEST_F(CharaSelectSTest, ChoosingAnOwnedDancerStoresItAndRebuildsTheStageDancer)
 
 TEST_F(CharaSelectSTest, ALockedDancerLeadsToTheShopsCharacterTab) {
     CharaSelectS* panel = OpenCells();
-    std::vector<int> tabs;
-    menu->buySlide = [&](int tab) { tabs.push_back(tab); };
     StopClickSound();
     ASSERT_TRUE(Cell(panel, 3)->GetBtn()->Press());
     EXPECT_FALSE(menu->charaSelectS->ActiveSelf());
     EXPECT_TRUE(ClickSounded());
     EXPECT_TRUE(menu->buyS->ActiveSelf());
-    EXPECT_EQ(tabs, std::vector<int>{1});
+    EXPECT_EQ(menu->buyS->Get<BuyS>()->slideTab, 1);
     EXPECT_EQ(Global().charaID, 0);
     StepUntil([&] { return !Global().isProgress; });
     EXPECT_EQ(Stored({"charaID"}).count("charaID"), 0u);
