@@ -74,57 +74,40 @@ protected:
     }
 };
 
-TEST_F(DancerFigureTest, LineUpAndMoveStrips) {
+// The dancers are told apart at a glance: drawn alone in the same pose and place, any two
+// differ over a large part of the figure.
+TEST_F(DancerFigureTest, EveryDancerLooksDifferent) {
     const auto ids = Ids(catalog);
     ASSERT_GE(ids.size(), 6u);
     camera->focus = {0, 1.25f, 0};
     camera->unitsPerPixel = 1.0f / 150;
+    std::vector<std::vector<uint32_t>> shots;
+    for (const std::string& id : ids) {
+        Node* d = Dancer(id, {0, 0, 0});
+        frame.Render(engine);
+        std::vector<uint32_t> px;
+        for (int y = 300; y < 800; y += 2)
+            for (int x = 760; x < 1160; x += 2) px.push_back(frame.PixelAt(x, y));
+        shots.push_back(std::move(px));
+        d->Destroy();
+        engine.Step(0);
+    }
+    for (size_t a = 0; a < shots.size(); ++a)
+        for (size_t b = a + 1; b < shots.size(); ++b) {
+            int differ = 0;
+            for (size_t i = 0; i < shots[a].size(); ++i) {
+                const uint32_t p = shots[a][i], q = shots[b][i];
+                int d = 0;
+                for (int k = 8; k < 32; k += 8) d = std::max(d, std::abs(int((p >> k) & 0xFF) - int((q >> k) & 0xFF)));
+                if (d > 48) ++differ;
+            }
+            EXPECT_GT(differ, 2000) << ids[a] << " vs " << ids[b];
+        }
+    // The line-up, for a person to look at.
     for (size_t i = 0; i < ids.size(); ++i)
         Dancer(ids[i], {(static_cast<float>(i) - (ids.size() - 1) * 0.5f) * 2.0f, 0, 0});
     frame.Render(engine);
     MaybeSave(frame, "lineup");
-    camera->unitsPerPixel = 1.0f / 420;
-    camera->focus = {-5, 1.5f, 0};
-    frame.Render(engine);
-    MaybeSave(frame, "closeup");
-    camera->focus = {5, 1.5f, 0};
-    frame.Render(engine);
-    MaybeSave(frame, "closeup2");
-
-    while (stage->ChildCount() > 0) {
-        stage->Child(0)->Destroy();
-        engine.Step(0);
-    }
-    // Sheets of three moves, one per row, eight frames over the clip.
-    camera->unitsPerPixel = 1.0f / 100;
-    camera->focus = {0, 3.6f, 0};
-    std::vector<std::shared_ptr<AnimationClip>> clips;
-    std::vector<std::string> names;
-    for (int id = 0; id <= DancerMoves::danceCount; ++id) {
-        clips.push_back(DancerMoves::DanceClip(id));
-        names.push_back(std::string(DancerMoves::StateName(id)));
-    }
-    for (const char* r : {"Wrong", "Win", "Lose"}) {
-        clips.push_back(DancerMoves::ReactionClip(r));
-        names.push_back(r);
-    }
-    std::vector<Node*> cells;
-    for (int row = 0; row < 3; ++row)
-        for (int k = 0; k < 8; ++k)
-            cells.push_back(Dancer(ids[static_cast<size_t>(row) % ids.size()], {(k - 3.5f) * 2.3f, 5.4f - row * 3.0f, 0}));
-    for (size_t first = 0; first < clips.size(); first += 3) {
-        std::string sheet = "sheet";
-        for (int row = 0; row < 3; ++row) {
-            const size_t m = std::min(first + static_cast<size_t>(row), clips.size() - 1);
-            const auto& clip = *clips[m];
-            const float span = clip.loop ? clip.length : clip.length * 8 / 7;
-            for (int k = 0; k < 8; ++k)
-                DancerPose::FromClip(clip, span * static_cast<float>(k) / 8).Write(*cells[static_cast<size_t>(row * 8 + k)]);
-            if (first + static_cast<size_t>(row) < clips.size()) sheet += "_" + names[m];
-        }
-        frame.Render(engine);
-        MaybeSave(frame, sheet);
-    }
 }
 
 // Pixels that differ from the background (the gradient is the same along each row).
