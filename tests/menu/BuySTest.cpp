@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "ShopTestRig.h"
 #include "menu/BuyS.h"
 #include "menu/CharaShopItemS.h"
@@ -259,6 +262,42 @@ TEST_F(ShopWithLowCoinCap, AFailedAddCoinShowsTheReportAndAddsNoCoins) {
     EXPECT_EQ(var->totCoin, 0);
     EXPECT_EQ(BackendCoins(), 0);
     EXPECT_TRUE(Shown());
+}
+
+}  // namespace
+}  // namespace bs::shoptest
+
+namespace bs::shoptest {
+namespace {
+
+// The backend's catalog names the dancer otherwise than the game's, so its grant is refused
+// after the purchase went through.
+class ShopWithOtherDancerName : public ShopPanel {
+protected:
+    void ConfigureServer(ServerSettings& s) override {
+        const auto file = std::filesystem::path(s.contentDir) / "characters.json";
+        std::ifstream in(file);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string from = R"("name":"Jaz")";
+        text.replace(text.find(from), from.size(), R"("name":"Jazz")");
+        std::ofstream(file) << text;
+    }
+};
+
+TEST_F(ShopWithOtherDancerName, AFailedGrantLeavesTheCoinsSpentAndTheDancerLocked) {
+    GiveCoins(600);
+    OpenDancers();
+    ASSERT_EQ(Offers().at(1)->GetID(), "jaz");
+    buy->ClickCharaItemBuy(1);
+    AwaitIdle();
+    EXPECT_EQ(InfoText().rfind("Grant character failed", 0), 0u) << InfoText();
+    EXPECT_NE(InfoText().find("CharacterNameMismatch"), std::string::npos) << InfoText();
+    EXPECT_EQ(var->totCoin, 100);
+    EXPECT_EQ(BackendCoins(), 100);
+    EXPECT_FALSE(catalog->GetDataCharacterByID("jaz")->_isOwned);
+    EXPECT_EQ(Requests("/v1/functions/execute"), 1);  // the test's addCoin only: no revoke
+    EXPECT_EQ(Requests("/v1/player/data"), 0);
+    EXPECT_EQ(Requests("/v1/store/items"), 1);
 }
 
 }  // namespace
