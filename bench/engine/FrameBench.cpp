@@ -1,5 +1,7 @@
 #include "FrameBench.h"
 
+#include "AllocationCounter.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -12,22 +14,6 @@
 #include "platform/Engine.h"
 #include "platform/Tween.h"
 #include "platform/TweenSystem.h"
-
-// Counting allocator: every operator new of this program goes through here.
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -86,14 +72,14 @@ void RunFrameBench(int frames) {
 
     std::vector<double> micros;
     micros.reserve(static_cast<size_t>(frames));
-    long allocBefore = allocations.load();
+    long allocBefore = AllocationCount();
     for (int i = 0; i < frames; ++i) {
         auto t0 = std::chrono::steady_clock::now();
         engine.Step(dt);
         auto t1 = std::chrono::steady_clock::now();
         micros.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
     }
-    long allocAfter = allocations.load();
+    long allocAfter = AllocationCount();
 
     fmt::print("engine frame: {} nodes, {} running tweens, {} waiting routines (50 on NextFrame, 50 on "
                "WaitForSeconds)\n",
