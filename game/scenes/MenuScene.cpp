@@ -316,12 +316,12 @@ void BuildCoins(Engine& engine, Node* canvas, MenuS* menu) {
     menu->buyBtn = plus->AddBehaviour<Button>();
     Label(plus, "Plus", "+", 52, Text::FontFace::Title, ink, {0, -2}, {72, 72}, Text::HAlign::Center);
 
-    Node* free = Place(canvas, "FreeCoin", {1590, 152}, {290, 72});
-    auto* freeImg = Plate(free, Color::Hex(violet, 0.9f), 36);
+    Node* free = Place(canvas, "FreeCoin", {1590, 146}, {290, 64});
+    auto* freeImg = Plate(free, Color::Hex(violet, 0.9f), 32);
     freeImg->outlineWidth = 2;
     freeImg->outlineColor = Color::Hex(gold);
     menu->freeCoinBtn = free->AddBehaviour<Button>();
-    Label(free, "Caption", "FREE COINS", 30, Text::FontFace::Title, white, {0, 0}, {290, 72},
+    Label(free, "Caption", "FREE COINS", 30, Text::FontFace::Title, white, {0, 0}, {290, 64},
           Text::HAlign::Center);
 }
 
@@ -347,21 +347,21 @@ void BuildButtons(Engine& engine, Node* canvas, MenuS* menu) {
     Label(badge, "Text", "Lv.3", 26, Text::FontFace::Title, ink, {0, 0}, {96, 52}, Text::HAlign::Center);
 
     // The big start, under the song that will play.
-    Node* song = Place(canvas, "Song", {1380, 718}, {500, 136});
+    Node* song = Place(canvas, "Song", {1380, 730}, {500, 128});
     Glass(song, 16);
     Label(song, "Heading", "NOW PLAYING", 24, Text::FontFace::Title, magenta, {28, 14}, {440, 30});
-    menu->songT = Label(song, "Name", "", 32, Text::FontFace::Body, white, {28, 44}, {444, 84});
+    menu->songT = Label(song, "Name", "", 32, Text::FontFace::Body, white, {28, 42}, {444, 80});
     menu->songT->lineSpacing = 1.05f;
     menu->startBtn = WideButton(engine, canvas, "StartBtn", "START", {1380, 870}, {500, 150}, Color::Hex(magenta), 72);
 
     // Round buttons along the right edge.
-    menu->voteBtn = RoundButton(canvas, "VoteBtn", "+1", "VOTE", {1770, 250}, gold);
+    menu->voteBtn = RoundButton(canvas, "VoteBtn", "+1", "VOTE", {1770, 232}, gold);
     auto* pulse = menu->voteBtn->node->AddBehaviour<AnimScale>();
     pulse->rect = menu->voteBtn->node;
     menu->voteBtn->node->pivot = {0.5f, 0.5f};
     menu->voteBtn->node->anchoredPosition = menu->voteBtn->node->anchoredPosition + Vec2{60, 60};
-    menu->fbBtn = RoundButton(canvas, "FbBtn", "f", "STUDIO", {1770, 400}, cyan);
-    menu->creditBtn = RoundButton(canvas, "CreditBtn", "i", "CREDITS", {1770, 550}, violet);
+    menu->fbBtn = RoundButton(canvas, "FbBtn", "f", "STUDIO", {1770, 404}, cyan);
+    menu->creditBtn = RoundButton(canvas, "CreditBtn", "i", "CREDITS", {1770, 562}, violet);
 }
 
 void BuildTitle(Node* canvas) {
@@ -455,6 +455,10 @@ void BuildStage(Engine& engine, MenuM* menu) {
     // The renderer paints the indigo sky; the stage draws over it, the interface over both.
     auto* backdrop = stage->CreateChild("Backdrop")->AddBehaviour<StageBackdrop>();
     backdrop->sortingOrder = -200;
+    // A little further back and wider than the match's, so the light towers stand clear of the
+    // round buttons on the right.
+    backdrop->depth = 12;
+    backdrop->archRadius = 4.6f;
     backdrop->beat.source = music;
     auto* floor = stage->CreateChild("Floor")->AddBehaviour<StageFloor>();
     floor->sortingOrder = -100;
