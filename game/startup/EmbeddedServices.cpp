@@ -1,12 +1,42 @@
 #include "startup/EmbeddedServices.h"
 
+#include <spdlog/sinks/base_sink.h>
+#include <spdlog/spdlog.h>
+
 #include <exception>
+#include <memory>
+#include <mutex>
 
 #include "platform/Log.h"
 #include "services/common/ServerSettings.h"
 #include "services/host/ServiceHost.h"
 
 namespace bs {
+
+namespace {
+
+// The services log through spdlog; inside the game their lines join the game's own log (file and
+// stderr), so standard output stays free for what the game prints there (the bot's result line).
+class GameLogSink : public spdlog::sinks::base_sink<std::mutex> {
+protected:
+    void sink_it_(const spdlog::details::log_msg& msg) override {
+        LogLevel level = msg.level >= spdlog::level::err    ? LogLevel::Error
+                         : msg.level == spdlog::level::warn ? LogLevel::Warn
+                         : msg.level == spdlog::level::info ? LogLevel::Info
+                                                             : LogLevel::Debug;
+        Log::Write(level, std::string("services: ") + std::string(msg.payload.data(), msg.payload.size()));
+    }
+    void flush_() override {}
+};
+
+void RouteServiceLogToGameLog() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        spdlog::set_default_logger(std::make_shared<spdlog::logger>("services", std::make_shared<GameLogSink>()));
+    });
+}
+
+}  // namespace
 
 EmbeddedServices::EmbeddedServices() = default;
 
@@ -23,6 +53,7 @@ std::filesystem::path EmbeddedServices::SeedContentDir(const std::filesystem::pa
 bool EmbeddedServices::Start(const std::filesystem::path& dataDir, const std::filesystem::path& gameContentDir,
                              const std::string& socialAppId, std::string& error) {
     Stop();
+    RouteServiceLogToGameLog();
     ServerSettings s;
     s.dev = true;
     s.logLevel = "warn";
