@@ -51,6 +51,7 @@ TEST_F(MenuMTest, ANewPlayerSeesTheNameDialogAndStartClearsTheFlag) {
     EXPECT_EQ(Global().isNewPlayer, 0);
     EXPECT_EQ(Global().modeGame, 0);
     EXPECT_TRUE(RoomService::Of(engine).OfflineMode());
+    EXPECT_EQ(SceneS::Instance->nameScene, "GameS");  // through the loader and its loading screen
     StepUntil([&] { return engine.ActiveScene() == "GameS"; });
     EXPECT_NE(engine.FindNode("MatchStandIn"), nullptr);
     EXPECT_EQ(MenuM::Instance, nullptr);
