@@ -92,6 +92,7 @@ void ResultS::ShowStatusResult() {
     PlaySfx(won ? SoundS::sfxWin : SoundS::sfxLose);
     if (!statusT) return;
     statusT->text = won ? "Win" : "LOSE";
+    statusT->color = won ? winColor : loseColor;
     statusT->node->scale = Vec3::One() * statusFrom;
     TweenScale(statusT->node, 1, statusSeconds).SetEase(Ease::OutElastic);
 }

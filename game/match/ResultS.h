@@ -21,6 +21,8 @@ class ResultS : public Behaviour {
 public:
     std::array<Text*, 2> scoreT{};  // both show the counting score
     Text* statusT = nullptr;        // "Win" or "LOSE"
+    Color winColor = Color::Hex(0xFFD23F);   // gold
+    Color loseColor = Color::Hex(0xFF3CAC);  // magenta: a loss reads apart from a win at a glance
     Node* resultTCont = nullptr;    // first six children: Perfect, Great, Good, Cool, Miss, Fail
     Text* userT = nullptr;          // the player line
     Image* diffImg = nullptr;       // tinted by difficulty; its first child holds the label
