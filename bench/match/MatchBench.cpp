@@ -89,7 +89,7 @@ int LongestTrack() {
     return best;
 }
 
-void SimulationSpeed(int track, FontCache& fonts) {
+void SimulationSpeed(int track, FontCache& fonts, long renderFrames) {
     fmt::print("1-2. simulation speed and frame time: track {} played by the bot (skill 0.9) at 60 fps, "
                "headless audio\n",
                track);
@@ -112,7 +112,8 @@ void SimulationSpeed(int track, FontCache& fonts) {
         long frames = 0;
         std::vector<double> frameMs;
         auto t0 = Clock::now();
-        while (!m.Over() && frames < 60 * 600) {
+        // The software rasterizer is slow: the first renderFrames frames (ready/go and play) give the rate.
+        while (!m.Over() && frames < renderFrames) {
             auto f0 = Clock::now();
             m.Step();
             surface.Render(m.engine);
@@ -120,8 +121,9 @@ void SimulationSpeed(int track, FontCache& fonts) {
             ++frames;
         }
         double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-        fmt::print("   update + software rendering at 1280x720: {} frames in {:.2f} s wall: {:.0f} frames/s\n",
-                   frames, wall, frames / wall);
+        fmt::print("   update + software rendering at 1280x720: the first {} frames ({:.0f} s of the match) in {:.2f} "
+                   "s wall: {:.1f} frames/s\n",
+                   frames, frames / 60.0, wall, frames / wall);
         fmt::print("   frame time (step + render into a 1280x720 SDL software surface): median {:.2f} ms, p99 "
                    "{:.2f} ms, max {:.2f} ms\n",
                    Percentile(frameMs, 0.5), Percentile(frameMs, 0.99),
@@ -255,14 +257,21 @@ void Allocations(int track) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool quick = argc > 1 && std::string(argv[1]) == "--quick";
+    bool quick = false;
+    long renderFrames = 900;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--quick") quick = true;
+        if (a == "--render-frames" && i + 1 < argc) renderFrames = std::atol(argv[++i]);
+    }
+    setvbuf(stdout, nullptr, _IOLBF, 0);  // progress shows line by line when redirected
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     Log::SetStderr(false);
     Log::SetLevel(LogLevel::Info);
     SDL_Init(SDL_INIT_VIDEO);
     FontCache fonts;
     const int track = LongestTrack();
-    if (!quick) SimulationSpeed(track, fonts);
+    if (!quick) SimulationSpeed(track, fonts, renderFrames);
     JudgementPrecision(track);
     PointerPhase(track);
     Allocations(track);
