@@ -19,6 +19,7 @@ void ServiceHost::Start() {
         o.appId = settings.socialAppId;
         o.appSecret = settings.socialAppSecret;
         o.tokenTtlSeconds = settings.socialTokenTtlSeconds;
+        o.dataDir = settings.dataDir;
         social = std::make_unique<SocialDevService>(o, clock);
         social->Start();
         if (settings.graphUrl.empty()) settings.graphUrl = social->Url();

@@ -2,10 +2,14 @@
 
 #include <httplib.h>
 
+#include <filesystem>
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "services/common/Crypto.h"
+#include "services/common/Store.h"
+#include "services/common/StoreSettings.h"
 #include "services/social/PngWriter.h"
 
 namespace bs {
@@ -53,7 +57,26 @@ std::string AccessTokenOf(const httplib::Request& req) {
     return "";
 }
 
+SocialDevService::User SplitName(const std::string& id, const std::string& name) {
+    SocialDevService::User u;
+    u.id = id;
+    size_t space = name.find(' ');
+    u.firstName = name.substr(0, space);
+    u.lastName = space == std::string::npos ? "" : name.substr(space + 1);
+    return u;
+}
+
+const std::vector<Migration> kSocialMigrations = {
+    {1, "social users and tokens",
+     "CREATE TABLE social_users (id TEXT PRIMARY KEY, first_name TEXT NOT NULL, last_name TEXT NOT NULL);"
+     "CREATE TABLE social_tokens (token_hash TEXT PRIMARY KEY, user_id TEXT NOT NULL, app_id TEXT NOT NULL,"
+     " expires_at BIGINT NOT NULL);"},
+};
+
 }  // namespace
+
+// The server stops before the store closes: no request may reach a closed store.
+SocialDevService::~SocialDevService() { Stop(); }
 
 SocialDevService::SocialDevService(const SocialDevOptions& o, Clock clock)
     : options(o), now(std::move(clock)), http([&] {
@@ -63,6 +86,16 @@ SocialDevService::SocialDevService(const SocialDevOptions& o, Clock clock)
           h.threads = 8;
           return h;
       }()) {
+    if (!options.dataDir.empty()) {
+        std::filesystem::create_directories(options.dataDir);
+        StoreSettings st;
+        st.kind = "sqlite";
+        st.sqlitePath = (std::filesystem::path(options.dataDir) / "social-dev.sqlite").string();
+        st.readers = 2;
+        store = Store::Open(st);
+        store->Migrate(kSocialMigrations);
+        Load();
+    }
     auto& server = http.Server();
 
     server.Get("/dialog/oauth", [this](const httplib::Request& req, httplib::Response& res) {
@@ -89,7 +122,7 @@ SocialDevService::SocialDevService(const SocialDevOptions& o, Clock clock)
         if (!IsLoopbackRedirect(redirect)) return GraphError(res, 400, "redirect_uri must be a loopback address", 191);
         std::string name = req.get_param_value("name");
         if (name.empty() || name.size() > 60) return GraphError(res, 400, "a name of 1 to 60 characters is needed", 100);
-        auto [user, token] = CreateUser(name, options.tokenTtlSeconds);
+        auto [user, token] = SignIn(name, options.tokenTtlSeconds);
         std::string sep = redirect.find('?') == std::string::npos ? "?" : "&";
         res.set_redirect(fmt::format("{}{}access_token={}&expires_in={}&state={}", redirect, sep, UrlEncode(token),
                                      options.tokenTtlSeconds, UrlEncode(req.get_param_value("state"))),
@@ -137,7 +170,7 @@ SocialDevService::SocialDevService(const SocialDevOptions& o, Clock clock)
             return GraphError(res, 400, "The app access token is not valid for this app");
         std::string input = req.get_param_value("input_token");
         std::lock_guard lock(mutex);
-        auto it = tokens.find(input);
+        auto it = tokens.find(Crypto::Sha256Hex(input));
         nlohmann::json data;
         if (it == tokens.end()) {
             data = {{"is_valid", false}, {"error", {{"message", "Invalid OAuth access token"}, {"code", 190}}}};
@@ -174,18 +207,48 @@ void SocialDevService::Start() { http.Start(); }
 void SocialDevService::Stop() { http.Stop(); }
 
 std::pair<SocialDevService::User, std::string> SocialDevService::CreateUser(const std::string& name, int64_t ttl) {
-    User u;
-    // Numeric ids, as the network's are.
+    // Numeric ids, as the network's are; a test user is a new one each time.
     std::string hex = Crypto::RandomHex(7);
-    u.id = "10" + std::to_string(std::stoull(hex, nullptr, 16) % 10000000000000ull);
-    size_t space = name.find(' ');
-    u.firstName = name.substr(0, space);
-    u.lastName = space == std::string::npos ? "" : name.substr(space + 1);
+    return Issue(SplitName("10" + std::to_string(std::stoull(hex, nullptr, 16) % 10000000000000ull), name), ttl);
+}
+
+std::pair<SocialDevService::User, std::string> SocialDevService::SignIn(const std::string& name, int64_t ttl) {
+    return Issue(SplitName(IdForName(name), name), ttl);
+}
+
+std::string SocialDevService::IdForName(const std::string& name) {
+    // "20" keeps these apart from the random test users' "10" ids.
+    std::string hex = Crypto::Sha256Hex("social-dev name\n" + name).substr(0, 14);
+    return "20" + std::to_string(std::stoull(hex, nullptr, 16) % 10000000000000ull);
+}
+
+std::pair<SocialDevService::User, std::string> SocialDevService::Issue(const User& u, int64_t ttl) {
     std::string token = "EAA" + Crypto::RandomHex(32);
+    std::string hash = Crypto::Sha256Hex(token);
+    Token t{u.id, options.appId, now() / 1000 + ttl};
+    // On disk first: a token handed out is one that survives a restart.
+    if (store)
+        store->Write([&](StoreTx& tx) {
+            tx.Exec("INSERT INTO social_users (id, first_name, last_name) VALUES ($1, $2, $3) "
+                    "ON CONFLICT (id) DO UPDATE SET first_name = excluded.first_name, last_name = excluded.last_name",
+                    {u.id, u.firstName, u.lastName});
+            tx.Exec("INSERT INTO social_tokens (token_hash, user_id, app_id, expires_at) VALUES ($1, $2, $3, $4)",
+                    {hash, t.userId, t.appId, t.expiresAt});
+        });
     std::lock_guard lock(mutex);
     users[u.id] = u;
-    tokens[token] = {u.id, options.appId, now() / 1000 + ttl};
+    tokens[hash] = t;
     return {u, token};
+}
+
+void SocialDevService::Load() {
+    // Expired tokens are loaded too, so they answer "expired" rather than "unknown".
+    store->Read([&](StoreTx& tx) {
+        for (const auto& r : tx.Query("SELECT id, first_name, last_name FROM social_users"))
+            users[r.Text(0)] = {r.Text(0), r.Text(1), r.Text(2)};
+        for (const auto& r : tx.Query("SELECT token_hash, user_id, app_id, expires_at FROM social_tokens"))
+            tokens[r.Text(0)] = {r.Text(1), r.Text(2), r.Int(3)};
+    });
 }
 
 bool SocialDevService::AppCredentialsOk(const std::string& accessToken) const {
@@ -193,7 +256,7 @@ bool SocialDevService::AppCredentialsOk(const std::string& accessToken) const {
 }
 
 const SocialDevService::Token* SocialDevService::FindToken(const std::string& token, bool& expired) const {
-    auto it = tokens.find(token);
+    auto it = tokens.find(Crypto::Sha256Hex(token));
     if (it == tokens.end()) return nullptr;
     if (it->second.expiresAt <= now() / 1000) {
         expired = true;

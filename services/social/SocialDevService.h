@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -15,14 +16,20 @@ struct SocialDevOptions {
     std::string appId;
     std::string appSecret;
     int64_t tokenTtlSeconds = 3600;
+    // When set, users and tokens are kept in DATA_DIR/social-dev.sqlite and survive a restart;
+    // empty keeps them in memory only.
+    std::string dataDir;
 };
 
+class Store;
+
 // A local stand-in for the social network, with its shapes: the login dialog, the profile
-// query, profile pictures, token inspection and test users. For local play and tests only:
-// users and tokens live in memory.
+// query, profile pictures, token inspection and test users. For local play and tests only.
+// The dialog gives one user per name, so signing in again by name finds the same account.
 class SocialDevService {
 public:
     explicit SocialDevService(const SocialDevOptions& options, Clock clock = SystemNowMs);
+    ~SocialDevService();
     void Start();
     void Stop();
     std::string Url() const { return http.Url(); }
@@ -39,6 +46,10 @@ public:
     };
     // Creates a user named name with a token of this app that lives ttlSeconds (0: expired).
     std::pair<User, std::string> CreateUser(const std::string& name, int64_t ttlSeconds);
+    // The dialog's user: the same id for the same name, with a new token.
+    std::pair<User, std::string> SignIn(const std::string& name, int64_t ttlSeconds);
+    // The numeric id the dialog gives a name.
+    static std::string IdForName(const std::string& name);
 
     // Only loopback addresses may receive a token from the dialog.
     static bool IsLoopbackRedirect(const std::string& url);
@@ -47,13 +58,16 @@ public:
 private:
     bool AppCredentialsOk(const std::string& accessToken) const;
     const Token* FindToken(const std::string& token, bool& expired) const;
+    std::pair<User, std::string> Issue(const User& user, int64_t ttlSeconds);
+    void Load();
 
     SocialDevOptions options;
     Clock now;
     HttpService http;
     mutable std::mutex mutex;
+    std::unique_ptr<Store> store;  // null without a data dir
     std::map<std::string, User> users;
-    std::map<std::string, Token> tokens;
+    std::map<std::string, Token> tokens;  // by the token's SHA-256: the raw token is never kept
 };
 
 }  // namespace bs

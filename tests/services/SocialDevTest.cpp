@@ -112,4 +112,146 @@ TEST_F(SocialDev, EachUserHasAPictureOfItsOwn) {
     EXPECT_EQ(client->Get("/12345/picture?type=normal")->status, 404);
 }
 
+// social-dev on a data dir, restarted as the game restarts it.
+class SocialDevRestart : public ::testing::Test {
+protected:
+    void Restart(const std::string& dataDir) {
+        client.reset();
+        service.reset();
+        SocialDevOptions o;
+        o.appId = "app-1";
+        o.appSecret = "app-1-secret-0123456789";
+        o.tokenTtlSeconds = 600;
+        o.dataDir = dataDir;
+        service = std::make_unique<SocialDevService>(o, [this] { return nowMs.load(); });
+        service->Start();
+        client = std::make_unique<httplib::Client>(service->Url());
+    }
+    void Restart() { Restart(dir.path.string()); }
+    // Submits the login dialog; returns the token from the redirect.
+    std::string SignIn(const std::string& name) {
+        auto res = client->Post("/dialog/oauth",
+                                "name=" + SocialVerifier::UrlEncode(name) +
+                                    "&client_id=app-1&redirect_uri=http%3A%2F%2F127.0.0.1%3A5555%2Fcb&state=s",
+                                "application/x-www-form-urlencoded");
+        EXPECT_TRUE(res && res->status == 302);
+        if (!res) return "";
+        std::string location = res->get_header_value("Location");
+        size_t start = location.find("access_token=") + 13;
+        return location.substr(start, location.find('&', start) - start);
+    }
+    int MeStatus(const std::string& token, std::string* id = nullptr) {
+        auto res = client->Get(("/me?fields=id&access_token=" + token).c_str());
+        if (!res) return 0;
+        if (id && res->status == 200) *id = json::parse(res->body)["id"];
+        return res->status;
+    }
+    json Inspect(const std::string& token) {
+        auto res = client->Get(("/debug_token?input_token=" + token + "&access_token=" +
+                                SocialVerifier::UrlEncode("app-1|app-1-secret-0123456789"))
+                                   .c_str());
+        EXPECT_TRUE(res && res->status == 200);
+        return res ? json::parse(res->body)["data"] : json();
+    }
+    TempDir dir;
+    std::atomic<int64_t> nowMs{1'800'000'000'000};
+    std::unique_ptr<SocialDevService> service;
+    std::unique_ptr<httplib::Client> client;
+};
+
+TEST_F(SocialDevRestart, ATokenIssuedBeforeARestartIsValidAfterIt) {
+    Restart();
+    std::string dialogToken = SignIn("Rin Tanaka");
+    std::string idBefore;
+    ASSERT_EQ(MeStatus(dialogToken, &idBefore), 200);
+    auto res = client->Post("/app-1/accounts/test-users?name=Test%20Person&access_token=app-1%7Capp-1-secret-0123456789");
+    ASSERT_TRUE(res && res->status == 200);
+    json testUser = json::parse(res->body);
+
+    Restart();
+    std::string idAfter;
+    EXPECT_EQ(MeStatus(dialogToken, &idAfter), 200);
+    EXPECT_EQ(idAfter, idBefore);
+    auto profile = client->Get(("/me?fields=first_name,last_name&access_token=" + dialogToken).c_str());
+    ASSERT_TRUE(profile && profile->status == 200);
+    EXPECT_EQ(json::parse(profile->body), (json{{"first_name", "Rin"}, {"last_name", "Tanaka"}}));
+    auto data = Inspect(testUser["access_token"]);
+    EXPECT_TRUE(data["is_valid"].get<bool>());
+    EXPECT_EQ(data["user_id"], testUser["id"]);
+    EXPECT_EQ(client->Get(("/" + idAfter + "/picture").c_str())->status, 200);
+    EXPECT_EQ(MeStatus("EAA" + std::string(64, '0')), 401);
+}
+
+TEST_F(SocialDevRestart, TokensAreKeptOnlyAsHashes) {
+    Restart();
+    std::string token = SignIn("Rin Tanaka");
+    ASSERT_EQ(token.size(), 67u);
+    Restart();
+    ASSERT_EQ(MeStatus(token), 200);
+    service.reset();
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(bytes.find(token.substr(3)), std::string::npos) << entry.path();
+        ++files;
+    }
+    EXPECT_GT(files, 0);
+}
+
+TEST_F(SocialDevRestart, TheSameNameGivesTheSameUserAcrossRestarts) {
+    Restart();
+    std::string first, again, other;
+    ASSERT_EQ(MeStatus(SignIn("Rin Tanaka"), &first), 200);
+    ASSERT_EQ(MeStatus(SignIn("Rin Tanaka"), &again), 200);
+    ASSERT_EQ(MeStatus(SignIn("Rin Tanak"), &other), 200);
+    EXPECT_EQ(first, again);
+    EXPECT_NE(first, other);
+    EXPECT_EQ(first, SocialDevService::IdForName("Rin Tanaka"));
+    EXPECT_EQ(first.find_first_not_of("0123456789"), std::string::npos) << first;
+
+    Restart();
+    std::string afterRestart;
+    ASSERT_EQ(MeStatus(SignIn("Rin Tanaka"), &afterRestart), 200);
+    EXPECT_EQ(afterRestart, first);
+    // Without a data dir, too: the id comes from the name.
+    Restart("");
+    std::string inMemory;
+    ASSERT_EQ(MeStatus(SignIn("Rin Tanaka"), &inMemory), 200);
+    EXPECT_EQ(inMemory, first);
+}
+
+TEST_F(SocialDevRestart, AnExpiredTokenStaysRefusedAfterARestart) {
+    Restart();
+    std::string token = SignIn("Rin Tanaka");
+    std::string fresh;
+    nowMs += 601'000;
+    fresh = SignIn("Rin Tanaka");
+    ASSERT_EQ(MeStatus(token), 401);
+
+    Restart();
+    auto me = client->Get(("/me?access_token=" + token).c_str());
+    ASSERT_TRUE(me);
+    EXPECT_EQ(me->status, 401);
+    EXPECT_NE(me->body.find("expired"), std::string::npos) << me->body;
+    EXPECT_FALSE(Inspect(token)["is_valid"].get<bool>());
+    EXPECT_EQ(MeStatus(fresh), 200);
+    nowMs += 601'000;
+    Restart();
+    EXPECT_EQ(MeStatus(fresh), 401);
+}
+
+TEST_F(SocialDevRestart, WithoutADataDirNothingIsWrittenAndTokensEndWithTheService) {
+    auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path);
+    Restart("");
+    std::string token = SignIn("Rin Tanaka");
+    ASSERT_EQ(MeStatus(token), 200);
+    Restart("");
+    EXPECT_EQ(MeStatus(token), 401);
+    service.reset();
+    std::filesystem::current_path(cwd);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path));
+}
+
 }  // namespace bs::test
