@@ -3,8 +3,10 @@
 #include <fmt/format.h>
 
 #include "match/GameM.h"
+#include "match/RewardBackendOnline.h"
 #include "match/SoundS.h"
 #include "platform/Advert.h"
+#include "platform/BackendClient.h"
 #include "platform/Button.h"
 #include "platform/Engine.h"
 #include "platform/Image.h"
@@ -31,7 +33,12 @@ void PlaySfx(int id) {
 }  // namespace
 
 RewardBackend& ResultS::Backend() {
-    return backend ? *backend : offlineBackend;
+    if (backend) return *backend;
+    // Only a client that exists already: a match played without one stays offline.
+    BackendClient* client = GetEngine().GetSystem<BackendClient>();
+    if (!client || !client->SignedIn()) return offlineBackend;
+    if (!online) online = std::make_unique<RewardBackendOnline>(*client);
+    return *online;
 }
 
 void ResultS::Awake() {
@@ -246,8 +253,8 @@ void ResultS::Leave() {
 }
 
 void ResultS::DisplayInfo(const std::string& text) {
-    // The info popup takes these when the start-up screens arrive; until then the log has them.
     Log::Warn("{}", text);
+    if (showInfo) showInfo(text);
 }
 
 }  // namespace bs

@@ -1,5 +1,7 @@
 #pragma once
 #include <array>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "match/RewardBackend.h"
@@ -32,8 +34,13 @@ public:
     int stateBtn = 0;      // which button started the coin credit: 0 home, 1 restart
     int scoreFinTemp = 0;  // the value being counted up on the score labels
 
-    // Where the progress goes; null: no backend, the progress stays on this device.
+    // Where the progress goes; null: the game's backend client while it is signed in, else no
+    // backend and the progress stays on this device.
     RewardBackend* backend = nullptr;
+
+    // Where a failure's report text is shown; the scenes layer points it at the info popup.
+    // Unset, the text goes to the log.
+    static inline std::function<void(const std::string& text)> showInfo;
 
     // What the last showing awarded.
     int coinGained = 0;
@@ -78,6 +85,7 @@ protected:
 private:
     RewardBackend& Backend();
     void Leave();
+    std::unique_ptr<RewardBackend> online;
     static void DisplayInfo(const std::string& text);
 };
 
