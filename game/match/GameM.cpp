@@ -319,7 +319,7 @@ void GameM::BackToHome() {
 }
 
 void GameM::ChangeScene(const std::string& sceneName) {
-    // The scene loader's loading screen takes this over when the start-up screens arrive.
+    if (changeScene && changeScene(sceneName)) return;
     GetEngine().LoadScene(sceneName);
 }
 

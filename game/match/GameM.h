@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,9 @@ class UIS;
 class GameM : public Behaviour, public RoomCallbacks {
 public:
     static inline GameM* Instance = nullptr;
+    // How the match leaves for another scene; the scenes layer points it at the scene loader.
+    // Unset (or when it declines by returning false), the engine loads the scene at once.
+    static inline std::function<bool(const std::string& sceneName)> changeScene;
 
     UIS* uiS = nullptr;
     ResultS* resultS = nullptr;    // hidden until the match ends

@@ -1,10 +1,14 @@
 #include "scenes/Scenes.h"
 
 #include "match/DancerTemplates.h"
+#include "match/GameM.h"
+#include "match/ResultS.h"
 #include "platform/Engine.h"
 #include "scenes/GameScene.h"
 #include "scenes/LoginScene.h"
 #include "scenes/MenuScene.h"
+#include "startup/InfoS.h"
+#include "startup/SceneS.h"
 
 namespace bs {
 
@@ -15,6 +19,18 @@ void Scenes::RegisterAll(Engine& engine) {
     // each scene's builder registers itself here as it arrives
     LoginScene::Register(engine);
     MenuScene::Register(engine);
+    ConnectMatch();
+}
+
+void Scenes::ConnectMatch() {
+    ResultS::showInfo = [](const std::string& text) {
+        if (InfoS::Instance) InfoS::Instance->DisplayInfo(text);
+    };
+    GameM::changeScene = [](const std::string& sceneName) {
+        if (!SceneS::Instance) return false;
+        SceneS::Instance->ChangeScene(sceneName);
+        return true;
+    };
 }
 
 }  // namespace bs

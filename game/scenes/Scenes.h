@@ -8,6 +8,9 @@ class Engine;
 class Scenes {
 public:
     static void RegisterAll(Engine& engine);
+    // Points the match's failure texts at the info popup and its scene changes at the scene
+    // loader (the match library sits below the start-up screens and cannot call them itself).
+    static void ConnectMatch();
 };
 
 }  // namespace bs
