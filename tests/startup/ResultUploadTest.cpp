@@ -149,10 +149,12 @@ TEST_F(ResultUpload, TheFinishedMatchIsOnTheBackendAndHomeCreditsTheCoins) {
     // Nothing is credited before the player leaves.
     EXPECT_EQ(after.currencies.at("CO"), coinsBefore);
 
-    ASSERT_GT(r.coinGained, 0);
+    // Read before leaving: the scene change takes the panel with it.
+    const int gained = r.coinGained;
+    ASSERT_GT(gained, 0);
     ASSERT_TRUE(r.homeBtn->Press());
     ASSERT_TRUE(StepUntil([&] { return loader->nameScene == "MenuS"; }));
-    EXPECT_EQ(ReadPlayer().currencies.at("CO"), coinsBefore + r.coinGained);
+    EXPECT_EQ(ReadPlayer().currencies.at("CO"), coinsBefore + gained);
 }
 
 TEST_F(ResultUpload, RestartCreditsTheCoinsAndLoadsTheMatchThroughTheLoader) {
