@@ -10,6 +10,7 @@
 #include "platform/CanvasGroup.h"
 #include "platform/Engine.h"
 #include "platform/Image.h"
+#include "platform/ModalCard.h"
 #include "platform/RectLayout.h"
 #include "platform/Text.h"
 #include "platform/Tween.h"
@@ -17,20 +18,6 @@
 namespace bs {
 
 namespace {
-
-Text* AddText(Node* parent, const char* name, std::string text, float size, Text::FontFace face, Color color,
-              Vec2 pos, Vec2 box) {
-    Node* n = parent->CreateChild(name);
-    n->anchoredPosition = pos;
-    n->size = box;
-    auto* t = n->AddBehaviour<Text>();
-    t->text = std::move(text);
-    t->fontSize = size;
-    t->font = face;
-    t->color = color;
-    t->outlineWidth = 3;
-    return t;
-}
 
 const char* TitleOf(AdvertOverlay::Kind kind) {
     switch (kind) {
@@ -49,31 +36,16 @@ const char* TitleOf(AdvertOverlay::Kind kind) {
 AdvertOverlay* AdvertOverlay::Build(Engine& engine, Kind kind, float length,
                                     std::function<void(bool)> onDone) {
     Engine::BuildScope scope(engine);
-    Node* root = engine.CreateNode("AdvertOverlay");
-    RectLayout::Stretch(*root);
-    auto* group = root->AddBehaviour<CanvasGroup>();
-    group->blocksRaycasts = true;
-
-    Node* shade = root->CreateChild("Shade");
-    RectLayout::Stretch(*shade);
-    auto* shadeImg = shade->AddBehaviour<Image>();
-    shadeImg->color = Color::Hex(0x0B0620, 0.94f);
-    shadeImg->raycastTarget = true;
-
-    Node* card = root->CreateChild("Card");
-    card->size = {1100, 660};
-    auto* cardImg = card->AddBehaviour<Image>();
-    cardImg->color = Color::Hex(0x1A0F38, 0.85f);
-    cardImg->cornerRadius = 24;
-    cardImg->outlineWidth = 2;
-    cardImg->outlineColor = Color::Hex(0x6C4BD8);
+    const ModalCard modal = ModalCard::Build(engine, "AdvertOverlay", 0.94f, {1100, 660}, 0.85f);
+    Node* root = modal.root;
+    Node* card = modal.card;
 
     auto* overlay = root->AddBehaviour<AdvertOverlay>();
     overlay->kind = kind;
     overlay->length = length;
     overlay->onDone = std::move(onDone);
-    overlay->titleT = AddText(card, "Title", TitleOf(kind), 56, Text::FontFace::Title, Color::Hex(0xFFFFFF),
-                              {0, -250}, {1000, 80});
+    overlay->titleT = ModalCard::AddText(card, "Title", TitleOf(kind), 56, Text::FontFace::Title,
+                                         Color::Hex(0xFFFFFF), {0, -250}, {1000, 80}, 3);
 
     // The "video": the studio's logo over a screen that fills as the advert runs.
     Node* screen = card->CreateChild("Screen");
@@ -105,8 +77,8 @@ AdvertOverlay* AdvertOverlay::Build(Engine& engine, Kind kind, float length,
     overlay->progressImg->fillMethod = Image::FillMethod::Horizontal;
     overlay->progressImg->fillAmount = 0;
 
-    overlay->countdownT =
-        AddText(card, "Countdown", "", 40, Text::FontFace::Body, Color::Hex(0xB9B3D6), {0, 260}, {1000, 60});
+    overlay->countdownT = ModalCard::AddText(card, "Countdown", "", 40, Text::FontFace::Body,
+                                             Color::Hex(0xB9B3D6), {0, 260}, {1000, 60}, 3);
 
     Node* close = card->CreateChild("Close");
     close->anchoredPosition = {500, -280};
@@ -116,7 +88,7 @@ AdvertOverlay* AdvertOverlay::Build(Engine& engine, Kind kind, float length,
     closeImg->cornerRadius = 42;
     overlay->closeBtn = close->AddBehaviour<Button>();
     overlay->closeBtn->keyAction = "back";
-    AddText(close, "X", "X", 44, Text::FontFace::Title, Color::Hex(0xFFFFFF), {0, 0}, {84, 84});
+    ModalCard::AddText(close, "X", "X", 44, Text::FontFace::Title, Color::Hex(0xFFFFFF), {0, 0}, {84, 84}, 3);
     return overlay;
 }
 

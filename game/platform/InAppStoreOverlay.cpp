@@ -1,33 +1,21 @@
 #include "platform/InAppStoreOverlay.h"
 
-#include <utility>
-
 #include <fmt/format.h>
+
+#include <utility>
 
 #include "platform/Assets.h"
 #include "platform/Button.h"
 #include "platform/CanvasGroup.h"
 #include "platform/Engine.h"
 #include "platform/Image.h"
+#include "platform/ModalCard.h"
 #include "platform/RectLayout.h"
 #include "platform/Text.h"
 
 namespace bs {
 
 namespace {
-
-Text* AddText(Node* parent, const char* name, std::string text, float size, Text::FontFace face, Color color,
-              Vec2 pos, Vec2 box) {
-    Node* n = parent->CreateChild(name);
-    n->anchoredPosition = pos;
-    n->size = box;
-    auto* t = n->AddBehaviour<Text>();
-    t->text = std::move(text);
-    t->fontSize = size;
-    t->font = face;
-    t->color = color;
-    return t;
-}
 
 Button* AddButton(Node* parent, const char* name, const char* label, Color color, Vec2 pos) {
     Node* n = parent->CreateChild(name);
@@ -37,7 +25,7 @@ Button* AddButton(Node* parent, const char* name, const char* label, Color color
     img->color = color;
     img->cornerRadius = 48;
     auto* btn = n->AddBehaviour<Button>();
-    AddText(n, "Label", label, 40, Text::FontFace::Title, Color::Hex(0xFFFFFF), {0, 0}, {360, 96});
+    ModalCard::AddText(n, "Label", label, 40, Text::FontFace::Title, Color::Hex(0xFFFFFF), {0, 0}, {360, 96});
     return btn;
 }
 
@@ -46,39 +34,24 @@ Button* AddButton(Node* parent, const char* name, const char* label, Color color
 InAppStoreOverlay* InAppStoreOverlay::Build(Engine& engine, const CoinPack& pack,
                                             std::function<void(int coins)> onPurchased) {
     Engine::BuildScope scope(engine);
-    Node* root = engine.CreateNode("InAppStoreOverlay");
-    RectLayout::Stretch(*root);
-    auto* group = root->AddBehaviour<CanvasGroup>();
-    group->blocksRaycasts = true;
-
-    Node* shade = root->CreateChild("Shade");
-    RectLayout::Stretch(*shade);
-    auto* shadeImg = shade->AddBehaviour<Image>();
-    shadeImg->color = Color::Hex(0x0B0620, 0.8f);
-    shadeImg->raycastTarget = true;
-
-    Node* card = root->CreateChild("Card");
-    card->size = {900, 520};
-    auto* cardImg = card->AddBehaviour<Image>();
-    cardImg->color = Color::Hex(0x1A0F38, 0.95f);
-    cardImg->cornerRadius = 24;
-    cardImg->outlineWidth = 2;
-    cardImg->outlineColor = Color::Hex(0x6C4BD8);
+    const ModalCard modal = ModalCard::Build(engine, "InAppStoreOverlay", 0.8f, {900, 520}, 0.95f);
+    Node* root = modal.root;
+    Node* card = modal.card;
 
     auto* overlay = root->AddBehaviour<InAppStoreOverlay>();
     overlay->pack = pack;
     overlay->onPurchased = std::move(onPurchased);
-    AddText(card, "Title", "CONFIRM PURCHASE", 52, Text::FontFace::Title, Color::Hex(0xFFFFFF), {0, -190},
-            {840, 70});
+    ModalCard::AddText(card, "Title", "CONFIRM PURCHASE", 52, Text::FontFace::Title, Color::Hex(0xFFFFFF),
+                       {0, -190}, {840, 70});
     Node* coin = card->CreateChild("Coin");
     coin->anchoredPosition = {0, -70};
     coin->size = {110, 110};
     auto* coinImg = coin->AddBehaviour<Image>();
     coinImg->picture = Assets::Of(engine).Picture("pict/coin.png");
     coinImg->preserveAspect = true;
-    overlay->messageT = AddText(card, "Message",
-                                fmt::format("Buy {} coins for {}?", pack.coins, pack.price), 40,
-                                Text::FontFace::Body, Color::Hex(0xB9B3D6), {0, 50}, {840, 100});
+    overlay->messageT =
+        ModalCard::AddText(card, "Message", fmt::format("Buy {} coins for {}?", pack.coins, pack.price), 40,
+                           Text::FontFace::Body, Color::Hex(0xB9B3D6), {0, 50}, {840, 100});
     overlay->confirmBtn = AddButton(card, "Confirm", "BUY", Color::Hex(0xFF3CAC), {-200, 180});
     overlay->cancelBtn = AddButton(card, "Cancel", "CANCEL", Color::Hex(0x6C4BD8), {200, 180});
     overlay->cancelBtn->keyAction = "back";
