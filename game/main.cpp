@@ -2,6 +2,7 @@
 // first scene. Anything the game cannot run without stops it here with a readable line and a
 // non-zero status.
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "match/AutoPlay.h"
@@ -17,12 +18,34 @@
 #include "platform/SocialLoginCache.h"
 #include "platform/SocialLoginDesktop.h"
 #include "platform/SystemQuit.h"
+#include "platform/UiScript.h"
+#include "profile/GlobalVarS.h"
+#include "profile/ListTrack.h"
 #include "scenes/BootScene.h"
 #include "scenes/GameScene.h"
 #include "scenes/LoginScene.h"
 #include "scenes/MenuScene.h"
 #include "scenes/Scenes.h"
 #include "startup/EmbeddedServices.h"
+
+namespace {
+
+// What the game holds of the signed-in player, for scripts to read.
+std::string PlayerReport() {
+    const bs::GlobalVarS* g = bs::GlobalVarS::Instance;
+    if (!g) return R"({"player":null})";
+    nlohmann::ordered_json j{{"backendID", g->backendID}, {"userName", g->userName},
+                             {"levelPlayer", g->levelPlayer}, {"expPlayerCurr", g->expPlayerCurr},
+                             {"expPlayerMax", g->expPlayerMax}, {"totCoin", g->totCoin},
+                             {"charaID", g->charaID}, {"songID", g->songID},
+                             {"EloRank", g->EloRank}, {"isNewPlayer", g->isNewPlayer}};
+    nlohmann::ordered_json scores = nlohmann::ordered_json::array();
+    if (const auto* tracks = bs::ListTrack::Instance)
+        for (const auto& t : tracks->DtTrackList) scores.push_back(t._Score);
+    return nlohmann::ordered_json{{"player", j}, {"bestScores", scores}}.dump();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace bs;
@@ -44,10 +67,33 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // The match bot plays the match scene by itself: it starts there unless told otherwise.
-    if (settings.autoplay && settings.scene.empty()) settings.scene = "GameS";
+    // A script plays the player's part from the first scene on.
+    UiScript script;
+    if (!settings.script.empty() && !script.Load(settings.script, error)) {
+        Log::Error("cannot start: {}", error);
+        return 2;
+    }
+    // The match bot plays the match scene by itself: it starts there unless told otherwise, or
+    // a script brings the player there.
+    if (settings.autoplay && settings.scene.empty() && settings.script.empty()) settings.scene = "GameS";
     App app(settings);
-    if (settings.autoplay) AutoPlay::Install(app, settings.skill);
+    if (!settings.script.empty()) {
+        script.SetHooks({[&app](const Engine& e, const std::string& path) { return app.SaveScreenshot(e, path); },
+                         [&app](int code) { app.Quit(code); },
+                         {}});
+        script.AddReporter("player", [] { return PlayerReport(); });
+        app.afterStep = [&script](Engine& e) { script.Step(e); };
+    }
+    if (settings.autoplay) {
+        // Under a script the bot reports each match and the script goes on.
+        std::function<void(const std::string&)> onResult;
+        if (!settings.script.empty())
+            onResult = [](const std::string& line) {
+                std::fputs((line + "\n").c_str(), stdout);
+                std::fflush(stdout);
+            };
+        AutoPlay::Install(app, settings.skill, onResult);
+    }
     if (!app.Start()) return 1;
     app.Audio().SetBusVolume(AudioBus::Music, settings.musicVolume);
     app.Audio().SetBusVolume(AudioBus::Effects, settings.effectsVolume);

@@ -37,11 +37,14 @@ double AutoPlay::ArrowSeconds() const {
     return 0.12 + 0.25 * (1.0 - skill);
 }
 
-void AutoPlay::Install(App& app, float skill) {
-    app.afterStep = [skill](Engine&) {
+void AutoPlay::Install(App& app, float skill, std::function<void(const std::string&)> onResult) {
+    app.afterStep = [skill, onResult = std::move(onResult), before = std::move(app.afterStep)](Engine& engine) {
+        if (before) before(engine);
         GameM* game = GameM::Instance;
         if (!game || game->node->IsDestroyed() || game->node->Get<AutoPlay>()) return;
-        game->node->AddBehaviour<AutoPlay>()->skill = skill;
+        auto* bot = game->node->AddBehaviour<AutoPlay>();
+        bot->skill = skill;
+        bot->onResult = onResult;
     };
 }
 

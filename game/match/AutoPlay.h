@@ -40,8 +40,9 @@ public:
     // The line for the match as it stands.
     static std::string BuildResultLine(const GameM& game);
 
-    // Adds a bot with this skill to every match scene the app starts.
-    static void Install(App& app, float skill);
+    // Adds a bot with this skill to every match scene the app starts (after whatever the app
+    // already ran after each step); onResult, when given, replaces the default of each bot.
+    static void Install(App& app, float skill, std::function<void(const std::string&)> onResult = {});
 
     // Seconds before a crossing the bot needs to have decided on its press.
     static constexpr double reactionSeconds = 0.12;

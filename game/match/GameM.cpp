@@ -56,6 +56,7 @@ void GameM::Start() {
     RoomService& room = Room();
     room.SetAutomaticallySyncScene(false);
     if (GlobalVarS::Instance) GlobalVarS::Instance->isProgress = false;
+    if (stopLoading) stopLoading();
     Instance = this;
     room.AddCallbackTarget(this);
     roomCallbacks = true;

@@ -30,6 +30,8 @@ public:
     // How the match leaves for another scene; the scenes layer points it at the scene loader.
     // Unset (or when it declines by returning false), the engine loads the scene at once.
     static inline std::function<bool(const std::string& sceneName)> changeScene;
+    // Takes the scene loader's loading screen down as the match starts (set by the scenes layer).
+    static inline std::function<void()> stopLoading;
 
     UIS* uiS = nullptr;
     ResultS* resultS = nullptr;    // hidden until the match ends

@@ -149,12 +149,13 @@ void App::PumpEvents(InputSystem& input, double frameStart, double frameEnd, uin
     }
 }
 
-bool App::TakeScreenshot(const Engine& engine) {
+bool App::SaveScreenshot(const Engine& engine, const std::string& path) {
+    if (!fonts) return false;
     try {
         RendererSurface frame(kScreenshotWidth, kScreenshotHeight, *fonts);
         frame.Render(engine);
         std::string error;
-        if (!frame.SavePng(settings.screenshot, error)) {
+        if (!frame.SavePng(path, error)) {
             Log::Error("{}", error);
             return false;
         }
@@ -162,7 +163,7 @@ bool App::TakeScreenshot(const Engine& engine) {
         Log::Error("cannot render the screenshot: {}", e.what());
         return false;
     }
-    Log::Info("screenshot of {:.3f} s written to {}", engine.time.unscaledTime, settings.screenshot);
+    Log::Info("screenshot of {:.3f} s written to {}", engine.time.unscaledTime, path);
     return true;
 }
 
@@ -212,7 +213,7 @@ int App::Run(Engine& engine) {
 
         // A millionth of a second forgives the rounding of summed frame times.
         if (shooting && engine.time.unscaledTime + 1e-6 >= settings.screenshotAt) {
-            exitCode = TakeScreenshot(engine) ? 0 : 1;
+            exitCode = SaveScreenshot(engine, settings.screenshot) ? 0 : 1;
             break;
         }
         if (headless) continue;

@@ -59,6 +59,10 @@ public:
     // Called after every engine step (before drawing), e.g. for tools and tests.
     std::function<void(Engine&)> afterStep;
 
+    // Renders the engine's current frame with the software renderer at 1920x1080 and writes it
+    // as PNG; false, logged, when it cannot.
+    bool SaveScreenshot(const Engine& engine, const std::string& path);
+
     const Settings& GetSettings() const { return settings; }
     AudioSystem& Audio();
     FontCache& Fonts();
@@ -67,7 +71,6 @@ public:
 
 private:
     void PumpEvents(InputSystem& input, double frameStart, double frameEnd, uint32_t nowTicks);
-    bool TakeScreenshot(const Engine& engine);
     bool IsFullscreenKey(const char* keyName) const;
 
     Settings settings;

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -37,12 +38,19 @@ void Browser::SetOpener(Opener opener) {
 }
 
 bool Browser::OpenWithDesktop(const std::string& url, std::string& error) {
+    // $BROWSER, as the desktop's own tools read it (its first entry), else the desktop's opener.
+    // The program runs without a shell, the address as its one argument.
     std::string program = "xdg-open";
+    if (const char* chosen = std::getenv("BROWSER"); chosen && *chosen) {
+        std::string first(chosen);
+        first = first.substr(0, first.find(':'));
+        if (!first.empty()) program = first;
+    }
     char* argv[] = {program.data(), const_cast<char*>(url.c_str()), nullptr};
     pid_t pid = 0;
     int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
     if (rc != 0) {
-        error = fmt::format("cannot start xdg-open: {}", std::strerror(rc));
+        error = fmt::format("cannot start {}: {}", program, std::strerror(rc));
         return false;
     }
     // Reaped in the background, so the opener leaves no zombie behind.

@@ -4,7 +4,7 @@
 
 namespace bs {
 
-// Opens an address in the system browser (or the store) through the desktop's opener.
+// Opens an address in the system browser (or the store): $BROWSER when set, else xdg-open.
 class Browser {
 public:
     // False, with the reason, when the opener could not be started.

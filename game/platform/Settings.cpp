@@ -103,6 +103,7 @@ const SettingsTable& Settings::Table() {
         {"run.scene", "--scene", "Start in this scene (LoginS, MenuS, GameS)", &S::scene},
         {"run.seed", "--seed", "Seed of the random source (default: a fresh seed)", &S::seed},
         {"run.track", "--track", "Track of the match --scene GameS starts (catalog index)", &S::track},
+        {"run.script", "--script", "Play the player's part from this file of steps (see docs/ui-script.md)", &S::script},
         {"run.dancer", "--dancer", "Dancer of the match --scene GameS starts (catalog index)", &S::dancer},
         {"screenshot.path", "--screenshot", "Write a PNG of one frame to this path, then exit", &S::screenshot},
         {"screenshot.at", "--at", "Seconds of game time of the screenshot (needs --screenshot)", &S::screenshotAt},

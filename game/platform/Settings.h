@@ -34,6 +34,8 @@ struct Settings {
     // The match that `--scene GameS` starts: track and dancer by their catalog index.
     int track = 0;
     int dancer = 0;
+    // A file of player's steps (UiScript) run from the first frame: tests and screenshots.
+    std::string script;
 
     // Audio.
     float musicVolume = 1.0f;

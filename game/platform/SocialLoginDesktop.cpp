@@ -215,7 +215,10 @@ void SocialLoginDesktop::LogInWithReadPermissions(std::vector<std::string> permi
         FinishLogin("", 0, error);
         return;
     }
-    loginDeadline = engine.time.unscaledTime + options.timeoutSeconds;
+    // Wall-clock time: the player is in the browser, and a headless game's clock runs far ahead.
+    loginDeadline = std::chrono::steady_clock::now() +
+                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                        std::chrono::duration<double>(options.timeoutSeconds));
     if (hideGame) hideGame(false);
 }
 
@@ -225,7 +228,7 @@ std::string SocialLoginDesktop::RedirectUri() const {
 }
 
 void SocialLoginDesktop::EarlyUpdate() {
-    if (pendingLogin && receiver && engine.time.unscaledTime > loginDeadline)
+    if (pendingLogin && receiver && std::chrono::steady_clock::now() > loginDeadline)
         FinishLogin("", 0, ": no answer from the login page in time");
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -59,7 +60,7 @@ private:
     std::unique_ptr<Receiver> receiver;
     std::function<void(const LoginResult&)> pendingLogin;
     std::vector<std::string> pendingPermissions;
-    double loginDeadline = 0;
+    std::chrono::steady_clock::time_point loginDeadline;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 

@@ -359,13 +359,13 @@ namespace {
 
 TEST_F(Login, TheGameStandsStillWhileTheBrowserHasTheLoginAndAnUnansweredDialogEndsTheAttempt) {
     Browser::SetOpener([](const std::string&, std::string&) { return true; });  // the player walks away
-    StartLoginScene("", 2);
+    StartLoginScene("", 0.3f);  // seconds of wall-clock time: the player is away from the game
     ASSERT_TRUE(StepUntil([&] { return sdk->IsInitialized(); }, 200));
     Frame();
     ASSERT_TRUE(Controller()->loginBtn->Press());
     EXPECT_FLOAT_EQ(engine->time.timeScale, 0);
     EXPECT_FALSE(sdk->RedirectUri().empty());
-    ASSERT_TRUE(StepUntil([&] { return popup->IsShown(); }, 400));
+    ASSERT_TRUE(StepUntil([&] { return popup->IsShown(); }, 5000));
     EXPECT_EQ(popup->infoT->text, "User cancelled login: no answer from the login page in time");
     EXPECT_FLOAT_EQ(engine->time.timeScale, 1);
     EXPECT_TRUE(sdk->RedirectUri().empty());
