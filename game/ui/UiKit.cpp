@@ -1,0 +1,72 @@
+#include "ui/UiKit.h"
+
+#include <utility>
+
+#include "platform/Assets.h"
+#include "platform/Button.h"
+#include "platform/CanvasGroup.h"
+#include "platform/Engine.h"
+#include "platform/Image.h"
+#include "platform/Node.h"
+#include "ui/AnimShowUI.h"
+
+namespace bs {
+
+Button* UiKit::WideButton(Node* n, Color tint, Color plainColor, float plainRadius) {
+    auto* img = n->AddBehaviour<Image>();
+    img->picture = Assets::Of(n->GetEngine()).Picture("pict/button_wide.png");
+    if (img->picture) {
+        img->border = {40, 40, 40, 40};
+        img->color = tint;
+    } else {
+        img->cornerRadius = plainRadius;
+        img->color = plainColor;
+    }
+    return n->AddBehaviour<Button>();
+}
+
+UiKit::Panel UiKit::MakePanel(Node* canvas, std::string name, const std::string& title, Vec2 size,
+                              bool withClose) {
+    Panel p;
+    p.root = Fill(canvas, std::move(name));
+    auto* group = p.root->AddBehaviour<CanvasGroup>();
+    group->blocksRaycasts = true;
+    Plate(p.root, outline.WithAlpha(0.6f))->raycastTarget = true;
+
+    p.box = p.root->CreateChild("Box");
+    p.box->size = size;
+    Glass(p.box);
+    auto* pop = p.root->AddBehaviour<AnimShowUI>();
+    pop->cg = group;
+    pop->rect = p.box;
+
+    Node* header = Place(p.box, "Header", {0, 0}, {size.x, 96});
+    HeaderBar(header, title, size.x, backgroundBottom.WithAlpha(0.95f), 88);
+    if (withClose) {
+        p.close = CloseButton(Place(header, "Close", {size.x - 86, 16}, {64, 64}));
+        p.close->keyAction.clear();
+    }
+    p.body = Place(p.box, "Body", {40, 120}, {size.x - 80, size.y - 150});
+    p.root->SetActive(false);
+    return p;
+}
+
+void UiKit::HeaderBar(Node* header, const std::string& title, float width, Color tint, float underlineY) {
+    auto* bar = Plate(header, tint, 24);
+    bar->gradient = true;
+    bar->gradientTop = Color::Hex(0x3A1F78);
+    bar->gradientBottom = Color::Hex(0x241250);
+    Label(header, "Title", title, 48, Text::FontFace::Title, white, {36, 14}, {width - 200, 68});
+    Plate(Place(header, "Underline", {36, underlineY}, {120, 4}), magenta, 2);
+}
+
+Button* UiKit::CloseButton(Node* n) {
+    auto* img = Plate(n, magenta, 32);
+    img->outlineWidth = 2;
+    img->outlineColor = white.WithAlpha(0.6f);
+    auto* button = n->AddBehaviour<Button>();
+    Label(n, "X", "X", 34, Text::FontFace::Title, white, {0, 0}, {64, 64}, Text::HAlign::Center);
+    return button;
+}
+
+}  // namespace bs
