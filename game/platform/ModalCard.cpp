@@ -5,45 +5,26 @@
 #include "platform/CanvasGroup.h"
 #include "platform/Engine.h"
 #include "platform/Image.h"
-#include "platform/RectLayout.h"
+#include "platform/Node.h"
+#include "platform/UiLook.h"
 
 namespace bs {
 
 ModalCard ModalCard::Build(Engine& engine, const char* name, float shadeAlpha, Vec2 cardSize,
                            float cardAlpha) {
     ModalCard m;
-    m.root = engine.CreateNode(name);
-    RectLayout::Stretch(*m.root);
+    m.root = UiLook::Fill(engine.Root(), name);
     m.root->AddBehaviour<CanvasGroup>()->blocksRaycasts = true;
-
-    Node* shade = m.root->CreateChild("Shade");
-    RectLayout::Stretch(*shade);
-    auto* shadeImg = shade->AddBehaviour<Image>();
-    shadeImg->color = Color::Hex(0x0B0620, shadeAlpha);
-    shadeImg->raycastTarget = true;
-
-    m.card = m.root->CreateChild("Card");
-    m.card->size = cardSize;
-    auto* cardImg = m.card->AddBehaviour<Image>();
-    cardImg->color = Color::Hex(0x1A0F38, cardAlpha);
-    cardImg->cornerRadius = 24;
-    cardImg->outlineWidth = 2;
-    cardImg->outlineColor = Color::Hex(0x6C4BD8);
+    UiLook::Plate(UiLook::Fill(m.root, "Shade"), UiLook::outline.WithAlpha(shadeAlpha))->raycastTarget = true;
+    m.card = UiLook::PlaceCentred(m.root, "Card", {0, 0}, cardSize);
+    UiLook::Glass(m.card)->color = UiLook::glass.WithAlpha(cardAlpha);
     return m;
 }
 
 Text* ModalCard::AddText(Node* parent, const char* name, std::string text, float size, Text::FontFace face,
                          Color color, Vec2 pos, Vec2 box, float outlineWidth) {
-    Node* n = parent->CreateChild(name);
-    n->anchoredPosition = pos;
-    n->size = box;
-    auto* t = n->AddBehaviour<Text>();
-    t->text = std::move(text);
-    t->fontSize = size;
-    t->font = face;
-    t->color = color;
-    t->outlineWidth = outlineWidth;
-    return t;
+    return UiLook::Write(UiLook::PlaceCentred(parent, name, pos, box), std::move(text), size, face, color,
+                         Text::HAlign::Center, outlineWidth);
 }
 
 }  // namespace bs
