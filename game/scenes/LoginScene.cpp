@@ -30,42 +30,32 @@ void LoginScene::Register(Engine& engine) {
 }
 
 void LoginScene::Build(Engine& engine) {
-    Node* canvas = engine.CreateNode("Canvas");
-    canvas->anchorMin = {0, 0};
-    canvas->anchorMax = {1, 1};
-    canvas->size = {0, 0};
+    Node* canvas = StartupLook::Fill(engine.Root(), "Canvas");
     StartupLook::Background(canvas, "Background");
 
     // A soft glow behind the logo, as the stage's spotlights would throw.
-    Node* glow = canvas->CreateChild("Glow");
-    glow->anchoredPosition = {0, -180};
-    glow->size = {1100, 1100};
-    auto* glowImg = glow->AddBehaviour<Image>();
+    auto* glowImg = StartupLook::PlaceCentred(canvas, "Glow", {0, -180}, {1100, 1100})->AddBehaviour<Image>();
     glowImg->picture = Assets::Of(engine).Picture("pict/glow.png");
-    glowImg->color = Color::Hex(0x9B6BFF, 0.45f);
+    glowImg->color = StartupLook::violet.WithAlpha(0.45f);
     glowImg->additive = true;
 
-    Node* logo = canvas->CreateChild("Logo");
-    logo->anchoredPosition = {0, -250};
-    logo->size = {360, 360};
+    Node* logo = StartupLook::PlaceCentred(canvas, "Logo", {0, -250}, {360, 360});
     auto* logoImg = logo->AddBehaviour<Image>();
     logoImg->picture = Assets::Of(engine).Picture("pict/logo.png");
     logoImg->preserveAspect = true;
     if (SoundS::Instance) logo->AddBehaviour<AnimBeatPulse>()->source = SoundS::Instance->BgmPlayer(SoundS::bgmMenu);
 
-    StartupLook::Label(canvas, "Title", "beatstage", 120, Text::FontFace::Title, StartupLook::textColor, {0, -10},
+    StartupLook::Label(canvas, "Title", "beatstage", 120, Text::FontFace::Title, StartupLook::white, {0, -10},
                        {1200, 140});
 
-    Node* card = canvas->CreateChild("LoginCard");
-    card->anchoredPosition = {0, 260};
-    card->size = {900, 360};
+    Node* card = StartupLook::PlaceCentred(canvas, "LoginCard", {0, 260}, {900, 360});
     auto* group = card->AddBehaviour<CanvasGroup>();
-    StartupLook::Glass(card, "Panel", {0, 0}, {900, 360});
-    StartupLook::Label(card, "Prompt", "Sign in to keep your progress, coins and dancers", 32, Text::FontFace::Body,
-                       StartupLook::secondaryColor, {0, -120}, {820, 60});
+    StartupLook::Glass(StartupLook::PlaceCentred(card, "Panel", {0, 0}, {900, 360}));
+    StartupLook::Label(card, "Prompt", "Sign in to keep your progress, coins and dancers", 32,
+                       Text::FontFace::Body, StartupLook::secondary, {0, -120}, {820, 60});
     Button* login = StartupLook::WideButton(card, "LoginBtn", "LOG IN WITH FACEBOOK", {0, -10}, {680, 120});
     Button* guest = StartupLook::WideButton(card, "CustomIdBtn", "PLAY AS GUEST", {0, 115}, {420, 76});
-    guest->node->Get<Image>()->color = Color::Hex(0x9B6BFF);
+    guest->node->Get<Image>()->color = StartupLook::violet;
     Text* status = StartupLook::Label(card, "Status", "", 40, Text::FontFace::Title, StartupLook::cyan, {0, 20},
                                       {820, 70});
     auto* pop = card->AddBehaviour<AnimShowUI>();
@@ -73,7 +63,7 @@ void LoginScene::Build(Engine& engine) {
     pop->rect = card;
 
     StartupLook::Label(canvas, "Footer", "copy the arrows, hit the beat", 30, Text::FontFace::Body,
-                       StartupLook::secondaryColor, {0, 500}, {1200, 50});
+                       StartupLook::secondary, {0, 500}, {1200, 50});
 
     auto* controller = canvas->AddBehaviour<LoginS>();
     controller->loginBtn = login;

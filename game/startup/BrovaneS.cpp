@@ -29,13 +29,10 @@ BrovaneS* BrovaneS::BuildScreen(Engine& engine, Node* parent) {
     StartupLook::Background(screen, "Background");
     Node* content = StartupLook::Fill(screen, "Content");
     content->AddBehaviour<CanvasGroup>()->alpha = 0;
-    Node* logo = content->CreateChild("Logo");
-    logo->anchoredPosition = {0, -60};
-    logo->size = {380, 380};
-    auto* img = logo->AddBehaviour<Image>();
+    auto* img = StartupLook::PlaceCentred(content, "Logo", {0, -60}, {380, 380})->AddBehaviour<Image>();
     img->picture = Assets::Of(engine).Picture("pict/logo.png");
     img->preserveAspect = true;
-    StartupLook::Label(content, "Presents", "presents", 40, Text::FontFace::Body, StartupLook::secondaryColor,
+    StartupLook::Label(content, "Presents", "presents", 40, Text::FontFace::Body, StartupLook::secondary,
                        {0, 220}, {800, 60});
 
     // Pop in with a small overshoot, hold, fade out; the end event hands over.

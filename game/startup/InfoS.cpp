@@ -42,36 +42,25 @@ bool InfoS::IsShown() const {
 }
 
 InfoS* InfoS::BuildNode(Engine& engine) {
-    Node* root = engine.CreateNode("InfoS");
-    root->anchorMin = {0, 0};
-    root->anchorMax = {1, 1};
-    root->size = {0, 0};
+    Node* root = StartupLook::Fill(engine.Root(), "InfoS");
 
     // The dimmed layer takes every touch, so the popup is modal.
     Node* bg = StartupLook::Fill(root, "Bg");
-    auto* dim = bg->AddBehaviour<Image>();
-    dim->color = Color::Hex(0x0B0620, 0.7f);
-    dim->raycastTarget = true;
+    StartupLook::Plate(bg, StartupLook::outline.WithAlpha(0.7f))->raycastTarget = true;
     bg->AddBehaviour<CanvasGroup>()->blocksRaycasts = true;
 
     Node* frame = root->CreateChild("Frame");
     frame->size = {1100, 560};
     auto* group = frame->AddBehaviour<CanvasGroup>();
-    StartupLook::Glass(frame, "Panel", {0, 0}, {1100, 560});
-    Node* header = frame->CreateChild("Header");
-    header->anchoredPosition = {0, -220};
-    header->size = {1100, 120};
+    StartupLook::Glass(StartupLook::PlaceCentred(frame, "Panel", {0, 0}, {1100, 560}));
+    Node* header = StartupLook::PlaceCentred(frame, "Header", {0, -220}, {1100, 120});
     StartupLook::Label(header, "Title", "INFO", 52, Text::FontFace::Title, StartupLook::gold, {0, 0}, {800, 80});
-    Text* info = StartupLook::Label(frame, "Message", "", 38, Text::FontFace::Body, StartupLook::textColor, {0, 10},
-                                    {980, 300});
+    Text* info = StartupLook::Label(frame, "Message", "", 38, Text::FontFace::Body, StartupLook::white,
+                                    {0, 10}, {980, 300});
     Button* ok = StartupLook::WideButton(frame, "OkBtn", "OK", {0, 200}, {360, 100});
-    Node* close = header->CreateChild("CloseBtn");
-    close->anchoredPosition = {490, 0};
-    close->size = {84, 84};
-    auto* closeImg = close->AddBehaviour<Image>();
-    closeImg->color = Color::Hex(StartupLook::magenta);
-    closeImg->cornerRadius = 42;
-    StartupLook::Label(close, "X", "X", 44, Text::FontFace::Title, StartupLook::textColor, {0, 0}, {84, 84});
+    Node* close = StartupLook::PlaceCentred(header, "CloseBtn", {490, 0}, {84, 84});
+    StartupLook::Plate(close, StartupLook::magenta, 42);
+    StartupLook::Label(close, "X", "X", 44, Text::FontFace::Title, StartupLook::white, {0, 0}, {84, 84});
     auto* closeBtn = close->AddBehaviour<Button>();
 
     auto* pop = frame->AddBehaviour<AnimShowUI>();

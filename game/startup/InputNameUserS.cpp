@@ -56,32 +56,26 @@ InputNameUserS* InputNameUserS::BuildPanel(Node* parent) {
     // The confirm button is bound in Awake, once every field is set.
     Engine::BuildScope scope(parent->GetEngine());
     Node* dialog = StartupLook::Fill(parent, "InputNameUserS");
-    auto* dim = dialog->AddBehaviour<Image>();
-    dim->color = Color::Hex(0x0B0620, 0.6f);
-    dim->raycastTarget = true;
+    StartupLook::Plate(dialog, StartupLook::outline.WithAlpha(0.6f))->raycastTarget = true;
 
     Node* box = dialog->CreateChild("Box");
     box->size = {1000, 520};
     auto* group = box->AddBehaviour<CanvasGroup>();
-    StartupLook::Glass(box, "Panel", {0, 0}, {1000, 520});
+    StartupLook::Glass(StartupLook::PlaceCentred(box, "Panel", {0, 0}, {1000, 520}));
     StartupLook::Label(box, "Title", "CHOOSE YOUR NAME", 56, Text::FontFace::Title, StartupLook::gold, {0, -190},
                        {900, 80});
     StartupLook::Label(box, "Hint", "3 to 25 characters, shown on the leaderboard", 30, Text::FontFace::Body,
-                       StartupLook::secondaryColor, {0, -120}, {900, 50});
+                       StartupLook::secondary, {0, -120}, {900, 50});
 
-    Node* field = box->CreateChild("NameField");
-    field->anchoredPosition = {0, -10};
-    field->size = {760, 110};
-    auto* fieldBg = field->AddBehaviour<Image>();
-    fieldBg->color = Color::Hex(0x0B0620, 0.9f);
-    fieldBg->cornerRadius = 16;
+    Node* field = StartupLook::PlaceCentred(box, "NameField", {0, -10}, {760, 110});
+    auto* fieldBg = StartupLook::Plate(field, StartupLook::outline.WithAlpha(0.9f), 16);
     fieldBg->outlineWidth = 2;
-    fieldBg->outlineColor = Color::Hex(StartupLook::cyan);
-    Text* typed = StartupLook::Label(field, "Text", "", 46, Text::FontFace::Body, StartupLook::textColor, {0, 0},
+    fieldBg->outlineColor = StartupLook::cyan;
+    Text* typed = StartupLook::Label(field, "Text", "", 46, Text::FontFace::Body, StartupLook::white, {0, 0},
                                      {700, 100});
     typed->hAlign = Text::HAlign::Left;
     Text* hint = StartupLook::Label(field, "Placeholder", "Your name", 46, Text::FontFace::Body,
-                                    StartupLook::secondaryColor, {0, 0}, {700, 100});
+                                    StartupLook::secondary, {0, 0}, {700, 100});
     hint->hAlign = Text::HAlign::Left;
     auto* input = field->AddBehaviour<InputField>();
     input->textComponent = typed;

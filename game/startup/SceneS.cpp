@@ -120,32 +120,22 @@ std::shared_ptr<AnimatorController> LoadingController() {
 }  // namespace
 
 SceneS* SceneS::BuildNode(Engine& engine) {
-    Node* root = engine.CreateNode("SceneS");
-    root->anchorMin = {0, 0};
-    root->anchorMax = {1, 1};
-    root->size = {0, 0};
+    Node* root = StartupLook::Fill(engine.Root(), "SceneS");
     Node* screen = StartupLook::Fill(root, "Loading");
     auto* group = screen->AddBehaviour<CanvasGroup>();
     group->alpha = 0;
     StartupLook::Background(screen, "Background");
 
     Node* frame = StartupLook::Fill(screen, "Frame");
-    StartupLook::Glass(frame, "Card", {0, 40}, {1200, 420});
-    Node* spinner = frame->CreateChild("Spinner");
-    spinner->anchoredPosition = {0, -60};
-    spinner->size = {120, 120};
-    auto* ring = spinner->AddBehaviour<Image>();
-    ring->color = Color::Hex(StartupLook::cyan);
+    StartupLook::Glass(StartupLook::PlaceCentred(frame, "Card", {0, 40}, {1200, 420}));
+    Node* spinner = StartupLook::PlaceCentred(frame, "Spinner", {0, -60}, {120, 120});
+    auto* ring = StartupLook::Plate(spinner, StartupLook::cyan, 60);
     ring->fillMethod = Image::FillMethod::Radial360;
     ring->fillAmount = 0.72f;
-    ring->cornerRadius = 60;
-    Node* hole = spinner->CreateChild("Hole");
-    hole->size = {88, 88};
-    auto* holeImg = hole->AddBehaviour<Image>();
-    holeImg->color = Color::Hex(0x1A0F38);
-    holeImg->cornerRadius = 44;
-    Text* quote = StartupLook::Label(frame, "Quote", "", 48, Text::FontFace::Body, StartupLook::textColor, {0, 80},
-                                     {1100, 140});
+    StartupLook::Plate(StartupLook::PlaceCentred(spinner, "Hole", {0, 0}, {88, 88}),
+                       StartupLook::glass.WithAlpha(1), 44);
+    Text* quote = StartupLook::Label(frame, "Quote", "", 48, Text::FontFace::Body, StartupLook::white,
+                                     {0, 80}, {1100, 140});
     Text* loading = StartupLook::Label(frame, "Percent", "Loading 0%", 40, Text::FontFace::Title,
                                        StartupLook::magenta, {0, 190}, {600, 60});
     loading->tabularDigits = true;
