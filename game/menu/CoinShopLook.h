@@ -3,6 +3,7 @@
 
 #include "platform/Math.h"
 #include "platform/Text.h"
+#include "ui/UiKit.h"
 
 namespace bs {
 
@@ -11,21 +12,12 @@ class Engine;
 class Image;
 class Node;
 
-// The pieces the shop, coupon, free-coin and leaderboard panels are built from, in the menu's
-// look: a glass panel over a shade with a header bar, its title and a round close button;
-// glass cards with a 16 px radius; wide pill buttons; prices with the coin icon.
-class CoinShopLook {
+// The pieces the shop, coupon, free-coin and leaderboard panels are built from, on the kit: a
+// glass panel over a shade with a header bar, its title and a round close button; glass cards
+// with a 16 px radius; wide pill buttons; prices with the coin icon. Labels here are placed by
+// their centre.
+class CoinShopLook : public UiKit {
 public:
-    static constexpr Color white = Color::Hex(0xFFFFFF);
-    static constexpr Color secondary = Color::Hex(0xB9B3D6);
-    static constexpr Color glass = Color::Hex(0x1A0F38, 0.85f);
-    static constexpr Color border = Color::Hex(0x6C4BD8);
-    static constexpr Color magenta = Color::Hex(0xFF3CAC);
-    static constexpr Color cyan = Color::Hex(0x2BD2FF);
-    static constexpr Color lime = Color::Hex(0x7CFF6B);
-    static constexpr Color gold = Color::Hex(0xFFD23F);
-    static constexpr Color violet = Color::Hex(0x9B6BFF);
-
     // What Panel builds: the panel's root (full screen, takes every touch, starts hidden), the
     // glass frame that pops in, the area under the header, and the close button.
     struct PanelParts {
