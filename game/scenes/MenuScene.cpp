@@ -37,163 +37,53 @@
 #include "profile/ListCharacter.h"
 #include "startup/InputNameUserS.h"
 #include "ui/AnimScale.h"
-#include "ui/AnimShowUI.h"
+#include "ui/UiKit.h"
 
 namespace bs {
 
 namespace {
 
-constexpr uint32_t white = 0xFFFFFF;
-constexpr uint32_t secondary = 0xB9B3D6;
-constexpr uint32_t magenta = 0xFF3CAC;
-constexpr uint32_t cyan = 0x2BD2FF;
-constexpr uint32_t lime = 0x7CFF6B;
-constexpr uint32_t gold = 0xFFD23F;
-constexpr uint32_t violet = 0x9B6BFF;
-constexpr uint32_t ink = 0x0B0620;
-
 // ---- small pieces of the menu's look ------------------------------------------------------
 
-// A node placed by its top-left corner inside its parent's top-left corner.
-Node* Place(Node* parent, const char* name, Vec2 pos, Vec2 size) {
-    Node* n = parent->CreateChild(name);
-    n->anchorMin = n->anchorMax = {0, 0};
-    n->pivot = {0, 0};
-    n->anchoredPosition = pos;
-    n->size = size;
-    return n;
-}
-
-Node* Fill(Node* parent, const char* name) {
-    Node* n = parent->CreateChild(name);
-    n->anchorMin = {0, 0};
-    n->anchorMax = {1, 1};
-    n->size = {0, 0};
-    return n;
-}
-
-Image* Glass(Node* n, float radius = 24) {
-    auto* img = n->AddBehaviour<Image>();
-    img->color = Color::Hex(0x1A0F38, 0.85f);
-    img->cornerRadius = radius;
-    img->outlineWidth = 2;
-    img->outlineColor = Color::Hex(0x6C4BD8);
-    return img;
-}
-
-Image* Plate(Node* n, Color color, float radius) {
-    auto* img = n->AddBehaviour<Image>();
-    img->color = color;
-    img->cornerRadius = radius;
-    return img;
-}
-
-Text* Label(Node* parent, const char* name, std::string text, float size, Text::FontFace face, uint32_t color,
-            Vec2 pos, Vec2 box, Text::HAlign align = Text::HAlign::Left) {
-    Node* n = Place(parent, name, pos, box);
-    auto* t = n->AddBehaviour<Text>();
-    t->text = std::move(text);
-    t->fontSize = size;
-    t->font = face;
-    t->color = Color::Hex(color);
-    t->hAlign = align;
-    t->bestFit = true;
-    t->minFontSize = size * 0.5f;
-    return t;
-}
-
 // A wide skinned button with its caption centred; the tint colours the skin.
-Button* WideButton(Engine& engine, Node* parent, const char* name, std::string caption, Vec2 pos, Vec2 size,
-                   Color tint, float fontSize = 44) {
-    Node* n = Place(parent, name, pos, size);
-    auto* img = n->AddBehaviour<Image>();
-    img->picture = Assets::Of(engine).Picture("pict/button_wide.png");
-    if (img->picture) {
-        img->border = {40, 40, 40, 40};
-    } else {
-        img->cornerRadius = 28;
-    }
-    img->color = tint;
-    auto* btn = n->AddBehaviour<Button>();
-    Label(n, "Caption", std::move(caption), fontSize, Text::FontFace::Title, white, {0, 0}, size, Text::HAlign::Center)
+Button* WideButton(Node* parent, const char* name, std::string caption, Vec2 pos, Vec2 size, Color tint,
+                   float fontSize = 44) {
+    Node* n = UiKit::Place(parent, name, pos, size);
+    Button* btn = UiKit::WideButton(n, tint, tint, 28);
+    UiKit::Label(n, "Caption", std::move(caption), fontSize, Text::FontFace::Title, UiKit::white, {0, 0},
+                 size, Text::HAlign::Center)
         ->outlineWidth = 3;
     return btn;
 }
 
 // A glass card button of the menu column: an accent stripe, a caption and a small hint.
 Button* CardButton(Node* parent, const char* name, std::string caption, std::string hint, Vec2 pos, Vec2 size,
-                   uint32_t accent) {
-    Node* n = Place(parent, name, pos, size);
-    Glass(n, 16);
+                   Color accent) {
+    Node* n = UiKit::Place(parent, name, pos, size);
+    UiKit::Glass(n, 16);
     auto* btn = n->AddBehaviour<Button>();
-    Node* stripe = Place(n, "Accent", {14, 18}, {8, size.y - 36});
-    Plate(stripe, Color::Hex(accent), 4);
-    Label(n, "Caption", std::move(caption), 40, Text::FontFace::Title, white, {40, 10}, {size.x - 60, 50});
-    Label(n, "Hint", std::move(hint), 24, Text::FontFace::Body, secondary, {40, 58}, {size.x - 60, 30});
+    Node* stripe = UiKit::Place(n, "Accent", {14, 18}, {8, size.y - 36});
+    UiKit::Plate(stripe, accent, 4);
+    UiKit::Label(n, "Caption", std::move(caption), 40, Text::FontFace::Title, UiKit::white, {40, 10},
+                 {size.x - 60, 50});
+    UiKit::Label(n, "Hint", std::move(hint), 24, Text::FontFace::Body, UiKit::secondary, {40, 58},
+                 {size.x - 60, 30});
     return btn;
 }
 
 // A round glass button with a glyph and a caption under it.
 Button* RoundButton(Node* parent, const char* name, std::string glyph, std::string caption, Vec2 pos,
-                    uint32_t accent, float diameter = 120) {
-    Node* n = Place(parent, name, pos, {diameter, diameter});
-    auto* img = Glass(n, diameter / 2);
-    img->outlineColor = Color::Hex(accent);
+                    Color accent, float diameter = 120) {
+    Node* n = UiKit::Place(parent, name, pos, {diameter, diameter});
+    auto* img = UiKit::Glass(n, diameter / 2);
+    img->outlineColor = accent;
     img->outlineWidth = 3;
     auto* btn = n->AddBehaviour<Button>();
-    Label(n, "Glyph", std::move(glyph), diameter * 0.42f, Text::FontFace::Title, accent, {0, 0}, {diameter, diameter},
-          Text::HAlign::Center);
-    Label(n, "Caption", std::move(caption), 24, Text::FontFace::Title, secondary, {-30, diameter + 6},
-          {diameter + 60, 30}, Text::HAlign::Center);
+    UiKit::Label(n, "Glyph", std::move(glyph), diameter * 0.42f, Text::FontFace::Title, accent, {0, 0},
+                 {diameter, diameter}, Text::HAlign::Center);
+    UiKit::Label(n, "Caption", std::move(caption), 24, Text::FontFace::Title, UiKit::secondary,
+                 {-30, diameter + 6}, {diameter + 60, 30}, Text::HAlign::Center);
     return btn;
-}
-
-// A panel: a dimmed layer that takes every touch, and a glass box with a header bar (title left,
-// round close button right) that pops in each time the panel is shown. Returns the layer (the
-// object shown and hidden); body is where the content goes, close the header's button.
-struct Panel {
-    Node* root = nullptr;
-    Node* box = nullptr;
-    Node* body = nullptr;
-    Button* close = nullptr;
-};
-
-Panel MakePanel(Node* canvas, const char* name, const std::string& title, Vec2 size, bool withClose = true) {
-    Panel p;
-    p.root = Fill(canvas, name);
-    auto* group = p.root->AddBehaviour<CanvasGroup>();
-    group->blocksRaycasts = true;
-    auto* dim = p.root->AddBehaviour<Image>();
-    dim->color = Color::Hex(ink, 0.6f);
-    dim->raycastTarget = true;
-
-    p.box = p.root->CreateChild("Box");
-    p.box->size = size;
-    Glass(p.box);
-    auto* pop = p.root->AddBehaviour<AnimShowUI>();
-    pop->cg = group;
-    pop->rect = p.box;
-
-    Node* header = Place(p.box, "Header", {0, 0}, {size.x, 96});
-    auto* bar = Plate(header, Color::Hex(0x2B1656, 0.95f), 24);
-    bar->gradient = true;
-    bar->gradientTop = Color::Hex(0x3A1F78);
-    bar->gradientBottom = Color::Hex(0x241250);
-    Label(header, "Title", title, 48, Text::FontFace::Title, white, {36, 14}, {size.x - 200, 68});
-    Node* underline = Place(header, "Underline", {36, 88}, {120, 4});
-    Plate(underline, Color::Hex(magenta), 2);
-    if (withClose) {
-        Node* x = Place(header, "Close", {size.x - 86, 16}, {64, 64});
-        auto* img = Plate(x, Color::Hex(magenta), 32);
-        img->outlineWidth = 2;
-        img->outlineColor = Color::Hex(white, 0.6f);
-        p.close = x->AddBehaviour<Button>();
-        p.close->keyAction.clear();
-        Label(x, "X", "X", 34, Text::FontFace::Title, white, {0, 0}, {64, 64}, Text::HAlign::Center);
-    }
-    p.body = Place(p.box, "Body", {40, 120}, {size.x - 80, size.y - 150});
-    p.root->SetActive(false);
-    return p;
 }
 
 // ---- templates -------------------------------------------------------------------------------
@@ -204,27 +94,32 @@ constexpr float trackRowStep = 120;
 // A track row places itself under the rows already in its container.
 Node* BuildTrackRow(Engine& engine, Node* parent) {
     const float index = static_cast<float>(parent ? parent->ChildCount() : 0);
-    Node* row = parent ? Place(parent, "TrackRow", {0, index * trackRowStep}, trackRowSize)
-                       : Place(engine.Root(), "TrackRow", {0, 0}, trackRowSize);
-    Glass(row, 16)->color = Color::Hex(0x241453, 0.9f);
+    Node* row = parent ? UiKit::Place(parent, "TrackRow", {0, index * trackRowStep}, trackRowSize)
+                       : UiKit::Place(engine.Root(), "TrackRow", {0, 0}, trackRowSize);
+    UiKit::Glass(row, 16)->color = Color::Hex(0x241453, 0.9f);
     auto* item = row->AddBehaviour<TrackItemS>();
     row->AddBehaviour<Button>()->pressedScale = 0.97f;
 
-    Node* icon = Place(row, "Icon", {20, 18}, {72, 72});
-    item->icImg = Plate(icon, Color::Hex(violet, 0.35f), 36);
-    Label(icon, "Number", std::to_string(static_cast<int>(index) + 1), 40, Text::FontFace::Title, cyan, {0, 0},
-          {72, 72}, Text::HAlign::Center);
+    Node* icon = UiKit::Place(row, "Icon", {20, 18}, {72, 72});
+    item->icImg = UiKit::Plate(icon, UiKit::violet.WithAlpha(0.35f), 36);
+    UiKit::Label(icon, "Number", std::to_string(static_cast<int>(index) + 1), 40, Text::FontFace::Title,
+                 UiKit::cyan, {0, 0}, {72, 72}, Text::HAlign::Center);
 
-    item->titleT = Label(row, "Title", "", 38, Text::FontFace::Title, white, {116, 12}, {520, 48});
-    item->singerT = Label(row, "Singer", "", 26, Text::FontFace::Body, secondary, {116, 62}, {520, 34});
-    item->timeT = Label(row, "Time", "", 30, Text::FontFace::Body, secondary, {650, 34}, {110, 40});
+    item->titleT =
+        UiKit::Label(row, "Title", "", 38, Text::FontFace::Title, UiKit::white, {116, 12}, {520, 48});
+    item->singerT =
+        UiKit::Label(row, "Singer", "", 26, Text::FontFace::Body, UiKit::secondary, {116, 62}, {520, 34});
+    item->timeT =
+        UiKit::Label(row, "Time", "", 30, Text::FontFace::Body, UiKit::secondary, {650, 34}, {110, 40});
 
-    Node* badge = Place(row, "Diff", {770, 32}, {140, 44});
-    item->diffImg = Plate(badge, Color::Hex(lime), 22);
-    item->diffT = Label(badge, "Word", "", 26, Text::FontFace::Title, ink, {0, 0}, {140, 44}, Text::HAlign::Center);
-    item->colors = {Color::Hex(lime), Color::Hex(gold), Color::Hex(magenta)};
+    Node* badge = UiKit::Place(row, "Diff", {770, 32}, {140, 44});
+    item->diffImg = UiKit::Plate(badge, UiKit::lime, 22);
+    item->diffT = UiKit::Label(badge, "Word", "", 26, Text::FontFace::Title, UiKit::outline, {0, 0},
+                               {140, 44}, Text::HAlign::Center);
+    item->colors = {UiKit::lime, UiKit::gold, UiKit::magenta};
 
-    item->scoreT = Label(row, "Score", "", 30, Text::FontFace::Title, gold, {920, 34}, {180, 40}, Text::HAlign::Right);
+    item->scoreT = UiKit::Label(row, "Score", "", 30, Text::FontFace::Title, UiKit::gold, {920, 34},
+                                {180, 40}, Text::HAlign::Right);
     item->scoreT->tabularDigits = true;
     return row;
 }
@@ -237,95 +132,103 @@ Node* BuildCharaCell(Engine& engine, Node* parent) {
     const int index = parent ? static_cast<int>(parent->ChildCount()) : 0;
     const Vec2 pos{static_cast<float>(index % charaColumns) * (charaCellSize.x + 30),
                    static_cast<float>(index / charaColumns) * (charaCellSize.y + 24)};
-    Node* cell = Place(parent ? parent : engine.Root(), "CharaCell", pos, charaCellSize);
-    Glass(cell, 16)->color = Color::Hex(0x241453, 0.9f);
+    Node* cell = UiKit::Place(parent ? parent : engine.Root(), "CharaCell", pos, charaCellSize);
+    UiKit::Glass(cell, 16)->color = Color::Hex(0x241453, 0.9f);
     auto* item = cell->AddBehaviour<CharaSelectItemS>();
     item->selectBtn = cell->AddBehaviour<Button>();
     item->selectBtn->pressedScale = 0.96f;
 
-    Node* portrait = Place(cell, "Portrait", {35, 24}, {260, 260});
+    Node* portrait = UiKit::Place(cell, "Portrait", {35, 24}, {260, 260});
     item->img = portrait->AddBehaviour<Image>();
     item->img->preserveAspect = true;
-    Text* name = Label(cell, "Name", "", 36, Text::FontFace::Title, white, {20, 290}, {290, 46}, Text::HAlign::Center);
+    Text* name = UiKit::Label(cell, "Name", "", 36, Text::FontFace::Title, UiKit::white, {20, 290}, {290, 46},
+                              Text::HAlign::Center);
     item->nameT = name;
 
-    item->selectCont = Place(cell, "Select", {55, 344}, {220, 56});
-    Node* labelNode = Place(item->selectCont, "Label", {0, 0}, {220, 56});
-    auto* pill = Plate(labelNode, Color::Hex(cyan, 0.25f), 28);
+    item->selectCont = UiKit::Place(cell, "Select", {55, 344}, {220, 56});
+    Node* labelNode = UiKit::Place(item->selectCont, "Label", {0, 0}, {220, 56});
+    auto* pill = UiKit::Plate(labelNode, UiKit::cyan.WithAlpha(0.25f), 28);
     pill->outlineWidth = 2;
-    pill->outlineColor = Color::Hex(cyan);
-    Label(labelNode, "Text", "Select", 30, Text::FontFace::Title, white, {0, 0}, {220, 56}, Text::HAlign::Center);
+    pill->outlineColor = UiKit::cyan;
+    UiKit::Label(labelNode, "Text", "Select", 30, Text::FontFace::Title, UiKit::white, {0, 0}, {220, 56},
+                 Text::HAlign::Center);
     item->selectCont->SetActive(false);
 
     // Greyed over the portrait and the name, with the padlock.
-    item->lockObj = Place(cell, "Lock", {0, 0}, charaCellSize);
-    Plate(item->lockObj, Color::Hex(0x0B0620, 0.62f), 16);
-    Node* padlock = Place(item->lockObj, "Padlock", {125, 110}, {80, 80});
+    item->lockObj = UiKit::Place(cell, "Lock", {0, 0}, charaCellSize);
+    UiKit::Plate(item->lockObj, UiKit::outline.WithAlpha(0.62f), 16);
+    Node* padlock = UiKit::Place(item->lockObj, "Padlock", {125, 110}, {80, 80});
     auto* lockImg = padlock->AddBehaviour<Image>();
     lockImg->picture = Assets::Of(engine).Picture("pict/padlock.png");
     lockImg->preserveAspect = true;
-    Label(item->lockObj, "Hint", "In the shop", 26, Text::FontFace::Body, secondary, {20, 356}, {290, 40},
-          Text::HAlign::Center);
+    UiKit::Label(item->lockObj, "Hint", "In the shop", 26, Text::FontFace::Body, UiKit::secondary, {20, 356},
+                 {290, 40}, Text::HAlign::Center);
     return cell;
 }
 
 // ---- the screens -----------------------------------------------------------------------------
 
 void BuildProfile(Engine& engine, Node* canvas, MenuS* menu) {
-    Node* card = Place(canvas, "Profile", {40, 32}, {700, 190});
-    Glass(card);
-    Node* frame = Place(card, "Picture", {24, 22}, {146, 146});
-    auto* ring = Plate(frame, Color::Hex(0x2B1656), 73);
+    Node* card = UiKit::Place(canvas, "Profile", {40, 32}, {700, 190});
+    UiKit::Glass(card);
+    Node* frame = UiKit::Place(card, "Picture", {24, 22}, {146, 146});
+    auto* ring = UiKit::Plate(frame, UiKit::backgroundBottom, 73);
     ring->outlineWidth = 4;
-    ring->outlineColor = Color::Hex(cyan);
-    Label(frame, "Initial", "?", 64, Text::FontFace::Title, violet, {0, 0}, {146, 146}, Text::HAlign::Center);
-    Node* pictNode = Place(frame, "Pict", {8, 8}, {130, 130});
+    ring->outlineColor = UiKit::cyan;
+    UiKit::Label(frame, "Initial", "?", 64, Text::FontFace::Title, UiKit::violet, {0, 0}, {146, 146},
+                 Text::HAlign::Center);
+    Node* pictNode = UiKit::Place(frame, "Pict", {8, 8}, {130, 130});
     menu->pict = pictNode->AddBehaviour<Image>();
     menu->pict->preserveAspect = true;
-    menu->nameT = Label(card, "Name", "", 44, Text::FontFace::Title, white, {196, 22}, {480, 56});
+    menu->nameT =
+        UiKit::Label(card, "Name", "", 44, Text::FontFace::Title, UiKit::white, {196, 22}, {480, 56});
 
-    Node* lv = Place(card, "Level", {196, 88}, {120, 44});
-    Plate(lv, Color::Hex(gold), 22);
-    menu->levelT = Label(lv, "Text", "Lv.1", 28, Text::FontFace::Title, ink, {0, 0}, {120, 44}, Text::HAlign::Center);
+    Node* lv = UiKit::Place(card, "Level", {196, 88}, {120, 44});
+    UiKit::Plate(lv, UiKit::gold, 22);
+    menu->levelT = UiKit::Label(lv, "Text", "Lv.1", 28, Text::FontFace::Title, UiKit::outline, {0, 0},
+                                {120, 44}, Text::HAlign::Center);
 
-    Node* bar = Place(card, "ExpBar", {334, 100}, {342, 22});
-    Plate(bar, Color::Hex(0x0B0620, 0.8f), 11);
-    Node* fill = Place(bar, "Fill", {0, 0}, {342, 22});
-    menu->expImg = Plate(fill, Color::Hex(cyan), 11);
+    Node* bar = UiKit::Place(card, "ExpBar", {334, 100}, {342, 22});
+    UiKit::Plate(bar, UiKit::outline.WithAlpha(0.8f), 11);
+    Node* fill = UiKit::Place(bar, "Fill", {0, 0}, {342, 22});
+    menu->expImg = UiKit::Plate(fill, UiKit::cyan, 11);
     menu->expImg->fillMethod = Image::FillMethod::Horizontal;
     menu->expImg->fillAmount = 0;
-    menu->expT = Label(card, "Exp", "0/0", 24, Text::FontFace::Body, secondary, {334, 128}, {342, 32});
+    menu->expT =
+        UiKit::Label(card, "Exp", "0/0", 24, Text::FontFace::Body, UiKit::secondary, {334, 128}, {342, 32});
     (void)engine;
 }
 
 void BuildCoins(Engine& engine, Node* canvas, MenuS* menu) {
-    Node* pill = Place(canvas, "Coins", {1430, 40}, {450, 96});
-    Glass(pill, 48);
-    Node* icon = Place(pill, "Icon", {18, 14}, {68, 68});
+    Node* pill = UiKit::Place(canvas, "Coins", {1430, 40}, {450, 96});
+    UiKit::Glass(pill, 48);
+    Node* icon = UiKit::Place(pill, "Icon", {18, 14}, {68, 68});
     auto* coin = icon->AddBehaviour<Image>();
     coin->picture = Assets::Of(engine).Picture("pict/coin.png");
     coin->preserveAspect = true;
-    menu->coinT = Label(pill, "Value", "0", 52, Text::FontFace::Title, gold, {100, 10}, {230, 76});
+    menu->coinT =
+        UiKit::Label(pill, "Value", "0", 52, Text::FontFace::Title, UiKit::gold, {100, 10}, {230, 76});
     menu->coinT->tabularDigits = true;
     menu->coinT->bestFit = false;
     menu->coinT->node->pivot = {0, 0.5f};
     menu->coinT->node->anchoredPosition = {100, 48};
 
-    Node* plus = Place(pill, "Buy", {350, 12}, {72, 72});
-    Plate(plus, Color::Hex(lime), 36);
+    Node* plus = UiKit::Place(pill, "Buy", {350, 12}, {72, 72});
+    UiKit::Plate(plus, UiKit::lime, 36);
     menu->buyBtn = plus->AddBehaviour<Button>();
-    Label(plus, "Plus", "+", 52, Text::FontFace::Title, ink, {0, -2}, {72, 72}, Text::HAlign::Center);
+    UiKit::Label(plus, "Plus", "+", 52, Text::FontFace::Title, UiKit::outline, {0, -2}, {72, 72},
+                 Text::HAlign::Center);
 
-    Node* free = Place(canvas, "FreeCoin", {1590, 146}, {290, 64});
-    auto* freeImg = Plate(free, Color::Hex(violet, 0.9f), 32);
+    Node* free = UiKit::Place(canvas, "FreeCoin", {1590, 146}, {290, 64});
+    auto* freeImg = UiKit::Plate(free, UiKit::violet.WithAlpha(0.9f), 32);
     freeImg->outlineWidth = 2;
-    freeImg->outlineColor = Color::Hex(gold);
+    freeImg->outlineColor = UiKit::gold;
     menu->freeCoinBtn = free->AddBehaviour<Button>();
-    Label(free, "Caption", "FREE COINS", 30, Text::FontFace::Title, white, {0, 0}, {290, 64},
-          Text::HAlign::Center);
+    UiKit::Label(free, "Caption", "FREE COINS", 30, Text::FontFace::Title, UiKit::white, {0, 0}, {290, 64},
+                 Text::HAlign::Center);
 }
 
-void BuildButtons(Engine& engine, Node* canvas, MenuS* menu) {
+void BuildButtons(Node* canvas, MenuS* menu) {
     const Vec2 size{400, 104};
     float y = 262;
     auto next = [&y] {
@@ -333,114 +236,122 @@ void BuildButtons(Engine& engine, Node* canvas, MenuS* menu) {
         y += 118;
         return at;
     };
-    menu->trackBtn = CardButton(canvas, "TrackBtn", "TRACKS", "Pick the song", {40, next()}, size, cyan);
-    menu->selectCharaBtn = CardButton(canvas, "CharaBtn", "DANCERS", "Choose who dances", {40, next()}, size, magenta);
-    menu->rankBtn = CardButton(canvas, "RankBtn", "RANKING", "The top ten", {40, next()}, size, gold);
-    menu->couponBtn = CardButton(canvas, "CouponBtn", "COUPON", "Redeem a code", {40, next()}, size, lime);
+    menu->trackBtn =
+        CardButton(canvas, "TrackBtn", "TRACKS", "Pick the song", {40, next()}, size, UiKit::cyan);
+    menu->selectCharaBtn =
+        CardButton(canvas, "CharaBtn", "DANCERS", "Choose who dances", {40, next()}, size, UiKit::magenta);
+    menu->rankBtn = CardButton(canvas, "RankBtn", "RANKING", "The top ten", {40, next()}, size, UiKit::gold);
+    menu->couponBtn =
+        CardButton(canvas, "CouponBtn", "COUPON", "Redeem a code", {40, next()}, size, UiKit::lime);
 
     // The PvP button: caption, hint, then (child 2) the level badge the menu drops from level 5.
-    menu->pvpBtn = CardButton(canvas, "PvpBtn", "PVP", "Dance against a player", {40, next()}, size, violet);
+    menu->pvpBtn =
+        CardButton(canvas, "PvpBtn", "PVP", "Dance against a player", {40, next()}, size, UiKit::violet);
     menu->pvpBtn->node->Child(0)->SetSiblingIndex(3);  // the accent stripe goes after the badge
-    Node* badge = Place(menu->pvpBtn->node, "Badge", {286, 26}, {96, 52});
+    Node* badge = UiKit::Place(menu->pvpBtn->node, "Badge", {286, 26}, {96, 52});
     badge->SetSiblingIndex(2);
-    Plate(badge, Color::Hex(gold), 26);
-    Label(badge, "Text", "Lv.3", 26, Text::FontFace::Title, ink, {0, 0}, {96, 52}, Text::HAlign::Center);
+    UiKit::Plate(badge, UiKit::gold, 26);
+    UiKit::Label(badge, "Text", "Lv.3", 26, Text::FontFace::Title, UiKit::outline, {0, 0}, {96, 52},
+                 Text::HAlign::Center);
 
     // The big start, under the song that will play.
-    Node* song = Place(canvas, "Song", {1380, 730}, {500, 128});
-    Glass(song, 16);
-    Label(song, "Heading", "NOW PLAYING", 24, Text::FontFace::Title, magenta, {28, 14}, {440, 30});
-    menu->songT = Label(song, "Name", "", 32, Text::FontFace::Body, white, {28, 42}, {444, 80});
+    Node* song = UiKit::Place(canvas, "Song", {1380, 730}, {500, 128});
+    UiKit::Glass(song, 16);
+    UiKit::Label(song, "Heading", "NOW PLAYING", 24, Text::FontFace::Title, UiKit::magenta, {28, 14},
+                 {440, 30});
+    menu->songT = UiKit::Label(song, "Name", "", 32, Text::FontFace::Body, UiKit::white, {28, 42}, {444, 80});
     menu->songT->lineSpacing = 1.05f;
-    menu->startBtn = WideButton(engine, canvas, "StartBtn", "START", {1380, 870}, {500, 150}, Color::Hex(magenta), 72);
+    menu->startBtn = WideButton(canvas, "StartBtn", "START", {1380, 870}, {500, 150}, UiKit::magenta, 72);
 
     // Round buttons along the right edge.
-    menu->voteBtn = RoundButton(canvas, "VoteBtn", "+1", "VOTE", {1770, 232}, gold);
+    menu->voteBtn = RoundButton(canvas, "VoteBtn", "+1", "VOTE", {1770, 232}, UiKit::gold);
     auto* pulse = menu->voteBtn->node->AddBehaviour<AnimScale>();
     pulse->rect = menu->voteBtn->node;
     menu->voteBtn->node->pivot = {0.5f, 0.5f};
     menu->voteBtn->node->anchoredPosition = menu->voteBtn->node->anchoredPosition + Vec2{60, 60};
-    menu->fbBtn = RoundButton(canvas, "FbBtn", "f", "STUDIO", {1770, 404}, cyan);
-    menu->creditBtn = RoundButton(canvas, "CreditBtn", "i", "CREDITS", {1770, 562}, violet);
+    menu->fbBtn = RoundButton(canvas, "FbBtn", "f", "STUDIO", {1770, 404}, UiKit::cyan);
+    menu->creditBtn = RoundButton(canvas, "CreditBtn", "i", "CREDITS", {1770, 562}, UiKit::violet);
 }
 
 void BuildTitle(Node* canvas) {
-    Text* t = Label(canvas, "Logo", "beatstage", 76, Text::FontFace::Title, white, {760, 40}, {400, 100},
-                    Text::HAlign::Center);
+    Text* t = UiKit::Label(canvas, "Logo", "beatstage", 76, Text::FontFace::Title, UiKit::white, {760, 40},
+                           {400, 100}, Text::HAlign::Center);
     t->outlineWidth = 3;
-    t->outlineColor = Color::Hex(magenta);
+    t->outlineColor = UiKit::magenta;
 }
 
 TrackS* BuildTrackPanel(Node* canvas) {
-    Panel p = MakePanel(canvas, "TrackS", "TRACKS", {1200, 900});
+    UiKit::Panel p = UiKit::MakePanel(canvas, "TrackS", "TRACKS", {1200, 900});
     auto* track = p.root->AddBehaviour<TrackS>();
     track->trackPref = MenuScene::trackRowTemplate;
-    Node* heads = Place(p.body, "Heads", {0, 0}, {trackRowSize.x, 30});
-    Label(heads, "Song", "SONG", 22, Text::FontFace::Title, secondary, {116, 0}, {300, 30});
-    Label(heads, "Length", "LENGTH", 22, Text::FontFace::Title, secondary, {650, 0}, {120, 30});
-    Label(heads, "Level", "LEVEL", 22, Text::FontFace::Title, secondary, {770, 0}, {140, 30}, Text::HAlign::Center);
-    Label(heads, "Best", "BEST", 22, Text::FontFace::Title, secondary, {920, 0}, {180, 30}, Text::HAlign::Right);
-    track->rectCont = Place(p.body, "Rows", {0, 40}, {trackRowSize.x, 700});
+    Node* heads = UiKit::Place(p.body, "Heads", {0, 0}, {trackRowSize.x, 30});
+    UiKit::Label(heads, "Song", "SONG", 22, Text::FontFace::Title, UiKit::secondary, {116, 0}, {300, 30});
+    UiKit::Label(heads, "Length", "LENGTH", 22, Text::FontFace::Title, UiKit::secondary, {650, 0}, {120, 30});
+    UiKit::Label(heads, "Level", "LEVEL", 22, Text::FontFace::Title, UiKit::secondary, {770, 0}, {140, 30},
+                 Text::HAlign::Center);
+    UiKit::Label(heads, "Best", "BEST", 22, Text::FontFace::Title, UiKit::secondary, {920, 0}, {180, 30},
+                 Text::HAlign::Right);
+    track->rectCont = UiKit::Place(p.body, "Rows", {0, 40}, {trackRowSize.x, 700});
     p.close->AddListener([track] { track->ClickClose(); });
     return track;
 }
 
 CharaSelectS* BuildCharaPanel(Node* canvas) {
-    Panel p = MakePanel(canvas, "CharaSelectS", "DANCERS", {1160, 1000});
+    UiKit::Panel p = UiKit::MakePanel(canvas, "CharaSelectS", "DANCERS", {1160, 1000});
     p.box->anchoredPosition = {0, 10};
     auto* chara = p.root->AddBehaviour<CharaSelectS>();
     chara->charIPref = MenuScene::charaCellTemplate;
-    chara->rectCont = Place(p.body, "Cells", {20, 0}, {1040, 860});
+    chara->rectCont = UiKit::Place(p.body, "Cells", {20, 0}, {1040, 860});
     p.close->AddListener([chara] { chara->ClickClose(); });
     return chara;
 }
 
 ExitS* BuildExitDialog(Node* canvas) {
-    Panel p = MakePanel(canvas, "ExitS", "LEAVE THE PARTY?", {1000, 640}, false);
+    UiKit::Panel p = UiKit::MakePanel(canvas, "ExitS", "LEAVE THE PARTY?", {1000, 640}, false);
     auto* exit = p.root->AddBehaviour<ExitS>();
-    Label(p.body, "Ask", "The stage will wait for you. Before you go, meet our other games:", 30,
-          Text::FontFace::Body, secondary, {0, 0}, {920, 80}, Text::HAlign::Center);
-    auto promoted = [&](const char* name, const char* title, const char* line, float x, uint32_t accent) {
-        Node* card = Place(p.body, name, {x, 100}, {440, 220});
-        Glass(card, 16)->outlineColor = Color::Hex(accent);
-        Node* art = Place(card, "Art", {24, 30}, {120, 120});
-        auto* img = Plate(art, Color::Hex(accent, 0.35f), 24);
+    UiKit::Label(p.body, "Ask", "The stage will wait for you. Before you go, meet our other games:", 30,
+                 Text::FontFace::Body, UiKit::secondary, {0, 0}, {920, 80}, Text::HAlign::Center);
+    auto promoted = [&](const char* name, const char* title, const char* line, float x, Color accent) {
+        Node* card = UiKit::Place(p.body, name, {x, 100}, {440, 220});
+        UiKit::Glass(card, 16)->outlineColor = accent;
+        Node* art = UiKit::Place(card, "Art", {24, 30}, {120, 120});
+        auto* img = UiKit::Plate(art, accent.WithAlpha(0.35f), 24);
         img->gradient = true;
-        img->gradientTop = Color::Hex(accent);
-        img->gradientBottom = Color::Hex(0x2B1656);
-        Label(art, "Glyph", std::string(1, title[0]), 64, Text::FontFace::Title, white, {0, 0}, {120, 120},
-              Text::HAlign::Center);
-        Label(card, "Title", title, 36, Text::FontFace::Title, white, {164, 40}, {256, 48});
-        Label(card, "Line", line, 24, Text::FontFace::Body, secondary, {164, 92}, {256, 64});
-        Label(card, "Store", "GET IT", 24, Text::FontFace::Title, accent, {164, 160}, {256, 34});
+        img->gradientTop = accent;
+        img->gradientBottom = UiKit::backgroundBottom;
+        UiKit::Label(art, "Glyph", std::string(1, title[0]), 64, Text::FontFace::Title, UiKit::white, {0, 0},
+                     {120, 120}, Text::HAlign::Center);
+        UiKit::Label(card, "Title", title, 36, Text::FontFace::Title, UiKit::white, {164, 40}, {256, 48});
+        UiKit::Label(card, "Line", line, 24, Text::FontFace::Body, UiKit::secondary, {164, 92}, {256, 64});
+        UiKit::Label(card, "Store", "GET IT", 24, Text::FontFace::Title, accent, {164, 160}, {256, 34});
         return card->AddBehaviour<Button>();
     };
-    exit->mgBtn0 = promoted("Game1", "Neon Drift", "Race the night city", 0, cyan);
-    exit->mgBtn1 = promoted("Game2", "Tile Tempo", "A puzzle on the beat", 480, lime);
-    exit->OkBtn = WideButton(canvas->GetEngine(), p.body, "OkBtn", "QUIT", {0, 360}, {440, 110}, Color::Hex(magenta));
-    exit->NoBtn = WideButton(canvas->GetEngine(), p.body, "NoBtn", "STAY", {480, 360}, {440, 110}, Color::Hex(cyan));
+    exit->mgBtn0 = promoted("Game1", "Neon Drift", "Race the night city", 0, UiKit::cyan);
+    exit->mgBtn1 = promoted("Game2", "Tile Tempo", "A puzzle on the beat", 480, UiKit::lime);
+    exit->OkBtn = WideButton(p.body, "OkBtn", "QUIT", {0, 360}, {440, 110}, UiKit::magenta);
+    exit->NoBtn = WideButton(p.body, "NoBtn", "STAY", {480, 360}, {440, 110}, UiKit::cyan);
     exit->mgUrl0 = MenuScene::Config().promotedGame1Url;
     exit->mgUrl1 = MenuScene::Config().promotedGame2Url;
     return exit;
 }
 
 CreditS* BuildCredits(Node* canvas) {
-    Panel p = MakePanel(canvas, "CreditS", "CREDITS", {1000, 780});
+    UiKit::Panel p = UiKit::MakePanel(canvas, "CreditS", "CREDITS", {1000, 780});
     auto* credit = p.root->AddBehaviour<CreditS>();
     p.close->AddListener([credit] { credit->ClickClose(); });
     TextResource text;
     text.Load("credits.json");
     const JsonNode doc = JsonNode::Parse(text.Text());
-    Label(p.body, "Studio", doc["studio"].AsText(), 52, Text::FontFace::Title, gold, {0, 0}, {920, 70},
-          Text::HAlign::Center);
+    UiKit::Label(p.body, "Studio", doc["studio"].AsText(), 52, Text::FontFace::Title, UiKit::gold, {0, 0},
+                 {920, 70}, Text::HAlign::Center);
     const JsonNode list = doc["list"];
     const int count = std::min(list.Count(), 10);
     for (int i = 0; i < count; ++i) {
         const float y = 100 + static_cast<float>(i) * 58;
-        Label(p.body, "Role", list[static_cast<size_t>(i)]["role"].AsText(), 26, Text::FontFace::Title, magenta,
-              {0, y}, {440, 50}, Text::HAlign::Right);
-        Label(p.body, "Name", list[static_cast<size_t>(i)]["name"].AsText(), 26, Text::FontFace::Body, white,
-              {470, y}, {450, 50});
+        UiKit::Label(p.body, "Role", list[static_cast<size_t>(i)]["role"].AsText(), 26, Text::FontFace::Title,
+                     UiKit::magenta, {0, y}, {440, 50}, Text::HAlign::Right);
+        UiKit::Label(p.body, "Name", list[static_cast<size_t>(i)]["name"].AsText(), 26, Text::FontFace::Body,
+                     UiKit::white, {470, y}, {450, 50});
     }
     return credit;
 }
@@ -468,9 +379,9 @@ void BuildStage(Engine& engine, MenuM* menu) {
     lights->beat.source = music;
     lights->cone = Assets::Of(engine).Picture("pict/spotlight.png");
     lights->lights = {
-        {{-4.5f, 6.5f, 2}, {-0.6f, 0, 0}, Color::Hex(magenta, 0.55f), 14, 0},
-        {{4.5f, 6.5f, 2}, {0.6f, 0, 0}, Color::Hex(cyan, 0.55f), 14, 0.5f},
-        {{0, 7.5f, 4}, {0, 0, 0.5f}, Color::Hex(violet, 0.45f), 8, 0.25f},
+        {{-4.5f, 6.5f, 2}, {-0.6f, 0, 0}, UiKit::magenta.WithAlpha(0.55f), 14, 0},
+        {{4.5f, 6.5f, 2}, {0.6f, 0, 0}, UiKit::cyan.WithAlpha(0.55f), 14, 0.5f},
+        {{0, 7.5f, 4}, {0, 0, 0.5f}, UiKit::violet.WithAlpha(0.45f), 8, 0.25f},
     };
 
     menu->posChara = stage->CreateChild("PosChara");
@@ -517,7 +428,7 @@ void MenuScene::Build(Engine& engine) {
     canvas->anchorMax = {1, 1};
     canvas->size = {0, 0};
 
-    Node* main = Fill(canvas, "MenuS");
+    Node* main = UiKit::Fill(canvas, "MenuS");
     auto* menuS = main->AddBehaviour<MenuS>();
     menuS->fbPageUrl = Config().studioPageUrl;
     menuS->votePostUrl = Config().votePostUrl;
@@ -525,7 +436,7 @@ void MenuScene::Build(Engine& engine) {
     BuildTitle(main);
     BuildProfile(engine, main, menuS);
     BuildCoins(engine, main, menuS);
-    BuildButtons(engine, main, menuS);
+    BuildButtons(main, menuS);
 
     menu->trackS = BuildTrackPanel(canvas)->node;
     menu->charaSelectS = BuildCharaPanel(canvas)->node;
