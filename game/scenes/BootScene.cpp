@@ -16,9 +16,15 @@ namespace bs {
 
 bool BootScene::Build(Engine& engine, AudioSystem& audio, std::string& error) {
     const auto content = Paths::ContentDir();
-    GlobalVarS::BuildNode(engine);
+    GlobalVarS* global = GlobalVarS::BuildNode(engine);
     ListTrack* tracks = ListTrack::BuildNode(engine, content, error);
     if (!tracks) return false;
+    // The song a player has not picked yet is track songID's, named as a pick names it: a new
+    // player's first match would otherwise show no title.
+    if (global->songName.empty()) {
+        global->songName = tracks->GetSong();
+        global->difficulty = tracks->GetDifficulty();
+    }
     if (!ListCharacter::BuildNode(engine, content, error)) return false;
     if (!SongS::BuildNode(engine, audio, content, static_cast<int>(tracks->DtTrackList.size()), error)) return false;
     SoundS* sound = SoundS::BuildNode(engine, audio, content, error);

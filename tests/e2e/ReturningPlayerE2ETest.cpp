@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <array>
 #include <cstdio>
@@ -33,15 +32,6 @@ protected:
         ASSERT_FALSE(line.empty()) << "the server did not start";
         backend = bs::test::ServerProcess::Address(line, "backend");
         social = bs::test::ServerProcess::Address(line, "social");
-
-        // Stands for the player at the login page: fills in a name and follows the redirect
-        // back to the game, as the browser would.
-        browser = dir / "browser.sh";
-        std::ofstream(browser) << "#!/bin/sh\n"
-                                  "url=\"$1\"\n"
-                                  "exec curl -s -o /dev/null -L --data \"${url#*\\?}&name=Mira%20Vale\" "
-                                  "\"${url%%\\?*}\"\n";
-        chmod(browser.c_str(), 0755);
     }
     void TearDown() override {
         server.reset();
@@ -93,7 +83,8 @@ protected:
     }
 
     fs::path dir;
-    fs::path browser;
+    // Fills in the login page as the player would and follows its redirect back to the game.
+    const std::string browser = std::string(BS_SOURCE_DIR) + "/tools/login-standin.sh";
     std::unique_ptr<bs::test::ServerProcess> server;
     std::string backend;
     std::string social;
@@ -122,7 +113,7 @@ report player
 quit
 )";
     int status = -1;
-    const auto lines1 = Play(first, "BROWSER=" + browser.string(), "--autoplay --skill 1", status);
+    const auto lines1 = Play(first, "BS_LOGIN_NAME='Mira Vale' BROWSER=" + browser, "--autoplay --skill 1", status);
     ASSERT_EQ(status, 0) << Log();
     const auto results = With(lines1, "counts");
     ASSERT_EQ(results.size(), 1u) << Log();

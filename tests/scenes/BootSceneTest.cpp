@@ -45,7 +45,7 @@ protected:
         WriteText(dir / "characters.json",
                   R"({"list":[{"name":"A","id":"a","isOwned":1},{"name":"B","id":"b","isOwned":0}]})");
         WriteText(dir / "tracks.json",
-                  R"({"list":[{"title":"T","singer":"S","time":"0:01","difficulty":"Easy","score":0}]})");
+                  R"({"list":[{"title":"T","singer":"S","time":"0:01","difficulty":"Normal","score":0}]})");
         WritePng(dir / "pict/portrait_a.png");
         WritePng(dir / "pict/portrait_b.png");
         WritePng(dir / "pict/logo.png");
@@ -72,6 +72,9 @@ TEST_F(BootContent, BuildsTheLongLivedObjectsAndPlaysTheMenuMusic) {
     EXPECT_EQ(ListCharacter::Instance->DtCharacterList.size(), 2u);
     EXPECT_EQ(ListTrack::Instance->DtTrackList.size(), 1u);
     EXPECT_TRUE(SoundS::Instance->BgmPlayer(SoundS::bgmMenu)->IsPlaying());
+    // A player who has not picked a song yet has the first track's, named as a pick names it.
+    EXPECT_EQ(GlobalVarS::Instance->songName, "\"T\"\n- S -");
+    EXPECT_EQ(GlobalVarS::Instance->difficulty, 1);
     // They outlive a scene change.
     engine.RegisterScene("Next", [](Engine& e) { e.CreateNode("next"); });
     engine.LoadScene("Next");
