@@ -37,8 +37,8 @@ public:
     };
     Border border;
 
-    // Plain rectangles only (picture null): rounded corners in canvas pixels, and an outline
-    // drawn inside the edge (the glass panels: radius 24, 2 px #6C4BD8).
+    // Rounded corners in canvas pixels, and an outline drawn inside the edge (the glass panels:
+    // radius 24, 2 px #6C4BD8). A picture is cut to the rounded shape (without an outline).
     float cornerRadius = 0;
     float outlineWidth = 0;
     Color outlineColor{1, 1, 1, 1};

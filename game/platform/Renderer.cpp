@@ -578,6 +578,24 @@ void Renderer::SetFillClip(const Image& image, const Rect& r) {
     mesh.SetClip(std::move(pieces));
 }
 
+std::vector<Vec2> Renderer::RoundedOutline(const Rect& r, float radius) {
+    const float rad = std::clamp(radius, 0.0f, std::min(r.w, r.h) * 0.5f);
+    constexpr int kSteps = 12;  // per quarter turn
+    std::vector<Vec2> outline;
+    outline.reserve(4 * (kSteps + 1));
+    const Vec2 centres[4] = {{r.x + r.w - rad, r.y + rad},
+                             {r.x + r.w - rad, r.y + r.h - rad},
+                             {r.x + rad, r.y + r.h - rad},
+                             {r.x + rad, r.y + rad}};
+    // Clockwise on a y-down screen, from the top-right corner's top.
+    for (int c = 0; c < 4; ++c)
+        for (int i = 0; i <= kSteps; ++i) {
+            const float a = (-90.0f + 90.0f * (c + static_cast<float>(i) / kSteps)) * kPi / 180;
+            outline.push_back({centres[c].x + std::cos(a) * rad, centres[c].y + std::sin(a) * rad});
+        }
+    return outline;
+}
+
 void Renderer::DrawImage(const Image& image, const RectLayout::Placement& placement, Color tint) {
     if (image.fillMethod != Image::FillMethod::None && image.fillAmount <= 0) return;
     Color color = Mul(image.color, tint);
@@ -614,6 +632,10 @@ void Renderer::DrawImage(const Image& image, const RectLayout::Placement& placem
         mesh.ClearClip();
         return;
     }
+    // A rounded picture (a profile photo in a round frame): cut to the rounded shape, a convex
+    // polygon, where no fill has set its own cut.
+    if (image.cornerRadius > 0 && image.fillMethod == Image::FillMethod::None)
+        mesh.SetClip({RoundedOutline(r, image.cornerRadius)});
     mesh.Clear();
     mesh.SetTransform(toOutput);
     mesh.SetPaint(paint);

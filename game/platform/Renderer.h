@@ -96,6 +96,9 @@ public:
     // ---- interface elements ----
     // An Image in a placement (the same call the tree walk makes).
     void DrawImage(const Image& image, const RectLayout::Placement& placement, Color tint);
+    // The convex outline of a rectangle with rounded corners (a circle when the radius is half
+    // the side), clockwise.
+    static std::vector<Vec2> RoundedOutline(const Rect& r, float radius);
     // A label in a rectangle of canvas pixels through the placement's transform.
     struct Label {
         Text::FontFace face = Text::FontFace::Body;

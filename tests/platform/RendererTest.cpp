@@ -270,6 +270,17 @@ TEST_F(RendererTest, PreserveAspectFitsThePictureInsideTheRectangle) {
     EXPECT_FALSE(Near(frame.PixelAt(400, 150), 0x00FF00, 60));
 }
 
+TEST_F(RendererTest, ARoundedPictureIsCutToItsRoundedShape) {
+    Image* img = Plain(nullptr, {600, 300, 200, 200}, 0xFFFFFF);
+    img->picture = Texture::Solid(2, 2, 0, 255, 0, 255);
+    img->cornerRadius = 100;  // a circle
+    frame.Render(engine);
+    EXPECT_TRUE(Near(frame.PixelAt(700, 400), 0x00FF00, 0));  // the centre
+    EXPECT_TRUE(Near(frame.PixelAt(700, 305), 0x00FF00, 0));  // just inside the top edge
+    EXPECT_FALSE(Near(frame.PixelAt(610, 310), 0x00FF00, 60));  // the corner is cut away
+    EXPECT_FALSE(Near(frame.PixelAt(790, 490), 0x00FF00, 60));
+}
+
 TEST_F(RendererTest, TextSitsWhereItsAlignmentPutsIt) {
     struct Case {
         Text::HAlign align;
