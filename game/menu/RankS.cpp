@@ -29,6 +29,7 @@ void RankS::CallApiGetLeaderBoard() {
             Log::Info("Count leaderboard: {}", answer.entries.size());
             if (!rectCont) return;
             for (size_t i = 0; i < rectCont->ChildCount(); ++i) rectCont->Child(i)->Destroy();
+            if (emptyT) emptyT->node->SetActive(answer.entries.empty());
             for (size_t i = 0; i < answer.entries.size(); ++i) {
                 Node* n = GetEngine().Instantiate(rankIPref, rectCont);
                 auto* row = n ? n->Get<RankItemS>() : nullptr;
@@ -70,6 +71,9 @@ Node* RankS::BuildPanel(Engine& engine, Node* parent) {
     rows->size = {1040, 600};
     auto* rank = parts.root->AddBehaviour<RankS>();
     rank->rectCont = rows;
+    rank->emptyT = CoinShopLook::Label(parts.body, "Empty", "No ratings yet. Win a match to take the first place!", 34,
+                                       Text::FontFace::Body, CoinShopLook::secondary, {0, -120}, {900, 60});
+    rank->emptyT->node->SetActive(false);
     parts.closeBtn->AddListener([rank] { rank->ClickClose(); });
     return parts.root;
 }

@@ -7,6 +7,7 @@ namespace bs {
 
 class Engine;
 class Node;
+class Text;
 
 // The leaderboard panel: each showing lists the top ten of the rating statistic afresh.
 class RankS : public Behaviour {
@@ -16,6 +17,8 @@ public:
 
     std::string rankIPref = "Menu/RankItem";
     Node* rectCont = nullptr;
+    // Shown instead of rows while nobody has a rating yet.
+    Text* emptyT = nullptr;
 
     void CallApiGetLeaderBoard();
     void ClickClose();

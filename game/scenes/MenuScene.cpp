@@ -180,6 +180,7 @@ void BuildProfile(Engine& engine, Node* canvas, MenuS* menu) {
     Node* pictNode = UiKit::Place(frame, "Pict", {8, 8}, {130, 130});
     menu->pict = pictNode->AddBehaviour<Image>();
     menu->pict->preserveAspect = true;
+    menu->pict->cornerRadius = 65;  // round, inside the ring
     menu->nameT =
         UiKit::Label(card, "Name", "", 44, Text::FontFace::Title, UiKit::white, {196, 22}, {480, 56});
 

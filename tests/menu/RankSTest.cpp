@@ -70,6 +70,15 @@ TEST_F(Leaderboard, ThreePlayersGiveThreeRowsInRankOrder) {
     const std::vector<Row> expected = {{"1.", "Mika", "90"}, {"2.", "Sol", "65"}, {"3.", "Rin", "40"}};
     EXPECT_EQ(Rows(), expected);
     EXPECT_EQ(InfoText(), "");
+    EXPECT_FALSE(rank->emptyT->node->ActiveSelf());
+}
+
+TEST_F(Leaderboard, WithNobodyRatedThePanelSaysSoInsteadOfRows) {
+    SignIn("rank-test-viewer-0001");
+    Open();
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_TRUE(rank->emptyT->node->ActiveInHierarchy());
+    EXPECT_EQ(InfoText(), "");
 }
 
 TEST_F(Leaderboard, MoreThanTenPlayersShowTheTopTenOnlyAndASecondShowingReplacesTheList) {
