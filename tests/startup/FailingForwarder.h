@@ -1,0 +1,119 @@
+#pragma once
+#include <httplib.h>
+
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "protocol/ErrorCode.h"
+#include "protocol/ErrorReport.h"
+#include "protocol/ExecuteFunction.h"
+#include "services/common/HttpService.h"
+
+namespace bs::startuptest {
+
+// An HTTP forwarder on a free loopback port between the game's backend client and the real
+// backend. Every request is passed on as it came, except that while a failure is armed, a request
+// whose body holds the chosen text is answered here and never reaches the backend. That makes
+// one call in a chain fail while the calls before and after it really happen.
+class FailingForwarder {
+public:
+    enum class Answer {
+        Unavailable,  // the backend's own report for a service that is down (503)
+        BareGateway,  // a 502 with a plain-text body, no report: what a proxy in front would say
+    };
+
+    explicit FailingForwarder(std::string backendUrl) : backendUrl(std::move(backendUrl)), http(Options()) {
+        http.Server().Post(".*", [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); });
+        http.Start();
+    }
+    ~FailingForwarder() { http.Stop(); }
+    FailingForwarder(const FailingForwarder&) = delete;
+    FailingForwarder& operator=(const FailingForwarder&) = delete;
+
+    std::string Url() const { return http.Url(); }
+
+    void Fail(std::string bodyPart, Answer how) {
+        std::lock_guard lock(mutex);
+        failPart = std::move(bodyPart);
+        failHow = how;
+    }
+    void Heal() {
+        std::lock_guard lock(mutex);
+        failPart.clear();
+    }
+
+    // The bodies so far that held bodyPart, in the order they came, passed on or refused.
+    std::vector<std::string> Seen(const std::string& bodyPart) const {
+        std::lock_guard lock(mutex);
+        std::vector<std::string> out;
+        for (const std::string& body : bodies)
+            if (body.find(bodyPart) != std::string::npos) out.push_back(body);
+        return out;
+    }
+
+    // The report an Unavailable answer carries, worded as the backend words it for a server
+    // function whose data store is down; the same for every refused request.
+    static ErrorReport UnavailableReport() {
+        ErrorReport r;
+        r.status = 503;
+        r.code = ErrorCode::StorageUnavailable;
+        r.operation = ExecuteFunction::title;
+        r.message = "the game's data store is not available right now; try again in a moment";
+        r.requestId = "f0rwa4de";
+        return r;
+    }
+
+private:
+    static HttpServiceOptions Options() {
+        HttpServiceOptions o;
+        o.threads = 4;
+        return o;
+    }
+
+    void Handle(const httplib::Request& req, httplib::Response& res) {
+        bool refuse = false;
+        Answer how = Answer::Unavailable;
+        {
+            std::lock_guard lock(mutex);
+            bodies.push_back(req.body);
+            refuse = !failPart.empty() && req.body.find(failPart) != std::string::npos;
+            how = failHow;
+        }
+        if (refuse) {
+            if (how == Answer::Unavailable) {
+                const ErrorReport r = UnavailableReport();
+                res.status = r.status;
+                res.set_content(r.ToJson().dump(), "application/json");
+            } else {
+                res.status = 502;
+                res.set_content("Bad Gateway", "text/plain");
+            }
+            return;
+        }
+        httplib::Client backend(backendUrl);
+        httplib::Headers headers;
+        for (const char* name : {"Authorization", "Accept"})
+            if (req.has_header(name)) headers.emplace(name, req.get_header_value(name));
+        const std::string type = req.get_header_value("Content-Type");
+        auto answer = backend.Post(req.path, headers, req.body, type.empty() ? "application/json" : type);
+        if (!answer) {
+            // The test's own plumbing broke; say so plainly rather than pass for a backend answer.
+            res.status = 599;
+            res.set_content("the forwarder could not reach the backend", "text/plain");
+            return;
+        }
+        res.status = answer->status;
+        res.set_content(answer->body, answer->get_header_value("Content-Type"));
+    }
+
+    std::string backendUrl;
+    HttpService http;
+    mutable std::mutex mutex;
+    std::vector<std::string> bodies;
+    std::string failPart;
+    Answer failHow = Answer::Unavailable;
+};
+
+}  // namespace bs::startuptest
