@@ -256,8 +256,8 @@ TEST_P(StoppedBackend, ShowsTheReportInThePopupAndTheButtonsStillWork) {
     EXPECT_EQ(popup->infoT->text, expected.function);
     EXPECT_TRUE(Idle());
     // Without the credit the match stays where it is.
-    EXPECT_TRUE(loader->nameScene.empty()) << loader->nameScene;
-    EXPECT_NE(GameM::Instance, nullptr);
+    ASSERT_TRUE(loader->nameScene.empty()) << loader->nameScene;
+    ASSERT_NE(GameM::Instance, nullptr);
     // And again, after the popup was closed.
     popup->Clickback();
     ASSERT_TRUE(button->Press());
@@ -342,6 +342,7 @@ TEST_P(RefusedCall, AFailedRatingUploadKeepsTheStoredDataShowsTheReportAndNoAdve
     EXPECT_EQ(stored.currencies.at("CO"), before.currencies.at("CO"));
 
     // The panel stays usable: the credit is a call of its own and leaves the match.
+    ASSERT_TRUE(loader->nameScene.empty()) << loader->nameScene;
     const int gained = r.coinGained;
     ASSERT_GT(gained, 0);
     popup->Clickback();
@@ -377,8 +378,8 @@ TEST_P(RefusedCall, AFailedCoinCreditStaysOnThePanelAndTheNextPressCreditsOnce) 
     EXPECT_TRUE(Idle());
     EXPECT_EQ(Asked(ExecuteFunction::addCoin), creditsAsked + 1);
     // Without the credit the match stays where it is and the balance is as it was.
-    EXPECT_TRUE(loader->nameScene.empty()) << loader->nameScene;
-    EXPECT_NE(GameM::Instance, nullptr);
+    ASSERT_TRUE(loader->nameScene.empty()) << loader->nameScene;
+    ASSERT_NE(GameM::Instance, nullptr);
     EXPECT_EQ(StoredPlayer().currencies.at("CO"), coinsBefore);
     EXPECT_EQ(advert->Shown(), 1);
 
