@@ -177,7 +177,11 @@ void ResultS::CallApiUpdatePlayerData() {
     b.UpdatePlayerData(
         entries,
         [life = Life(), this] {
-            if (life.expired()) return;
+            if (life.expired()) {
+                // The panel is gone, and the rest of the chain with it: nothing waits any more.
+                if (GlobalVarS::Instance) GlobalVarS::Instance->isProgress = false;
+                return;
+            }
             Log::Info("Success update PlayerData");
             CallApiUpdateRank();
         },

@@ -185,6 +185,26 @@ TEST(ResultS, AFailedUploadStopsTheChainAndShowsTheReport) {
     }
 }
 
+TEST(ResultS, AnAnswerArrivingAfterThePanelIsGoneStillEndsTheWait) {
+    // The long-lived busy flag blocks the menu's panels: an answer must clear it even when the
+    // result panel it was for has been destroyed meanwhile.
+    for (size_t answeredStep : {0u, 1u}) {
+        SCOPED_TRACE(answeredStep);
+        Ended e(0, true, {}, 10);
+        HeldBackend backend;
+        e.m.result->backend = &backend;
+        e.Show();
+        if (answeredStep == 1) backend.calls[0].ok();
+        ASSERT_EQ(backend.calls.size(), answeredStep + 1);
+        EXPECT_TRUE(e.m.global->isProgress);
+        e.m.result->node->Destroy();
+        e.m.Frame();
+        backend.calls[answeredStep].ok();
+        EXPECT_FALSE(e.m.global->isProgress);
+        EXPECT_EQ(backend.calls.size(), answeredStep + 1);  // and the chain goes no further
+    }
+}
+
 TEST(ResultS, HomeWaitsForTheUploadThenCreditsTheCoinsAndLeaves) {
     Ended e(1, true, {10, 5, 3, 2, 4, 1}, 10);
     e.m.engine.RegisterScene("GameS", [](Engine&) {});
