@@ -1,9 +1,13 @@
 #pragma once
+#include <memory>
+
 #include "match/StageBeat.h"
 #include "platform/Math.h"
 #include "platform/StageDrawable.h"
 
 namespace bs {
+
+class Texture;
 
 // A faint crowd in front of the stage: heads and shoulders along the bottom of the screen,
 // bobbing on the beat, some with an arm in the air. Drawn in canvas pixels, since the crowd
@@ -22,6 +26,19 @@ public:
     // How far person i is lifted (canvas pixels) at a beat count: a bounce on the beat, half the
     // crowd on the off-beat.
     float BobAt(int i, double beats) const;
+
+    // One person's head and shoulders (white, soft edged) at the largest scale, drawn tinted for
+    // each person and its rim: a few quads a frame instead of thousands of triangles. Its
+    // anchor, the shoulders' bottom at the centre, sits at (width / 2, Anchor()).
+    const Texture& Silhouette();
+    float SilhouetteAnchorY() const { return anchorY; }
+
+    static constexpr float maxScale = 1.15f;
+
+private:
+    std::shared_ptr<Texture> silhouette;
+    float silhouetteHeight = 0;  // the height it was made for
+    float anchorY = 0;
 };
 
 }  // namespace bs

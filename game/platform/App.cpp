@@ -189,8 +189,11 @@ int App::Run(Engine& engine) {
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     uint64_t last = SDL_GetPerformanceCounter();
     bool textInputOn = false;
+    const uint64_t runStart = last;
+    uint64_t frames = 0;
 
     while (!quitRequested) {
+        ++frames;
         double dt = fixedStep;
         const uint64_t frameStartCounter = SDL_GetPerformanceCounter();
         if (!headless) {
@@ -233,6 +236,11 @@ int App::Run(Engine& engine) {
         }
     }
     current = saved;
+    // How smooth the run was, for whoever reads the log.
+    const double seconds = static_cast<double>(SDL_GetPerformanceCounter() - runStart) / frequency;
+    if (!headless && seconds > 0)
+        Log::Info("{} frames in {:.1f} s: {:.1f} frames a second ({} renderer)", frames, seconds,
+                  static_cast<double>(frames) / seconds, window->RendererName());
     return exitCode;
 }
 

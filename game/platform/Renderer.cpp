@@ -97,6 +97,7 @@ void Renderer::DrawFrame(const Engine& engine) {
 }
 
 void Renderer::BeginFrame() {
+    Flush();
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(sdl, &w, &h) != 0) w = view.outputWidth, h = view.outputHeight;
     view = RendererView::Fit(w, h);
@@ -116,6 +117,7 @@ void Renderer::BeginFrame() {
 }
 
 void Renderer::SetClipToCanvas(bool on) {
+    Flush();
     if (!on) {
         SDL_RenderSetClipRect(sdl, nullptr);
         return;
@@ -205,20 +207,35 @@ void Renderer::WalkInterface(const Node& node, const RectLayout::Placement& pare
 
 void Renderer::Submit(SDL_Texture* texture, bool additive) {
     if (mesh.Empty()) return;
+    if (!batch.indices.empty() && (texture != batch.texture || additive != batch.additive)) Flush();
+    batch.texture = texture;
+    batch.additive = additive;
     const auto& v = mesh.Vertices();
     const auto& idx = mesh.Indices();
-    if (texture) {
-        if (additive) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_ADD);
+    const int base = static_cast<int>(batch.vertices.size());
+    batch.vertices.insert(batch.vertices.end(), v.begin(), v.end());
+    for (int i : idx) batch.indices.push_back(base + i);
+    mesh.Clear();
+}
+
+void Renderer::Flush() {
+    if (batch.indices.empty()) return;
+    const auto& v = batch.vertices;
+    const auto& idx = batch.indices;
+    if (SDL_Texture* texture = batch.texture) {
+        if (batch.additive) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_ADD);
         SDL_RenderGeometry(sdl, texture, v.data(), static_cast<int>(v.size()), idx.data(),
                            static_cast<int>(idx.size()));
-        if (additive) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        if (batch.additive) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     } else {
-        SDL_SetRenderDrawBlendMode(sdl, additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawBlendMode(sdl, batch.additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
         SDL_RenderGeometry(sdl, nullptr, v.data(), static_cast<int>(v.size()), idx.data(),
                            static_cast<int>(idx.size()));
         SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
     }
-    mesh.Clear();
+    batch.vertices.clear();
+    batch.indices.clear();
+    batch.texture = nullptr;
 }
 
 void Renderer::SubmitSmooth(const std::vector<Vec2>& outline, Color color) {
@@ -375,6 +392,7 @@ SDL_Texture* Renderer::MaskTexture(int radius, float outline, int& side, int& in
     }
     while (masks.size() >= kMaxMasks && !maskLru.empty()) {
         auto victim = masks.find(maskLru.back());
+        Flush();
         SDL_DestroyTexture(victim->second.texture);
         masks.erase(victim);
         maskLru.pop_back();
@@ -406,6 +424,7 @@ SDL_Texture* Renderer::PictureTexture(const Texture& picture) {
         int w = 0, h = 0;
         SDL_QueryTexture(gpu->texture, nullptr, nullptr, &w, &h);
         if (w == picture.width && h == picture.height) {
+            Flush();  // draws waiting with the old pixels
             SDL_UpdateTexture(gpu->texture, nullptr, picture.pixels.data(), picture.width * 4);
             picture.gpuCacheVersion = picture.version;
             return gpu->texture;
@@ -463,6 +482,7 @@ const Renderer::CachedTexture* Renderer::RunTexture(const FontCache::Style& styl
            !textLru.empty()) {
         auto victim = textTextures.find(textLru.back());
         textBytes -= victim->second.bytes;
+        Flush();
         SDL_DestroyTexture(victim->second.texture);
         textTextures.erase(victim);
         textLru.pop_back();

@@ -142,7 +142,12 @@ private:
     };
 
     void WalkInterface(const Node& node, const RectLayout::Placement& parent, Color parentTint);
+    // Adds the mesh to the batch: consecutive draws with the same texture and blending go to SDL
+    // as one geometry call, in order (a software rasteriser pays per call, not per triangle).
     void Submit(SDL_Texture* texture, bool additive);
+    // Sends the batch. Before anything that changes what it would draw: a clip, a texture's
+    // pixels or life, the end of the frame.
+    void Flush();
     void SubmitSmooth(const std::vector<Vec2>& outline, Color color);
     SDL_Texture* MaskTexture(int radius, float outline, int& side, int& inset);
     SDL_Texture* GlowTexture();
@@ -160,6 +165,12 @@ private:
     RendererView view;
     Affine2 transform;
     DrawMesh mesh;
+    struct Batch {
+        SDL_Texture* texture = nullptr;
+        bool additive = false;
+        std::vector<SDL_Vertex> vertices;
+        std::vector<int> indices;
+    } batch;
     std::shared_ptr<Alive> alive = std::make_shared<Alive>();
 
     std::unordered_map<std::string, CachedTexture> textTextures;

@@ -7,6 +7,7 @@
 #include "match/StageBackdrop.h"
 #include "match/StageBeat.h"
 #include "match/StageCrowd.h"
+#include "platform/Texture.h"
 #include "match/StageFloor.h"
 #include "match/StageSpotlights.h"
 #include "platform/AudioSource.h"
@@ -86,6 +87,29 @@ TEST(StageLights, TheCrowdBouncesOnAndOffTheBeat) {
     StageCrowd crowd;
     EXPECT_GT(crowd.BobAt(0, 2.0), crowd.BobAt(0, 2.5));  // even places jump on the beat
     EXPECT_GT(crowd.BobAt(1, 2.5), crowd.BobAt(1, 2.0));  // odd places on the off-beat
+}
+
+TEST(StageLights, APersonOfTheCrowdIsSolidInsideSoftAtTheEdgeAndClearAround) {
+    StageCrowd crowd;
+    const Texture& person = crowd.Silhouette();
+    const int cx = person.width / 2;
+    const float k = StageCrowd::maxScale;
+    const int anchor = static_cast<int>(crowd.SilhouetteAnchorY());
+    auto alpha = [&](int x, int y) { return person.PixelAt(x, y) & 0xFF; };
+    // The head's centre and the shoulders are solid; the corners beside the head are clear.
+    EXPECT_EQ(alpha(cx, anchor - static_cast<int>(crowd.height * 0.62f * k)), 255u);
+    EXPECT_EQ(alpha(cx, anchor - 10), 255u);
+    EXPECT_EQ(alpha(2, 2), 0u);
+    EXPECT_EQ(alpha(person.width - 3, 2), 0u);
+    // Across the head's top edge the coverage falls through partial values.
+    const int headTop = anchor - static_cast<int>(std::lround((crowd.height * 0.62f + 31) * k));
+    bool soft = false;
+    for (int y = headTop - 2; y <= headTop + 2; ++y) soft |= alpha(cx, y) > 0 && alpha(cx, y) < 255;
+    EXPECT_TRUE(soft);
+    // A taller crowd makes a taller person.
+    const int before = person.height;
+    crowd.height = 130;
+    EXPECT_GT(crowd.Silhouette().height, before);
 }
 
 // The whole stage drawn through the camera: it is lit by the beat clock alone, so two frames
