@@ -80,8 +80,13 @@ bool App::Start() {
         SDL_StopTextInput();
         int w = 0, h = 0;
         window->OutputSize(w, h);
-        Log::Info("window {}x{} ({} renderer{})", w, h, window->RendererName(),
-                  window->HasVsync() ? ", vsync" : "");
+        Log::Info("window {}x{} ({} video, {} renderer{}, display {} Hz)", w, h, SDL_GetCurrentVideoDriver(),
+                  window->RendererName(), window->HasVsync() ? ", vsync" : "", window->RefreshRate());
+        const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+        if (driver == "offscreen" || driver == "dummy")
+            Log::Warn("there is no display ({} video): the window shows nowhere; run the game on a desktop, "
+                      "under xvfb-run, or with --headless",
+                      driver);
     }
     Audio();
     return true;
@@ -227,13 +232,15 @@ int App::Run(Engine& engine) {
             textInputOn = !textInputOn;
             textInputOn ? SDL_StartTextInput() : SDL_StopTextInput();
         }
-        if (!window->HasVsync() || window->RendererName() == "software") {
-            // Without vsync (SDL's software renderer claims it but never waits), pace to the
-            // fps setting rather than spin.
-            const double spent =
-                static_cast<double>(SDL_GetPerformanceCounter() - frameStartCounter) / frequency;
-            if (spent < fixedStep) SDL_Delay(static_cast<Uint32>((fixedStep - spent) * 1000.0));
-        }
+        // Without vsync (SDL's software renderer claims it but never waits), pace to the fps
+        // setting rather than spin. With it, never run faster than the display refreshes: a
+        // virtual display presents at once, and the frame would otherwise spin. A present that
+        // really waits for the display leaves nothing to wait here.
+        const bool vsync = window->HasVsync() && window->RendererName() != "software";
+        const int hz = window->RefreshRate();
+        const double frameCap = vsync ? 1.0 / (hz > 0 ? hz : 60) : fixedStep;
+        const double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStartCounter) / frequency;
+        if (spent < frameCap * (vsync ? 0.9 : 1.0)) SDL_Delay(static_cast<Uint32>((frameCap - spent) * 1000.0));
     }
     current = saved;
     // How smooth the run was, for whoever reads the log.

@@ -33,6 +33,12 @@ Window::~Window() {
     if (window) SDL_DestroyWindow(window);
 }
 
+int Window::RefreshRate() const {
+    SDL_DisplayMode mode;
+    if (SDL_GetWindowDisplayMode(window, &mode) != 0) return 0;
+    return mode.refresh_rate;
+}
+
 void Window::ToggleFullscreen() {
     SDL_SetWindowFullscreen(window, IsFullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }

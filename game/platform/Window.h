@@ -28,6 +28,8 @@ public:
     SDL_Window* Sdl() const { return window; }
     SDL_Renderer* Renderer() const { return renderer; }
     bool HasVsync() const { return vsync; }
+    // The refresh rate of the display the window is on, in Hz; 0 when SDL does not know it.
+    int RefreshRate() const;
     const std::string& RendererName() const { return rendererName; }
 
     void ToggleFullscreen();
