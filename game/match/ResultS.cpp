@@ -217,6 +217,12 @@ void ResultS::randAds() {
         advert.ShowInterstitial();
 }
 
+void ResultS::LateUpdate() {
+    const bool waiting = GlobalVarS::Instance && GlobalVarS::Instance->isProgress;
+    if (homeBtn) homeBtn->interactable = !waiting;
+    if (restartBtn) restartBtn->interactable = !waiting;
+}
+
 void ResultS::ClickHome() {
     if (GlobalVarS::Instance && GlobalVarS::Instance->isProgress) return;
     PlaySfx(SoundS::sfxButton);

@@ -81,6 +81,9 @@ public:
 protected:
     void Awake() override;
     void OnEnable() override;
+    // While the upload or the credit runs, home and restart look (and are) unpressable: a
+    // press then would be ignored anyway.
+    void LateUpdate() override;
 
 private:
     RewardBackend& Backend();

@@ -212,9 +212,14 @@ TEST(ResultS, HomeWaitsForTheUploadThenCreditsTheCoinsAndLeaves) {
     HeldBackend backend;
     e.m.result->backend = &backend;
     e.Show();
+    e.m.Frame();
+    EXPECT_FALSE(e.m.result->homeBtn->IsPressable());  // and it looks so
+    EXPECT_FALSE(e.m.result->restartBtn->IsPressable());
     e.m.result->homeBtn->Press();  // during the upload: nothing
     EXPECT_EQ(backend.calls.size(), 1u);
     backend.calls[0].fail("down");
+    e.m.Frame();
+    EXPECT_TRUE(e.m.result->homeBtn->IsPressable());
 
     e.m.result->homeBtn->Press();  // after a failed upload the credit still goes
     ASSERT_EQ(backend.calls.size(), 2u);
