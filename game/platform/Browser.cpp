@@ -23,13 +23,14 @@ Browser::Opener& CustomOpener() {
 }
 }  // namespace
 
-bool Browser::Open(const std::string& url, std::string& error) {
+bool Browser::Open(const std::string& url, std::string& error, std::shared_ptr<Launch>* launch) {
     Opener opener;
     {
         std::lock_guard lock(openerMutex);
         opener = CustomOpener();
     }
-    return opener ? opener(url, error) : OpenWithDesktop(url, error);
+    if (launch) launch->reset();
+    return opener ? opener(url, error) : OpenWithDesktop(url, error, launch);
 }
 
 void Browser::SetOpener(Opener opener) {
@@ -37,7 +38,7 @@ void Browser::SetOpener(Opener opener) {
     CustomOpener() = std::move(opener);
 }
 
-bool Browser::OpenWithDesktop(const std::string& url, std::string& error) {
+bool Browser::OpenWithDesktop(const std::string& url, std::string& error, std::shared_ptr<Launch>* launch) {
     // $BROWSER, as the desktop's own tools read it (its first entry), else the desktop's opener.
     // The program runs without a shell, the address as its one argument.
     std::string program = "xdg-open";
@@ -53,11 +54,21 @@ bool Browser::OpenWithDesktop(const std::string& url, std::string& error) {
         error = fmt::format("cannot start {}: {}", program, std::strerror(rc));
         return false;
     }
-    // Reaped in the background, so the opener leaves no zombie behind.
-    std::thread([pid] {
+    // Reaped in the background, so the opener leaves no zombie behind; an opener that gives up
+    // says so through the launch.
+    auto progress = std::make_shared<Launch>();
+    if (launch) *launch = progress;
+    std::thread([pid, program, progress] {
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
+        if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+            progress->Fail(fmt::format("the browser could not be opened ({} ended with status {}): is a web "
+                                       "browser installed?",
+                                       program, WEXITSTATUS(status)));
+        else if (WIFSIGNALED(status))
+            progress->Fail(fmt::format("the browser could not be opened ({} was stopped by signal {})", program,
+                                       WTERMSIG(status)));
     }).detach();
     return true;
 }

@@ -211,7 +211,7 @@ void SocialLoginDesktop::LogInWithReadPermissions(std::vector<std::string> permi
                                   options.graphUrl, UrlEncode(options.appId), UrlEncode(RedirectUri()),
                                   r->state, UrlEncode(scope));
     std::string error;
-    if (!Browser::Open(url, error)) {
+    if (!Browser::Open(url, error, &launch)) {
         FinishLogin("", 0, error);
         return;
     }
@@ -228,6 +228,10 @@ std::string SocialLoginDesktop::RedirectUri() const {
 }
 
 void SocialLoginDesktop::EarlyUpdate() {
+    if (pendingLogin && receiver && launch && launch->Failed()) {
+        FinishLogin("", 0, launch->Error());
+        return;
+    }
     if (pendingLogin && receiver && std::chrono::steady_clock::now() > loginDeadline)
         FinishLogin("", 0, ": no answer from the login page in time");
 }
@@ -239,6 +243,7 @@ void SocialLoginDesktop::EndReceiver() {
 
 void SocialLoginDesktop::FinishLogin(std::string accessToken, int64_t expiresIn, std::string error) {
     bool wasWaiting = receiver != nullptr;
+    launch.reset();
     EndReceiver();
     if (wasWaiting && hideGame) hideGame(true);
     auto callback = std::move(pendingLogin);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/Browser.h"
 #include "platform/SocialLoginSdk.h"
 
 namespace bs {
@@ -58,6 +59,7 @@ private:
     std::optional<AccessToken> token;
     std::function<void(bool)> hideGame;
     std::unique_ptr<Receiver> receiver;
+    std::shared_ptr<Browser::Launch> launch;  // the browser opened for the pending login
     std::function<void(const LoginResult&)> pendingLogin;
     std::vector<std::string> pendingPermissions;
     std::chrono::steady_clock::time_point loginDeadline;

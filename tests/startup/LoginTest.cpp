@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <httplib.h>
 #include <sys/stat.h>
 
@@ -356,6 +358,26 @@ TEST_F(Login, TheCustomIdLoginGoesToTheMenuDirectlyWithoutReadingData) {
 }  // namespace
 
 namespace {
+
+TEST_F(Login, ADesktopWithoutABrowserEndsTheAttemptAtOnceWithAReadableReason) {
+    // The desktop's own opener, told to use a browser that gives up at once.
+    Browser::SetOpener(nullptr);
+    const char* before = std::getenv("BROWSER");
+    const std::string saved = before ? before : "";
+    setenv("BROWSER", "false", 1);
+    StartLoginScene("", 300);
+    ASSERT_TRUE(StepUntil([&] { return sdk->IsInitialized(); }, 200));
+    Frame();
+    ASSERT_TRUE(Controller()->loginBtn->Press());
+    const bool shown = StepUntil([&] { return popup->IsShown(); }, 5000);
+    if (before) setenv("BROWSER", saved.c_str(), 1); else unsetenv("BROWSER");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(popup->infoT->text, "User cancelled login: the browser could not be opened (false ended with status 1): "
+                                  "is a web browser installed?");
+    EXPECT_FLOAT_EQ(engine->time.timeScale, 1);
+    EXPECT_FALSE(Controller()->IsProgress());
+    EXPECT_TRUE(ButtonShown());
+}
 
 TEST_F(Login, TheGameStandsStillWhileTheBrowserHasTheLoginAndAnUnansweredDialogEndsTheAttempt) {
     Browser::SetOpener([](const std::string&, std::string&) { return true; });  // the player walks away
