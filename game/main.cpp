@@ -82,7 +82,11 @@ int main(int argc, char** argv) {
                          [&app](int code) { app.Quit(code); },
                          {}});
         script.AddReporter("player", [] { return PlayerReport(); });
-        app.afterStep = [&script](Engine& e) { script.Step(e); };
+        // Headless, nobody takes over when the steps run out: the run ends with them.
+        app.afterStep = [&script, &app, headless = settings.headless](Engine& e) {
+            script.Step(e);
+            if (headless && script.Finished() && !script.Failed()) app.Quit(0);
+        };
     }
     if (settings.autoplay) {
         // Under a script the bot reports each match and the script goes on.
