@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include <fmt/format.h>
@@ -277,18 +279,28 @@ bool SocialDevService::IsLoopbackRedirect(const std::string& url) {
 }
 
 std::string SocialDevService::Picture(const std::string& userId, int size) {
-    // A symmetric 5x5 pattern in a colour, both from the id's hash: one picture per user.
+    // A default avatar, as networks show for a user without a photo: a head and shoulders in a
+    // light tint over a background in a colour of the user's own (from the id's hash).
     std::string h = Crypto::Sha256Hex(userId);
     auto byte = [&](int i) { return static_cast<uint8_t>(std::stoi(h.substr(2 * i, 2), nullptr, 16)); };
-    uint8_t fg[3] = {byte(0), byte(1), byte(2)};
-    for (auto& c : fg) c = static_cast<uint8_t>(64 + c / 2);
-    std::vector<uint8_t> rgb(size_t(size) * size * 3, 240);
+    uint8_t bg[3], fg[3];
+    for (int k = 0; k < 3; ++k) {
+        bg[k] = static_cast<uint8_t>(40 + byte(k) / 3);            // deep: 40..125
+        fg[k] = static_cast<uint8_t>(255 - (255 - bg[k] * 2) / 3);  // a light tint of it
+    }
+    std::vector<uint8_t> rgb(size_t(size) * size * 3);
+    const double n = size;
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
-            int cx = x * 5 / size, cy = y * 5 / size;
-            int col = cx < 3 ? cx : 4 - cx;
-            if (byte(3 + cy * 3 + col) & 1)
-                for (int k = 0; k < 3; ++k) rgb[(size_t(y) * size + x) * 3 + k] = fg[k];
+            const double px = (x + 0.5) / n, py = (y + 0.5) / n;
+            // Coverage of the figure with a pixel of soft edge: head circle, shoulders ellipse.
+            const double head = 0.19 - std::hypot(px - 0.5, py - 0.40);
+            const double sx = (px - 0.5) / 0.36, sy = (py - 0.98) / 0.30;
+            const double shoulders = (1 - std::hypot(sx, sy)) * 0.30;
+            const double d = std::max(head, shoulders) * n;  // pixels inside the edge
+            const double a = std::clamp(d + 0.5, 0.0, 1.0);
+            for (int k = 0; k < 3; ++k)
+                rgb[(size_t(y) * size + x) * 3 + k] = static_cast<uint8_t>(std::lround(bg[k] + (fg[k] - bg[k]) * a));
         }
     return PngWriter::Encode(size, size, rgb);
 }
