@@ -1,5 +1,6 @@
 // libFuzzer target: arbitrary bodies through the request parsing of every operation, the
-// client's answer parsing and the realtime token check. The first byte picks the operation.
+// client's answer parsing, the realtime token check and the room service's packets. The first
+// byte picks which.
 // Only ProtocolError may come out of parsing; anything else (another exception, a crash, a
 // sanitizer report) is a finding.
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include "protocol/ErrorReport.h"
 #include "protocol/FieldReader.h"
 #include "protocol/RealtimeToken.h"
+#include "protocol/RoomWire.h"
 
 namespace {
 
@@ -41,7 +43,7 @@ void Functions(const std::string& body) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const std::string body(reinterpret_cast<const char*>(data + 1), size - 1);
-    switch (data[0] % 16) {
+    switch (data[0] % 17) {
         case 0: Parse<bs::CustomLogin>(body); break;
         case 1: Parse<bs::SocialLogin>(body); break;
         case 2: Parse<bs::GetPlayerInfo>(body); break;
@@ -62,6 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (bs::ErrorReport::FromJson(json, r)) (void)r.Report();
             break;
         }
+        case 16:
+            try {
+                // A packet that reads must read back the same after it is written again.
+                const auto m = bs::RoomWire::Decode({data + 1, size - 1});
+                if (!(bs::RoomWire::Decode(bs::RoomWire::Encode(m)) == m)) __builtin_trap();
+            } catch (const bs::ProtocolError&) {
+            }
+            break;
         default:
             (void)bs::RealtimeToken::Verify(body, "fuzz-secret-0123456789", "rooms", "PLAYER", 1000);
     }
