@@ -1,0 +1,82 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "protocol/RoomWire.h"
+
+namespace bs {
+
+// The rooms of one room server, in memory, with no I/O: peers that have authenticated send it
+// messages and it answers with the messages to send and to whom. The network layer (ENet)
+// authenticates peers, decodes their packets, calls Handle, and sends what comes back.
+//
+// Rooms hold at most their size in players. Actor numbers count from 1 in joining order; the
+// creator is the master; when the master leaves, the remaining player with the lowest actor
+// number becomes master. A leaving player's objects go with it. Remote calls go to their
+// targets: All to every other player (the caller runs its own at once), MasterClient to the
+// master (nothing when the caller is the master: it runs it itself), AllViaServer to every
+// player, the caller too, in the order the hall handles them. A call names its object by owner
+// and id; owner 0 is an object of the scene itself, present on every client.
+class RoomHall {
+public:
+    using PeerId = uint32_t;
+    struct Outgoing {
+        PeerId peer = 0;
+        RoomWire::Message message;
+        bool reliable = true;  // the state stream is sent unreliably, sequenced
+    };
+    using Out = std::vector<Outgoing>;
+
+    static constexpr int32_t noMatchFound = 32760;  // join-random found no open room
+    static constexpr int32_t notAllowed = 32761;    // e.g. a non-master closing the room
+    static constexpr int32_t notInRoom = 32762;
+    static constexpr int32_t alreadyInRoom = 32763;
+    static constexpr int32_t badRequest = 32764;
+
+    // A peer that has authenticated, with the name it goes by in rooms.
+    void AddPeer(PeerId peer, std::string userName);
+    // A peer that left the server (disconnect or drop): as a leave, without the answer to it.
+    Out RemovePeer(PeerId peer);
+    bool HasPeer(PeerId peer) const { return peers.count(peer) != 0; }
+
+    // A message from an authenticated peer; client-to-server kinds only (others are refused).
+    Out Handle(PeerId peer, const RoomWire::Message& message);
+
+    // For tests and metrics.
+    size_t RoomCount() const { return rooms.size(); }
+    size_t OpenRoomCount() const;
+
+private:
+    struct Member {
+        PeerId peer;
+        int32_t actor;
+    };
+    struct Room {
+        std::string name;
+        uint8_t maxPlayers = 2;
+        bool isOpen = true, isVisible = true;
+        int32_t nextActor = 1;
+        int32_t master = 0;
+        std::vector<Member> members;           // in joining order
+        std::map<std::pair<int32_t, uint32_t>, RoomWire::Instantiate> objects;  // (owner, id)
+    };
+    struct Peer {
+        std::string userName;
+        Room* room = nullptr;
+        int32_t actor = 0;
+    };
+
+    Out Join(PeerId peer, Room& room);
+    Out Leave(PeerId peer, bool answer);
+    RoomWire::Player PlayerOf(const Room& room, const Member& m) const;
+    static Out Refuse(PeerId peer, int32_t code, std::string message);
+
+    std::map<PeerId, Peer> peers;
+    std::vector<std::unique_ptr<Room>> rooms;  // in creation order: join-random takes the oldest
+    uint64_t roomsMade = 0;
+};
+
+}  // namespace bs
