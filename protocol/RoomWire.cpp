@@ -99,8 +99,13 @@ public:
         uint8_t n;
         U8(f, n);
         if (n > max) throw ProtocolError(f, fmt::format("has more than {} entries", max));
-        items.assign(n, T{});
-        for (auto& item : items) each(item);
+        items.clear();
+        items.reserve(n);
+        for (uint8_t i = 0; i < n; ++i) {
+            T item{};
+            each(item);
+            items.push_back(std::move(item));
+        }
     }
     void End() const {
         if (at != in.size()) throw ProtocolError("", fmt::format("{} bytes past the end of the message", in.size() - at));
