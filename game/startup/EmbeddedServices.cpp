@@ -54,18 +54,9 @@ bool EmbeddedServices::Start(const std::filesystem::path& dataDir, const std::fi
                              const std::string& socialAppId, std::string& error) {
     Stop();
     RouteServiceLogToGameLog();
-    ServerSettings s;
-    s.dev = true;
+    ServerSettings s = ServerSettings::LocalDev(dataDir.string(), SeedContentDir(gameContentDir).string());
     s.logLevel = "warn";
-    s.backendHost = "127.0.0.1";
-    s.backendPort = 0;
-    s.socialDevHost = "127.0.0.1";
-    s.socialDevPort = 0;
     s.httpThreads = 8;
-    s.dataDir = dataDir.string();
-    s.contentDir = SeedContentDir(gameContentDir).string();
-    s.storage.kind = "sqlite";
-    s.storage.sqlitePath = (dataDir / "backend.sqlite").string();
     if (!socialAppId.empty()) s.socialAppId = socialAppId;
     try {
         std::error_code ec;

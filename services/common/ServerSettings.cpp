@@ -5,6 +5,7 @@
 #include <toml++/toml.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 
@@ -144,6 +145,20 @@ void ServerSettings::Finish(CLI::App& app) {
     if (ticketTtlSeconds < 1 || realtimeTtlSeconds < 1 || socialTokenTtlSeconds < 1)
         throw std::runtime_error("lifetimes must be at least one second");
     if (addCoinCap < 1) throw std::runtime_error("backend.add_coin_cap must be at least 1");
+}
+
+ServerSettings ServerSettings::LocalDev(const std::string& dataDir, const std::string& contentDir) {
+    ServerSettings s;
+    s.dev = true;
+    s.backendHost = "127.0.0.1";
+    s.backendPort = 0;
+    s.socialDevHost = "127.0.0.1";
+    s.socialDevPort = 0;
+    s.dataDir = dataDir;
+    s.contentDir = contentDir;
+    s.storage.kind = "sqlite";
+    s.storage.sqlitePath = (std::filesystem::path(dataDir) / "backend.sqlite").string();
+    return s;
 }
 
 void ServerSettings::RequireSecrets(bool backend, bool social) {

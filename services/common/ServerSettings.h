@@ -49,6 +49,10 @@ struct ServerSettings {
     int socialDevPort = 8471;
     int64_t socialTokenTtlSeconds = 3600;
 
+    // Development mode on free loopback ports, with the SQLite store in dataDir: how the game
+    // embeds the services and how tests start them.
+    static ServerSettings LocalDev(const std::string& dataDir, const std::string& contentDir);
+
     // Adds every setting as a flag to app (and --config FILE).
     void AddOptions(CLI::App& app);
     // After parsing: reads the config file if one was given, keeps the flags' values over it,

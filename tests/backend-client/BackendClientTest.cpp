@@ -28,13 +28,7 @@ protected:
         std::ofstream(dir / "content" / "characters.json")
             << R"({"list":[{"name":"Ada","id":"a","isOwned":1},{"name":"Cy","id":"c","isOwned":0}]})";
         std::ofstream(dir / "content" / "backend" / "store.json") << R"({"prices":{"c":100}})";
-        ServerSettings s;
-        s.dev = true;
-        s.backendPort = 0;
-        s.socialDevPort = 0;
-        s.dataDir = dir.string();
-        s.contentDir = (dir / "content").string();
-        s.storage.sqlitePath = (dir / "backend.sqlite").string();
+        ServerSettings s = ServerSettings::LocalDev(dir.string(), (dir / "content").string());
         host = std::make_unique<ServiceHost>(s, ServiceHost::Roles{true, true});
         host->Start();
         client = &BackendClient::Of(engine);

@@ -55,13 +55,8 @@ protected:
         spdlog::set_level(spdlog::level::warn);
         dir = std::filesystem::temp_directory_path() / ("bs-menu-" + Crypto::RandomHex(6));
         std::filesystem::create_directories(dir);
-        ServerSettings s;
-        s.dev = true;
-        s.backendPort = 0;
-        s.socialDevPort = 0;
-        s.dataDir = dir.string();
-        s.contentDir = (std::filesystem::path(__FILE__).parent_path() / "../../content").lexically_normal().string();
-        s.storage.sqlitePath = (dir / "backend.sqlite").string();
+        ServerSettings s = ServerSettings::LocalDev(
+            dir.string(), (std::filesystem::path(__FILE__).parent_path() / "../../content").lexically_normal().string());
         host = std::make_unique<ServiceHost>(s, ServiceHost::Roles{true, true});
         host->Start();
 

@@ -49,12 +49,7 @@ protected:
         std::filesystem::create_directories(dir / "content" / "backend");
         std::filesystem::copy_file(Paths::DefaultContentDir() / "characters.json", dir / "content" / "characters.json");
         std::ofstream(dir / "content" / "backend" / "store.json") << storeJson;
-        settings.dev = true;
-        settings.backendPort = 0;
-        settings.socialDevPort = 0;
-        settings.dataDir = dir.string();
-        settings.contentDir = (dir / "content").string();
-        settings.storage.sqlitePath = (dir / "backend.sqlite").string();
+        settings = ServerSettings::LocalDev(dir.string(), (dir / "content").string());
         ConfigureServer(settings);
         host = std::make_unique<ServiceHost>(settings, ServiceHost::Roles{true, true});
         host->Start();

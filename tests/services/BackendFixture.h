@@ -94,15 +94,9 @@ public:
 };
 
 inline ServerSettings TestSettings(const std::string& storeKind, const TempDir& dir) {
-    ServerSettings s;
-    s.dev = true;
-    s.backendPort = 0;
-    s.socialDevPort = 0;
+    ServerSettings s = ServerSettings::LocalDev(dir.path.string(), WriteTestContent(dir.path / "content"));
     s.httpThreads = 80;
-    s.dataDir = dir.path.string();
-    s.contentDir = WriteTestContent(dir.path / "content");
     s.storage.kind = storeKind;
-    s.storage.sqlitePath = (dir.path / "backend.sqlite").string();
     if (storeKind == "postgres") {
         s.storage.postgresUrl = std::getenv("BS_TEST_POSTGRES");
         s.storage.postgresSchema = "t_" + Crypto::RandomHex(6);

@@ -51,14 +51,8 @@ protected:
         WriteText(content / "tracks.json",
                   R"({"list":[{"title":"Test","singer":"Rig","time":"1:00","difficulty":"Normal","score":0}]})");
         WriteText(content / "backend" / "store.json", R"({"prices":{}})");
-        ServerSettings s;
-        s.dev = true;
-        s.backendPort = 0;
-        s.socialDevPort = 0;
+        ServerSettings s = ServerSettings::LocalDev(dir.string(), content.string());
         s.httpThreads = 8;
-        s.dataDir = dir.string();
-        s.contentDir = content.string();
-        s.storage.sqlitePath = (dir / "backend.sqlite").string();
         host = std::make_unique<ServiceHost>(s, ServiceHost::Roles{true, false});
         host->Start();
 

@@ -61,14 +61,8 @@ protected:
         WriteText(content / "backend" / "store.json", R"({"prices":{"c":100}})");
         WritePng(content / "pict/portrait_a.png");
         WritePng(content / "pict/portrait_c.png");
-        ServerSettings s;
-        s.dev = true;
-        s.backendPort = 0;
-        s.socialDevPort = 0;
+        ServerSettings s = ServerSettings::LocalDev(dir.string(), content.string());
         s.httpThreads = 8;
-        s.dataDir = dir.string();
-        s.contentDir = content.string();
-        s.storage.sqlitePath = (dir / "backend.sqlite").string();
         host = std::make_unique<ServiceHost>(s, ServiceHost::Roles{true, true});
         host->Start();
         engine = std::make_unique<Engine>();
