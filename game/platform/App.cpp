@@ -194,6 +194,13 @@ int App::Run(Engine& engine) {
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     uint64_t last = SDL_GetPerformanceCounter();
     bool textInputOn = false;
+    // Without vsync (SDL's software renderer claims it but never waits), windowed frames pace to
+    // the fps setting rather than spin. With it, they never run faster than the display
+    // refreshes: a virtual display presents at once, and the frame would otherwise spin. A
+    // present that really waits for the display leaves nothing to wait for.
+    const bool vsync = window && window->HasVsync() && window->RendererName() != "software";
+    const int hz = window ? window->RefreshRate() : 0;
+    const double frameCap = vsync ? 1.0 / (hz > 0 ? hz : 60) : fixedStep;
     const uint64_t runStart = last;
     uint64_t frames = 0;
 
@@ -232,13 +239,6 @@ int App::Run(Engine& engine) {
             textInputOn = !textInputOn;
             textInputOn ? SDL_StartTextInput() : SDL_StopTextInput();
         }
-        // Without vsync (SDL's software renderer claims it but never waits), pace to the fps
-        // setting rather than spin. With it, never run faster than the display refreshes: a
-        // virtual display presents at once, and the frame would otherwise spin. A present that
-        // really waits for the display leaves nothing to wait here.
-        const bool vsync = window->HasVsync() && window->RendererName() != "software";
-        const int hz = window->RefreshRate();
-        const double frameCap = vsync ? 1.0 / (hz > 0 ? hz : 60) : fixedStep;
         const double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStartCounter) / frequency;
         if (spent < frameCap * (vsync ? 0.9 : 1.0)) SDL_Delay(static_cast<Uint32>((frameCap - spent) * 1000.0));
     }
