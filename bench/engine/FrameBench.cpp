@@ -11,9 +11,9 @@
 #include <new>
 #include <vector>
 
-#include "platform/Engine.h"
-#include "platform/Tween.h"
-#include "platform/TweenSystem.h"
+#include "engine/anim/Tween.h"
+#include "engine/anim/TweenSystem.h"
+#include "engine/core/Engine.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/AudioClip.h"
-#include "platform/AudioFormat.h"
-#include "platform/AudioPlayer.h"
-#include "platform/AudioSystem.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioFormat.h"
+#include "engine/audio/AudioPlayer.h"
+#include "engine/audio/AudioSystem.h"
 
 namespace bs {
 

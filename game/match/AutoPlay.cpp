@@ -5,17 +5,17 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "engine/app/App.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/input/InputSystem.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RectLayout.h"
 #include "match/GameM.h"
 #include "match/QItemS.h"
 #include "match/QuestionS.h"
 #include "match/ResultS.h"
 #include "match/UIS.h"
-#include "platform/App.h"
-#include "platform/Button.h"
-#include "platform/Engine.h"
-#include "platform/InputSystem.h"
-#include "platform/Log.h"
-#include "platform/RectLayout.h"
 
 namespace bs {
 

@@ -1,13 +1,13 @@
 #include "match/CharaS.h"
 
+#include "engine/anim/Animator.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/render/ParticleEffect.h"
 #include "match/GameM.h"
 #include "match/PlayerUIS.h"
-#include "platform/Animator.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/ParticleEffect.h"
-#include "pvp/NetworkObject.h"
-#include "pvp/RoomService.h"
+#include "online/NetworkObject.h"
+#include "online/RoomService.h"
 
 namespace bs {
 

@@ -2,7 +2,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/Behaviour.h"
+#include "engine/core/Behaviour.h"
 
 namespace bs {
 

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
 #include "match/GameM.h"
-#include "match/SoundS.h"
 #include "platform/Advert.h"
-#include "platform/Button.h"
-#include "platform/Engine.h"
-#include "platform/Image.h"
-#include "platform/Log.h"
+#include "sound/SoundS.h"
 
 namespace bs {
 

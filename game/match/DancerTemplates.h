@@ -2,8 +2,8 @@
 #include <string>
 #include <string_view>
 
-#include "match/DancerLook.h"
-#include "platform/ParticlePreset.h"
+#include "engine/render/ParticlePreset.h"
+#include "match/dancer/DancerLook.h"
 
 namespace bs {
 

@@ -2,18 +2,18 @@
 
 #include <cmath>
 
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/render/CameraTargetGroup.h"
 #include "match/CharaS.h"
 #include "match/QuestionS.h"
 #include "match/ResultS.h"
-#include "match/SongS.h"
-#include "match/SoundS.h"
 #include "match/UIS.h"
-#include "platform/CameraTargetGroup.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
 #include "profile/GlobalVarS.h"
 #include "profile/ListCharacter.h"
 #include "pvp/PrepareS.h"
+#include "sound/SongS.h"
+#include "sound/SoundS.h"
 
 namespace bs {
 

@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/Behaviour.h"
-#include "platform/Texture.h"
-#include "pvp/RoomService.h"
+#include "engine/core/Behaviour.h"
+#include "engine/core/Texture.h"
+#include "online/RoomService.h"
 
 namespace bs {
 

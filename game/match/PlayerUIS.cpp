@@ -1,10 +1,10 @@
 #include "match/PlayerUIS.h"
 
-#include "platform/Camera.h"
-#include "platform/Image.h"
-#include "platform/Node.h"
-#include "platform/RectLayout.h"
-#include "platform/Text.h"
+#include "engine/core/Node.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectLayout.h"
+#include "engine/ui/Text.h"
 
 namespace bs {
 

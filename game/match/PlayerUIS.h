@@ -2,8 +2,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/Behaviour.h"
-#include "platform/Math.h"
+#include "engine/core/Behaviour.h"
+#include "engine/core/Math.h"
 
 namespace bs {
 

@@ -1,9 +1,9 @@
 #include "match/QItemS.h"
 
-#include "platform/Engine.h"
-#include "platform/Image.h"
-#include "platform/RectLayout.h"
-#include "platform/Tween.h"
+#include "engine/anim/Tween.h"
+#include "engine/core/Engine.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectLayout.h"
 
 namespace bs {
 

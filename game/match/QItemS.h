@@ -2,9 +2,9 @@
 #include <array>
 #include <memory>
 
-#include "platform/Behaviour.h"
-#include "platform/Math.h"
-#include "platform/Texture.h"
+#include "engine/core/Behaviour.h"
+#include "engine/core/Math.h"
+#include "engine/core/Texture.h"
 
 namespace bs {
 

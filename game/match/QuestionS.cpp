@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "engine/anim/Tween.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "match/QItemS.h"
-#include "match/SoundS.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Tween.h"
 #include "profile/GlobalVarS.h"
+#include "sound/SoundS.h"
 
 namespace bs {
 

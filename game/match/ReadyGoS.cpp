@@ -1,9 +1,9 @@
 #include "match/ReadyGoS.h"
 
+#include "engine/anim/Tween.h"
+#include "engine/core/Node.h"
+#include "engine/ui/Text.h"
 #include "match/GameM.h"
-#include "platform/Node.h"
-#include "platform/Text.h"
-#include "platform/Tween.h"
 
 namespace bs {
 

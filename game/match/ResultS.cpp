@@ -2,19 +2,19 @@
 
 #include <fmt/format.h>
 
+#include "engine/anim/Tween.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 #include "match/GameM.h"
 #include "match/RewardBackendOnline.h"
-#include "match/SoundS.h"
+#include "online/BackendClient.h"
 #include "platform/Advert.h"
-#include "platform/BackendClient.h"
-#include "platform/Button.h"
-#include "platform/Engine.h"
-#include "platform/Image.h"
-#include "platform/Log.h"
-#include "platform/Text.h"
-#include "platform/Tween.h"
 #include "profile/GlobalVarS.h"
 #include "profile/ListTrack.h"
+#include "sound/SoundS.h"
 
 namespace bs {
 

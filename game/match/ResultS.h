@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/Behaviour.h"
+#include "engine/core/Math.h"
 #include "match/RewardBackend.h"
 #include "match/RewardRules.h"
-#include "platform/Behaviour.h"
-#include "platform/Math.h"
 
 namespace bs {
 

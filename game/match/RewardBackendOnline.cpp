@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/BackendClient.h"
+#include "online/BackendClient.h"
 
 namespace bs {
 

@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "platform/Node.h"
-#include "platform/Text.h"
-#include "platform/Tween.h"
+#include "engine/anim/Tween.h"
+#include "engine/core/Node.h"
+#include "engine/ui/Text.h"
 
 namespace bs {
 

@@ -3,21 +3,21 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/anim/Tween.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Node.h"
+#include "engine/input/InputSystem.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 #include "match/ComboS.h"
 #include "match/GameM.h"
 #include "match/LvlS.h"
 #include "match/ReadyGoS.h"
 #include "match/ScoreS.h"
-#include "match/SongS.h"
 #include "match/ValueS.h"
-#include "platform/Button.h"
-#include "platform/Engine.h"
-#include "platform/Image.h"
-#include "platform/InputSystem.h"
-#include "platform/Node.h"
-#include "platform/Text.h"
-#include "platform/Tween.h"
 #include "profile/GlobalVarS.h"
+#include "sound/SongS.h"
 
 namespace bs {
 

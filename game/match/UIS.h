@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/Behaviour.h"
+#include "engine/core/Behaviour.h"
 
 namespace bs {
 

@@ -1,9 +1,9 @@
 #include "match/ValueS.h"
 
-#include "platform/Image.h"
-#include "platform/Log.h"
-#include "platform/Node.h"
-#include "platform/Tween.h"
+#include "engine/anim/Tween.h"
+#include "engine/core/Log.h"
+#include "engine/core/Node.h"
+#include "engine/ui/Image.h"
 
 namespace bs {
 

@@ -2,8 +2,8 @@
 #include <array>
 #include <memory>
 
-#include "platform/Behaviour.h"
-#include "platform/Texture.h"
+#include "engine/core/Behaviour.h"
+#include "engine/core/Texture.h"
 
 namespace bs {
 

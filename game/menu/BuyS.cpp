@@ -2,21 +2,21 @@
 
 #include <memory>
 
-#include "match/SoundS.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Node.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 #include "menu/CharaShopItemS.h"
 #include "menu/CoinShopItemS.h"
 #include "menu/CoinShopLook.h"
 #include "menu/MenuM.h"
-#include "platform/BackendClient.h"
-#include "platform/Button.h"
-#include "platform/Engine.h"
-#include "platform/Image.h"
+#include "online/BackendClient.h"
 #include "platform/InAppStore.h"
-#include "platform/Log.h"
-#include "platform/Node.h"
-#include "platform/Text.h"
 #include "profile/GlobalVarS.h"
 #include "profile/ListCharacter.h"
+#include "sound/SoundS.h"
 #include "startup/InfoS.h"
 
 namespace bs {

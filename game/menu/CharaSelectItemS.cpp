@@ -1,8 +1,8 @@
 #include "menu/CharaSelectItemS.h"
 
-#include "platform/Image.h"
-#include "platform/Node.h"
-#include "platform/Text.h"
+#include "engine/core/Node.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 
 namespace bs {
 

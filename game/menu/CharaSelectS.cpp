@@ -1,14 +1,14 @@
 #include "menu/CharaSelectS.h"
 
-#include "match/SoundS.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/ui/Button.h"
 #include "menu/CharaSelectItemS.h"
 #include "menu/MenuM.h"
-#include "platform/BackendClient.h"
-#include "platform/Button.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
+#include "online/BackendClient.h"
 #include "profile/GlobalVarS.h"
 #include "profile/ListCharacter.h"
+#include "sound/SoundS.h"
 #include "startup/InfoS.h"
 
 namespace bs {

@@ -1,13 +1,13 @@
 #include "menu/CoinShopItemS.h"
 
+#include "engine/app/Assets.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Node.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 #include "menu/CoinShopLook.h"
-#include "platform/Assets.h"
-#include "platform/Button.h"
-#include "platform/Engine.h"
-#include "platform/Image.h"
 #include "platform/InAppStore.h"
-#include "platform/Node.h"
-#include "platform/Text.h"
 
 namespace bs {
 

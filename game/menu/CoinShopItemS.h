@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
-#include "platform/Behaviour.h"
-#include "platform/Math.h"
+#include "engine/core/Behaviour.h"
+#include "engine/core/Math.h"
 
 namespace bs {
 

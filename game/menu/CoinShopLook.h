@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
-#include "platform/Math.h"
-#include "platform/Text.h"
+#include "engine/core/Math.h"
+#include "engine/ui/Text.h"
 #include "ui/UiKit.h"
 
 namespace bs {

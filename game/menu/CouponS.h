@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "platform/Behaviour.h"
+#include "engine/core/Behaviour.h"
 
 namespace bs {
 

@@ -1,7 +1,7 @@
 #include "menu/CreditS.h"
 
-#include "match/SoundS.h"
 #include "menu/MenuM.h"
+#include "sound/SoundS.h"
 
 namespace bs {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/Behaviour.h"
+#include "engine/core/Behaviour.h"
 
 namespace bs {
 

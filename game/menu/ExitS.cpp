@@ -1,10 +1,10 @@
 #include "menu/ExitS.h"
 
-#include "match/SoundS.h"
+#include "engine/ui/Button.h"
 #include "menu/MenuLinks.h"
 #include "menu/MenuM.h"
 #include "platform/Advert.h"
-#include "platform/Button.h"
+#include "sound/SoundS.h"
 
 namespace bs {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Behaviour.h"
+#include "engine/core/Behaviour.h"
 
 namespace bs {
 

@@ -1,8 +1,8 @@
 #include "menu/MenuLinks.h"
 
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "platform/Browser.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
 #include "platform/SystemQuit.h"
 
 namespace bs {

@@ -1,14 +1,14 @@
 #include "menu/MenuM.h"
 
+#include "engine/anim/Animator.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/input/InputSystem.h"
 #include "match/CharaS.h"
 #include "menu/MenuS.h"
+#include "online/RoomService.h"
 #include "platform/Advert.h"
-#include "platform/Animator.h"
-#include "platform/Engine.h"
-#include "platform/InputSystem.h"
-#include "platform/Log.h"
 #include "profile/GlobalVarS.h"
-#include "pvp/RoomService.h"
 #include "startup/SceneS.h"
 
 namespace bs {

@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Behaviour.h"
-#include "platform/Tween.h"
+#include "engine/anim/Tween.h"
+#include "engine/core/Behaviour.h"
 
 namespace bs {
 

@@ -1,10 +1,10 @@
 #include "menu/RankItemS.h"
 
+#include "engine/core/Engine.h"
+#include "engine/core/Node.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 #include "menu/CoinShopLook.h"
-#include "platform/Engine.h"
-#include "platform/Image.h"
-#include "platform/Node.h"
-#include "platform/Text.h"
 
 namespace bs {
 

@@ -1,16 +1,16 @@
 #include "menu/RankS.h"
 
-#include "match/SoundS.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Node.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
 #include "menu/CoinShopLook.h"
 #include "menu/MenuM.h"
 #include "menu/RankItemS.h"
-#include "platform/BackendClient.h"
-#include "platform/Button.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Node.h"
-#include "platform/Text.h"
+#include "online/BackendClient.h"
 #include "profile/GlobalVarS.h"
+#include "sound/SoundS.h"
 
 namespace bs {
 

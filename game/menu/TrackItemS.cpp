@@ -1,7 +1,7 @@
 #include "menu/TrackItemS.h"
 
-#include "platform/Image.h"
-#include "platform/Text.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 #include "profile/ListTrack.h"
 
 namespace bs {

@@ -1,13 +1,13 @@
 #include "menu/TrackS.h"
 
-#include "match/SoundS.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/ui/Button.h"
 #include "menu/MenuM.h"
 #include "menu/TrackItemS.h"
-#include "platform/Button.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
 #include "profile/GlobalVarS.h"
 #include "profile/ListTrack.h"
+#include "sound/SoundS.h"
 
 namespace bs {
 

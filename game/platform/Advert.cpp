@@ -1,7 +1,7 @@
 #include "platform/Advert.h"
 
+#include "engine/app/App.h"
 #include "platform/AdvertLocal.h"
-#include "platform/App.h"
 
 namespace bs {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <functional>
 
-#include "platform/Engine.h"
+#include "engine/core/Engine.h"
 
 namespace bs {
 

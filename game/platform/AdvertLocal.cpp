@@ -1,7 +1,7 @@
 #include "platform/AdvertLocal.h"
 
-#include "platform/Log.h"
-#include "platform/Settings.h"
+#include "engine/core/Log.h"
+#include "engine/core/Settings.h"
 
 namespace bs {
 

@@ -5,15 +5,15 @@
 #include <cmath>
 #include <utility>
 
-#include "platform/Assets.h"
-#include "platform/Button.h"
-#include "platform/CanvasGroup.h"
-#include "platform/Engine.h"
-#include "platform/Image.h"
-#include "platform/ModalCard.h"
-#include "platform/RectLayout.h"
-#include "platform/Text.h"
-#include "platform/Tween.h"
+#include "engine/anim/Tween.h"
+#include "engine/app/Assets.h"
+#include "engine/core/Engine.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectLayout.h"
+#include "engine/ui/Text.h"
+#include "ui/ModalCard.h"
 
 namespace bs {
 

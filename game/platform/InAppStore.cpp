@@ -6,9 +6,9 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Log.h"
+#include "engine/core/Paths.h"
 #include "platform/InAppStoreLocal.h"
-#include "platform/Log.h"
-#include "platform/Paths.h"
 
 namespace bs {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Engine.h"
+#include "engine/core/Engine.h"
 
 namespace bs {
 

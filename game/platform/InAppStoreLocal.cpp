@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/Log.h"
+#include "engine/core/Log.h"
 
 namespace bs {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <functional>
 
-#include "platform/Behaviour.h"
+#include "engine/core/Behaviour.h"
 #include "platform/InAppStore.h"
 
 namespace bs {

@@ -11,8 +11,8 @@
 
 #include <fmt/format.h>
 
-#include "platform/Log.h"
-#include "platform/Paths.h"
+#include "engine/core/Log.h"
+#include "engine/core/Paths.h"
 
 namespace bs {
 

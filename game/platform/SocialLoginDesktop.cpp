@@ -9,9 +9,9 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/Log.h"
+#include "online/HttpClient.h"
 #include "platform/Browser.h"
-#include "platform/HttpClient.h"
-#include "platform/Log.h"
 #include "platform/SocialLoginCache.h"
 
 namespace bs {

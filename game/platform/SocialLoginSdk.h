@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/Engine.h"
+#include "engine/core/Engine.h"
 
 namespace bs {
 

@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-#include "platform/Log.h"
+#include "engine/core/Log.h"
 
 namespace bs {
 

@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
-#include "platform/Json.h"
-#include "platform/TextResource.h"
+#include "engine/core/Json.h"
+#include "engine/core/TextResource.h"
 
 namespace bs {
 

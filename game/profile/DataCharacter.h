@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/Texture.h"
+#include "engine/core/Texture.h"
 
 namespace bs {
 

@@ -1,6 +1,6 @@
 #include "profile/GlobalVarS.h"
 
-#include "platform/Engine.h"
+#include "engine/core/Engine.h"
 
 namespace bs {
 

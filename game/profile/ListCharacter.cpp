@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <exception>
 
-#include "platform/Engine.h"
-#include "platform/Json.h"
-#include "platform/Log.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Json.h"
+#include "engine/core/Log.h"
 #include "profile/CatalogText.h"
 
 namespace bs {

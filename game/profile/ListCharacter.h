@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Behaviour.h"
-#include "platform/TextResource.h"
-#include "platform/Texture.h"
+#include "engine/core/Behaviour.h"
+#include "engine/core/TextResource.h"
+#include "engine/core/Texture.h"
 #include "profile/DataCharacter.h"
 
 namespace bs {

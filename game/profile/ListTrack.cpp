@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/Engine.h"
-#include "platform/Json.h"
-#include "platform/Log.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Json.h"
+#include "engine/core/Log.h"
 #include "profile/CatalogText.h"
 #include "profile/GlobalVarS.h"
 

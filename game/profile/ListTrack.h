@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Behaviour.h"
-#include "platform/TextResource.h"
+#include "engine/core/Behaviour.h"
+#include "engine/core/TextResource.h"
 #include "profile/DataTrack.h"
 
 namespace bs {

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/Behaviour.h"
-#include "platform/Texture.h"
+#include "engine/core/Behaviour.h"
+#include "engine/core/Texture.h"
 
 namespace bs {
 

@@ -1,18 +1,18 @@
 #include "scenes/LoginScene.h"
 
-#include "platform/Assets.h"
-#include "platform/Button.h"
-#include "platform/CanvasGroup.h"
-#include "platform/Engine.h"
-#include "platform/Image.h"
-#include "platform/Node.h"
-#include "platform/Settings.h"
-#include "platform/Text.h"
+#include "engine/app/Assets.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Node.h"
+#include "engine/core/Settings.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "sound/SoundS.h"
 #include "startup/LoginS.h"
 #include "startup/StartupLook.h"
 #include "ui/AnimBeatPulse.h"
 #include "ui/AnimShowUI.h"
-#include "match/SoundS.h"
 
 namespace bs {
 

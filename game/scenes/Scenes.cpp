@@ -1,9 +1,9 @@
 #include "scenes/Scenes.h"
 
+#include "engine/core/Engine.h"
 #include "match/DancerTemplates.h"
 #include "match/GameM.h"
 #include "match/ResultS.h"
-#include "platform/Engine.h"
 #include "scenes/GameScene.h"
 #include "scenes/LoginScene.h"
 #include "scenes/MenuScene.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/Log.h"
+#include "engine/core/Log.h"
 #include "services/common/ServerSettings.h"
 #include "services/host/ServiceHost.h"
 

@@ -2,7 +2,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/Behaviour.h"
+#include "engine/core/Behaviour.h"
 
 namespace bs {
 

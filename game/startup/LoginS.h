@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
-#include "platform/Behaviour.h"
-#include "platform/Routine.h"
+#include "engine/core/Behaviour.h"
+#include "engine/core/Routine.h"
 #include "platform/SocialLoginSdk.h"
 #include "protocol/GetPlayerInfo.h"
 

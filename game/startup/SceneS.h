@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Behaviour.h"
-#include "platform/Routine.h"
-#include "platform/SceneLoad.h"
+#include "engine/core/Behaviour.h"
+#include "engine/core/Routine.h"
+#include "engine/core/SceneLoad.h"
 
 namespace bs {
 

@@ -1,7 +1,7 @@
 #include "startup/SplashS.h"
 
-#include "match/SoundS.h"
-#include "platform/Engine.h"
+#include "engine/core/Engine.h"
+#include "sound/SoundS.h"
 
 namespace bs {
 

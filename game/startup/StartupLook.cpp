@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "platform/Button.h"
-#include "platform/Node.h"
+#include "engine/core/Node.h"
+#include "engine/ui/Button.h"
 
 namespace bs {
 

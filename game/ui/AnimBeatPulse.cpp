@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "platform/AudioSource.h"
-#include "platform/Node.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Node.h"
 
 namespace bs {
 

@@ -1,6 +1,6 @@
 #include "ui/AnimICChar.h"
 
-#include "platform/Animator.h"
+#include "engine/anim/Animator.h"
 
 namespace bs {
 

@@ -1,7 +1,7 @@
 #include "ui/AnimMatOffset.h"
 
-#include "platform/Engine.h"
-#include "platform/Image.h"
+#include "engine/core/Engine.h"
+#include "engine/ui/Image.h"
 
 namespace bs {
 

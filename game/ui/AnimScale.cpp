@@ -1,6 +1,6 @@
 #include "ui/AnimScale.h"
 
-#include "platform/Node.h"
+#include "engine/core/Node.h"
 
 namespace bs {
 

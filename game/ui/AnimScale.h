@@ -1,6 +1,6 @@
 #pragma once
-#include "platform/Behaviour.h"
-#include "platform/Tween.h"
+#include "engine/anim/Tween.h"
+#include "engine/core/Behaviour.h"
 
 namespace bs {
 

@@ -1,7 +1,7 @@
 #include "ui/AnimShowUI.h"
 
-#include "platform/CanvasGroup.h"
-#include "platform/Node.h"
+#include "engine/core/Node.h"
+#include "engine/ui/CanvasGroup.h"
 
 namespace bs {
 

@@ -1,6 +1,6 @@
 #include "ui/InputFieldFocus.h"
 
-#include "platform/Screen.h"
+#include "engine/ui/Screen.h"
 
 namespace bs {
 

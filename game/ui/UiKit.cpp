@@ -2,12 +2,12 @@
 
 #include <utility>
 
-#include "platform/Assets.h"
-#include "platform/Button.h"
-#include "platform/CanvasGroup.h"
-#include "platform/Engine.h"
-#include "platform/Image.h"
-#include "platform/Node.h"
+#include "engine/app/Assets.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Node.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Image.h"
 #include "ui/AnimShowUI.h"
 
 namespace bs {

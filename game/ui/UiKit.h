@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "platform/UiLook.h"
+#include "ui/UiLook.h"
 
 namespace bs {
 

@@ -1,0 +1,254 @@
+#include "engine/app/App.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <exception>
+
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/input/InputSystem.h"
+#include "engine/render/FontCache.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/RendererSurface.h"
+#include "engine/render/RendererView.h"
+#include "engine/render/Window.h"
+#include "engine/ui/Screen.h"
+
+namespace bs {
+
+namespace {
+App* current = nullptr;
+}
+
+App* App::Current() {
+    return current;
+}
+
+App::App(Settings s) : settings(std::move(s)) {}
+
+App::~App() {
+    renderer.reset();
+    window.reset();
+    audio.reset();
+    fonts.reset();
+    if (sdlVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (current == this) current = nullptr;
+}
+
+AudioSystem& App::Audio() {
+    if (!audio)
+        audio = std::make_unique<AudioSystem>(
+            settings.headless ? AudioSystem::Mode::Headless : AudioSystem::Mode::Device,
+            [](const std::string& line) { Log::Info("{}", line); });
+    return *audio;
+}
+
+FontCache& App::Fonts() {
+    if (!fonts) fonts = std::make_unique<FontCache>();
+    return *fonts;
+}
+
+bool App::Start() {
+    if (started) return !startFailed;
+    started = true;
+    auto fail = [this](const std::string& why) {
+        Log::Error("cannot start: {}", why);
+        startFailed = true;
+        return false;
+    };
+    // Nothing may look for a display when headless, not even a library we call.
+    if (settings.headless) SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+    try {
+        fonts = std::make_unique<FontCache>();
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+    if (!settings.headless) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+            return fail(std::string("SDL video does not start: ") + SDL_GetError());
+        sdlVideo = true;
+        try {
+            window = std::make_unique<Window>(Window::Options{"beatstage", settings.windowWidth,
+                                                              settings.windowHeight, settings.fullscreen});
+        } catch (const std::exception& e) {
+            return fail(e.what());
+        }
+        renderer = std::make_unique<Renderer>(window->Renderer(), *fonts);
+        // SDL turns text input on by default; it is on only while a text field has the focus.
+        SDL_StopTextInput();
+        int w = 0, h = 0;
+        window->OutputSize(w, h);
+        Log::Info("window {}x{} ({} video, {} renderer{}, display {} Hz)", w, h, SDL_GetCurrentVideoDriver(),
+                  window->RendererName(), window->HasVsync() ? ", vsync" : "", window->RefreshRate());
+        const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+        if (driver == "offscreen" || driver == "dummy")
+            Log::Warn("there is no display ({} video): the window shows nowhere; run the game on a desktop, "
+                      "under xvfb-run, or with --headless",
+                      driver);
+    }
+    Audio();
+    return true;
+}
+
+void App::Quit(int code) {
+    quitRequested = true;
+    exitCode = code;
+}
+
+bool App::IsFullscreenKey(const char* keyName) const {
+    for (const auto& k : settings.keyFullscreen)
+        if (SDL_strcasecmp(k.c_str(), keyName) == 0) return true;
+    return false;
+}
+
+void App::PumpEvents(InputSystem& input, double frameStart, double frameEnd, uint32_t nowTicks) {
+    // Events carry SDL's millisecond ticks; the frame about to run ends "now", so an event
+    // that came n ms ago happened n ms before the end of the frame on the engine's clock.
+    auto when = [&](uint32_t timestamp) {
+        const double ago =
+            static_cast<double>(static_cast<int64_t>(nowTicks) - static_cast<int64_t>(timestamp)) / 1000.0;
+        return std::clamp(frameEnd - ago, frameStart, frameEnd);
+    };
+    int ow = 1, oh = 1;
+    window->OutputSize(ow, oh);
+    const RendererView view = RendererView::Fit(ow, oh);
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT:
+                Quit(0);
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                // Touches arrive as finger events too; their copies as mouse events would press twice.
+                if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) {
+                    const Vec2 c = view.OutputToCanvas(window->WindowToOutput(
+                        {static_cast<float>(e.button.x), static_cast<float>(e.button.y)}));
+                    input.QueuePointerDown(c.x, c.y, when(e.button.timestamp));
+                }
+                break;
+            case SDL_FINGERDOWN: {
+                const Vec2 c = view.OutputToCanvas(
+                    {e.tfinger.x * static_cast<float>(ow), e.tfinger.y * static_cast<float>(oh)});
+                input.QueuePointerDown(c.x, c.y, when(e.tfinger.timestamp));
+                break;
+            }
+            case SDL_KEYDOWN: {
+                const char* name = SDL_GetKeyName(e.key.keysym.sym);
+                if (!e.key.repeat && IsFullscreenKey(name)) {
+                    window->ToggleFullscreen();
+                    break;
+                }
+                // Held keys repeat only into a text field (Backspace); a held arrow is one press.
+                if (e.key.repeat && !input.WantsTextInput()) break;
+                input.QueueKeyDown(std::string_view(name), when(e.key.timestamp));
+                break;
+            }
+            case SDL_TEXTINPUT:
+                input.QueueTextInput(e.text.text, when(e.text.timestamp));
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+bool App::SaveScreenshot(const Engine& engine, const std::string& path) {
+    if (!fonts) return false;
+    try {
+        RendererSurface frame(kScreenshotWidth, kScreenshotHeight, *fonts);
+        frame.Render(engine);
+        std::string error;
+        if (!frame.SavePng(path, error)) {
+            Log::Error("{}", error);
+            return false;
+        }
+    } catch (const std::exception& e) {
+        Log::Error("cannot render the screenshot: {}", e.what());
+        return false;
+    }
+    Log::Info("screenshot of {:.3f} s written to {}", engine.time.unscaledTime, path);
+    return true;
+}
+
+int App::Run(Engine& engine) {
+    if (!Start()) return 1;
+    App* saved = current;
+    current = this;
+    quitRequested = false;
+    exitCode = 0;
+
+    InputSystem& input = InputSystem::Ensure(engine);
+    input.SetDefaultBindings();
+    input.Bind("left", settings.keyLeft);
+    input.Bind("up", settings.keyUp);
+    input.Bind("right", settings.keyRight);
+    input.Bind("down", settings.keyDown);
+    input.Bind("beat", settings.keyBeat);
+    input.Bind("back", settings.keyBack);
+
+    const bool headless = settings.headless;
+    const bool shooting = !settings.screenshot.empty();
+    const double fixedStep = 1.0 / std::max(1, settings.fps);
+    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    uint64_t last = SDL_GetPerformanceCounter();
+    bool textInputOn = false;
+    // Without vsync (SDL's software renderer claims it but never waits), windowed frames pace to
+    // the fps setting rather than spin. With it, they never run faster than the display
+    // refreshes: a virtual display presents at once, and the frame would otherwise spin. A
+    // present that really waits for the display leaves nothing to wait for.
+    const bool vsync = window && window->HasVsync() && window->RendererName() != "software";
+    const int hz = window ? window->RefreshRate() : 0;
+    const double frameCap = vsync ? 1.0 / (hz > 0 ? hz : 60) : fixedStep;
+    const uint64_t runStart = last;
+    uint64_t frames = 0;
+
+    while (!quitRequested) {
+        ++frames;
+        double dt = fixedStep;
+        const uint64_t frameStartCounter = SDL_GetPerformanceCounter();
+        if (!headless) {
+            dt = std::clamp(static_cast<double>(frameStartCounter - last) / frequency, 0.0, kMaxFrameSeconds);
+            last = frameStartCounter;
+            const double start = engine.time.unscaledTime;
+            PumpEvents(input, start, start + dt, SDL_GetTicks());
+            if (quitRequested) break;
+            int w = 0, h = 0;
+            window->OutputSize(w, h);
+            Screen::SetWindowSize(w, h);
+        } else {
+            // The headless frame is the screenshot's frame.
+            Screen::SetWindowSize(kScreenshotWidth, kScreenshotHeight);
+            audio->Advance(dt);
+        }
+
+        engine.Step(dt);
+        if (afterStep) afterStep(engine);
+
+        // A millionth of a second forgives the rounding of summed frame times.
+        if (shooting && engine.time.unscaledTime + 1e-6 >= settings.screenshotAt) {
+            exitCode = SaveScreenshot(engine, settings.screenshot) ? 0 : 1;
+            break;
+        }
+        if (headless) continue;
+
+        renderer->DrawFrame(engine);
+        SDL_RenderPresent(window->Renderer());
+        if (input.WantsTextInput() != textInputOn) {
+            textInputOn = !textInputOn;
+            textInputOn ? SDL_StartTextInput() : SDL_StopTextInput();
+        }
+        const double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStartCounter) / frequency;
+        if (spent < frameCap * (vsync ? 0.9 : 1.0)) SDL_Delay(static_cast<Uint32>((frameCap - spent) * 1000.0));
+    }
+    current = saved;
+    // How smooth the run was, for whoever reads the log.
+    const double seconds = static_cast<double>(SDL_GetPerformanceCounter() - runStart) / frequency;
+    if (!headless && seconds > 0)
+        Log::Info("{} frames in {:.1f} s: {:.1f} frames a second ({} renderer)", frames, seconds,
+                  static_cast<double>(frames) / seconds, window->RendererName());
+    return exitCode;
+}
+
+}  // namespace bs

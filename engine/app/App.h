@@ -1,0 +1,88 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/core/Settings.h"
+
+namespace bs {
+
+class AudioSystem;
+class Engine;
+class FontCache;
+class InputSystem;
+class Renderer;
+class Window;
+
+// The program loop around an Engine: SDL, the window (or none), fonts, the audio system,
+// events to the input system, stepping, drawing, and the one-frame screenshot.
+//
+//   App app(settings);
+//   if (!app.Start()) return 1;            // logged: SDL, window, fonts
+//   Engine engine;
+//   ... build the first scene with app.Audio() ...
+//   return app.Run(engine);
+//
+// Windowed: a resizable window (settings size, "beatstage", F11 or the fullscreen keys toggle
+// desktop fullscreen); each frame steps the engine by the measured time since the last frame
+// (at most kMaxFrameSeconds, so a stall does not become a leap), then draws and presents it
+// (vsync, or paced to the fps setting when the renderer has none).
+// Headless: no window and no video subsystem; each frame steps exactly 1/fps seconds of a
+// virtual clock, as fast as the machine runs, and advances the headless audio by the same.
+// Both: with a screenshot path, the loop runs until the engine's unscaled time reaches the
+// screenshot time, renders that frame with the software renderer on a 1920x1080 surface, writes
+// it as PNG and ends (0 when written, 1 when not).
+class App {
+public:
+    static constexpr double kMaxFrameSeconds = 0.1;
+    static constexpr int kScreenshotWidth = 1920;
+    static constexpr int kScreenshotHeight = 1080;
+
+    explicit App(Settings settings);
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // SDL (video only with a window), the window and its renderer, the fonts and the audio.
+    // False, with the reason logged, when any of them fails.
+    bool Start();
+    // Runs frames until a quit (window closed, Quit()) or the screenshot; the exit status.
+    // Starts the app first if Start has not run.
+    int Run(Engine& engine);
+
+    // Ends the loop after the current frame, with this exit status. Safe from behaviours.
+    void Quit(int exitCode = 0);
+    bool QuitRequested() const { return quitRequested; }
+    // The app whose loop is running (null outside Run).
+    static App* Current();
+
+    // Called after every engine step (before drawing), e.g. for tools and tests.
+    std::function<void(Engine&)> afterStep;
+
+    // Renders the engine's current frame with the software renderer at 1920x1080 and writes it
+    // as PNG; false, logged, when it cannot.
+    bool SaveScreenshot(const Engine& engine, const std::string& path);
+
+    const Settings& GetSettings() const { return settings; }
+    AudioSystem& Audio();
+    FontCache& Fonts();
+    bool Headless() const { return settings.headless; }
+    Window* GetWindow() const { return window.get(); }
+
+private:
+    void PumpEvents(InputSystem& input, double frameStart, double frameEnd, uint32_t nowTicks);
+    bool IsFullscreenKey(const char* keyName) const;
+
+    Settings settings;
+    bool started = false;
+    bool startFailed = false;
+    bool sdlVideo = false;
+    bool quitRequested = false;
+    int exitCode = 0;
+    std::unique_ptr<FontCache> fonts;
+    std::unique_ptr<AudioSystem> audio;
+    std::unique_ptr<Window> window;
+    std::unique_ptr<Renderer> renderer;
+};
+
+}  // namespace bs

@@ -1,0 +1,62 @@
+#include "engine/app/Assets.h"
+
+#include <stdexcept>
+
+#include "engine/core/Json.h"
+#include "engine/core/Log.h"
+#include "engine/core/Paths.h"
+#include "engine/core/TextResource.h"
+
+namespace bs {
+
+Assets& Assets::Of(Engine& engine) {
+    if (auto* a = engine.GetSystem<Assets>()) return *a;
+    return *engine.AddSystem<Assets>();
+}
+
+std::shared_ptr<Texture> Assets::Picture(std::string_view relativeName) {
+    if (auto it = pictures.find(relativeName); it != pictures.end()) return it->second;
+    std::shared_ptr<Texture> picture;
+    try {
+        picture = Texture::LoadFile(Paths::ContentFile(relativeName).string());
+    } catch (const std::exception& e) {
+        Log::Error("{}", e.what());
+    }
+    pictures.emplace(std::string(relativeName), picture);
+    return picture;
+}
+
+std::shared_ptr<const AudioClip> Assets::Clip(std::string_view relativeName) {
+    if (auto it = clips.find(relativeName); it != clips.end()) return it->second;
+    std::string error;
+    std::shared_ptr<const AudioClip> clip = AudioClip::Load(Paths::ContentFile(relativeName).string(), error);
+    if (!clip) Log::Error("{}", error);
+    clips.emplace(std::string(relativeName), clip);
+    return clip;
+}
+
+bool Assets::CheckContent(const std::filesystem::path& dir, std::string& error) {
+    TextResource list;
+    if (!list.LoadFile(dir / "manifest.json")) {
+        error = list.Error() + " (the content list; was the content generated?)";
+        return false;
+    }
+    JsonNode doc = JsonNode::Parse(list.Text());
+    JsonNode files = doc["files"];
+    if (!files.IsArray()) {
+        error = (dir / "manifest.json").string() + ": not a content list (no \"files\" array)";
+        return false;
+    }
+    for (int i = 0; i < files.Count(); ++i) {
+        JsonNode entry = files[static_cast<size_t>(i)];
+        std::string name = entry.IsString() ? entry.AsText() : entry["path"].AsText();
+        std::error_code ec;
+        if (name.empty() || !std::filesystem::is_regular_file(dir / name, ec)) {
+            error = (dir / name).string() + ": missing (listed in " + (dir / "manifest.json").string() + ")";
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace bs

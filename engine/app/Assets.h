@@ -1,0 +1,34 @@
+#pragma once
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Texture.h"
+
+namespace bs {
+
+// The game's generated content (pictures, clips) by relative name in the content directory,
+// loaded once and shared. A file that cannot be loaded is logged with its path and what is
+// wrong, and gives null.
+class Assets : public EngineSystem {
+public:
+    // The engine's store, added on first use.
+    static Assets& Of(Engine& engine);
+
+    std::shared_ptr<Texture> Picture(std::string_view relativeName);
+    std::shared_ptr<const AudioClip> Clip(std::string_view relativeName);
+
+    // Checks that every file the content list (manifest.json) names exists in dir, and that
+    // the list itself is there and readable. False with a message naming the first problem.
+    static bool CheckContent(const std::filesystem::path& dir, std::string& error);
+
+private:
+    std::map<std::string, std::shared_ptr<Texture>, std::less<>> pictures;
+    std::map<std::string, std::shared_ptr<const AudioClip>, std::less<>> clips;
+};
+
+}  // namespace bs

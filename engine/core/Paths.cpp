@@ -1,0 +1,99 @@
+#include "engine/core/Paths.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace bs {
+
+namespace {
+
+std::filesystem::path Home() {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    // No $HOME (a service account, a bare container): ask the password database.
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
+        return found->pw_dir;
+    return ".";
+}
+
+std::filesystem::path UserDir(const char* variable, const char* fallbackUnderHome) {
+    std::filesystem::path base;
+    const char* value = std::getenv(variable);
+    if (value && *value && std::filesystem::path(value).is_absolute())
+        base = value;
+    else
+        base = Home() / fallbackUnderHome;
+    std::filesystem::path dir = base / "beatstage";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    return dir;
+}
+
+std::mutex contentMutex;
+std::optional<std::filesystem::path> contentDir;
+
+}  // namespace
+
+std::filesystem::path Paths::ConfigDir() {
+    return UserDir("XDG_CONFIG_HOME", ".config");
+}
+
+std::filesystem::path Paths::StateDir() {
+    return UserDir("XDG_STATE_HOME", ".local/state");
+}
+
+std::filesystem::path Paths::DataDir() {
+    return UserDir("XDG_DATA_HOME", ".local/share");
+}
+
+std::filesystem::path Paths::ExecutableDir() {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    return exe.parent_path();
+}
+
+std::filesystem::path Paths::DefaultContentDir() {
+    if (const char* env = std::getenv("BS_CONTENT_DIR"); env && *env) return env;
+    if (std::filesystem::path exeDir = ExecutableDir(); !exeDir.empty()) {
+        std::error_code ec;
+        std::filesystem::path beside = exeDir / "content";
+        if (std::filesystem::is_directory(beside, ec)) return beside;
+    }
+#ifdef BS_DEFAULT_CONTENT_DIR
+    return BS_DEFAULT_CONTENT_DIR;
+#else
+    return "content";
+#endif
+}
+
+std::filesystem::path Paths::ContentDir() {
+    {
+        std::lock_guard lock(contentMutex);
+        if (contentDir) return *contentDir;
+    }
+    return DefaultContentDir();
+}
+
+void Paths::SetContentDir(std::filesystem::path dir) {
+    std::lock_guard lock(contentMutex);
+    if (dir.empty())
+        contentDir.reset();
+    else
+        contentDir = std::move(dir);
+}
+
+std::filesystem::path Paths::ContentFile(std::string_view relativeName) {
+    return ContentDir() / std::filesystem::path(relativeName);
+}
+
+}  // namespace bs

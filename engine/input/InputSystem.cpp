@@ -1,0 +1,248 @@
+#include "engine/input/InputSystem.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "engine/ui/Button.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/InputField.h"
+
+namespace bs {
+
+static bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+InputSystem& InputSystem::Ensure(Engine& engine) {
+    if (auto* s = Of(engine)) return *s;
+    return *engine.AddSystem<InputSystem>(&engine);
+}
+
+InputSystem::InputSystem(Engine* owner) : engine(owner) {
+    SetDefaultBindings();
+}
+
+// ---- queueing ----
+
+void InputSystem::QueuePointerDown(float x, float y, double timestamp) {
+    queued.push_back({Kind::PointerDown, {x, y}, {}, timestamp});
+}
+
+void InputSystem::QueueKeyDown(std::string_view keyName, double timestamp) {
+    queued.push_back({Kind::KeyDown, {}, std::string(keyName), timestamp});
+}
+
+void InputSystem::QueueKeyDown(int32_t sdlKeycode, double timestamp) {
+    QueueKeyDown(std::string_view(SDL_GetKeyName(static_cast<SDL_Keycode>(sdlKeycode))), timestamp);
+}
+
+void InputSystem::QueueTextInput(std::string_view utf8, double timestamp) {
+    queued.push_back({Kind::Text, {}, std::string(utf8), timestamp});
+}
+
+// ---- bindings ----
+
+void InputSystem::Bind(std::string action, std::vector<std::string> keyNames) {
+    for (auto& b : bindings)
+        if (b.action == action) {
+            b.keys = std::move(keyNames);
+            return;
+        }
+    bindings.push_back({std::move(action), std::move(keyNames)});
+}
+
+void InputSystem::SetDefaultBindings() {
+    bindings.clear();
+    Bind("left", {"Left", "A"});
+    Bind("up", {"Up", "W"});
+    Bind("right", {"Right", "D"});
+    Bind("down", {"Down", "S"});
+    Bind("beat", {"Space"});
+    Bind("back", {"Escape"});
+    Bind("confirm", {"Return", "Keypad Enter"});
+}
+
+const std::vector<std::string>& InputSystem::KeysFor(std::string_view action) const {
+    static const std::vector<std::string> none;
+    for (auto& b : bindings)
+        if (b.action == action) return b.keys;
+    return none;
+}
+
+// ---- this frame ----
+
+bool InputSystem::IsActionPressed(std::string_view action) const {
+    return std::find(pressedActions.begin(), pressedActions.end(), action) != pressedActions.end();
+}
+
+double InputSystem::EventTime() const {
+    if (handling) return eventTime;
+    const Engine* e = engine ? engine : Engine::Current();
+    return e ? e->time.unscaledTime : 0.0;
+}
+
+static InputSystem* CurrentSystem() {
+    Engine* e = Engine::Current();
+    return e ? InputSystem::Of(*e) : nullptr;
+}
+
+bool InputSystem::BackPressed() {
+    auto* s = CurrentSystem();
+    return s && s->IsBackPressed();
+}
+
+bool InputSystem::KeyPressedThisFrame(std::string_view action) {
+    auto* s = CurrentSystem();
+    return s && s->IsActionPressed(action);
+}
+
+double InputSystem::CurrentEventTime() {
+    if (auto* s = CurrentSystem()) return s->EventTime();
+    Engine* e = Engine::Current();
+    return e ? e->time.unscaledTime : 0.0;
+}
+
+// ---- routing ----
+
+struct InputSystem::Walk {
+    bool pointer;  // a pointer walk (else an action walk)
+    Vec2 point;
+    std::string_view action;
+    int order = 0;
+    int groupOrder = -1;  // the last touch-taking group in drawing order
+};
+
+void InputSystem::Collect(Walk& walk, const Node& node, const RectLayout::Placement& parent,
+                          bool insidePressable) const {
+    if (!node.ActiveSelf() || node.IsDestroyed()) return;
+    const int order = walk.order++;
+    const RectLayout::Placement place = node.Parent() ? RectLayout::Child(parent, node) : parent;
+    bool ownsPresses = false;
+    for (size_t i = 0; i < node.BehaviourCount(); ++i) {
+        Behaviour* b = node.BehaviourAt(i);
+        if (auto* g = dynamic_cast<CanvasGroup*>(b)) {
+            if (g->Enabled() && g->blocksRaycasts) walk.groupOrder = order;
+        } else if (auto* button = dynamic_cast<Button*>(b)) {
+            ownsPresses = true;
+            if (!button->Enabled()) continue;
+            if (walk.pointer ? place.Contains(walk.point) : button->keyAction == walk.action)
+                hits.push_back({order, button, button->IsPressable()});
+        } else if (auto* field = dynamic_cast<InputField*>(b)) {
+            ownsPresses = true;
+            if (walk.pointer && field->Enabled() && place.Contains(walk.point))
+                hits.push_back({order, field, field->IsPressable()});
+        }
+    }
+    if (walk.pointer && !insidePressable && !ownsPresses) {
+        for (size_t i = 0; i < node.BehaviourCount(); ++i) {
+            auto* g = dynamic_cast<const Graphic*>(node.BehaviourAt(i));
+            if (g && g->raycastTarget && g->Enabled() && g->color.a * place.alpha > 0 &&
+                place.Contains(walk.point)) {
+                hits.push_back({order, nullptr, false});
+                break;
+            }
+        }
+    }
+    for (size_t c = 0; c < node.ChildCount(); ++c)
+        Collect(walk, *node.Child(c), place, insidePressable || ownsPresses);
+}
+
+Behaviour* InputSystem::TargetAt(Vec2 point) const {
+    const Engine* e = engine ? engine : Engine::Current();
+    if (!e) return nullptr;
+    hits.clear();
+    Walk walk{true, point, {}};
+    Collect(walk, *e->Root(), RectLayout::Root(), false);
+    for (auto it = hits.rbegin(); it != hits.rend() && it->order >= walk.groupOrder; ++it) {
+        if (!it->target) return nullptr;  // a graphic on top takes the press
+        if (it->pressable) return it->target;
+    }
+    return nullptr;
+}
+
+Button* InputSystem::ButtonForAction(std::string_view action) const {
+    const Engine* e = engine ? engine : Engine::Current();
+    if (!e || action.empty()) return nullptr;
+    hits.clear();
+    Walk walk{false, {}, action};
+    Collect(walk, *e->Root(), RectLayout::Root(), false);
+    for (auto it = hits.rbegin(); it != hits.rend() && it->order >= walk.groupOrder; ++it)
+        if (it->pressable) return static_cast<Button*>(it->target);
+    return nullptr;
+}
+
+void InputSystem::Focus(InputField* field) {
+    if (focused == field) return;
+    InputField* old = focused;
+    focused = field;
+    if (old) old->EndEdit();
+}
+
+// ---- the frame ----
+
+void InputSystem::EarlyUpdate() {
+    if (!engine) engine = Engine::Current();
+    pressedActions.clear();
+    handlingNow.clear();
+    handlingNow.swap(queued);
+    for (const Event& e : handlingNow) Handle(e);
+    handlingNow.clear();
+}
+
+void InputSystem::Handle(const Event& e) {
+    handling = true;
+    eventTime = e.time;
+    switch (e.kind) {
+        case Kind::PointerDown: {
+            Behaviour* target = TargetAt(e.point);
+            if (focused && target != focused) focused->EndEdit();
+            if (auto* button = dynamic_cast<Button*>(target))
+                button->Press();
+            else if (auto* field = dynamic_cast<InputField*>(target))
+                field->Select();
+            break;
+        }
+        case Kind::KeyDown:
+            HandleKey(e.data);
+            break;
+        case Kind::Text:
+            if (focused) focused->Type(e.data);
+            break;
+    }
+    handling = false;
+}
+
+void InputSystem::HandleKey(const std::string& key) {
+    if (focused) {
+        if (SameName(key, "Backspace"))
+            focused->Backspace();
+        else if (SameName(key, "Return") || SameName(key, "Keypad Enter") || SameName(key, "Escape"))
+            focused->EndEdit();
+        return;
+    }
+    for (size_t i = 0; i < bindings.size(); ++i) {
+        const Binding& b = bindings[i];
+        if (std::none_of(b.keys.begin(), b.keys.end(),
+                         [&](const std::string& k) { return SameName(k, key); }))
+            continue;
+        if (!IsActionPressed(b.action)) pressedActions.push_back(b.action);
+        // A listener may rebind keys; hold a copy of the action's name.
+        const std::string action = b.action;
+        if (Button* button = ButtonForAction(action)) button->Press();
+    }
+}
+
+void InputSystem::OnNodeDestroyed(Node& node) {
+    if (focused && focused->node == &node) focused = nullptr;
+}
+
+}  // namespace bs

@@ -1,0 +1,121 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/ui/RectLayout.h"
+#include "engine/ui/TextFocus.h"
+
+namespace bs {
+
+class Button;
+class InputField;
+
+// Presses and keys, from the app layer to the interface. The app layer queues events between
+// frames (canvas coordinates, timestamps in seconds on the engine's unscaled clock, i.e. the
+// same clock as Time::unscaledTime); EarlyUpdate handles them in order, so listeners run before
+// the frame's Start and Update.
+//
+// Pointer routing: the nodes are taken in drawing order (pre-order, a parent before its
+// children, later siblings on top), skipping whatever is not active in the hierarchy. A press
+// at a point goes to the topmost pressable Button or InputField whose drawn rectangle holds the
+// point, except that
+//  - a CanvasGroup that takes all touches (blocksRaycasts, enabled, node active; its alpha does
+//    not matter) stops presses everywhere for everything drawn before it; its own subtree and
+//    whatever is drawn after it stay pressable;
+//  - a raycast-target Graphic (visible, not inside a Button or InputField) on top of the point
+//    swallows the press;
+//  - a button that is not pressable (not interactable, in a non-interactable group) is passed
+//    over as if absent.
+// A press that is not on the focused InputField ends its editing first.
+//
+// Keys: an action ("left", "up", "right", "down", "beat", "back", "confirm", ...) is bound to
+// SDL key names ("Left", "A", "Space", "Escape"; matched without regard to case). A key down
+// marks its actions as pressed this frame and presses, for each, the topmost pressable button
+// carrying that keyAction that no touch-taking group covers. "back" (Escape) is the device
+// back key. While an InputField is focused, keys go to it instead.
+class InputSystem : public TextFocus {
+public:
+    static InputSystem* Of(const Engine& engine) { return engine.GetSystem<InputSystem>(); }
+    static InputSystem& Ensure(Engine& engine);
+
+    explicit InputSystem(Engine* owner = nullptr);
+
+    // ---- from the app layer ----
+    void QueuePointerDown(float canvasX, float canvasY, double timestamp);
+    void QueueKeyDown(std::string_view keyName, double timestamp);
+    void QueueKeyDown(int32_t sdlKeycode, double timestamp);
+    void QueueTextInput(std::string_view utf8, double timestamp);
+    // Whether the app layer should have SDL text input on (an InputField is focused).
+    bool WantsTextInput() const { return focused != nullptr; }
+
+    // ---- bindings (from the settings) ----
+    void Bind(std::string action, std::vector<std::string> keyNames);
+    // left: Left A, up: Up W, right: Right D, down: Down S, beat: Space, back: Escape,
+    // confirm: Return, Keypad Enter.
+    void SetDefaultBindings();
+    const std::vector<std::string>& KeysFor(std::string_view action) const;
+
+    // ---- this frame, for behaviours (of the current engine; false / now when it has none) ----
+    static bool BackPressed();
+    static bool KeyPressedThisFrame(std::string_view action);
+    // During a listener called for an event: that event's timestamp; otherwise the frame's
+    // unscaled time.
+    static double CurrentEventTime();
+
+    bool IsBackPressed() const { return IsActionPressed("back"); }
+    bool IsActionPressed(std::string_view action) const;
+    double EventTime() const;
+    bool HandlingEvent() const { return handling; }
+
+    // ---- routing, without queueing (also for tests and tools) ----
+    // The Button or InputField a press at the canvas point would reach, or null.
+    Behaviour* TargetAt(Vec2 canvasPoint) const;
+    // The button a key of the action would press, or null.
+    Button* ButtonForAction(std::string_view action) const;
+
+    InputField* Focused() const override { return focused; }
+    // Moves the keyboard focus; the field that had it ends its edit. Used by InputField.
+    void Focus(InputField* field) override;
+
+    void EarlyUpdate() override;
+    void OnNodeDestroyed(Node& node) override;
+
+private:
+    enum class Kind { PointerDown, KeyDown, Text };
+    struct Event {
+        Kind kind;
+        Vec2 point;
+        std::string data;  // key name or text
+        double time;
+    };
+    struct Hit {
+        int order;
+        Behaviour* target;  // Button or InputField; null for a graphic that swallows presses
+        bool pressable;
+    };
+    struct Binding {
+        std::string action;
+        std::vector<std::string> keys;
+    };
+    struct Walk;
+
+    void Handle(const Event& e);
+    void HandleKey(const std::string& key);
+    void Collect(Walk& walk, const Node& node, const RectLayout::Placement& parent,
+                 bool insidePressable) const;
+
+    Engine* engine = nullptr;
+    std::vector<Event> queued;
+    std::vector<Event> handlingNow;
+    std::vector<Binding> bindings;
+    std::vector<std::string> pressedActions;  // this frame
+    InputField* focused = nullptr;
+    bool handling = false;
+    double eventTime = 0;
+    mutable std::vector<Hit> hits;  // reused between walks
+};
+
+}  // namespace bs

@@ -1,0 +1,27 @@
+#pragma once
+#include "engine/core/Math.h"
+#include "engine/render/StageDrawable.h"
+#include "match/stage/StageBeat.h"
+
+namespace bs {
+
+// The back of the stage: a neon arch rising from the floor behind the dancer, which flares on
+// the beat, and two towers of light bars either side that bounce like a level meter.
+class StageBackdrop : public StageDrawable {
+public:
+    StageBeat beat;
+    float depth = 9;          // world z of the back wall
+    float archRadius = 4.2f;  // world units
+    int barsPerTower = 9;
+    Color arch = Color::Hex(0xFF3CAC);
+    Color archInner = Color::Hex(0x2BD2FF);
+    Color bars = Color::Hex(0x9B6BFF);
+
+    void Draw(Renderer& renderer, const Camera& camera) override;
+
+    // How many bars of a tower are lit (0..barsPerTower) at a beat count; towers 0 and 1
+    // bounce against each other.
+    int LitBars(int tower, double beats) const;
+};
+
+}  // namespace bs

@@ -1,0 +1,80 @@
+#pragma once
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Routine.h"
+
+namespace bs {
+
+struct HttpRequest {
+    std::string method = "GET";
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    double timeoutSeconds = 20;
+};
+
+struct HttpResponse {
+    int status = 0;                 // 0 when no answer arrived
+    std::string body;
+    std::string contentType;
+    std::string error;              // transport failure (no connection, timeout), else empty
+    bool Ok() const { return error.empty() && status >= 200 && status < 300; }
+};
+
+// Requests run on worker threads (libcurl); answers are delivered on the main thread between
+// frames, through Engine::Post.
+class HttpClient : public EngineSystem {
+public:
+    explicit HttpClient(Engine& engine, int workers = 2);
+    ~HttpClient() override;
+
+    // The engine's client, added on first use.
+    static HttpClient& Of(Engine& engine);
+
+    using Callback = std::function<void(const HttpResponse&)>;
+    void Send(HttpRequest request, Callback onDone);
+    // As Send, but the answer is dropped when owner no longer exists by then.
+    void Send(HttpRequest request, const Behaviour& owner, Callback onDone);
+
+    // Blocking, on the calling thread: for tools and tests outside the frame loop.
+    static HttpResponse Perform(const HttpRequest& request);
+
+private:
+    struct Job {
+        HttpRequest request;
+        Callback onDone;
+    };
+    void WorkerLoop();
+
+    Engine& engine;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Job> queue;
+    bool stopping = false;
+    std::vector<std::thread> threads;
+};
+
+struct DownloadState : RoutineSignal {
+    HttpResponse response;
+};
+
+// co_await Download(url) in a routine: the answer of a GET of url.
+struct DownloadAwaiter {
+    std::string url;
+    std::shared_ptr<DownloadState> state = std::make_shared<DownloadState>();
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Routine::Handle h);
+    HttpResponse await_resume() { return std::move(state->response); }
+};
+inline DownloadAwaiter Download(std::string url) { return DownloadAwaiter{std::move(url)}; }
+
+}  // namespace bs

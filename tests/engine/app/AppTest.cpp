@@ -1,0 +1,183 @@
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "engine/app/App.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/input/InputSystem.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Screen.h"
+
+using namespace bs;
+
+namespace {
+
+std::filesystem::path TempDir() {
+    auto dir = std::filesystem::temp_directory_path() / ("bs-app-test-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+Settings Headless() {
+    Settings s;
+    s.headless = true;
+    s.fps = 60;
+    return s;
+}
+
+// Quits the app in the given frame.
+struct QuitAt : Behaviour {
+    uint64_t frame = 0;
+    int code = 0;
+    void Update() override {
+        if (GetEngine().time.frameCount == frame) App::Current()->Quit(code);
+    }
+};
+
+TEST(App, HeadlessScreenshotWritesAPngOfTheCanvasAtTheGivenTime) {
+    const auto path = TempDir() / "shot.png";
+    std::filesystem::remove(path);
+    Settings s = Headless();
+    s.screenshot = path.string();
+    s.screenshotAt = 0.5;
+    App app(s);
+    Engine engine;
+    Node* n = engine.CreateNode("panel");
+    n->size = {400, 200};
+    n->AddBehaviour<Image>()->color = Color::Hex(0xFF3CAC);
+    ASSERT_EQ(app.Run(engine), 0);
+    // Exactly 30 frames of 1/60 s, whatever the machine's speed.
+    EXPECT_EQ(engine.time.frameCount, 30u);
+    EXPECT_NEAR(engine.time.unscaledTime, 0.5, 1e-9);
+    // The headless audio followed the same clock.
+    EXPECT_NEAR(app.Audio().StreamSeconds(), 0.5, 1e-3);
+    EXPECT_EQ(app.Audio().CurrentMode(), AudioSystem::Mode::Headless);
+
+    SDL_Surface* png = IMG_Load(path.string().c_str());
+    ASSERT_NE(png, nullptr) << IMG_GetError();
+    EXPECT_EQ(png->w, App::kScreenshotWidth);
+    EXPECT_EQ(png->h, App::kScreenshotHeight);
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(png, SDL_PIXELFORMAT_RGBA32, 0);
+    const auto* centre = static_cast<const uint8_t*>(rgba->pixels) + 540 * rgba->pitch + 960 * 4;
+    EXPECT_EQ(centre[0], 0xFF);
+    EXPECT_EQ(centre[1], 0x3C);
+    EXPECT_EQ(centre[2], 0xAC);
+    SDL_FreeSurface(rgba);
+    SDL_FreeSurface(png);
+    std::filesystem::remove(path);
+}
+
+TEST(App, ScreenshotToAnUnwritablePlaceFailsWithTheReason) {
+    Settings s = Headless();
+    s.screenshot = "/nonexistent-dir/shot.png";
+    App app(s);
+    Engine engine;
+    Log::Capture log;
+    EXPECT_NE(app.Run(engine), 0);
+    EXPECT_TRUE(log.Contains("/nonexistent-dir/shot.png"));
+}
+
+TEST(App, QuitEndsTheLoopWithItsStatus) {
+    App app(Headless());
+    Engine engine;
+    auto* q = engine.CreateNode("quitter")->AddBehaviour<QuitAt>();
+    q->frame = 7;
+    q->code = 3;
+    EXPECT_EQ(app.Run(engine), 3);
+    EXPECT_EQ(engine.time.frameCount, 7u);
+    EXPECT_EQ(App::Current(), nullptr);
+    // The key bindings from the settings reached the input system.
+    ASSERT_NE(InputSystem::Of(engine), nullptr);
+    EXPECT_EQ(InputSystem::Of(engine)->KeysFor("beat"), std::vector<std::string>{"Space"});
+    EXPECT_EQ(Screen::Width(), App::kScreenshotWidth);
+}
+
+TEST(App, HeadlessFpsSetsTheVirtualStep) {
+    for (int fps : {30, 60, 144}) {
+        Settings s = Headless();
+        s.fps = fps;
+        App app(s);
+        Engine engine;
+        double firstDelta = 0;
+        app.afterStep = [&](Engine& e) {
+            if (e.time.frameCount == 1) firstDelta = e.time.unscaledDeltaTime;
+            if (e.time.frameCount == 10) app.Quit();
+        };
+        EXPECT_EQ(app.Run(engine), 0);
+        EXPECT_NEAR(firstDelta, 1.0 / fps, 1e-6) << fps;
+        EXPECT_NEAR(engine.time.unscaledTime, 10.0 / fps, 1e-9) << fps;
+    }
+}
+
+// A window on SDL's dummy video driver: real events through the real loop, no display needed.
+TEST(App, WindowEventsReachTheInputSystemInCanvasCoordinates) {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    Settings s;
+    s.windowWidth = 1280;
+    s.windowHeight = 720;
+    App app(s);
+    ASSERT_TRUE(app.Start());
+    ASSERT_NE(app.GetWindow(), nullptr);
+    Engine engine;
+    Node* n = engine.CreateNode("button");  // 100x100 at the canvas centre
+    auto* button = n->AddBehaviour<Button>();
+    int clicks = 0;
+    double clickTime = -1, frameStart = 0, frameEnd = 0;
+    button->AddListener([&] {
+        ++clicks;
+        clickTime = InputSystem::CurrentEventTime();
+        frameEnd = engine.time.unscaledTime;
+        frameStart = frameEnd - engine.time.unscaledDeltaTime;
+    });
+    auto push = [](SDL_Event e) { SDL_PushEvent(&e); };
+    app.afterStep = [&](Engine& e) {
+        SDL_Event ev{};
+        if (e.time.frameCount == 2) {
+            // The middle of a 1280x720 window is the middle of the canvas...
+            ev.type = SDL_MOUSEBUTTONDOWN;
+            ev.button.button = SDL_BUTTON_LEFT;
+            ev.button.x = 640;
+            ev.button.y = 360;
+            ev.button.timestamp = SDL_GetTicks();
+            push(ev);
+            // ...and its corner is far from the button.
+            ev.button.x = 10;
+            ev.button.y = 10;
+            push(ev);
+        }
+        if (e.time.frameCount == 4) {
+            ev = {};
+            ev.type = SDL_QUIT;
+            push(ev);
+        }
+    };
+    EXPECT_EQ(app.Run(engine), 0);
+    EXPECT_EQ(clicks, 1);
+    // The press is dated inside the frame that handled it, on the engine's clock.
+    EXPECT_GE(clickTime, frameStart - 1e-9);
+    EXPECT_LE(clickTime, frameEnd + 1e-9);
+    EXPECT_EQ(Screen::Width(), 1280);
+    EXPECT_EQ(Screen::Height(), 720);
+    EXPECT_LE(engine.time.frameCount, 4u);
+}
+
+TEST(App, MissingFontStopsTheStartWithTheFileNamed) {
+    ::setenv("BS_FONT_TITLE", "/nonexistent/LeagueSpartan-Bold.otf", 1);
+    Log::Capture log;
+    App app(Headless());
+    Engine engine;
+    EXPECT_FALSE(app.Start());
+    EXPECT_NE(app.Run(engine), 0);
+    EXPECT_EQ(engine.time.frameCount, 0u);
+    ::unsetenv("BS_FONT_TITLE");
+    EXPECT_TRUE(log.Contains("/nonexistent/LeagueSpartan-Bold.otf"));
+}
+
+}  // namespace

@@ -1,0 +1,320 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+
+#include "engine/core/Log.h"
+#include "engine/core/Paths.h"
+#include "engine/core/Settings.h"
+#include "engine/core/SettingsTable.h"
+
+namespace bs {
+namespace {
+
+class SettingsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "bs-settings-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        file = dir / "settings.toml";
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    void WriteToml(const std::string& text) { std::ofstream(file) << text; }
+
+    // Loads from the test's file with these arguments; fails the test on an error.
+    Settings LoadOk(const std::vector<std::string>& args = {}) {
+        Settings s;
+        std::string error;
+        bool exitNow = true;
+        EXPECT_TRUE(Settings::Load(file, args, s, error, exitNow)) << error;
+        EXPECT_FALSE(exitNow);
+        return s;
+    }
+    // Loads expecting a failure; returns the message.
+    std::string LoadError(const std::vector<std::string>& args = {}) {
+        Settings s;
+        s.fps = 12345;  // a failed load leaves this untouched
+        std::string error;
+        bool exitNow = false;
+        EXPECT_FALSE(Settings::Load(file, args, s, error, exitNow));
+        EXPECT_EQ(s.fps, 12345);
+        EXPECT_FALSE(error.empty());
+        return error;
+    }
+
+    std::filesystem::path dir;
+    std::filesystem::path file;
+};
+
+using Keys = std::vector<std::string>;
+
+TEST_F(SettingsTest, DefaultsWithoutAFileOrFlags) {
+    const Settings s = LoadOk();
+    EXPECT_EQ(s.windowWidth, 1280);
+    EXPECT_EQ(s.windowHeight, 720);
+    EXPECT_FALSE(s.fullscreen);
+    EXPECT_FALSE(s.headless);
+    EXPECT_EQ(s.fps, 60);
+    EXPECT_EQ(s.screenshot, "");
+    EXPECT_EQ(s.screenshotAt, 0.0);
+    EXPECT_EQ(s.contentDir, Paths::DefaultContentDir().string());
+    EXPECT_EQ(s.scene, "");
+    EXPECT_FALSE(s.seed.has_value());
+    EXPECT_EQ(s.musicVolume, 1.0f);
+    EXPECT_EQ(s.effectsVolume, 1.0f);
+    EXPECT_EQ(s.inputOffsetMs, 0);
+    EXPECT_EQ(s.keyLeft, (Keys{"Left", "A"}));
+    EXPECT_EQ(s.keyUp, (Keys{"Up", "W"}));
+    EXPECT_EQ(s.keyRight, (Keys{"Right", "D"}));
+    EXPECT_EQ(s.keyDown, (Keys{"Down", "S"}));
+    EXPECT_EQ(s.keyBeat, (Keys{"Space"}));
+    EXPECT_EQ(s.keyBack, (Keys{"Escape"}));
+    EXPECT_EQ(s.keyFullscreen, (Keys{"F11"}));
+    EXPECT_EQ(s.logLevel, "info");
+}
+
+TEST_F(SettingsTest, TomlOverridesDefaults) {
+    WriteToml(R"(
+[window]
+width = 1920
+height = 1080
+fullscreen = true
+
+[run]
+headless = true
+fps = 144
+scene = "GameS"
+seed = -7
+
+[screenshot]
+path = "out.png"
+at = 2.5
+
+[content]
+dir = "/opt/content"
+
+[audio]
+music_volume = 0.5
+effects_volume = 0     # an integer where a number is expected
+
+[input]
+offset_ms = -35
+
+[keys]
+left = ["J"]
+beat = "Return"          # one name alone is a list of one
+back = []                # unbound
+
+[log]
+level = "debug"
+)");
+    const Settings s = LoadOk();
+    EXPECT_EQ(s.windowWidth, 1920);
+    EXPECT_EQ(s.windowHeight, 1080);
+    EXPECT_TRUE(s.fullscreen);
+    EXPECT_TRUE(s.headless);
+    EXPECT_EQ(s.fps, 144);
+    EXPECT_EQ(s.scene, "GameS");
+    EXPECT_EQ(s.seed, -7);
+    EXPECT_EQ(s.screenshot, "out.png");
+    EXPECT_EQ(s.screenshotAt, 2.5);
+    EXPECT_EQ(s.contentDir, "/opt/content");
+    EXPECT_EQ(s.musicVolume, 0.5f);
+    EXPECT_EQ(s.effectsVolume, 0.0f);
+    EXPECT_EQ(s.inputOffsetMs, -35);
+    EXPECT_EQ(s.keyLeft, (Keys{"J"}));
+    EXPECT_EQ(s.keyBeat, (Keys{"Return"}));
+    EXPECT_TRUE(s.keyBack.empty());
+    EXPECT_EQ(s.keyUp, (Keys{"Up", "W"}));  // untouched keys keep their defaults
+    EXPECT_EQ(s.logLevel, "debug");
+}
+
+TEST_F(SettingsTest, FlagsOverrideToml) {
+    WriteToml("[window]\nwidth = 1920\nheight = 1080\n[run]\nfps = 30\nseed = 5\n[keys]\nleft = [\"J\"]\n");
+    const Settings s =
+        LoadOk({"--width", "800", "--fps=90", "--seed", "99", "--key-left", "Q,Left", "--headless",
+                "--music-volume", "0.25", "--input-offset", "-12", "--scene", "MenuS"});
+    EXPECT_EQ(s.windowWidth, 800);
+    EXPECT_EQ(s.windowHeight, 1080);  // from the file, no flag
+    EXPECT_EQ(s.fps, 90);
+    EXPECT_EQ(s.seed, 99);
+    EXPECT_EQ(s.keyLeft, (Keys{"Q", "Left"}));
+    EXPECT_TRUE(s.headless);
+    EXPECT_EQ(s.musicVolume, 0.25f);
+    EXPECT_EQ(s.inputOffsetMs, -12);
+    EXPECT_EQ(s.scene, "MenuS");
+}
+
+TEST_F(SettingsTest, FlagsCanTurnOffABooleanAndUnbindAKey) {
+    WriteToml("[window]\nfullscreen = true\n");
+    const Settings s = LoadOk({"--fullscreen=false", "--key-back", ""});
+    EXPECT_FALSE(s.fullscreen);
+    EXPECT_TRUE(s.keyBack.empty());
+}
+
+TEST_F(SettingsTest, KeyListsAcceptSeveralArguments) {
+    const Settings s = LoadOk({"--key-up", "I", "Up", "--key-down", "K"});
+    EXPECT_EQ(s.keyUp, (Keys{"I", "Up"}));
+    EXPECT_EQ(s.keyDown, (Keys{"K"}));
+}
+
+TEST_F(SettingsTest, ScreenshotWithAt) {
+    const Settings s = LoadOk({"--headless", "--screenshot", "out.png", "--at", "1"});
+    EXPECT_EQ(s.screenshot, "out.png");
+    EXPECT_EQ(s.screenshotAt, 1.0);
+}
+
+TEST_F(SettingsTest, MalformedTomlNamesTheFileAndLine) {
+    WriteToml("[window]\nwidth = 1280\nheight = = 3\n");
+    const std::string error = LoadError();
+    EXPECT_NE(error.find(file.string()), std::string::npos) << error;
+    EXPECT_NE(error.find("line 3"), std::string::npos) << error;
+}
+
+struct BadValueCase {
+    const char* toml;
+    const char* key;   // named in the message
+    const char* line;  // "line N" in the message
+};
+
+class SettingsBadValueTest : public SettingsTest, public testing::WithParamInterface<BadValueCase> {};
+
+TEST_P(SettingsBadValueTest, WrongTypeNamesFileLineAndKey) {
+    WriteToml(GetParam().toml);
+    const std::string error = LoadError();
+    EXPECT_NE(error.find(file.string()), std::string::npos) << error;
+    EXPECT_NE(error.find(GetParam().key), std::string::npos) << error;
+    EXPECT_NE(error.find(GetParam().line), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsBadValueTest,
+    testing::Values(BadValueCase{"[window]\nwidth = \"wide\"\n", "window.width", "line 2"},
+                    BadValueCase{"[window]\n\nfullscreen = 1\n", "window.fullscreen", "line 3"},
+                    BadValueCase{"[window]\nwidth = 99999999999\n", "window.width", "line 2"},
+                    BadValueCase{"[audio]\nmusic_volume = \"loud\"\n", "audio.music_volume", "line 2"},
+                    BadValueCase{"[keys]\nleft = [\"A\", 3]\n", "keys.left", "line 2"},
+                    BadValueCase{"[keys]\nleft = 3\n", "keys.left", "line 2"},
+                    BadValueCase{"[run]\nseed = 1.5\n", "run.seed", "line 2"},
+                    BadValueCase{"[log]\nlevel = false\n", "log.level", "line 2"}));
+
+TEST_F(SettingsTest, UnknownTomlKeysAreWarningsNotErrors) {
+    WriteToml("[window]\nwidht = 800\nheight = 600\n[sound]\nvolume = 1\n[run.extra]\nx = 1\n");
+    Log::Capture capture;
+    const Settings s = LoadOk();
+    EXPECT_EQ(s.windowHeight, 600);
+    EXPECT_EQ(s.windowWidth, 1280);
+    const auto entries = capture.Entries();
+    std::vector<std::string> warnings;
+    for (const auto& e : entries)
+        if (e.level == LogLevel::Warn) warnings.push_back(e.message);
+    ASSERT_EQ(warnings.size(), 3u);
+    EXPECT_NE(warnings[0].find("'window.widht'"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find(file.string() + ", line 2"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[1].find("'sound'"), std::string::npos) << warnings[1];
+    EXPECT_NE(warnings[2].find("'run.extra'"), std::string::npos) << warnings[2];
+}
+
+struct BadFlagCase {
+    std::vector<std::string> args;
+    const char* mentions;
+};
+
+class SettingsBadFlagTest : public SettingsTest, public testing::WithParamInterface<BadFlagCase> {};
+
+TEST_P(SettingsBadFlagTest, IsAnErrorNamingIt) {
+    const std::string error = LoadError(GetParam().args);
+    EXPECT_NE(error.find(GetParam().mentions), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsBadFlagTest,
+    testing::Values(BadFlagCase{{"--bogus"}, "--bogus"}, BadFlagCase{{"--width", "wide"}, "--width"},
+                    BadFlagCase{{"--width", "0"}, "--width"}, BadFlagCase{{"--fps", "0"}, "--fps"},
+                    BadFlagCase{{"--at", "2"}, "--screenshot"},
+                    BadFlagCase{{"--at", "-1", "--screenshot", "a.png"}, "--at"},
+                    BadFlagCase{{"--music-volume", "1.5"}, "--music-volume"},
+                    BadFlagCase{{"--effects-volume", "-0.1"}, "--effects-volume"},
+                    BadFlagCase{{"--input-offset", "5000"}, "--input-offset"},
+                    BadFlagCase{{"--log-level", "loud"}, "--log-level"},
+                    BadFlagCase{{"--key-beat", "Spacebar"}, "Spacebar"},
+                    BadFlagCase{{"--seed", "99999999999999999999"}, "--seed"},
+                    BadFlagCase{{"--seed", "7x"}, "--seed"}, BadFlagCase{{"stray"}, "stray"},
+                    BadFlagCase{{"--config", "/nonexistent/beatstage.toml"}, "/nonexistent/beatstage.toml"}));
+
+TEST_F(SettingsTest, RulesApplyToTheFileToo) {
+    WriteToml("[screenshot]\nat = 3\n");
+    const std::string error = LoadError();
+    EXPECT_NE(error.find("screenshot.at"), std::string::npos) << error;
+}
+
+TEST_F(SettingsTest, ConfigFlagReadsAnotherFile) {
+    WriteToml("[run]\nfps = 30\n");
+    const auto other = dir / "other.toml";
+    std::ofstream(other) << "[run]\nfps = 45\n";
+    EXPECT_EQ(LoadOk().fps, 30);
+    EXPECT_EQ(LoadOk({"--config", other.string()}).fps, 45);
+}
+
+TEST_F(SettingsTest, HelpListsEverySettingWithItsDefault) {
+    WriteToml("this is not toml");  // help still works
+    Settings s;
+    std::string error, help;
+    bool exitNow = false;
+    ASSERT_TRUE(Settings::Load(file, {"--help"}, s, error, exitNow, &help)) << error;
+    EXPECT_TRUE(exitNow);
+    const Settings defaults;
+    for (const auto& entry : Settings::Table().Entries()) {
+        const bool listed = help.find("  " + std::string(entry.flag) + " ") != std::string::npos ||
+                            help.find("  " + std::string(entry.flag) + "=") != std::string::npos;
+        EXPECT_TRUE(listed) << entry.flag;
+        EXPECT_NE(help.find("[" + std::string(entry.key) + "]"), std::string::npos) << entry.key;
+        const std::string value = SettingsTable::ValueText(entry, defaults);
+        if (!value.empty()) {
+            EXPECT_NE(help.find("=" + value), std::string::npos) << entry.flag << "=" << value;
+        }
+    }
+    for (const char* shown : {"=1280", "=720", "=60", "=Left,A", "=Space", "=F11", "=info", "--config"})
+        EXPECT_NE(help.find(shown), std::string::npos) << shown << "\n" << help;
+    EXPECT_NE(help.find("=" + Paths::DefaultContentDir().string()), std::string::npos);
+}
+
+TEST_F(SettingsTest, TableKeysAndFlagsAreUnique) {
+    const auto& entries = Settings::Table().Entries();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_TRUE(entries[i].flag.starts_with("--")) << entries[i].flag;
+        EXPECT_NE(entries[i].key.find('.'), std::string_view::npos) << entries[i].key;
+        for (size_t j = i + 1; j < entries.size(); ++j) {
+            EXPECT_NE(entries[i].key, entries[j].key);
+            EXPECT_NE(entries[i].flag, entries[j].flag);
+            EXPECT_NE(entries[i].field, entries[j].field) << entries[i].key << " and " << entries[j].key;
+        }
+    }
+}
+
+TEST_F(SettingsTest, DefaultFileIsInTheConfigDirectory) {
+    const char* old = getenv("XDG_CONFIG_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_CONFIG_HOME", (dir / "xdg").c_str(), 1);
+    EXPECT_EQ(Settings::FileInConfigDir(), dir / "xdg" / "beatstage" / "settings.toml");
+    std::filesystem::create_directories(dir / "xdg" / "beatstage");
+    std::ofstream(dir / "xdg" / "beatstage" / "settings.toml") << "[window]\nheight = 900\n";
+    std::vector<std::string> args = {"beatstage", "--width", "1000"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    Settings s;
+    std::string error;
+    bool exitNow = false;
+    EXPECT_TRUE(Settings::Load(static_cast<int>(argv.size()), argv.data(), s, error, exitNow)) << error;
+    EXPECT_EQ(s.windowWidth, 1000);
+    EXPECT_EQ(s.windowHeight, 900);
+    if (old)
+        setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+}
+
+}  // namespace
+}  // namespace bs

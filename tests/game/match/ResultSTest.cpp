@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "GameMTestRig.h"
+#include "engine/core/Log.h"
+#include "match/RewardBackend.h"
+#include "online/RoomService.h"
+#include "platform/Advert.h"
+
+namespace bs {
+namespace {
+
+using matchtest::MatchRig;
+
+// A backend that keeps every request until the test answers it.
+struct HeldBackend : RewardBackend {
+    struct Call {
+        std::string what;
+        Entries entries;
+        int value = 0;
+        Success ok;
+        Failure fail;
+    };
+    std::vector<Call> calls;
+    bool IsOnline() const override { return true; }
+    void UpdatePlayerData(const Entries& entries, Success ok, Failure fail) override {
+        calls.push_back({"data", entries, 0, std::move(ok), std::move(fail)});
+    }
+    void UpdateRank(int rank, Success ok, Failure fail) override {
+        calls.push_back({"rank", {}, rank, std::move(ok), std::move(fail)});
+    }
+    void AddCoin(int coins, Success ok, Failure fail) override {
+        calls.push_back({"coin", {}, coins, std::move(ok), std::move(fail)});
+    }
+};
+
+// Counts the adverts asked for.
+struct CountingAdvert : Advert {
+    int interstitials = 0, videos = 0;
+    void ShowInterstitial() override { ++interstitials; }
+    void ShowVideoInterstitial() override { ++videos; }
+    bool IsRewardedVideoReady() const override { return false; }
+    void ShowRewardedVideo(std::function<void(bool)> done) override { done(false); }
+};
+
+// A match that has just ended with the given counts; the panel is not shown yet.
+struct Ended {
+    MatchRig m;
+    Ended(int difficulty, bool won, MatchCounts c, int scoreFinal) : m(difficulty, 60) {
+        m.Frame();
+        GameM& g = *m.game;
+        g.perfectCount = c.perfect;
+        g.greatCount = c.great;
+        g.goodCount = c.good;
+        g.coolCount = c.cool;
+        g.missCount = c.miss;
+        g.failCount = c.fail;
+        g.miss = won ? 2 : 0;
+        g.isFinish = true;
+        m.global->scoreFinal = scoreFinal;
+        m.global->totCoin = 40;
+        m.global->EloRank = 100;
+    }
+    void Show() { m.game->ShowResultS(true); }
+    std::string Count(size_t i) const { return m.result->resultTCont->Child(i)->GetInChildren<Text>()->text; }
+};
+
+TEST(ResultS, AWinAwardsByTheCountsAndTheDifficultyAndShowsThem) {
+    // The example: a win on normal with 10 Perfect, 5 Great, 3 Good, 2 Cool, 4 Miss and 1 Fail.
+    Ended e(1, true, {10, 5, 3, 2, 4, 1}, 1234);
+    ResultS& r = *e.m.result;
+    e.Show();
+    EXPECT_EQ(r.coinGained, 75);
+    EXPECT_EQ(r.expGained, 86);
+    EXPECT_EQ(r.eloChange, 30);
+    EXPECT_EQ(e.m.global->totCoin, 40 + 75);
+    EXPECT_EQ(e.m.global->EloRank, 130);
+    EXPECT_EQ(e.m.global->expPlayerCurr, 86);  // 86 of 100: still level 1
+    EXPECT_EQ(e.m.global->levelPlayer, 1);
+    EXPECT_EQ(r.statusT->text, "Win");
+    EXPECT_FLOAT_EQ(r.statusT->node->scale.x, ResultS::statusFrom);
+    const std::vector<std::string> counts{"Perfect: 10", "Great: 5", "Good: 3",
+                                          "Cool: 2",     "Miss: 4",  "Fail: 1"};
+    for (size_t i = 0; i < counts.size(); ++i) EXPECT_EQ(e.Count(i), counts[i]);
+    EXPECT_EQ(r.diffImg->color, r.diffColors[1]);
+    EXPECT_EQ(r.diffImg->node->Child(0)->Get<Text>()->text, "Normal");
+    EXPECT_EQ(r.userT->text, "User: Tester\nLv: 1\nExp: +86\nCoin: +75");
+
+    // The score counts up over one second on both labels; the status pops in over two.
+    e.m.Run(0.5);
+    EXPECT_GT(r.scoreFinTemp, 0);
+    EXPECT_LT(r.scoreFinTemp, 1234);
+    EXPECT_EQ(r.scoreT[0]->text, std::to_string(r.scoreFinTemp));
+    EXPECT_EQ(r.scoreT[1]->text, r.scoreT[0]->text);
+    e.m.Run(0.6);
+    EXPECT_EQ(r.scoreT[0]->text, "1234");
+    EXPECT_EQ(r.scoreT[1]->text, "1234");
+    e.m.Run(1.0);
+    EXPECT_FLOAT_EQ(r.statusT->node->scale.x, 1.0f);
+}
+
+TEST(ResultS, ALossGivesTheConsolationAndTheLevelRuleMayRaiseTheLevel) {
+    Ended e(2, false, {30, 2, 0, 0, 3, 0}, 10);
+    e.m.global->expPlayerCurr = 98;
+    e.m.global->expPlayerMax = 100;
+    e.Show();
+    ResultS& r = *e.m.result;
+    EXPECT_EQ(r.statusT->text, "LOSE");
+    EXPECT_EQ(r.coinGained, 5);
+    EXPECT_EQ(r.expGained, 5);
+    EXPECT_EQ(r.eloChange, 5);
+    EXPECT_EQ(e.m.global->levelPlayer, 2);
+    EXPECT_EQ(e.m.global->expPlayerCurr, 3);
+    EXPECT_EQ(e.m.global->expPlayerMax, 150);
+    EXPECT_EQ(r.userT->text, "User: Tester\nLv: 2\nExp: +5\nCoin: +5");
+    EXPECT_EQ(r.diffImg->node->Child(0)->Get<Text>()->text, "Hard");
+    EXPECT_EQ(r.diffImg->color, r.diffColors[2]);
+}
+
+TEST(ResultS, OnlyAHigherScoreReplacesTheBestAndItIsUploadedWithTheNewBest) {
+    for (int final : {499, 500, 501}) {
+        SCOPED_TRACE(final);
+        Ended e(1, true, {}, final);
+        HeldBackend backend;
+        e.m.result->backend = &backend;
+        e.Show();
+        EXPECT_EQ(e.m.tracks->GetScoreTrackByID(0), final > 500 ? final : 500);
+        ASSERT_EQ(backend.calls.size(), 1u);
+        ASSERT_EQ(backend.calls[0].entries.size(), 5u);
+        EXPECT_NE(backend.calls[0].entries[0].second.find(std::to_string(final > 500 ? final : 500)),
+                  std::string::npos);
+    }
+}
+
+TEST(ResultS, TheUploadChainWritesTheProgressThenTheRatingThenShowsAnAdvert) {
+    Ended e(1, true, {10, 5, 3, 2, 4, 1}, 800);
+    e.m.global->songID = 0;
+    auto* adverts = e.m.engine.AddSystem<CountingAdvert>();
+    HeldBackend backend;
+    e.m.result->backend = &backend;
+    e.Show();
+    ASSERT_EQ(backend.calls.size(), 1u);
+    EXPECT_TRUE(e.m.global->isProgress);
+    const RewardBackend::Entries& entries = backend.calls[0].entries;
+    const std::vector<std::string> keys{"ListScoreTrack", "levelPlayer", "expPlayerCurr", "expPlayerMax",
+                                        "songID"};
+    ASSERT_EQ(entries.size(), keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(entries[i].first, keys[i]);
+    EXPECT_EQ(entries[0].second, e.m.tracks->GetListScoresTrack());
+    EXPECT_EQ(entries[1].second, "1");
+    EXPECT_EQ(entries[2].second, "86");
+    EXPECT_EQ(entries[3].second, "100");
+    EXPECT_EQ(entries[4].second, "0");
+
+    backend.calls[0].ok();
+    ASSERT_EQ(backend.calls.size(), 2u);
+    EXPECT_EQ(backend.calls[1].what, "rank");
+    EXPECT_EQ(backend.calls[1].value, 130);
+    EXPECT_TRUE(e.m.global->isProgress);
+    EXPECT_EQ(adverts->interstitials + adverts->videos, 0);
+    backend.calls[1].ok();
+    EXPECT_FALSE(e.m.global->isProgress);
+    EXPECT_EQ(adverts->interstitials + adverts->videos, 1);
+}
+
+TEST(ResultS, AFailedUploadStopsTheChainAndShowsTheReport) {
+    for (size_t failingStep : {0u, 1u}) {
+        SCOPED_TRACE(failingStep);
+        Ended e(0, true, {}, 10);
+        auto* adverts = e.m.engine.AddSystem<CountingAdvert>();
+        HeldBackend backend;
+        e.m.result->backend = &backend;
+        Log::Capture capture;
+        e.Show();
+        if (failingStep == 1) backend.calls[0].ok();
+        ASSERT_EQ(backend.calls.size(), failingStep + 1);
+        backend.calls[failingStep].fail("Request failed: the service is down");
+        EXPECT_FALSE(e.m.global->isProgress);
+        EXPECT_TRUE(capture.Contains("Request failed: the service is down"));
+        EXPECT_EQ(backend.calls.size(), failingStep + 1);  // nothing after the failure
+        EXPECT_EQ(adverts->interstitials + adverts->videos, 0);
+    }
+}
+
+TEST(ResultS, AnAnswerArrivingAfterThePanelIsGoneStillEndsTheWait) {
+    // The long-lived busy flag blocks the menu's panels: an answer must clear it even when the
+    // result panel it was for has been destroyed meanwhile.
+    for (size_t answeredStep : {0u, 1u}) {
+        SCOPED_TRACE(answeredStep);
+        Ended e(0, true, {}, 10);
+        HeldBackend backend;
+        e.m.result->backend = &backend;
+        e.Show();
+        if (answeredStep == 1) backend.calls[0].ok();
+        ASSERT_EQ(backend.calls.size(), answeredStep + 1);
+        EXPECT_TRUE(e.m.global->isProgress);
+        e.m.result->node->Destroy();
+        e.m.Frame();
+        backend.calls[answeredStep].ok();
+        EXPECT_FALSE(e.m.global->isProgress);
+        EXPECT_EQ(backend.calls.size(), answeredStep + 1);  // and the chain goes no further
+    }
+}
+
+TEST(ResultS, HomeWaitsForTheUploadThenCreditsTheCoinsAndLeaves) {
+    Ended e(1, true, {10, 5, 3, 2, 4, 1}, 10);
+    e.m.engine.RegisterScene("GameS", [](Engine&) {});
+    e.m.engine.RegisterScene("MenuS", [](Engine&) {});
+    HeldBackend backend;
+    e.m.result->backend = &backend;
+    e.Show();
+    e.m.Frame();
+    EXPECT_FALSE(e.m.result->homeBtn->IsPressable());  // and it looks so
+    EXPECT_FALSE(e.m.result->restartBtn->IsPressable());
+    e.m.result->homeBtn->Press();  // during the upload: nothing
+    EXPECT_EQ(backend.calls.size(), 1u);
+    backend.calls[0].fail("down");
+    e.m.Frame();
+    EXPECT_TRUE(e.m.result->homeBtn->IsPressable());
+
+    e.m.result->homeBtn->Press();  // after a failed upload the credit still goes
+    ASSERT_EQ(backend.calls.size(), 2u);
+    EXPECT_EQ(backend.calls[1].what, "coin");
+    EXPECT_EQ(backend.calls[1].value, 75);  // the coins that were shown
+    EXPECT_TRUE(e.m.global->isProgress);
+    e.m.result->restartBtn->Press();  // a second credit cannot start meanwhile
+    EXPECT_EQ(backend.calls.size(), 2u);
+    backend.calls[1].fail("no coins today");
+    EXPECT_FALSE(e.m.global->isProgress);
+    e.m.Frame();
+    EXPECT_TRUE(e.m.result->node->ActiveSelf());  // the panel stays
+
+    e.m.result->restartBtn->Press();  // asks for the same credit again
+    ASSERT_EQ(backend.calls.size(), 3u);
+    EXPECT_EQ(backend.calls[2].value, 75);
+    EXPECT_EQ(e.m.result->stateBtn, 1);
+    backend.calls[2].ok();
+    e.m.Frame();
+    EXPECT_EQ(e.m.engine.ActiveScene(), "GameS");
+}
+
+TEST(ResultS, WithoutABackendHomeLeavesAtOnceAndNothingIsUploaded) {
+    Ended e(0, false, {}, 10);
+    e.m.engine.RegisterScene("MenuS", [](Engine&) {});
+    e.Show();
+    EXPECT_FALSE(e.m.global->isProgress);
+    // A touch on home, handled in the next frame as the player's would be; the scene changes at
+    // that frame's end.
+    const Vec2 home = RectLayout::Of(*e.m.result->homeBtn->node).CanvasCenter();
+    InputSystem::Of(e.m.engine)->QueuePointerDown(home.x, home.y, e.m.engine.time.unscaledTime);
+    e.m.Frame();
+    EXPECT_EQ(e.m.engine.ActiveScene(), "MenuS");
+    EXPECT_EQ(GameM::Instance, nullptr);
+}
+
+TEST(ResultS, ATwoPlayerMatchHidesRestart) {
+    for (int modeGame : {0, 1}) {
+        Ended e(0, true, {}, 10);
+        e.m.global->modeGame = modeGame;
+        e.Show();
+        EXPECT_EQ(e.m.result->restartBtn->node->ActiveSelf(), modeGame == 0);
+        EXPECT_TRUE(e.m.result->homeBtn->node->ActiveSelf());
+    }
+}
+
+TEST(ResultS, OneAdvertInTenIsAVideo) {
+    Ended e(0, true, {}, 10);
+    auto* adverts = e.m.engine.AddSystem<CountingAdvert>();
+    e.Show();
+    for (int i = 0; i < 2000; ++i) e.m.result->randAds();
+    EXPECT_EQ(adverts->interstitials + adverts->videos, 2000);
+    EXPECT_GT(adverts->videos, 140);  // 200 expected; 4 standard deviations either side
+    EXPECT_LT(adverts->videos, 260);
+}
+
+TEST(ResultS, APanelBuiltActiveAwardsNothingUntilTheMatchShowsIt) {
+    MatchRig m(0, 60);
+    m.result->node->SetActive(true);  // before the match has been set up
+    EXPECT_EQ(m.result->showCount, 0);
+    EXPECT_EQ(m.global->totCoin, 0);
+}
+
+}  // namespace
+}  // namespace bs

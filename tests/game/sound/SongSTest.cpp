@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/anim/Easing.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Log.h"
+#include "sound/SongS.h"
+#include "tests/engine/audio/AudioTestRig.h"
+
+namespace bs {
+namespace {
+
+using audiotest::ConstantClip;
+using audiotest::HeadlessRig;
+
+// A track player holding three tracks of 30, 20 and 3 seconds.
+class SongPlayer : public ::testing::Test {
+protected:
+    HeadlessRig rig;
+    SongS* song = nullptr;
+    void SetUp() override {
+        Node* n = rig.engine.CreateNode("SongS");
+        n->AddBehaviour<AudioSource>(rig.audio);
+        song = n->AddBehaviour<SongS>();
+        song->audioClips = {ConstantClip(30, 0.1f, "t0"), ConstantClip(20, 0.1f, "t1"),
+                            ConstantClip(3, 0.1f, "t2")};
+        rig.Frame();
+    }
+    AudioSource& Player() { return *song->audioBgmPlay; }
+};
+
+TEST_F(SongPlayer, TakesTheAudioPlayerOfItsOwnNode) {
+    ASSERT_NE(song->audioBgmPlay, nullptr);
+    EXPECT_EQ(song->audioBgmPlay, song->node->Get<AudioSource>());
+    EXPECT_EQ(SongS::Instance, song);
+    EXPECT_TRUE(song->node->SurvivesSceneLoads());
+}
+
+TEST_F(SongPlayer, PlayBgmGameStartsTheChosenClipFromTheBeginningAtSevenTenths) {
+    for (int ke : {1, 0, 2}) {
+        song->OnBGMPlaySetVol(ke, 0.25f);
+        song->PlayBgmGame(ke);
+        EXPECT_EQ(Player().Clip(), song->audioClips[ke]) << ke;
+        EXPECT_FLOAT_EQ(Player().Volume(), 0.7f) << ke;
+        EXPECT_TRUE(Player().IsPlaying()) << ke;
+        EXPECT_FLOAT_EQ(song->GetBGMPlayTime(ke), 0.0f) << ke;
+        EXPECT_FLOAT_EQ(song->GetBGMPlayLengh(ke), static_cast<float>(song->audioClips[ke]->Length())) << ke;
+        rig.Run(1.5);
+        EXPECT_NEAR(song->GetBGMPlayTime(ke), 1.5f, 1e-4f) << ke;
+    }
+}
+
+TEST_F(SongPlayer, FadeOutTakesTwoSecondsOnTheDefaultCurveAndLeavesTheClipRunning) {
+    song->PlayBgmGame(0);
+    rig.Run(1.0);
+    song->StopBgmGame(0);
+    EXPECT_TRUE(song->IsFading());
+
+    std::vector<float> volumes;
+    for (int i = 0; i < HeadlessRig::fps; ++i) {  // one second: halfway through the fade
+        rig.Frame();
+        volumes.push_back(Player().Volume());
+    }
+    for (size_t i = 1; i < volumes.size(); ++i) EXPECT_LT(volumes[i], volumes[i - 1]) << "frame " << i;
+    const float expectedHalfway = 0.7f * (1.0f - Easing::Evaluate(Ease::OutQuad, 0.5f));
+    EXPECT_NEAR(volumes.back(), expectedHalfway, 0.01f);
+
+    rig.Run(1.1);
+    EXPECT_FALSE(song->IsFading());
+    EXPECT_FLOAT_EQ(Player().Volume(), 0.0f);
+    EXPECT_TRUE(Player().IsPlaying());
+    const float t = song->GetBGMPlayTime(0);
+    EXPECT_NEAR(t, 3.1f, 0.02f);
+    rig.Run(2.0);
+    EXPECT_NEAR(song->GetBGMPlayTime(0), t + 2.0f, 1e-3f);  // the silent clip plays on
+    EXPECT_FLOAT_EQ(Player().Volume(), 0.0f);
+}
+
+TEST_F(SongPlayer, TheNextTrackRestoresTheVolumeEvenMidFade) {
+    song->PlayBgmGame(0);
+    rig.Run(0.5);
+    song->StopBgmGame(0);
+    rig.Run(2.5);
+    song->PlayBgmGame(1);
+    EXPECT_FLOAT_EQ(Player().Volume(), 0.7f);
+
+    song->StopBgmGame(1);
+    rig.Run(0.5);
+    ASSERT_LT(Player().Volume(), 0.7f);
+    song->PlayBgmGame(2);
+    rig.Run(1.0);  // the old fade must not pull the new track down
+    EXPECT_FLOAT_EQ(Player().Volume(), 0.7f);
+    EXPECT_FALSE(song->IsFading());
+}
+
+TEST_F(SongPlayer, FadeStartsFromWhateverVolumeThePlayerHas) {
+    song->PlayBgmGame(0);
+    song->OnBGMPlaySetVol(0, 0.4f);
+    song->StopBgmGame(0);
+    rig.Frame();
+    EXPECT_LT(Player().Volume(), 0.4f);
+    EXPECT_GT(Player().Volume(), 0.35f);
+    rig.Run(2.0);
+    EXPECT_FLOAT_EQ(Player().Volume(), 0.0f);
+}
+
+TEST_F(SongPlayer, APlayedThroughClipReportsItsFullLengthNotZero) {
+    song->PlayBgmGame(2);
+    rig.Run(2.5);
+    EXPECT_LT(song->GetBGMPlayTime(2), song->GetBGMPlayLengh(2));
+    rig.Run(1.5);
+    EXPECT_FLOAT_EQ(song->GetBGMPlayLengh(2), 3.0f);
+    EXPECT_FLOAT_EQ(song->GetBGMPlayTime(2), song->GetBGMPlayLengh(2));
+    EXPECT_FALSE(Player().IsPlaying());
+    rig.Run(1.0);
+    EXPECT_FLOAT_EQ(song->GetBGMPlayTime(2), 3.0f);
+}
+
+TEST_F(SongPlayer, ATrackOutsideTheClipsIsLoggedAndPlaysTheFirst) {
+    for (int ke : {-1, 3, 99}) {
+        Log::Capture capture;
+        song->PlayBgmGame(ke);
+        EXPECT_EQ(Player().Clip(), song->audioClips[0]) << ke;
+        EXPECT_TRUE(Player().IsPlaying()) << ke;
+        EXPECT_TRUE(capture.Contains("outside")) << ke;
+    }
+}
+
+TEST(SongS, WithoutClipsNothingPlaysAndNothingBreaks) {
+    HeadlessRig rig;
+    Node* n = rig.engine.CreateNode("SongS");
+    n->AddBehaviour<AudioSource>(rig.audio);
+    auto* song = n->AddBehaviour<SongS>();
+    Log::Capture capture;
+    song->PlayBgmGame(0);
+    EXPECT_FALSE(song->audioBgmPlay->IsPlaying());
+    EXPECT_FLOAT_EQ(song->GetBGMPlayLengh(0), 0.0f);
+    EXPECT_FLOAT_EQ(song->GetBGMPlayTime(0), 0.0f);
+    EXPECT_TRUE(capture.Contains("no track clips"));
+}
+
+TEST(SongS, ADuplicateDestroysItselfAndTheFirstKeepsPlaying) {
+    HeadlessRig rig;
+    rig.engine.RegisterScene("GameS", [](Engine& e) { e.CreateNode("stage"); });
+    Node* first = rig.engine.CreateNode("SongS");
+    first->AddBehaviour<AudioSource>(rig.audio);
+    auto* song = first->AddBehaviour<SongS>();
+    song->audioClips = {ConstantClip(10, 0.1f)};
+    song->PlayBgmGame(0);
+
+    Node* second = rig.engine.CreateNode("SongS");
+    second->AddBehaviour<AudioSource>(rig.audio);
+    second->AddBehaviour<SongS>();
+    EXPECT_TRUE(second->IsDestroyed());
+    EXPECT_EQ(SongS::Instance, song);
+    rig.engine.LoadScene("GameS");
+    rig.Run(1.0);
+    EXPECT_EQ(SongS::Instance, song);
+    EXPECT_TRUE(song->audioBgmPlay->IsPlaying());
+    EXPECT_NEAR(song->GetBGMPlayTime(0), 1.0f, 1e-3f);
+}
+
+class SongContent : public ::testing::Test {
+protected:
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() /
+        (std::string("bs_songs_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    void SetUp() override { std::filesystem::remove_all(dir); }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+};
+
+TEST_F(SongContent, BuildNodeLoadsOneClipPerTrackInOrder) {
+    audiotest::WriteWav(dir / SongS::ClipFile(0), 1.0);
+    audiotest::WriteWav(dir / SongS::ClipFile(1), 2.0);
+    HeadlessRig rig;
+    std::string error;
+    SongS* song = SongS::BuildNode(rig.engine, rig.audio, dir, 2, error);
+    ASSERT_NE(song, nullptr) << error;
+    EXPECT_EQ(song->node->name, "SongS");
+    ASSERT_NE(song->audioBgmPlay, nullptr);
+    ASSERT_EQ(song->audioClips.size(), 2u);
+    song->PlayBgmGame(1);
+    EXPECT_NEAR(song->GetBGMPlayLengh(1), 2.0f, 1e-3f);
+    EXPECT_EQ(SongS::BuildNode(rig.engine, rig.audio, dir, 2, error), song);
+    EXPECT_EQ(rig.engine.Root()->ChildCount(), 1u);
+}
+
+TEST_F(SongContent, BuildNodeFailsNamingTheMissingClip) {
+    audiotest::WriteWav(dir / SongS::ClipFile(0), 1.0);
+    HeadlessRig rig;
+    std::string error;
+    Log::Capture capture;
+    EXPECT_EQ(SongS::BuildNode(rig.engine, rig.audio, dir, 2, error), nullptr);
+    EXPECT_NE(error.find((dir / "music/track1.wav").string()), std::string::npos) << error;
+    EXPECT_TRUE(capture.Contains(error));
+    EXPECT_EQ(SongS::Instance, nullptr);
+}
+
+}  // namespace
+}  // namespace bs

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+#include <spdlog/spdlog.h>
+
+#include "online/HttpClient.h"
+#include "services/common/Crypto.h"
+#include "startup/EmbeddedServices.h"
+
+using namespace bs;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The backend's seed data: a game content directory without it falls back to the source tree's.
+fs::path SeedDir() {
+    return EmbeddedServices::SeedContentDir("/nonexistent-content");
+}
+
+HttpResponse PostJson(const std::string& url, const nlohmann::json& body, const std::string& ticket = "") {
+    HttpRequest r;
+    r.method = "POST";
+    r.url = url;
+    r.body = body.dump();
+    r.headers.push_back({"Content-Type", "application/json"});
+    if (!ticket.empty()) r.headers.push_back({"Authorization", "Bearer " + ticket});
+    return HttpClient::Perform(r);
+}
+
+class Embedded : public ::testing::Test {
+protected:
+    void SetUp() override {
+        spdlog::set_level(spdlog::level::warn);
+        dir = fs::temp_directory_path() / ("bs-embedded-" + Crypto::RandomHex(6));
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    fs::path dir;
+};
+
+TEST_F(Embedded, RunsBothServicesOnLoopbackAndKeepsTheStoreInTheDataDirAcrossStarts) {
+    const std::string customId = "embedded-test-install-0001";
+    std::string playerId;
+    {
+        EmbeddedServices services;
+        std::string error;
+        ASSERT_TRUE(services.Start(dir, SeedDir(), "beatstage-dev-app", error)) << error;
+        EXPECT_EQ(services.BackendUrl().rfind("http://127.0.0.1:", 0), 0u) << services.BackendUrl();
+        EXPECT_EQ(services.SocialUrl().rfind("http://127.0.0.1:", 0), 0u) << services.SocialUrl();
+        EXPECT_NE(services.BackendUrl(), services.SocialUrl());
+        EXPECT_TRUE(fs::exists(dir / "backend.sqlite"));
+
+        HttpRequest health;
+        health.url = services.BackendUrl() + "/healthz";
+        EXPECT_TRUE(HttpClient::Perform(health).Ok());
+
+        auto login = PostJson(services.BackendUrl() + "/v1/login/custom", {{"customId", customId}, {"createAccount", true}});
+        ASSERT_TRUE(login.Ok()) << login.body;
+        auto answer = nlohmann::json::parse(login.body);
+        EXPECT_TRUE(answer["newlyCreated"].get<bool>());
+        playerId = answer["playerId"].get<std::string>();
+        auto data = PostJson(services.BackendUrl() + "/v1/player/data", {{"data", {{"levelPlayer", "5"}}}},
+                             answer["sessionTicket"].get<std::string>());
+        ASSERT_TRUE(data.Ok()) << data.body;
+
+        // The shop's store was seeded from the content on first start.
+        auto store = PostJson(services.BackendUrl() + "/v1/store/items", {{"storeId", "charactershop"}},
+                              answer["sessionTicket"].get<std::string>());
+        ASSERT_TRUE(store.Ok()) << store.body;
+        EXPECT_FALSE(nlohmann::json::parse(store.body)["items"].empty());
+    }
+    EmbeddedServices again;
+    std::string error;
+    ASSERT_TRUE(again.Start(dir, SeedDir(), "beatstage-dev-app", error)) << error;
+    auto login = PostJson(again.BackendUrl() + "/v1/login/custom", {{"customId", customId}, {"createAccount", true}});
+    ASSERT_TRUE(login.Ok()) << login.body;
+    auto answer = nlohmann::json::parse(login.body);
+    EXPECT_FALSE(answer["newlyCreated"].get<bool>());
+    EXPECT_EQ(answer["playerId"].get<std::string>(), playerId);
+    auto info = PostJson(again.BackendUrl() + "/v1/player/info", {{"keys", {"levelPlayer"}}},
+                         answer["sessionTicket"].get<std::string>());
+    ASSERT_TRUE(info.Ok()) << info.body;
+    EXPECT_EQ(nlohmann::json::parse(info.body)["data"]["levelPlayer"], "5");
+}
+
+TEST_F(Embedded, AStoreThatCannotBeOpenedIsReportedNotThrown) {
+    fs::create_directories(dir);
+    // A directory where the database file should be.
+    fs::create_directories(dir / "backend.sqlite");
+    EmbeddedServices services;
+    std::string error;
+    EXPECT_FALSE(services.Start(dir, SeedDir(), "beatstage-dev-app", error));
+    EXPECT_NE(error.find("cannot start the embedded services"), std::string::npos) << error;
+    EXPECT_FALSE(services.Running());
+}
+
+}  // namespace
