@@ -16,6 +16,7 @@
 #include "engine/core/Settings.h"
 #include "match/AutoPlay.h"
 #include "online/BackendClient.h"
+#include "online/EnetRoomService.h"
 #include "platform/SocialLoginCache.h"
 #include "platform/SocialLoginDesktop.h"
 #include "platform/SystemQuit.h"
@@ -124,6 +125,16 @@ int main(int argc, char** argv) {
     social.timeoutSeconds = settings.socialLoginTimeoutSeconds;
     social.cacheFile = SocialLoginCache::DefaultFile();
     engine.AddSystem<SocialLoginDesktop>(engine, social);
+    // Two-player matches need a room service; without an address the game plays solo only.
+    if (!settings.roomsUrl.empty()) {
+        EnetRoomService::Options rooms;
+        rooms.stateRate = settings.roomsStateRate;
+        rooms.timeoutSeconds = settings.roomsTimeoutSeconds;
+        if (EnetRoomService::ParseAddress(settings.roomsUrl, rooms.host, rooms.port))
+            engine.AddSystem<EnetRoomService>(engine, rooms);
+        else
+            Log::Error("the room service address {} is not udp://host:port", settings.roomsUrl);
+    }
     SystemQuit::SetHandler([&app] { app.Quit(); });
     engine.random.Seed(settings.seed ? static_cast<uint64_t>(*settings.seed) : Random::FreshSeed());
     if (!BootScene::Build(engine, app.Audio(), error)) {

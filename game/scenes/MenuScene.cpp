@@ -34,6 +34,8 @@
 #include "menu/TrackItemS.h"
 #include "menu/TrackS.h"
 #include "profile/ListCharacter.h"
+#include "pvp/PVPConnectS.h"
+#include "pvp/PVPS.h"
 #include "sound/SoundS.h"
 #include "startup/InputNameUserS.h"
 #include "ui/AnimScale.h"
@@ -357,6 +359,21 @@ CreditS* BuildCredits(Node* canvas) {
     return credit;
 }
 
+// The PvP panel: matchmaking starts each time it shows; its text tells how the search goes.
+PVPS* BuildPvpPanel(Node* canvas) {
+    UiKit::Panel p = UiKit::MakePanel(canvas, "PVPS", "DANCE BATTLE", {1000, 620});
+    auto* connect = p.root->AddBehaviour<PVPConnectS>();
+    connect->applicationId = MenuScene::Config().roomsAppId;
+    auto* pvp = p.root->AddBehaviour<PVPS>();
+    pvp->pvpConS = connect;
+    p.close->AddListener([pvp] { pvp->ClickClose(); });
+    UiKit::Label(p.body, "Hint", "Two dancers, one stage: the best score wins.", 30, Text::FontFace::Body,
+                 UiKit::secondary, {0, 10}, {920, 50}, Text::HAlign::Center);
+    connect->infoT = UiKit::Label(p.body, "InfoT", "Connecting..", 48, Text::FontFace::Title, UiKit::white,
+                                  {0, 120}, {920, 300}, Text::HAlign::Center);
+    return pvp;
+}
+
 void BuildStage(Engine& engine, MenuM* menu) {
     Node* stage = engine.CreateNode("Stage");
     auto* camera = stage->AddBehaviour<Camera>();
@@ -405,6 +422,7 @@ void MenuScene::ApplySettings(const Settings& settings) {
     o.votePostUrl = settings.votePostUrl;
     o.promotedGame1Url = settings.promotedGame1Url;
     o.promotedGame2Url = settings.promotedGame2Url;
+    o.roomsAppId = settings.roomsAppId;
 }
 
 void MenuScene::Register(Engine& engine) {
@@ -448,6 +466,7 @@ void MenuScene::Build(Engine& engine) {
     menu->freeCoinVideoAdS = FreeCoinVideoAdS::BuildPanel(engine, canvas);
     menu->rankS = RankS::BuildPanel(engine, canvas);
     menu->creditS = BuildCredits(canvas)->node;
+    menu->pvpS = BuildPvpPanel(canvas)->node;
     menu->exitS = BuildExitDialog(canvas)->node;
     // The name dialog goes last, over every panel.
     if (auto* nameDialog = InputNameUserS::BuildPanel(canvas)) {

@@ -22,6 +22,7 @@ public:
         std::string votePostUrl;
         std::string promotedGame1Url;
         std::string promotedGame2Url;
+        std::string roomsAppId = "beatstage-rooms";  // the room service the PvP panel asks a token for
     };
     static Options& Config();
     // Takes the addresses from the settings.

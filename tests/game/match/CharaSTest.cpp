@@ -17,6 +17,7 @@
 #include "match/PlayerUIS.h"
 #include "match/dancer/DancerMoves.h"
 #include "online/NetworkObject.h"
+#include "online/OfflineRoomService.h"
 #include "online/RoomService.h"
 #include "profile/GlobalVarS.h"
 #include "profile/ListCharacter.h"
@@ -27,9 +28,9 @@ namespace {
 
 // A room service for the cases the offline one cannot show: a live connection, the dancer of
 // the other client. Remote calls are recorded and run on the local copy.
-class FakeRoom : public RoomService {
+class FakeRoom : public OfflineRoomService {
 public:
-    explicit FakeRoom(Engine& e) : engine(e) {}
+    explicit FakeRoom(Engine& e) : OfflineRoomService(e), engine(e) {}
     bool connected = true;
     bool offline = false;
     std::vector<std::string> calls;

@@ -1,0 +1,39 @@
+#include "pvp/CharPrepUIS.h"
+
+#include "engine/core/Texture.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "online/HttpClient.h"
+#include "profile/ListCharacter.h"
+
+namespace bs {
+
+void CharPrepUIS::SetName(const std::string& val) {
+    if (nameT) nameT->text = val;
+}
+
+std::string CharPrepUIS::GetName() const {
+    return nameT ? nameT->text : std::string();
+}
+
+void CharPrepUIS::SetFbPict(const std::string& val) {
+    StartRoutine(GetPictUser(val));
+}
+
+Routine CharPrepUIS::GetPictUser(std::string val) {
+    HttpResponse answer = co_await Download(graphUrl + "/" + val + "/picture?type=normal");
+    // The download is not checked: what came is shown (an empty picture when it was no image).
+    if (charFbImg) charFbImg->picture = Texture::FromImageBytes(answer.body, "player picture");
+}
+
+void CharPrepUIS::SetPict(int val) {
+    const ListCharacter* list = ListCharacter::Instance;
+    if (!userPictImg || !list || val < 0 || static_cast<size_t>(val) >= list->DtCharacterList.size()) return;
+    userPictImg->picture = list->DtCharacterList[static_cast<size_t>(val)]._pictSprite;
+}
+
+std::shared_ptr<Texture> CharPrepUIS::GetPict() const {
+    return charFbImg ? charFbImg->picture : nullptr;
+}
+
+}  // namespace bs
