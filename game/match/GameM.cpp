@@ -411,7 +411,7 @@ void GameM::SendUserData(int i, const std::string& name, const std::string& fbID
 void GameM::SendSong(int id) {
     Log::Info("get song: {}", id);
     // The guest's song six times in ten, the master's own four.
-    if (GetEngine().random.Range(0, 10) >= 6 && GlobalVarS::Instance) id = GlobalVarS::Instance->songID;
+    if (GetEngine().random.Range(0, 9) >= 6 && GlobalVarS::Instance) id = GlobalVarS::Instance->songID;
     Room().Rpc(*netView, "ConfimSong", RpcTarget::AllViaServer, {id});
 }
 
