@@ -362,7 +362,9 @@ CreditS* BuildCredits(Node* canvas) {
 // The PvP panel: matchmaking starts each time it shows; its text tells how the search goes.
 PVPS* BuildPvpPanel(Node* canvas) {
     UiKit::Panel p = UiKit::MakePanel(canvas, "PVPS", "DANCE BATTLE", {1000, 620});
-    auto* connect = p.root->AddBehaviour<PVPConnectS>();
+    // Matchmaking lives as long as the menu, shown or not: leaving a room ends in a notification
+    // that must still reach it after the panel has closed.
+    auto* connect = canvas->CreateChild("PVPConnectS")->AddBehaviour<PVPConnectS>();
     connect->applicationId = MenuScene::Config().roomsAppId;
     auto* pvp = p.root->AddBehaviour<PVPS>();
     pvp->pvpConS = connect;
