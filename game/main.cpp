@@ -107,10 +107,12 @@ int main(int argc, char** argv) {
     EmbeddedServices services;
     std::string backendUrl = settings.backendUrl;
     std::string graphUrl = settings.socialGraphUrl;
+    std::string roomsUrl = settings.roomsUrl;
     if (backendUrl.empty()) {
         if (services.Start(Paths::DataDir(), Paths::ContentDir(), settings.socialAppId, error)) {
             backendUrl = services.BackendUrl();
             if (graphUrl.empty()) graphUrl = services.SocialUrl();
+            if (roomsUrl.empty()) roomsUrl = services.RoomsAddress();
         } else {
             Log::Error("{}", error);
         }
@@ -126,14 +128,14 @@ int main(int argc, char** argv) {
     social.cacheFile = SocialLoginCache::DefaultFile();
     engine.AddSystem<SocialLoginDesktop>(engine, social);
     // Two-player matches need a room service; without an address the game plays solo only.
-    if (!settings.roomsUrl.empty()) {
+    if (roomsUrl.empty()) {
+        Log::Info("no room service: two-player matches are off");
+    } else {
         EnetRoomService::Options rooms;
+        rooms.address = roomsUrl;
         rooms.stateRate = settings.roomsStateRate;
         rooms.timeoutSeconds = settings.roomsTimeoutSeconds;
-        if (EnetRoomService::ParseAddress(settings.roomsUrl, rooms.host, rooms.port))
-            engine.AddSystem<EnetRoomService>(engine, rooms);
-        else
-            Log::Error("the room service address {} is not udp://host:port", settings.roomsUrl);
+        engine.AddSystem<EnetRoomService>(engine, rooms);
     }
     SystemQuit::SetHandler([&app] { app.Quit(); });
     engine.random.Seed(settings.seed ? static_cast<uint64_t>(*settings.seed) : Random::FreshSeed());

@@ -1,10 +1,8 @@
 #include "online/EnetRoomService.h"
 
-#include <enet/enet.h>
-
 #include <algorithm>
 #include <chrono>
-#include <mutex>
+#include <stdexcept>
 
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
@@ -15,19 +13,9 @@ namespace bs {
 
 namespace {
 
-constexpr uint8_t channelReliable = 0;
-constexpr uint8_t channelState = 1;
-
 double WallSeconds() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-void EnsureEnet() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (enet_initialize() != 0) Log::Error("room service: ENet did not initialise");
-    });
 }
 
 RpcArgs ToArgs(const std::vector<RoomWire::Value>& values) {
@@ -44,30 +32,9 @@ std::vector<RoomWire::Value> ToWire(const RpcArgs& args) {
 
 }  // namespace
 
-bool EnetRoomService::ParseAddress(const std::string& url, std::string& hostOut, int& portOut) {
-    constexpr std::string_view scheme = "udp://";
-    if (!url.starts_with(scheme)) return false;
-    const std::string rest = url.substr(scheme.size());
-    const size_t colon = rest.rfind(':');
-    if (colon == std::string::npos || colon == 0 || colon + 1 >= rest.size()) return false;
-    const std::string portText = rest.substr(colon + 1);
-    if (!std::all_of(portText.begin(), portText.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
-    if (portText.size() > 5) return false;
-    const int p = std::stoi(portText);
-    if (p <= 0 || p > 65535) return false;
-    hostOut = rest.substr(0, colon);
-    portOut = p;
-    return true;
-}
+EnetRoomService::EnetRoomService(Engine& engine, Options options) : engine(engine), options(std::move(options)) {}
 
-EnetRoomService::EnetRoomService(Engine& engine, Options options) : engine(engine), options(std::move(options)) {
-    EnsureEnet();
-}
-
-EnetRoomService::~EnetRoomService() {
-    if (peer) enet_peer_disconnect_now(peer, 0);
-    if (host) enet_host_destroy(host);
-}
+EnetRoomService::~EnetRoomService() = default;
 
 bool EnetRoomService::IsMasterClient() const {
     if (!InRoom()) return true;  // alone, as offline, the client is its own master
@@ -101,42 +68,32 @@ void EnetRoomService::SetAuthValues(std::string name, std::string tokenValue) {
 
 bool EnetRoomService::ConnectUsingSettings() {
     if (state != State::Disconnected) return true;
-    if (options.port <= 0) {
+    if (options.address.empty()) {
         Log::Warn("room service: no address to connect to");
         return false;
     }
-    if (!host) {
-        host = enet_host_create(nullptr, 1, 2, 0, 0);
-        if (!host) {
-            Log::Error("room service: cannot open a UDP socket");
-            return false;
-        }
-    }
-    ENetAddress address{};
-    if (enet_address_set_host(&address, options.host.c_str()) != 0) {
-        Log::Error("room service: cannot resolve {}", options.host);
+    RoomLink::Options o;
+    o.connectTimeoutMs = static_cast<int64_t>(options.connectSeconds * 1000);
+    o.peerTimeoutMs = static_cast<uint32_t>(options.timeoutSeconds * 1000);
+    auto next = std::make_unique<RoomLink>(o);
+    try {
+        next->Connect(options.address);
+        next->SignIn(RoomWire::Hello{gameVersion, userName, token});
+    } catch (const std::exception& e) {
+        Log::Error("room service: {}", e.what());
         return false;
     }
-    address.port = static_cast<enet_uint16>(options.port);
-    peer = enet_host_connect(host, &address, 2, 0);
-    if (!peer) {
-        Log::Error("room service: cannot start a connection to {}:{}", options.host, options.port);
-        return false;
-    }
-    const auto timeoutMs = static_cast<enet_uint32>(options.timeoutSeconds * 1000);
-    enet_peer_timeout(peer, 0, timeoutMs, timeoutMs);
+    link = std::move(next);
     state = State::Connecting;
-    connectStarted = WallSeconds();
     return true;
 }
 
 void EnetRoomService::Disconnect() {
-    if (!peer) return;
-    enet_peer_disconnect(peer, 0);
-    enet_host_flush(host);
-    // The disconnection's acknowledgement is not awaited: the link is gone for the game now.
-    enet_peer_reset(peer);
-    peer = nullptr;
+    if (!link) return;
+    // The goodbye goes out; the game does not wait for its acknowledgement.
+    link->Disconnect();
+    link->Service();
+    link.reset();
     Lost("disconnected by the client");
 }
 
@@ -230,65 +187,37 @@ void EnetRoomService::Rpc(NetworkObject& object, std::string_view method, RpcTar
 }
 
 void EnetRoomService::Send(const RoomWire::Message& message, bool reliable) {
-    if (!peer || state < State::SigningIn) return;
-    std::vector<uint8_t> bytes;
+    if (!link || state < State::Connected) return;
     try {
-        bytes = RoomWire::Encode(message);
+        const bool sent = reliable ? link->Send(message) : link->SendState(std::get<RoomWire::State>(message));
+        if (!sent) Log::Warn("room service: a message could not be sent");
     } catch (const ProtocolError& e) {
         // Past a wire limit: the call is not sent rather than sent broken.
         Log::Error("room service: a message is not sent: {}", e.what());
-        return;
-    }
-    ENetPacket* packet =
-        enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
-    if (!packet || enet_peer_send(peer, reliable ? channelReliable : channelState, packet) != 0) {
-        if (packet) enet_packet_destroy(packet);
-        Log::Warn("room service: a message could not be queued");
     }
 }
 
 void EnetRoomService::EarlyUpdate() {
-    if (!host) return;
-    if (state == State::Connecting && WallSeconds() - connectStarted > options.connectSeconds) {
-        if (peer) enet_peer_reset(peer);
-        peer = nullptr;
-        Lost("the room service did not answer");
-        return;
-    }
-    ENetEvent event;
+    if (!link) return;
     // Never waits: a frame only takes what has already arrived.
-    while (host && enet_host_service(host, &event, 0) > 0) {
-        switch (event.type) {
-            case ENET_EVENT_TYPE_CONNECT:
-                state = State::SigningIn;
-                Send(RoomWire::Hello{gameVersion, userName, token});
-                break;
-            case ENET_EVENT_TYPE_RECEIVE: {
-                RoomWire::Message message;
-                bool ok = true;
-                try {
-                    message = RoomWire::Decode({event.packet->data, event.packet->dataLength});
-                } catch (const ProtocolError& e) {
-                    Log::Warn("room service: a message that does not decode is dropped: {}", e.what());
-                    ok = false;
-                }
-                enet_packet_destroy(event.packet);
-                if (ok) Handle(message);
-                break;
-            }
-            case ENET_EVENT_TYPE_DISCONNECT:
-                peer = nullptr;
-                Lost("the link to the room service was cut");
-                break;
-            case ENET_EVENT_TYPE_NONE:
-                break;
-        }
+    RoomLink::Events events = link->Service();
+    if (events.connected) state = State::SigningIn;
+    for (const RoomWire::Message& m : events.messages) {
+        Handle(m);
+        if (!link) return;  // the message ended the link (a refused sign-in)
+    }
+    if (events.disconnection) {
+        const std::string why = events.disconnection->reason.empty()
+                                    ? std::string("the link to the room service ended")
+                                    : events.disconnection->reason;
+        link.reset();
+        Lost(why.c_str());
+        return;
     }
     if (Live() && WallSeconds() >= nextStateAt) {
         nextStateAt = WallSeconds() + 1.0 / std::max(0.1, options.stateRate);
         SendState();
     }
-    if (host) enet_host_flush(host);
 }
 
 void EnetRoomService::SendState() {

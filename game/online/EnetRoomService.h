@@ -7,14 +7,12 @@
 #include <vector>
 
 #include "online/RoomService.h"
+#include "protocol/RoomLink.h"
 #include "protocol/RoomWire.h"
-
-typedef struct _ENetHost ENetHost;
-typedef struct _ENetPeer ENetPeer;
 
 namespace bs {
 
-// The room service over ENet: one client link to a room server, serviced once a frame on the
+// The room service over ENet: one RoomLink to a room server, serviced once a frame on the
 // main thread without ever waiting (EarlyUpdate), so every notification, remote call and state
 // value arrives between frames like every other callback.
 //
@@ -29,14 +27,11 @@ namespace bs {
 class EnetRoomService : public RoomService {
 public:
     struct Options {
-        std::string host = "127.0.0.1";
-        int port = 0;
+        std::string address;         // udp://host:port
         double stateRate = 10;       // state messages a second per owned object
         double timeoutSeconds = 5;   // a silent link counts as cut after this long
         double connectSeconds = 5;   // how long a connection attempt may take
     };
-    // "udp://host:port" into host and port; false when it is not that.
-    static bool ParseAddress(const std::string& url, std::string& host, int& port);
 
     EnetRoomService(Engine& engine, Options options);
     ~EnetRoomService() override;
@@ -70,7 +65,7 @@ public:
     void EarlyUpdate() override;
     void OnNodeDestroyed(Node& node) override;
 
-    // For tests: the room's name, and the messages this client could not deliver.
+    // For tests: the room's name.
     const std::string& RoomName() const { return roomName; }
 
 private:
@@ -90,10 +85,8 @@ private:
 
     Engine& engine;
     Options options;
-    ENetHost* host = nullptr;
-    ENetPeer* peer = nullptr;
+    std::unique_ptr<RoomLink> link;
     State state = State::Disconnected;
-    double connectStarted = 0;
     double nextStateAt = 0;
 
     std::string userName, token, gameVersion = "1";

@@ -29,7 +29,7 @@ protected:
         rooms = std::make_unique<RoomServer>(o);
         rooms->Start();
         EnetRoomService::Options c;
-        c.port = rooms->Port();
+        c.address = rooms->Address();
         room = engine.AddSystem<EnetRoomService>(engine, c);
         Global().levelPlayer = 3;
         Global().backendID = client->PlayerId();  // as the login leaves it
@@ -66,7 +66,7 @@ protected:
     void OpponentJoins() {
         opponent = std::make_unique<Opponent>();
         EnetRoomService::Options c;
-        c.port = rooms->Port();
+        c.address = rooms->Address();
         opponent->room = opponent->engine.AddSystem<EnetRoomService>(opponent->engine, c);
         opponent->engine.RegisterScene("GameS", [this](Engine&) { ++opponent->gameLoads; });
         RealtimeToken::Claims claims;
@@ -114,7 +114,7 @@ TEST_F(PvpPanelTest, WhenTheSecondPlayerArrivesTheMasterClosesTheRoomAndLoadsThe
     // The room is closed: a third player finds no open room.
     Engine third;
     EnetRoomService::Options c;
-    c.port = rooms->Port();
+    c.address = rooms->Address();
     auto* late = third.AddSystem<EnetRoomService>(third, c);
     struct Ear : RoomCallbacks {
         bool failed = false;

@@ -58,7 +58,7 @@ struct Client {
 
     Client(int port, const std::string& player, const std::string& token) {
         EnetRoomService::Options o;
-        o.port = port;
+        o.address = "udp://127.0.0.1:" + std::to_string(port);
         o.timeoutSeconds = 2;
         o.stateRate = 50;
         room = engine.AddSystem<EnetRoomService>(engine, o);
@@ -225,27 +225,6 @@ TEST_F(EnetRoomServiceTest, OfflineOrOutsideARoomEverythingStaysLocal) {
     EXPECT_TRUE(net->isMine);
     a.room->Rpc(*net, "Ping", RpcTarget::AllViaServer, {std::string("x")});
     EXPECT_TRUE(a.Called("Thing:Ping:x"));
-}
-
-TEST(EnetRoomServiceAddress, ReadsOnlyUdpHostAndPort) {
-    struct Case {
-        const char* url;
-        bool ok;
-        const char* host;
-        int port;
-    };
-    for (const Case& c : {Case{"udp://127.0.0.1:7777", true, "127.0.0.1", 7777}, Case{"udp://rooms:1", true, "rooms", 1},
-                          Case{"http://127.0.0.1:7777", false, "", 0}, Case{"udp://127.0.0.1", false, "", 0},
-                          Case{"udp://:7777", false, "", 0}, Case{"udp://h:70000", false, "", 0},
-                          Case{"udp://h:12x", false, "", 0}}) {
-        std::string host;
-        int port = 0;
-        EXPECT_EQ(EnetRoomService::ParseAddress(c.url, host, port), c.ok) << c.url;
-        if (c.ok) {
-            EXPECT_EQ(host, c.host) << c.url;
-            EXPECT_EQ(port, c.port) << c.url;
-        }
-    }
 }
 
 }  // namespace
