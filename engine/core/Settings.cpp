@@ -99,6 +99,7 @@ const SettingsTable& Settings::Table() {
         {"window.height", "--height", "Window height in pixels", &S::windowHeight},
         {"window.fullscreen", "--fullscreen", "Start in fullscreen", &S::fullscreen},
         {"run.headless", "--headless", "Run without a window on a virtual clock", &S::headless},
+        {"run.pace", "--pace", "Headless, game seconds per wall-clock second (1: real time; 0: as fast as it runs)", &S::pace},
         {"run.fps", "--fps", "Frames per second of the headless clock", &S::fps},
         {"run.scene", "--scene", "Start in this scene (LoginS, MenuS, GameS)", &S::scene},
         {"run.seed", "--seed", "Seed of the random source (default: a fresh seed)", &S::seed},
@@ -245,6 +246,7 @@ bool Settings::Validate(const Settings& s, std::string& error) {
     if (!inRange(&Settings::windowWidth, s.windowWidth, 1, 16384)) return false;
     if (!inRange(&Settings::windowHeight, s.windowHeight, 1, 16384)) return false;
     if (!inRange(&Settings::fps, s.fps, 1, 1000)) return false;
+    if (!inRange(&Settings::pace, s.pace, 0.0f, 1000.0f)) return false;
     if (!inRange(&Settings::track, s.track, 0, 9999)) return false;
     if (!inRange(&Settings::dancer, s.dancer, 0, 9999)) return false;
     if (!inRange(&Settings::screenshotAt, s.screenshotAt, 0.0, 1e6)) return false;

@@ -21,6 +21,7 @@ struct Settings {
     int windowHeight = 720;
     bool fullscreen = false;
     bool headless = false;
+    float pace = 0;  // headless: game seconds a wall-clock second; 0 runs as fast as the machine
     int fps = 60;
 
     // One screenshot of the frame at screenshotAt seconds (0: not set), then exit.

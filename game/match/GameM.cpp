@@ -403,6 +403,9 @@ void GameM::InitPrepare() {
 void GameM::SendUserData(int i, const std::string& name, const std::string& fbID, int charaID) {
     Log::Info("i: {}, n: {}, fb: {}, c: {}", i, name, fbID, charaID);
     if (!prepareS) return;
+    // The other client's announcement can arrive before this scene's start has shown the
+    // screen; the cards' picture downloads run only while it is shown.
+    if (!isInit) ShowPrepareS(true);
     prepareS->SetName(i - 1, name);
     prepareS->SetFbPict(i - 1, fbID);
     prepareS->SetCharPict(i - 1, charaID);

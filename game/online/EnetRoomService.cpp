@@ -84,6 +84,8 @@ bool EnetRoomService::ConnectUsingSettings() {
         return false;
     }
     link = std::move(next);
+    backlog.clear();
+    waitingSince = 0;
     state = State::Connecting;
     return true;
 }
@@ -121,6 +123,7 @@ void EnetRoomService::LoadLevel(const std::string& scene) {
 
 void EnetRoomService::LoadSceneHere(const std::string& scene) {
     engine.LoadScene(scene);
+    sceneLoading = true;
 }
 
 void EnetRoomService::LeaveRoom() {
@@ -202,15 +205,29 @@ void EnetRoomService::EarlyUpdate() {
     // Never waits: a frame only takes what has already arrived.
     RoomLink::Events events = link->Service();
     if (events.connected) state = State::SigningIn;
-    for (const RoomWire::Message& m : events.messages) {
-        Handle(m);
-        if (!link) return;  // the message ended the link (a refused sign-in)
+    // What waited comes first, in order; a scene load stops the batch until its scene is built
+    // (at the end of this frame), so the calls behind it reach the new scene's objects.
+    sceneLoading = false;
+    for (RoomWire::Message& m : events.messages) backlog.push_back(std::move(m));
+    while (!backlog.empty() && !sceneLoading) {
+        if (!Handle(backlog.front())) {
+            if (waitingSince == 0) waitingSince = WallSeconds();
+            if (WallSeconds() - waitingSince < sceneObjectWaitSeconds) break;
+            Log::Warn("room service: a remote call waited in vain for its scene object and is dropped");
+        }
+        waitingSince = 0;
+        if (!link) {  // the message ended the link (a refused sign-in): the rest means nothing now
+            backlog.clear();
+            return;
+        }
+        backlog.pop_front();
     }
     if (events.disconnection) {
         const std::string why = events.disconnection->reason.empty()
                                     ? std::string("the link to the room service ended")
                                     : events.disconnection->reason;
         link.reset();
+        backlog.clear();
         Lost(why.c_str());
         return;
     }
@@ -280,7 +297,7 @@ void EnetRoomService::Lost(const char* why) {
     Notify([](RoomCallbacks& t) { t.OnDisconnected(); });
 }
 
-void EnetRoomService::Handle(const RoomWire::Message& message) {
+bool EnetRoomService::Handle(const RoomWire::Message& message) {
     using W = RoomWire;
     if (const auto* m = std::get_if<W::Welcome>(&message)) {
         (void)m;
@@ -328,13 +345,13 @@ void EnetRoomService::Handle(const RoomWire::Message& message) {
         ClearRoom();
         Notify([](RoomCallbacks& t) { t.OnLeftRoom(); });
     } else if (const auto* m = std::get_if<W::ObjectCreated>(&message)) {
-        if (m->ownerActor == localActor) return;
+        if (m->ownerActor == localActor) return true;
         const auto& o = m->object;
         Node* n = engine.Instantiate(o.templateName, {o.position[0], o.position[1], o.position[2]},
                                      {o.rotation[0], o.rotation[1], o.rotation[2]});
         if (!n) {
             Log::Warn("room service: the copy of template {} cannot be made", o.templateName);
-            return;
+            return true;
         }
         std::vector<NetworkObject*> found;
         n->GetAllInChildren(found);
@@ -351,19 +368,22 @@ void EnetRoomService::Handle(const RoomWire::Message& message) {
             objects.erase(it);
         }
     } else if (const auto* m = std::get_if<W::RpcCall>(&message)) {
-        if (NetworkObject* o = Find(m->call.ownerActor, m->call.objectId))
+        NetworkObject* o = Find(m->call.ownerActor, m->call.objectId);
+        if (!o && m->call.ownerActor == 0) return false;  // its scene may still be on its way
+        if (o)
             o->RunRpc(m->call.method, ToArgs(m->call.args));
         else
             Log::Debug("room service: remote call {} for an object that is not here", m->call.method);
     } else if (const auto* m = std::get_if<W::StateUpdate>(&message)) {
         NetworkObject* o = Find(m->ownerActor, m->state.objectId);
-        if (!o || !o->onSerialize) return;
+        if (!o || !o->onSerialize) return true;
         NetStream stream(false);
         stream.values.push_back(m->state.value);
         o->onSerialize(stream);
     } else if (const auto* m = std::get_if<W::SceneLoad>(&message)) {
         if (syncScene) LoadSceneHere(m->scene);
     }
+    return true;
 }
 
 }  // namespace bs

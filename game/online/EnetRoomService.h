@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -74,7 +75,8 @@ private:
     bool Live() const { return state == State::InRoom; }
 
     void Send(const RoomWire::Message& message, bool reliable = true);
-    void Handle(const RoomWire::Message& message);
+    // False when the message must wait: it names a scene object that is not here yet.
+    bool Handle(const RoomWire::Message& message);
     void Lost(const char* why);
     void ClearRoom();
     void SendState();
@@ -105,6 +107,13 @@ private:
     std::map<std::pair<int32_t, uint32_t>, Held> objects;
     uint32_t nextObjectId = 1;
     int nextOfflineViewID = 1;
+
+    // Messages held back: those after a scene load, until the new scene is there, and calls
+    // for scene objects that the loading scene has not built yet, for a while.
+    std::deque<RoomWire::Message> backlog;
+    bool sceneLoading = false;
+    double waitingSince = 0;
+    static constexpr double sceneObjectWaitSeconds = 10;
 };
 
 }  // namespace bs

@@ -1,5 +1,6 @@
 #include "pvp/CharPrepUIS.h"
 
+#include "engine/core/Log.h"
 #include "engine/core/Texture.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -23,7 +24,9 @@ void CharPrepUIS::SetFbPict(const std::string& val) {
 Routine CharPrepUIS::GetPictUser(std::string val) {
     HttpResponse answer = co_await Download(graphUrl + "/" + val + "/picture?type=normal");
     // The download is not checked: what came is shown (an empty picture when it was no image).
-    if (charFbImg) charFbImg->picture = Texture::FromImageBytes(answer.body, "player picture");
+    auto picture = Texture::FromImageBytes(answer.body, "player picture");
+    Log::Info("card picture of {}: {}x{}", val, picture->width, picture->height);
+    if (charFbImg) charFbImg->picture = picture;
 }
 
 void CharPrepUIS::SetPict(int val) {

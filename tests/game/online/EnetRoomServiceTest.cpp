@@ -204,6 +204,29 @@ TEST_F(EnetRoomServiceTest, TheMastersSceneLoadIsFollowedOnlyWithSyncOn) {
     EXPECT_EQ(bLoads, 1);
 }
 
+// The master's first calls can follow its scene load at once, in the same batch: they must reach
+// the objects of the scene that load builds, not those of the scene it replaces.
+TEST_F(EnetRoomServiceTest, CallsBehindASceneLoadReachTheNewScenesObjects) {
+    Client a(server->Port(), "alice", Token("alice"));
+    Client b(server->Port(), "bob", Token("bob"));
+    std::vector<std::string> newCalls;
+    a.engine.RegisterScene("GameS", [](Engine&) {});
+    b.engine.RegisterScene("GameS", [&](Engine& e) {
+        auto* net = e.CreateNode("NewController")->AddBehaviour<NetworkObject>();
+        net->ownerActor = 0;
+        net->viewID = 1;
+        net->RegisterRpc("Ping", [&](const RpcArgs& args) { newCalls.push_back(args.Str(0)); });
+    });
+    Meet(a, b);
+    b.room->SetAutomaticallySyncScene(true);
+    a.controller->node->SurviveSceneLoads();  // outside a frame the load happens at once
+    a.room->LoadLevel("GameS");
+    a.room->Rpc(*a.controller, "Ping", RpcTarget::All, {std::string("first")});
+    ASSERT_TRUE(Until({&a, &b}, [&] { return !newCalls.empty(); }));
+    EXPECT_EQ(newCalls, std::vector<std::string>{"first"});
+    EXPECT_FALSE(b.Called("Controller:Ping:first"));
+}
+
 TEST_F(EnetRoomServiceTest, ARefusedSignInIsToldAndDisconnects) {
     Client forged(server->Port(), "mallory", Token("mallory", "not-the-secret-at-all-0123456789"));
     Client other(server->Port(), "mallory", Token("alice"));
