@@ -52,6 +52,7 @@ void PVPConnectS::ConnectAuth() {
     isConnecting = false;
     isInRoom = false;
     isChangeScene = false;
+    leaving = false;
     SetInfo("Connecting..");
     if (Room().IsConnected()) {
         ConnectRoomService();
@@ -97,6 +98,7 @@ void PVPConnectS::ConnectRoomService() {
 }
 
 void PVPConnectS::LeftRoom() {
+    leaving = true;
     Room().LeaveRoom();
 }
 
@@ -157,11 +159,13 @@ void PVPConnectS::OnLeftRoom() {
 
 void PVPConnectS::OnDisconnected() {
     Log::Error("PVPConnectS: the matchmaking launcher was disconnected");
+    const bool lost = (isConnecting || isInRoom) && !leaving;
     isConnecting = false;
-    // Nothing is under way any more, so the player can close the panel again.
-    SetProgress(false);
-    if (!isInRoom) return;
     isInRoom = false;
+    // Nothing is under way any more, so the player can close the panel again, and is told why
+    // the search stopped when it was not their own doing.
+    SetProgress(false);
+    if (lost) SetInfo("The connection to the room service was lost.\nClose this panel and try again.");
 }
 
 void PVPConnectS::OnRefused(int code, const std::string& message) {

@@ -53,6 +53,7 @@ private:
     void OnAuthRoomServiceSuccess(const std::string& token);
     void OnAuthRoomServiceFailure(const std::string& report);
     bool listening = false;
+    bool leaving = false;  // the player asked to leave: the disconnection that follows is expected
 };
 
 }  // namespace bs

@@ -16,6 +16,7 @@
 
 #include "online/HttpClient.h"
 #include "tests/services/ServerProcess.h"
+#include "tests/support/UdpFaultProxy.h"
 
 namespace {
 
@@ -50,7 +51,8 @@ protected:
         fs::create_directories(dir / "server");
         server = std::make_unique<bs::test::ServerProcess>(std::vector<std::string>{
             "all", "--dev", "--backend-port", "0", "--social-dev-port", "0", "--rooms-port", "0", "--rooms-http-port",
-            "0", "--social-app-secret", kAppSecret, "--data-dir", (dir / "server").string()});
+            "0", "--rooms-peer-timeout-ms", "2000", "--social-app-secret", kAppSecret, "--data-dir",
+            (dir / "server").string()});
         const std::string line = server->ReadListeningLine();
         ASSERT_FALSE(line.empty()) << "the server did not start";
         backend = bs::test::ServerProcess::Address(line, "backend");
@@ -94,7 +96,8 @@ protected:
              g.ticket);
         return g;
     }
-    void Start(Game& g, const std::string& script) {
+    // roomsUrl: where this game finds the room service (a fault proxy in front of it, say).
+    void Start(Game& g, const std::string& script, const std::string& roomsUrl = "") {
         const fs::path file = g.home / "script.txt";
         std::ofstream(file) << script;
         // Paced to four times real time: the two games exchange their state in real time.
@@ -103,7 +106,8 @@ protected:
                                     " XDG_CONFIG_HOME=" + (g.home / "config").string() +
                                     " XDG_RUNTIME_DIR=" + (g.home / "run").string() + " BROWSER=/bin/false" +
                                     " timeout 200 " + BS_GAME_EXE + " --headless --pace 4 --seed 5 --autoplay" +
-                                    " --backend-url " + backend + " --graph-url " + social + " --rooms-url " + rooms +
+                                    " --rooms-timeout 2 --backend-url " + backend + " --graph-url " + social +
+                                    " --rooms-url " + (roomsUrl.empty() ? rooms : roomsUrl) +
                                     " --social-token " + g.token + " --script " + file.string() + " 2>" +
                                     (g.home / "game.err").string();
         g.pipe = popen(command.c_str(), "r");
@@ -139,6 +143,29 @@ protected:
                 return ((std::stoll(m[1]) * 60 + std::stoll(m[2])) * 60 + std::stoll(m[3])) * 1000 + std::stoll(m[4]);
         return -1;
     }
+    // Waits (wall-clock) until the game's log holds `what`.
+    static bool AwaitLog(const Game& g, const std::string& what, int seconds = 60) {
+        for (int i = 0; i < seconds * 20; ++i) {
+            if (g.Log().find(what) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    // Now as the log writes it, in milliseconds of the day.
+    static int64_t NowOfDay() {
+        const auto now = std::chrono::system_clock::now();
+        const std::time_t secs = std::chrono::system_clock::to_time_t(now);
+        std::tm local{};
+        localtime_r(&secs, &local);
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+        return ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 + ms;
+    }
+    // The coins and the rating the backend holds for the player.
+    json Held(const Game& g) {
+        return Call(backend + "/v1/player/info",
+                    {{"profile", false}, {"currencies", true}, {"keys", {"levelPlayer"}}, {"statistics", true}}, g.ticket);
+    }
+    static int RoomsPort(const std::string& address) { return std::stoi(address.substr(address.rfind(':') + 1)); }
     static std::string Logged(const Game& g, const std::string& prefix) {
         const std::string log = g.Log();
         const size_t at = log.find(prefix);
@@ -173,8 +200,7 @@ quit
     Start(ann, script);
     // The second player searches once the first waits in its room, as two people would; two
     // searches in the same instant could each make a room of their own.
-    for (int i = 0; i < 600 && ann.Log().find("OnJoinedRoom()") == std::string::npos; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(AwaitLog(ann, "OnJoinedRoom()"));
     Start(bo, script);
     Finish(ann);
     Finish(bo);
@@ -224,6 +250,120 @@ quit
     ASSERT_GE(a, 0);
     ASSERT_GE(b, 0);
     EXPECT_LE(std::abs(a - b), 100) << a << " " << b;
+}
+
+// A match played to its end through a link that loses one packet in twenty, both ways.
+TEST_F(TwoPlayers, FivePercentLossStillEndsTheMatchNormallyOnBoth) {
+    const std::string script = R"(
+wait-for Canvas/MenuS
+press Canvas/MenuS/PvpBtn
+wait-for Canvas/Result/Panel/Home 240
+wait-for AdvertOverlay
+wait-gone AdvertOverlay
+press Canvas/Result/Panel/Home
+wait-for Canvas/MenuS
+quit
+)";
+    bs::test::UdpFaultProxy proxy("127.0.0.1", RoomsPort(rooms), 7);
+    proxy.SetLoss(0.05, 0.05);
+    Game ann = Player("Ann Dancer");
+    Game bo = Player("Bo Dancer");
+    Start(ann, script);
+    ASSERT_TRUE(AwaitLog(ann, "OnJoinedRoom()"));
+    Start(bo, script, proxy.Address());
+    Finish(ann);
+    Finish(bo);
+    EXPECT_GT(proxy.Dropped(), 0u);
+    for (const Game* g : {&ann, &bo}) {
+        SCOPED_TRACE(g->name);
+        ASSERT_EQ(g->status, 0) << g->Log();
+        EXPECT_NE(g->Log().find("two-player play starts"), std::string::npos);
+        const json* result = With(*g, "counts");
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(Held(*g)["currencies"].value("CO", -1), (*result)["coins"].get<int>());
+    }
+    EXPECT_EQ(Logged(ann, "confirmSong: "), Logged(bo, "confirmSong: "));
+}
+
+// The guest's link is cut during play: within the timeout the master hears that the other player
+// left and dances on alone; the guest's match goes on as well, and both upload their results.
+TEST_F(TwoPlayers, ACutDuringPlayIsNoticedWithinTheTimeoutAndBothMatchesGoOn) {
+    const std::string script = R"(
+wait-for Canvas/MenuS
+press Canvas/MenuS/PvpBtn
+wait-for Canvas/Result/Panel/Home 240
+wait-for AdvertOverlay
+wait-gone AdvertOverlay
+press Canvas/Result/Panel/Home
+wait-for Canvas/MenuS
+quit
+)";
+    bs::test::UdpFaultProxy proxy("127.0.0.1", RoomsPort(rooms), 3);
+    Game ann = Player("Ann Dancer");
+    Game bo = Player("Bo Dancer");
+    Start(ann, script);
+    ASSERT_TRUE(AwaitLog(ann, "OnJoinedRoom()"));
+    Start(bo, script, proxy.Address());
+    ASSERT_TRUE(AwaitLog(bo, "two-player play starts"));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const int64_t cutAt = NowOfDay();
+    proxy.Cut();
+    Finish(ann);
+    Finish(bo);
+    for (const Game* g : {&ann, &bo}) {
+        SCOPED_TRACE(g->name);
+        ASSERT_EQ(g->status, 0) << g->Log();
+        const json* result = With(*g, "counts");
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(Held(*g)["currencies"].value("CO", -1), (*result)["coins"].get<int>());
+    }
+    const int64_t left = LoggedAt(ann, "OnPlayerLeftRoom() Bo Dancer");
+    ASSERT_GE(left, 0) << ann.Log();
+    EXPECT_LE(left - cutAt, 3000);
+    const int64_t lost = LoggedAt(bo, "room service: ");
+    EXPECT_GE(lost, cutAt);
+    EXPECT_EQ(ann.Log().find("Your opponent left room before start"), std::string::npos);
+}
+
+// A player waiting alone whose link is cut learns it from the panel, and the room dies with the
+// link: the next player does not join that ghost but opens a room of their own.
+TEST_F(TwoPlayers, ACutWhileWaitingIsToldOnThePanelAndLeavesNoGhostRoom) {
+    const std::string waiter = R"(
+wait-for Canvas/MenuS
+press Canvas/MenuS/PvpBtn
+wait-for Canvas/PVPS
+wait 48
+print Canvas/PVPS/Box/Body/InfoT
+press Canvas/PVPS/Box/Header/Close
+wait-gone Canvas/PVPS
+quit
+)";
+    const std::string searcher = R"(
+wait-for Canvas/MenuS
+press Canvas/MenuS/PvpBtn
+wait 8
+quit
+)";
+    bs::test::UdpFaultProxy proxy("127.0.0.1", RoomsPort(rooms), 5);
+    Game bo = Player("Bo Dancer");
+    Start(bo, waiter, proxy.Address());
+    ASSERT_TRUE(AwaitLog(bo, "OnJoinedRoom()"));
+    const int64_t cutAt = NowOfDay();
+    proxy.Cut();
+    ASSERT_TRUE(AwaitLog(bo, "matchmaking launcher was disconnected", 10));
+    EXPECT_LE(LoggedAt(bo, "matchmaking launcher was disconnected") - cutAt, 3000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the server's own timeout
+    Game ann = Player("Ann Dancer");
+    Start(ann, searcher);
+    Finish(ann);
+    Finish(bo);
+    ASSERT_EQ(bo.status, 0) << bo.Log();
+    ASSERT_EQ(ann.status, 0) << ann.Log();
+    const json* info = With(bo, "node", "Canvas/PVPS/Box/Body/InfoT");
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ((*info)["text"], "The connection to the room service was lost.\nClose this panel and try again.");
+    EXPECT_NE(ann.Log().find("OnJoinRandomFailed(), create room"), std::string::npos) << ann.Log();
+    EXPECT_EQ(ann.Log().find("OnPlayerEnteredRoom"), std::string::npos);
 }
 
 }  // namespace
