@@ -224,17 +224,27 @@ TEST_F(RoomService, ASecondSignInOfAPlayerReplacesTheFirst) {
     EXPECT_EQ(Drops(W::CloseCode::Replaced), 1u);
 }
 
-TEST_F(RoomService, ASilentPlayerLeavesTheRoomAtThePeerTimeout) {
-    auto o = Quick();
-    o.peerTimeoutMs = 2000;
-    Start(o);
-    UdpFaultProxy proxy("127.0.0.1", server->Port());
-    RoomLink::Options link;
-    link.peerTimeoutMs = 2000;
-    auto a = SignedIn("PLAYER-A", proxy.Address(), link);
+// A server and a player through a fault proxy, both sides with a peer timeout of 2 s.
+class RoomServiceBehindAProxy : public RoomService {
+protected:
+    void SetUp() override {
+        RoomService::SetUp();
+        auto o = Quick();
+        o.peerTimeoutMs = 2000;
+        Start(o);
+        proxy = std::make_unique<UdpFaultProxy>("127.0.0.1", server->Port());
+        RoomLink::Options link;
+        link.peerTimeoutMs = 2000;
+        a = SignedIn("PLAYER-A", proxy->Address(), link);
+    }
+    std::unique_ptr<UdpFaultProxy> proxy;
+    std::unique_ptr<RoomClient> a;
+};
+
+TEST_F(RoomServiceBehindAProxy, ASilentPlayerLeavesTheRoomAtThePeerTimeout) {
     auto b = SignedIn("PLAYER-B");
     Meet(*a, *b);
-    proxy.Cut();
+    proxy->Cut();
     // The other player is told within the timeout and a little; ENet alone takes up to 30 s.
     const auto left = b->WaitFor<W::PlayerLeft>(3000ms);
     ASSERT_TRUE(left) << "no \"player left\" within 3 s";
@@ -246,18 +256,11 @@ TEST_F(RoomService, ASilentPlayerLeavesTheRoomAtThePeerTimeout) {
     EXPECT_EQ(Drops(W::CloseCode::None), 1u);
 }
 
-TEST_F(RoomService, ACutWhileWaitingForAnOpponentTakesTheRoomAway) {
-    auto o = Quick();
-    o.peerTimeoutMs = 2000;
-    Start(o);
-    UdpFaultProxy proxy("127.0.0.1", server->Port());
-    RoomLink::Options link;
-    link.peerTimeoutMs = 2000;
-    auto waiting = SignedIn("PLAYER-A", proxy.Address(), link);
-    waiting->Send(W::CreateRoom{2, true, true});
-    waiting->Expect<W::Joined>();
-    proxy.Cut();
-    const auto gone = waiting->Gone(3000ms);
+TEST_F(RoomServiceBehindAProxy, ACutWhileWaitingForAnOpponentTakesTheRoomAway) {
+    a->Send(W::CreateRoom{2, true, true});
+    a->Expect<W::Joined>();
+    proxy->Cut();
+    const auto gone = a->Gone(3000ms);
     ASSERT_TRUE(gone) << "the cut was not noticed within the timeout";
     EXPECT_EQ(gone->cause, Cause::TimedOut);
     // The server has let the room go with its player: nobody is matched with a player who is gone.
