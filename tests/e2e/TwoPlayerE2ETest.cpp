@@ -25,6 +25,18 @@ using nlohmann::json;
 
 constexpr const char* kAppSecret = "two-player-e2e-app-secret-0123";
 
+// A player's part: open the PvP panel, let the bot play the match, go home.
+constexpr const char* kPlayToHome = R"(
+wait-for Canvas/MenuS
+press Canvas/MenuS/PvpBtn
+wait-for Canvas/Result/Panel/Home 240
+wait-for AdvertOverlay
+wait-gone AdvertOverlay
+press Canvas/Result/Panel/Home
+wait-for Canvas/MenuS
+quit
+)";
+
 // Two whole games against the real services: each signs in as its own player, opens the PvP
 // panel, and they meet, see each other's cards, settle one song, count down together, dance on
 // one stage (each its own bot) and upload their results.
@@ -254,16 +266,7 @@ quit
 
 // A match played to its end through a link that loses one packet in twenty, both ways.
 TEST_F(TwoPlayers, FivePercentLossStillEndsTheMatchNormallyOnBoth) {
-    const std::string script = R"(
-wait-for Canvas/MenuS
-press Canvas/MenuS/PvpBtn
-wait-for Canvas/Result/Panel/Home 240
-wait-for AdvertOverlay
-wait-gone AdvertOverlay
-press Canvas/Result/Panel/Home
-wait-for Canvas/MenuS
-quit
-)";
+    const std::string script = kPlayToHome;
     bs::test::UdpFaultProxy proxy("127.0.0.1", RoomsPort(rooms), 7);
     proxy.SetLoss(0.05, 0.05);
     Game ann = Player("Ann Dancer");
@@ -288,16 +291,7 @@ quit
 // The guest's link is cut during play: within the timeout the master hears that the other player
 // left and dances on alone; the guest's match goes on as well, and both upload their results.
 TEST_F(TwoPlayers, ACutDuringPlayIsNoticedWithinTheTimeoutAndBothMatchesGoOn) {
-    const std::string script = R"(
-wait-for Canvas/MenuS
-press Canvas/MenuS/PvpBtn
-wait-for Canvas/Result/Panel/Home 240
-wait-for AdvertOverlay
-wait-gone AdvertOverlay
-press Canvas/Result/Panel/Home
-wait-for Canvas/MenuS
-quit
-)";
+    const std::string script = kPlayToHome;
     bs::test::UdpFaultProxy proxy("127.0.0.1", RoomsPort(rooms), 3);
     Game ann = Player("Ann Dancer");
     Game bo = Player("Bo Dancer");
