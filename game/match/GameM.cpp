@@ -420,6 +420,10 @@ void GameM::SendSong(int id) {
 
 void GameM::ConfimSong(int ci) {
     Log::Info("confirmSong: {}", ci);
+    // The song comes from the other client; one outside the catalog is its first track, so the
+    // match, its music and what is stored all name a track that exists.
+    const ListTrack* catalog = ListTrack::Instance;
+    if (catalog && (ci < 0 || static_cast<size_t>(ci) >= catalog->DtTrackList.size())) ci = 0;
     if (GlobalVarS* g = GlobalVarS::Instance) {
         g->songID = ci;
         const ListTrack* tracks = ListTrack::Instance;

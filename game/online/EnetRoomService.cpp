@@ -347,6 +347,12 @@ bool EnetRoomService::Handle(const RoomWire::Message& message) {
     } else if (const auto* m = std::get_if<W::ObjectCreated>(&message)) {
         if (m->ownerActor == localActor) return true;
         const auto& o = m->object;
+        const auto& shared = options.sharedTemplatePrefixes;
+        if (std::none_of(shared.begin(), shared.end(), [&](const std::string& p) { return o.templateName.starts_with(p); })) {
+            Log::Warn("room service: actor {} asked for a copy of template {}, which is not shared", m->ownerActor,
+                      o.templateName);
+            return true;
+        }
         Node* n = engine.Instantiate(o.templateName, {o.position[0], o.position[1], o.position[2]},
                                      {o.rotation[0], o.rotation[1], o.rotation[2]});
         if (!n) {

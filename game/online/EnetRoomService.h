@@ -32,6 +32,9 @@ public:
         double stateRate = 10;       // state messages a second per owned object
         double timeoutSeconds = 5;   // a silent link counts as cut after this long
         double connectSeconds = 5;   // how long a connection attempt may take
+        // The templates another client may have copied here; its other objects are refused, so
+        // a peer cannot make this game build whatever it names.
+        std::vector<std::string> sharedTemplatePrefixes{"Chara/"};
     };
 
     EnetRoomService(Engine& engine, Options options);

@@ -1,5 +1,7 @@
 #include "pvp/CharPrepUIS.h"
 
+#include <cctype>
+
 #include "engine/core/Log.h"
 #include "engine/core/Texture.h"
 #include "engine/ui/Image.h"
@@ -21,8 +23,24 @@ void CharPrepUIS::SetFbPict(const std::string& val) {
     StartRoutine(GetPictUser(val));
 }
 
+std::string CharPrepUIS::PictureUrl(const std::string& graphUrl, const std::string& id) {
+    std::string out;
+    for (unsigned char c : id) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.') {
+            out += static_cast<char>(c);
+        } else {
+            static constexpr char hex[] = "0123456789ABCDEF";
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    if (out == "." || out == "..") out = "%2E" + out.substr(1);
+    return graphUrl + "/" + out + "/picture?type=normal";
+}
+
 Routine CharPrepUIS::GetPictUser(std::string val) {
-    HttpResponse answer = co_await Download(graphUrl + "/" + val + "/picture?type=normal");
+    HttpResponse answer = co_await Download(PictureUrl(graphUrl, val));
     // The download is not checked: what came is shown (an empty picture when it was no image).
     auto picture = Texture::FromImageBytes(answer.body, "player picture");
     Log::Info("card picture of {}: {}x{}", val, picture->width, picture->height);

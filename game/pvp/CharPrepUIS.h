@@ -27,6 +27,10 @@ public:
     void SetPict(int val);
     std::string GetName() const;
     std::shared_ptr<Texture> GetPict() const;
+
+    // graphUrl/<id>/picture?type=normal. The id comes from the other client, so it stays one
+    // path segment whatever it holds (anything but letters, digits and -_. is escaped).
+    static std::string PictureUrl(const std::string& graphUrl, const std::string& id);
 };
 
 }  // namespace bs

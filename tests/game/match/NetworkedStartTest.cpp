@@ -155,6 +155,28 @@ TEST(NetworkedStart, TheConfirmedSongIsTakenAndAThreeSecondCountdownStartsTheMat
     EXPECT_FLOAT_EQ(t.m.game->charaS->node->position.x, t.m.charaPos->position.x + 1.2f);
 }
 
+TEST(NetworkedStart, ASongOutsideTheCatalogFromTheOtherClientPlaysTheFirstTrack) {
+    for (int ci : {-1, 1, 99}) {  // the rig's catalog holds one track
+        TwoPlayerMatch t(false);
+        t.m.Frame();
+        t.m.game->ConfimSong(ci);
+        EXPECT_EQ(t.m.global->songID, 0) << ci;
+        EXPECT_EQ(t.m.global->songName, "\"Test\"\n- Rig -") << ci;
+    }
+}
+
+TEST(PreMatchCard, ThePictureAddressKeepsTheOtherClientsIdInOnePathSegment) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"104405278504606", "http://g/104405278504606/picture?type=normal"},
+        {"", "http://g//picture?type=normal"},
+        {"../../admin", "http://g/..%2F..%2Fadmin/picture?type=normal"},
+        {"..", "http://g/%2E./picture?type=normal"},
+        {"x?y#z", "http://g/x%3Fy%23z/picture?type=normal"},
+        {"a b/c", "http://g/a%20b%2Fc/picture?type=normal"},
+    };
+    for (const auto& [id, url] : cases) EXPECT_EQ(CharPrepUIS::PictureUrl("http://g", id), url) << id;
+}
+
 TEST(NetworkedStart, AnOpponentLeavingBeforePlayGoesHomeWithTheTextAfterItTheMatchGoesOn) {
     {
         TwoPlayerMatch t(true);

@@ -61,6 +61,7 @@ struct Client {
         o.address = "udp://127.0.0.1:" + std::to_string(port);
         o.timeoutSeconds = 2;
         o.stateRate = 50;
+        o.sharedTemplatePrefixes = {"Thing"};
         room = engine.AddSystem<EnetRoomService>(engine, o);
         room->AddCallbackTarget(&ear);
         room->SetAuthValues(player, token);
@@ -176,13 +177,29 @@ TEST_F(EnetRoomServiceTest, TwoClientsMeetShareObjectsCallsAndStateAndLoseALeave
     a.stateOut = 4242;
     ASSERT_TRUE(Until({&a, &b}, [&] { return b.stateIn == 4242; }));
 
+    // A template the game does not share is not built on the other side.
+    a.engine.RegisterTemplate("Secret", [&a](Node* parent) {
+        Node* n = parent ? parent->CreateChild("Secret") : a.engine.CreateNode("Secret");
+        n->AddBehaviour<NetworkObject>();
+        return n;
+    });
+    b.engine.RegisterTemplate("Secret", [&b](Node* parent) {
+        Node* n = parent ? parent->CreateChild("Secret") : b.engine.CreateNode("Secret");
+        n->AddBehaviour<NetworkObject>();
+        return n;
+    });
+    ASSERT_NE(a.room->Instantiate("Secret", {}, {}, 0), nullptr);
+    a.room->Rpc(*mine, "Ping", RpcTarget::All, {std::string("after")});
+    ASSERT_TRUE(Until({&a, &b}, [&] { return b.Called("Thing:Ping:after"); }));
+    EXPECT_EQ(b.Objects().size(), 1u);
+
     // B's own object, then B leaves: A hears it and B's object goes from A's stage.
     b.room->Instantiate("Thing", {}, {}, 0);
-    ASSERT_TRUE(Until({&a, &b}, [&] { return a.Objects().size() == 2; }));
+    ASSERT_TRUE(Until({&a, &b}, [&] { return a.Objects().size() == 3; }));  // its Thing, its Secret, B's
     b.room->LeaveRoom();
     ASSERT_TRUE(Until({&a, &b}, [&] { return a.ear.Heard("left bob") && b.ear.Heard("left-room"); }));
     a.engine.Step(1.0 / 60);
-    EXPECT_EQ(a.Objects().size(), 1u);
+    EXPECT_EQ(a.Objects().size(), 2u);
     EXPECT_EQ(a.room->PlayerCount(), 1);
 }
 
