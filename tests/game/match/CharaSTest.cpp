@@ -251,6 +251,41 @@ TEST_F(CharaSTest, RemoteCallsGoToEveryClient) {
     EXPECT_EQ(chara->pUI, nullptr);
 }
 
+// The copy on the other client shows the owner's moves and reactions: the owner sends them, the
+// copy takes only moves in range and the three reactions it knows.
+TEST_F(CharaSTest, TheOwnersMovesAndReactionsReachTheCopy) {
+    auto* room = engine.AddSystem<FakeRoom>(engine);
+    CharaS* chara = Create();
+    ASSERT_NE(chara, nullptr);
+    room->calls.clear();
+    chara->PlayAnimWin();
+    const std::vector<std::string> sent{"SyncDanceRpc@all", "SyncTriggerRpc@all"};
+    EXPECT_EQ(room->calls, sent);
+
+    Node* other = engine.Instantiate("Chara/nova", {1.2f, 0, 0}, {});
+    ASSERT_NE(other, nullptr);
+    other->Get<NetworkObject>()->isMine = false;
+    auto* copy = other->Get<CharaS>();
+    ASSERT_NE(copy->anim, nullptr);
+    copy->SyncDanceRpc(7);
+    EXPECT_EQ(copy->anim->GetInteger(CharaS::danceParam), 7);
+    copy->SyncDanceRpc(99);
+    EXPECT_EQ(copy->anim->GetInteger(CharaS::danceParam), CharaS::danceMax);
+    copy->SyncTriggerRpc("Teleport");
+    EXPECT_FALSE(copy->anim->IsTriggerSet("Teleport"));
+    copy->SyncTriggerRpc(CharaS::loseTrigger);
+    EXPECT_TRUE(copy->anim->IsTriggerSet(CharaS::loseTrigger));
+    // The owner's own dancer is not moved by what comes back to it.
+    chara->SyncDanceRpc(3);
+    EXPECT_EQ(chara->anim->GetInteger(CharaS::danceParam), 0);
+
+    // Offline nothing is sent.
+    room->offline = true;
+    room->calls.clear();
+    chara->PlayAnimLose();
+    EXPECT_TRUE(room->calls.empty());
+}
+
 TEST_F(CharaSTest, TheOpponentsDancerGetsALabelAndNarrowsTheFraming) {
     engine.AddSystem<FakeRoom>(engine);
     Node* other = engine.Instantiate("Chara/nova", {1.2f, 0, 0}, {});
