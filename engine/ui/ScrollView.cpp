@@ -26,7 +26,6 @@ bool Live(const Node* n) {
 }  // namespace
 
 void ScrollView::Awake() {
-    if (content) contentBase = content->anchoredPosition;
     Apply();
 }
 
@@ -199,6 +198,12 @@ void ScrollView::Update() {
 void ScrollView::Apply() {
     if (!node) return;
     if (content) {
+        // Where the builder put the content is the start; taken at the first move, which may
+        // come before this view's own Awake (a panel that selects on showing).
+        if (!baseKnown) {
+            contentBase = content->anchoredPosition;
+            baseKnown = true;
+        }
         content->anchoredPosition = contentBase;
         (axis == Axis::Vertical ? content->anchoredPosition.y : content->anchoredPosition.x) -= std::round(offset);
     }

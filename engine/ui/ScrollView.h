@@ -70,6 +70,7 @@ private:
     void Apply();
 
     Vec2 contentBase{};
+    bool baseKnown = false;
     float offset = 0;
     float target = 0;
     float velocity = 0;  // canvas units per second, while gliding

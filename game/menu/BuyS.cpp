@@ -7,6 +7,7 @@
 #include "engine/core/Node.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/ScrollView.h"
 #include "engine/ui/Text.h"
 #include "menu/CharaShopItemS.h"
 #include "menu/CoinShopItemS.h"
@@ -17,6 +18,7 @@
 #include "profile/GlobalVarS.h"
 #include "profile/ListCharacter.h"
 #include "sound/SoundS.h"
+#include "ui/UiKit.h"
 #include "startup/InfoS.h"
 
 namespace bs {
@@ -122,9 +124,13 @@ void BuyS::PlaceOffers() {
     std::vector<Node*> live;
     for (size_t i = 0; i < rectContCharaShop->ChildCount(); ++i)
         if (!rectContCharaShop->Child(i)->IsDestroyed()) live.push_back(rectContCharaShop->Child(i));
-    const float step = 340;
-    const float first = -step * (static_cast<float>(live.size()) - 1) / 2;
+    const float step = 340, width = 320;
+    const float row = step * static_cast<float>(live.size()) - (step - width);
+    const float room = rectContCharaShop->size.x;
+    // Centred while they fit; from the left edge, to be scrolled, once they do not.
+    const float first = row <= room ? -step * (static_cast<float>(live.size()) - 1) / 2 : -room / 2 + width / 2 + 10;
     for (size_t i = 0; i < live.size(); ++i) live[i]->anchoredPosition = {first + step * static_cast<float>(i), 0};
+    if (offerStrip) offerStrip->SetOffset(offerStrip->Offset());
 }
 
 void BuyS::removeCharaContItems() {
@@ -271,12 +277,16 @@ Node* BuyS::BuildPanel(Engine& engine, Node* parent) {
     coinPage->size = {1440, 520};
     Node* charaPage = pages->CreateChild("CharaPage");
     charaPage->size = {1440, 520};
-    Node* offers = charaPage->CreateChild("Offers");
+    // The offers stand in one row that scrolls sideways once there are more than fit.
+    ScrollView* strip = UiKit::ScrollList(charaPage, "Strip", "Offers", {0, -10}, {1440, 540}, true);
+    strip->endPadding = 0;
+    Node* offers = strip->content;
     offers->size = {1440, 520};
 
     auto* buy = parts.root->AddBehaviour<BuyS>();
     buy->rectCont = pages;
     buy->rectContCharaShop = offers;
+    buy->offerStrip = strip;
     buy->btnShop = {coinTab, charaTab};
 
     const auto& packs = InAppStore::Of(engine).Packs();

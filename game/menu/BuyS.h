@@ -10,6 +10,7 @@ class Button;
 class CharaShopItemS;
 class Engine;
 class Node;
+class ScrollView;
 
 // The shop panel: a coin page (packs sold through the platform's in-app store) and a
 // character page (dancers sold for coins by the backend's store "charactershop"). Buying a
@@ -23,6 +24,7 @@ public:
 
     Node* rectCont = nullptr;           // child 0 the coin page, child 1 the character page
     Node* rectContCharaShop = nullptr;  // one child per dancer offer, in store order
+    ScrollView* offerStrip = nullptr;   // optional: the offers' scroll view, whose content is rectContCharaShop
     std::vector<Button*> btnShop;       // 0 the coin tab, 1 the character tab
     std::string charaItemPref = "Menu/CharaShopItem";
     int slideTab = 0;

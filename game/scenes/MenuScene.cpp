@@ -14,6 +14,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/ScrollView.h"
 #include "engine/ui/Text.h"
 #include "match/CharaS.h"
 #include "match/DancerTemplates.h"
@@ -96,8 +97,10 @@ Node* BuildTrackRow(Engine& engine, Node* parent) {
     const float index = static_cast<float>(parent ? parent->ChildCount() : 0);
     Node* row = parent ? UiKit::Place(parent, "TrackRow", {0, index * trackRowStep}, trackRowSize)
                        : UiKit::Place(engine.Root(), "TrackRow", {0, 0}, trackRowSize);
-    UiKit::Glass(row, 16)->color = Color::Hex(0x241453, 0.9f);
+    Image* card = UiKit::Glass(row, 16);
+    card->color = Color::Hex(0x241453, 0.9f);
     auto* item = row->AddBehaviour<TrackItemS>();
+    item->frameImg = card;
     row->AddBehaviour<Button>()->pressedScale = 0.97f;
 
     Node* icon = UiKit::Place(row, "Icon", {20, 18}, {72, 72});
@@ -121,6 +124,13 @@ Node* BuildTrackRow(Engine& engine, Node* parent) {
     item->scoreT = UiKit::Label(row, "Score", "", 30, Text::FontFace::Title, UiKit::gold, {920, 34},
                                 {180, 40}, Text::HAlign::Right);
     item->scoreT->tabularDigits = true;
+
+    // The track the next match plays: a magenta tag over the length column.
+    item->currentMark = UiKit::Place(row, "Current", {640, 4}, {130, 28});
+    UiKit::Plate(item->currentMark, UiKit::magenta, 14);
+    UiKit::Label(item->currentMark, "Text", "NOW PLAYING", 18, Text::FontFace::Title, UiKit::white, {0, 0},
+                 {130, 28}, Text::HAlign::Center);
+    item->currentMark->SetActive(false);
     return row;
 }
 
@@ -133,8 +143,10 @@ Node* BuildCharaCell(Engine& engine, Node* parent) {
     const Vec2 pos{static_cast<float>(index % charaColumns) * (charaCellSize.x + 30),
                    static_cast<float>(index / charaColumns) * (charaCellSize.y + 24)};
     Node* cell = UiKit::Place(parent ? parent : engine.Root(), "CharaCell", pos, charaCellSize);
-    UiKit::Glass(cell, 16)->color = Color::Hex(0x241453, 0.9f);
+    Image* card = UiKit::Glass(cell, 16);
+    card->color = Color::Hex(0x241453, 0.9f);
     auto* item = cell->AddBehaviour<CharaSelectItemS>();
+    item->frameImg = card;
     item->selectBtn = cell->AddBehaviour<Button>();
     item->selectBtn->pressedScale = 0.96f;
 
@@ -150,6 +162,7 @@ Node* BuildCharaCell(Engine& engine, Node* parent) {
     auto* pill = UiKit::Plate(labelNode, UiKit::cyan.WithAlpha(0.25f), 28);
     pill->outlineWidth = 2;
     pill->outlineColor = UiKit::cyan;
+    item->pillImg = pill;
     UiKit::Label(labelNode, "Text", "Select", 30, Text::FontFace::Title, UiKit::white, {0, 0}, {220, 56},
                  Text::HAlign::Center);
     item->selectCont->SetActive(false);
@@ -249,29 +262,31 @@ void BuildButtons(Node* canvas, MenuS* menu) {
     menu->pvpBtn =
         CardButton(canvas, "PvpBtn", "PVP", "Dance against a player", {40, next()}, size, UiKit::violet);
     menu->pvpBtn->node->Child(0)->SetSiblingIndex(3);  // the accent stripe goes after the badge
-    Node* badge = UiKit::Place(menu->pvpBtn->node, "Badge", {286, 26}, {96, 52});
+    // Beside the caption, above the hint line, so it covers no text.
+    Node* badge = UiKit::Place(menu->pvpBtn->node, "Badge", {150, 14}, {90, 40});
     badge->SetSiblingIndex(2);
-    UiKit::Plate(badge, UiKit::gold, 26);
-    UiKit::Label(badge, "Text", "Lv.3", 26, Text::FontFace::Title, UiKit::outline, {0, 0}, {96, 52},
+    UiKit::Plate(badge, UiKit::gold, 20);
+    UiKit::Label(badge, "Text", "Lv.3", 24, Text::FontFace::Title, UiKit::outline, {0, 0}, {90, 40},
                  Text::HAlign::Center);
 
     // The big start, under the song that will play.
-    Node* song = UiKit::Place(canvas, "Song", {1380, 730}, {500, 128});
+    Node* song = UiKit::Place(canvas, "Song", {1380, 752}, {500, 128});
     UiKit::Glass(song, 16);
     UiKit::Label(song, "Heading", "NOW PLAYING", 24, Text::FontFace::Title, UiKit::magenta, {28, 14},
                  {440, 30});
     menu->songT = UiKit::Label(song, "Name", "", 32, Text::FontFace::Body, UiKit::white, {28, 42}, {444, 80});
     menu->songT->lineSpacing = 1.05f;
-    menu->startBtn = WideButton(canvas, "StartBtn", "START", {1380, 870}, {500, 150}, UiKit::magenta, 72);
+    menu->startBtn = WideButton(canvas, "StartBtn", "START", {1380, 892}, {500, 140}, UiKit::magenta, 72);
 
-    // Round buttons along the right edge.
-    menu->voteBtn = RoundButton(canvas, "VoteBtn", "+1", "VOTE", {1770, 232}, UiKit::gold);
+    // Round buttons along the right edge, with room under each caption for the vote's pulse.
+    constexpr float roundSize = 104;
+    menu->voteBtn = RoundButton(canvas, "VoteBtn", "+1", "VOTE", {1776, 236}, UiKit::gold, roundSize);
     auto* pulse = menu->voteBtn->node->AddBehaviour<AnimScale>();
     pulse->rect = menu->voteBtn->node;
     menu->voteBtn->node->pivot = {0.5f, 0.5f};
-    menu->voteBtn->node->anchoredPosition = menu->voteBtn->node->anchoredPosition + Vec2{60, 60};
-    menu->fbBtn = RoundButton(canvas, "FbBtn", "f", "STUDIO", {1770, 404}, UiKit::cyan);
-    menu->creditBtn = RoundButton(canvas, "CreditBtn", "i", "CREDITS", {1770, 562}, UiKit::violet);
+    menu->voteBtn->node->anchoredPosition = menu->voteBtn->node->anchoredPosition + Vec2{roundSize / 2, roundSize / 2};
+    menu->fbBtn = RoundButton(canvas, "FbBtn", "f", "STUDIO", {1776, 414}, UiKit::cyan, roundSize);
+    menu->creditBtn = RoundButton(canvas, "CreditBtn", "i", "CREDITS", {1776, 592}, UiKit::violet, roundSize);
 }
 
 void BuildTitle(Node* canvas) {
@@ -282,7 +297,7 @@ void BuildTitle(Node* canvas) {
 }
 
 TrackS* BuildTrackPanel(Node* canvas) {
-    UiKit::Panel p = UiKit::MakePanel(canvas, "TrackS", "TRACKS", {1200, 900});
+    UiKit::Panel p = UiKit::MakePanel(canvas, "TrackS", "TRACKS", {1240, 920});
     auto* track = p.root->AddBehaviour<TrackS>();
     track->trackPref = MenuScene::trackRowTemplate;
     Node* heads = UiKit::Place(p.body, "Heads", {0, 0}, {trackRowSize.x, 30});
@@ -292,17 +307,26 @@ TrackS* BuildTrackPanel(Node* canvas) {
                  Text::HAlign::Center);
     UiKit::Label(heads, "Best", "BEST", 22, Text::FontFace::Title, UiKit::secondary, {920, 0}, {180, 30},
                  Text::HAlign::Right);
-    track->rectCont = UiKit::Place(p.body, "Rows", {0, 40}, {trackRowSize.x, 700});
+    // The rows scroll inside the panel; the indicator runs in the margin right of them.
+    ScrollView* list = UiKit::ScrollList(p.body, "List", "Rows", {0, 40}, {trackRowSize.x + 40, 730});
+    list->content->size.x = trackRowSize.x;
+    track->rectCont = list->content;
+    track->scroll = list;
     p.close->AddListener([track] { track->ClickClose(); });
     return track;
 }
 
 CharaSelectS* BuildCharaPanel(Node* canvas) {
-    UiKit::Panel p = UiKit::MakePanel(canvas, "CharaSelectS", "DANCERS", {1160, 1000});
-    p.box->anchoredPosition = {0, 10};
+    UiKit::Panel p = UiKit::MakePanel(canvas, "CharaSelectS", "DANCERS", {1160, 1040});
     auto* chara = p.root->AddBehaviour<CharaSelectS>();
     chara->charIPref = MenuScene::charaCellTemplate;
-    chara->rectCont = UiKit::Place(p.body, "Cells", {20, 0}, {1040, 860});
+    const float gridWidth = charaColumns * charaCellSize.x + (charaColumns - 1) * 30;
+    ScrollView* grid = UiKit::ScrollList(p.body, "Grid", "Cells", {0, 0}, {1080, 890});
+    grid->content->anchoredPosition.x = (1080 - 24 - gridWidth) / 2;
+    grid->content->size.x = gridWidth;
+    grid->columns = charaColumns;
+    chara->rectCont = grid->content;
+    chara->scroll = grid;
     p.close->AddListener([chara] { chara->ClickClose(); });
     return chara;
 }
@@ -367,10 +391,11 @@ void BuildStage(Engine& engine, MenuM* menu) {
     // The renderer paints the indigo sky; the stage draws over it, the interface over both.
     auto* backdrop = stage->CreateChild("Backdrop")->AddBehaviour<StageBackdrop>();
     backdrop->sortingOrder = -200;
-    // A little further back and wider than the match's, so the light towers stand clear of the
-    // round buttons on the right.
+    // Further back and narrower than the match's, so the light towers stand between the menu's
+    // cards and its right-hand buttons, not behind them.
     backdrop->depth = 12;
-    backdrop->archRadius = 4.6f;
+    backdrop->archRadius = 3.6f;
+    backdrop->towerGap = 0.9f;
     backdrop->beat.source = music;
     auto* floor = stage->CreateChild("Floor")->AddBehaviour<StageFloor>();
     floor->sortingOrder = -100;

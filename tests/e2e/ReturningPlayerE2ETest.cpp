@@ -98,10 +98,10 @@ type Mira Vale
 press Canvas/InputNameUserS/Box/ConfirmBtn
 wait-gone Canvas/InputNameUserS
 press Canvas/MenuS/TrackBtn
-press Canvas/TrackS/Box/Body/Rows/TrackRow[1]
+press Canvas/TrackS/Box/Body/List/Rows/TrackRow[1]
 wait-gone Canvas/TrackS
 press Canvas/MenuS/CharaBtn
-press Canvas/CharaSelectS/Box/Body/Cells/CharaCell[1]
+press Canvas/CharaSelectS/Box/Body/Grid/Cells/CharaCell[1]
 wait-gone Canvas/CharaSelectS
 press Canvas/MenuS/StartBtn
 wait-for Canvas/Result/Panel/Home 240
