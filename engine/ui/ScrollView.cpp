@@ -69,6 +69,7 @@ void ScrollView::Wheel(float notches) {
 }
 
 void ScrollView::BeginDrag(Vec2 point, double time) {
+    keyed = false;
     dragging = true;
     travelled = false;
     dragStart = point;
@@ -143,6 +144,7 @@ void ScrollView::MoveSelection(int dx, int dy) {
             next += dx + dy * across;
     }
     next = std::clamp(next, 0, count - 1);
+    keyed = true;
     Select(next);
     if (onSelect) onSelect(next);
 }
@@ -230,12 +232,12 @@ void ScrollView::Apply() {
         }
     }
     if (selectionMarker) {
-        Node* item = Item(selected);
+        Node* item = keyed ? Item(selected) : nullptr;
         selectionMarker->SetActive(item != nullptr);
         if (item && content) {
             const Rect view = RectLayout::Of(*node).rect;
             const Rect r = RectLayout::LocalRect(*item, RectLayout::LocalRect(*content, view));
-            constexpr float grow = 6;
+            constexpr float grow = 0;
             selectionMarker->anchorMin = selectionMarker->anchorMax = {0, 0};
             selectionMarker->pivot = {0, 0};
             selectionMarker->anchoredPosition = {r.x - view.x - grow, r.y - view.y - grow};

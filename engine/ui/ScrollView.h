@@ -20,7 +20,9 @@ public:
 
     Node* content = nullptr;          // a child of this node; its children are the items
     Node* bar = nullptr;              // optional: the scroll indicator, a child of this node
-    Node* selectionMarker = nullptr;  // optional: drawn over the selected item, a child of this node
+    // Optional, a child of this node: drawn over the selected item once the keys have moved the
+    // selection (a pointer hides it again).
+    Node* selectionMarker = nullptr;
     Axis axis = Axis::Vertical;
     int columns = 1;                 // items per row of a grid, for the arrow keys
     float wheelStep = 120;           // canvas units per wheel notch
@@ -81,6 +83,7 @@ private:
     float lastAlong = 0;
     double lastTime = 0;
     int selected = -1;
+    bool keyed = false;  // the keys moved the selection since the pointer last pressed
 };
 
 }  // namespace bs

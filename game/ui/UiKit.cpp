@@ -67,7 +67,7 @@ ScrollView* UiKit::ScrollList(Node* parent, std::string name, std::string conten
     Node* content = Place(viewport, std::move(contentName), {0, 0}, size);
     // The frame over the selected item goes over the items, the indicator over everything.
     Node* marker = Place(viewport, "Selection", {0, 0}, {10, 10});
-    auto* frame = Plate(marker, cyan.WithAlpha(0.08f), 20);
+    auto* frame = Plate(marker, cyan.WithAlpha(0.08f), 16);
     frame->outlineWidth = 3;
     frame->outlineColor = cyan;
     marker->SetActive(false);

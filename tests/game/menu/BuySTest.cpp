@@ -86,6 +86,14 @@ TEST_F(ShopPanel, BuyingADancerSpendsTheReportedPriceOwnsItAndStoresTheOwnedList
     ASSERT_EQ(Offers().at(0)->GetID(), "kiko");
     ASSERT_TRUE(Offers().at(0)->GetBtn()->Press());
     EXPECT_TRUE(SfxPlaying(SoundS::sfxButton));
+    // One question first, with the price and what is left after it; nothing is sent yet.
+    ASSERT_TRUE(buy->IsAsking());
+    EXPECT_EQ(buy->confirmT->text, "Kiko for 100 coins?\nYour balance after: 50");
+    EXPECT_FALSE(var->isProgress);
+    Frame();
+    EXPECT_EQ(Requests("/v1/store/purchase"), 0);
+    ASSERT_TRUE(buy->confirmYesBtn->Press());
+    EXPECT_FALSE(buy->IsAsking());
     EXPECT_TRUE(var->isProgress);
     // The list is rebuilt at the end of the chain; the owned list is written beside it.
     ASSERT_TRUE(StepUntil([&] { return !var->isProgress && Requests("/v1/player/data") == 1; }));
@@ -133,11 +141,49 @@ TEST_F(ShopPanel, TooFewCoinsPlaysTheRefusalAndSendsNothing) {
     EXPECT_FALSE(catalog->GetDataCharacterByID("kiko")->_isOwned);
 }
 
+TEST_F(ShopPanel, AnOfferThePlayerCannotPayForIsDimmedWithTheShortfallAndCancelBuysNothing) {
+    GiveCoins(150);
+    OpenDancers();
+    Frame();
+    auto offers = Offers();
+    ASSERT_EQ(offers.size(), 4u);
+    // Kiko costs 100: bright; Jaz 500: dimmed, 350 short.
+    EXPECT_TRUE(offers[0]->IsShownAffordable());
+    EXPECT_EQ(offers[0]->BuyCaption(), "BUY");
+    EXPECT_FALSE(offers[1]->IsShownAffordable());
+    EXPECT_EQ(offers[1]->BuyCaption(), "NEED 350 MORE");
+    EXPECT_NE(offers[0]->GetBtn()->node->Get<Image>()->color, offers[1]->GetBtn()->node->Get<Image>()->color);
+    // More coins arrive: the button follows the balance.
+    var->totCoin = 500;
+    Frame();
+    EXPECT_TRUE(offers[1]->IsShownAffordable());
+    EXPECT_EQ(offers[1]->BuyCaption(), "BUY");
+    var->totCoin = 150;
+    Frame();
+
+    // The question, answered no: nothing is bought, and it is asked again next time.
+    ASSERT_TRUE(offers[0]->GetBtn()->Press());
+    ASSERT_TRUE(buy->IsAsking());
+    Frame();
+    ASSERT_TRUE(buy->confirmNoBtn->Press());
+    EXPECT_FALSE(buy->IsAsking());
+    for (int i = 0; i < 20; ++i) Frame();
+    EXPECT_EQ(Requests("/v1/store/purchase"), 0);
+    EXPECT_FALSE(catalog->GetDataCharacterByID("kiko")->_isOwned);
+    // The shop closed while asking opens without the question.
+    ASSERT_TRUE(offers[0]->GetBtn()->Press());
+    ASSERT_TRUE(buy->IsAsking());
+    menu->ShowBuyS(false, 0);
+    menu->ShowBuyS(true, 1);
+    EXPECT_FALSE(buy->IsAsking());
+}
+
 TEST_F(ShopPanel, ABackendRefusalShowsItsReportAndLeavesTheDancerLocked) {
     // The menu believes in coins the backend does not have: the backend's refusal decides.
     var->totCoin = 1000;
     OpenDancers();
     buy->ClickCharaItemBuy(1);
+    buy->ConfirmPurchase();
     AwaitIdle();
     EXPECT_EQ(InfoText().rfind("Purchase item failed: you have 0 CO but this costs 500 CO", 0), 0u) << InfoText();
     EXPECT_NE(InfoText().find("InsufficientFunds"), std::string::npos);
@@ -289,6 +335,7 @@ TEST_F(ShopWithOtherDancerName, AFailedGrantLeavesTheCoinsSpentAndTheDancerLocke
     OpenDancers();
     ASSERT_EQ(Offers().at(1)->GetID(), "jaz");
     buy->ClickCharaItemBuy(1);
+    buy->ConfirmPurchase();
     AwaitIdle();
     EXPECT_EQ(InfoText().rfind("Grant character failed", 0), 0u) << InfoText();
     EXPECT_NE(InfoText().find("CharacterNameMismatch"), std::string::npos) << InfoText();
