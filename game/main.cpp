@@ -110,6 +110,14 @@ int main(int argc, char** argv) {
         if (services.Start(Paths::DataDir(), Paths::ContentDir(), settings.socialAppId, error)) {
             backendUrl = services.BackendUrl();
             if (graphUrl.empty()) graphUrl = services.SocialUrl();
+            // The menu's links open the embedded social network's pages unless set otherwise.
+            EmbeddedServices::Links links{settings.studioPageUrl, settings.votePostUrl, settings.promotedGame1Url,
+                                          settings.promotedGame2Url};
+            services.FillEmptyLinks(links);
+            settings.studioPageUrl = links.studioPage;
+            settings.votePostUrl = links.votePost;
+            settings.promotedGame1Url = links.promotedGame1;
+            settings.promotedGame2Url = links.promotedGame2;
         } else {
             Log::Error("{}", error);
         }

@@ -10,6 +10,7 @@
 #include "engine/core/Log.h"
 #include "services/common/ServerSettings.h"
 #include "services/host/ServiceHost.h"
+#include "services/social/SocialPages.h"
 
 namespace bs {
 
@@ -83,6 +84,21 @@ std::string EmbeddedServices::BackendUrl() const {
 
 std::string EmbeddedServices::SocialUrl() const {
     return host ? host->SocialUrl() : "";
+}
+
+EmbeddedServices::Links EmbeddedServices::LinkUrls() const {
+    if (!host) return {};
+    const std::string base = host->SocialUrl();
+    return {base + SocialPages::studioPath, base + SocialPages::votePostPath, base + SocialPages::promotedGame1Path,
+            base + SocialPages::promotedGame2Path};
+}
+
+void EmbeddedServices::FillEmptyLinks(Links& links) const {
+    const Links own = LinkUrls();
+    for (auto [mine, embedded] : {std::pair{&links.studioPage, &own.studioPage}, std::pair{&links.votePost, &own.votePost},
+                                  std::pair{&links.promotedGame1, &own.promotedGame1},
+                                  std::pair{&links.promotedGame2, &own.promotedGame2}})
+        if (mine->empty()) *mine = *embedded;
 }
 
 }  // namespace bs
