@@ -361,22 +361,38 @@ ExitS* BuildExitDialog(Node* canvas) {
 }
 
 CreditS* BuildCredits(Node* canvas) {
-    UiKit::Panel p = UiKit::MakePanel(canvas, "CreditS", "CREDITS", {1000, 780});
+    UiKit::Panel p = UiKit::MakePanel(canvas, "CreditS", "CREDITS", {1100, 900});
     auto* credit = p.root->AddBehaviour<CreditS>();
     p.close->AddListener([credit] { credit->ClickClose(); });
     TextResource text;
     text.Load("credits.json");
     const JsonNode doc = JsonNode::Parse(text.Text());
     UiKit::Label(p.body, "Studio", doc["studio"].AsText(), 52, Text::FontFace::Title, UiKit::gold, {0, 0},
-                 {920, 70}, Text::HAlign::Center);
-    const JsonNode list = doc["list"];
-    const int count = std::min(list.Count(), 10);
-    for (int i = 0; i < count; ++i) {
-        const float y = 100 + static_cast<float>(i) * 58;
-        UiKit::Label(p.body, "Role", list[static_cast<size_t>(i)]["role"].AsText(), 26, Text::FontFace::Title,
-                     UiKit::magenta, {0, y}, {440, 50}, Text::HAlign::Right);
-        UiKit::Label(p.body, "Name", list[static_cast<size_t>(i)]["name"].AsText(), 26, Text::FontFace::Body,
-                     UiKit::white, {470, y}, {450, 50});
+                 {1020, 70}, Text::HAlign::Center);
+    // The whole list scrolls under the studio's name: the roles, then the libraries and fonts
+    // with their licences, a heading where a section begins.
+    ScrollView* list = UiKit::ScrollList(p.body, "List", "Lines", {0, 84}, {1020, 660});
+    list->content->size.x = 980;
+    const JsonNode lines = doc["list"];
+    float y = 0;
+    std::string section;
+    for (int i = 0; i < lines.Count(); ++i) {
+        const JsonNode line = lines[static_cast<size_t>(i)];
+        const std::string heading = line["section"].AsText();
+        if (!heading.empty() && heading != section) {
+            section = heading;
+            if (y > 0) y += 18;
+            Node* head = UiKit::Place(list->content, "Section", {0, y}, {980, 44});
+            UiKit::Label(head, "Text", heading, 30, Text::FontFace::Title, UiKit::cyan, {0, 0}, {980, 44},
+                         Text::HAlign::Center);
+            y += 52;
+        }
+        Node* row = UiKit::Place(list->content, "Line", {0, y}, {980, 46});
+        UiKit::Label(row, "Role", line["role"].AsText(), 26, Text::FontFace::Title, UiKit::magenta, {0, 0},
+                     {470, 46}, Text::HAlign::Right);
+        UiKit::Label(row, "Name", line["name"].AsText(), 26, Text::FontFace::Body, UiKit::white, {500, 0},
+                     {480, 46});
+        y += 50;
     }
     return credit;
 }
