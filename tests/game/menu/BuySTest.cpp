@@ -8,6 +8,7 @@
 #include "engine/ui/Image.h"
 #include "menu/BuyS.h"
 #include "menu/CharaShopItemS.h"
+#include "menu/CoinShopItemS.h"
 #include "menu/MenuS.h"
 #include "platform/InAppStoreLocal.h"
 #include "platform/InAppStoreOverlay.h"
@@ -123,6 +124,25 @@ TEST_F(ShopPanel, BuyingADancerSpendsTheReportedPriceOwnsItAndStoresTheOwnedList
     EXPECT_TRUE(granted);
     EXPECT_EQ(Requests("/v1/player/data"), 1);
     MaybeShoot("shop-dancers-bought");
+}
+
+// Each coin pack shows its own picture: a pile that grows with the coins it holds.
+TEST_F(ShopPanel, EveryCoinPackShowsAPileThatGrowsWithThePack) {
+    Node* page = buy->rectCont->Child(0);
+    int previousCoins = 0, previousPile = 0;
+    ASSERT_GE(page->ChildCount(), 2u);
+    for (size_t i = 0; i < page->ChildCount(); ++i) {
+        auto* pack = page->Child(i)->Get<CoinShopItemS>();
+        ASSERT_NE(pack, nullptr);
+        Node* pile = page->Child(i)->Find("Pile");
+        ASSERT_NE(pile, nullptr);
+        const int coins = static_cast<int>(pile->ChildCount());
+        EXPECT_EQ(coins, CoinShopItemS::PileSize(pack->coins));
+        EXPECT_GT(pack->coins, previousCoins);
+        EXPECT_GT(coins, previousPile) << pack->productId;
+        previousCoins = pack->coins;
+        previousPile = coins;
+    }
 }
 
 TEST_F(ShopPanel, TooFewCoinsPlaysTheRefusalAndSendsNothing) {
