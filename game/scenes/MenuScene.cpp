@@ -331,28 +331,56 @@ CharaSelectS* BuildCharaPanel(Node* canvas) {
     return chara;
 }
 
+// The cover of a promoted game, drawn from plates: Neon Drift's night road under a low sun, Tile
+// Tempo's floor of lit tiles.
+void DrawNeonDriftCover(Node* art) {
+    auto* sky = UiKit::Plate(art, UiKit::cyan, 24);
+    sky->gradient = true;
+    sky->gradientTop = Color::Hex(0x2B1656);
+    sky->gradientBottom = Color::Hex(0xFF3CAC);
+    UiKit::Plate(UiKit::Place(art, "Sun", {36, 18}, {48, 48}), UiKit::gold, 24);
+    // The road narrows towards the horizon; its lane marks in cyan.
+    UiKit::Plate(UiKit::Place(art, "Road", {10, 70}, {100, 44}), UiKit::outline.WithAlpha(0.85f), 6);
+    for (int i = 0; i < 3; ++i)
+        UiKit::Plate(UiKit::Place(art, "Lane", {56.0f - 2 * i, 76.0f + 12 * i}, {8.0f + 4 * i, 6}), UiKit::cyan, 2);
+    Node* car = UiKit::Place(art, "Car", {30, 86}, {44, 18});
+    UiKit::Plate(car, UiKit::lime, 8);
+    UiKit::Plate(UiKit::Place(car, "Glow", {-6, 14}, {56, 6}), UiKit::cyan.WithAlpha(0.7f), 3);
+}
+
+void DrawTileTempoCover(Node* art) {
+    auto* floor = UiKit::Plate(art, UiKit::backgroundBottom, 24);
+    floor->outlineWidth = 2;
+    floor->outlineColor = UiKit::lime.WithAlpha(0.6f);
+    const Color lit[] = {UiKit::lime, UiKit::gold, UiKit::magenta, UiKit::cyan, UiKit::violet};
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col) {
+            const int k = (row * 3 + col * 2) % 5;
+            const bool on = (row + col) % 2 == 0;
+            UiKit::Plate(UiKit::Place(art, "Tile", {14.0f + 32 * col, 14.0f + 32 * row}, {28, 28}),
+                         on ? lit[k] : lit[k].WithAlpha(0.25f), 6);
+        }
+}
+
 ExitS* BuildExitDialog(Node* canvas) {
-    UiKit::Panel p = UiKit::MakePanel(canvas, "ExitS", "LEAVE THE PARTY?", {1000, 640}, false);
+    UiKit::Panel p = UiKit::MakePanel(canvas, "ExitS", "LEAVE THE PARTY?", {1000, 640});
     auto* exit = p.root->AddBehaviour<ExitS>();
+    // The round close button of the header: the same as STAY.
+    p.close->AddListener([exit] { exit->ClickNO(); });
     UiKit::Label(p.body, "Ask", "The stage will wait for you. Before you go, meet our other games:", 30,
                  Text::FontFace::Body, UiKit::secondary, {0, 0}, {920, 80}, Text::HAlign::Center);
-    auto promoted = [&](const char* name, const char* title, const char* line, float x, Color accent) {
+    auto promoted = [&](const char* name, const char* title, const char* line, float x, Color accent,
+                        void (*cover)(Node*)) {
         Node* card = UiKit::Place(p.body, name, {x, 100}, {440, 220});
         UiKit::Glass(card, 16)->outlineColor = accent;
-        Node* art = UiKit::Place(card, "Art", {24, 30}, {120, 120});
-        auto* img = UiKit::Plate(art, accent.WithAlpha(0.35f), 24);
-        img->gradient = true;
-        img->gradientTop = accent;
-        img->gradientBottom = UiKit::backgroundBottom;
-        UiKit::Label(art, "Glyph", std::string(1, title[0]), 64, Text::FontFace::Title, UiKit::white, {0, 0},
-                     {120, 120}, Text::HAlign::Center);
+        cover(UiKit::Place(card, "Art", {24, 50}, {120, 120}));
         UiKit::Label(card, "Title", title, 36, Text::FontFace::Title, UiKit::white, {164, 40}, {256, 48});
         UiKit::Label(card, "Line", line, 24, Text::FontFace::Body, UiKit::secondary, {164, 92}, {256, 64});
         UiKit::Label(card, "Store", "GET IT", 24, Text::FontFace::Title, accent, {164, 160}, {256, 34});
         return card->AddBehaviour<Button>();
     };
-    exit->mgBtn0 = promoted("Game1", "Neon Drift", "Race the night city", 0, UiKit::cyan);
-    exit->mgBtn1 = promoted("Game2", "Tile Tempo", "A puzzle on the beat", 480, UiKit::lime);
+    exit->mgBtn0 = promoted("Game1", "Neon Drift", "Race the night city", 0, UiKit::cyan, DrawNeonDriftCover);
+    exit->mgBtn1 = promoted("Game2", "Tile Tempo", "A puzzle on the beat", 480, UiKit::lime, DrawTileTempoCover);
     exit->OkBtn = WideButton(p.body, "OkBtn", "QUIT", {0, 360}, {440, 110}, UiKit::magenta);
     exit->NoBtn = WideButton(p.body, "NoBtn", "STAY", {480, 360}, {440, 110}, UiKit::cyan);
     exit->mgUrl0 = MenuScene::Config().promotedGame1Url;
