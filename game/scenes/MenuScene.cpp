@@ -227,6 +227,12 @@ void BuildCoins(Engine& engine, Node* canvas, MenuS* menu) {
     menu->coinT->node->pivot = {0, 0.5f};
     menu->coinT->node->anchoredPosition = {100, 48};
 
+    // The coins that arrive rise from the counter as "+N".
+    Node* gain = UiKit::Place(pill, "Gain", {100, 86}, {230, 64});
+    menu->coinGainT = UiKit::Write(gain, "", 48, Text::FontFace::Title, UiKit::lime, Text::HAlign::Left, 3);
+    menu->coinGainFrom = gain->anchoredPosition;
+    gain->SetActive(false);
+
     Node* plus = UiKit::Place(pill, "Buy", {350, 12}, {72, 72});
     UiKit::Plate(plus, UiKit::lime, 36);
     menu->buyBtn = plus->AddBehaviour<Button>();
