@@ -138,6 +138,11 @@ int main(int argc, char** argv) {
         Log::Error("cannot start: {}", error);
         return 1;
     }
+    // A track or dancer past the catalog is refused like any other value out of range.
+    if (!GameScene::CheckMatch(settings, error)) {
+        std::fprintf(stderr, "beatstage: %s\n", error.c_str());
+        return 2;
+    }
     Scenes::RegisterAll(engine);
     // The match scene takes the input offset and key names, and the match --track and --dancer ask for.
     GameScene::ApplySettings(settings);

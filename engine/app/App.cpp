@@ -191,7 +191,10 @@ void App::PumpEvents(InputSystem& input, double frameStart, double frameEnd, uin
 bool App::SaveScreenshot(const Engine& engine, const std::string& path) {
     if (!fonts) return false;
     try {
-        RendererSurface frame(kScreenshotWidth, kScreenshotHeight, *fonts);
+        int w = settings.windowWidth, h = settings.windowHeight;
+        // Windowed, the picture is what the window shows; headless, the size asked for.
+        if (window) window->OutputSize(w, h);
+        RendererSurface frame(std::max(1, w), std::max(1, h), *fonts);
         frame.Render(engine);
         std::string error;
         if (!frame.SavePng(path, error)) {
@@ -252,8 +255,8 @@ int App::Run(Engine& engine) {
             window->OutputSize(w, h);
             Screen::SetWindowSize(w, h);
         } else {
-            // The headless frame is the screenshot's frame.
-            Screen::SetWindowSize(kScreenshotWidth, kScreenshotHeight);
+            // The headless frame is the screenshot's frame: --width by --height.
+            Screen::SetWindowSize(settings.windowWidth, settings.windowHeight);
             audio->Advance(dt);
         }
 

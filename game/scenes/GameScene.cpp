@@ -1,5 +1,7 @@
 #include "scenes/GameScene.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cctype>
 
@@ -7,6 +9,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Settings.h"
+#include "engine/core/SettingsTable.h"
 #include "engine/render/Camera.h"
 #include "engine/render/CameraTargetGroup.h"
 #include "engine/ui/Button.h"
@@ -535,6 +538,17 @@ void GameScene::ApplySettings(const Settings& settings) {
     o.inputOffsetMs = static_cast<float>(settings.inputOffsetMs);
     o.keys = {settings.keyLeft, settings.keyUp, settings.keyRight, settings.keyDown, settings.keyBeat};
     if (settings.scene == name) SetMatch(settings.track, settings.dancer);
+}
+
+bool GameScene::CheckMatch(const Settings& settings, std::string& error) {
+    auto check = [&](int Settings::*field, int value, size_t count) {
+        if (count == 0 || (value >= 0 && static_cast<size_t>(value) < count)) return true;
+        error = fmt::format("{} must be between 0 and {}, not {}", Settings::Table().Describe(field), count - 1, value);
+        return false;
+    };
+    const size_t tracks = ListTrack::Instance ? ListTrack::Instance->DtTrackList.size() : 0;
+    const size_t dancers = ListCharacter::Instance ? ListCharacter::Instance->DtCharacterList.size() : 0;
+    return check(&Settings::track, settings.track, tracks) && check(&Settings::dancer, settings.dancer, dancers);
 }
 
 void GameScene::SetMatch(int track, int dancer) {

@@ -125,7 +125,7 @@ quit
     EXPECT_EQ(p1["songID"], 1);
     EXPECT_EQ(p1["charaID"], 1);
     // A new player starts with no coins: everything they hold the match gave.
-    EXPECT_EQ(p1["totCoin"], match["coins"]);
+    EXPECT_EQ(p1["totCoin"], match["coinsGained"]);
     EXPECT_GT(p1["levelPlayer"].get<int>(), 1);
     EXPECT_EQ(reports1[0]["bestScores"][1], match["score"]);
 
