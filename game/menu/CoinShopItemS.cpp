@@ -33,7 +33,7 @@ CoinShopItemS* CoinShopItemS::Build(Engine& engine, Node* parent, const CoinPack
 
     // A pile that grows with the pack: rows of coins from the bottom up, each row one shorter.
     Node* pile = root->CreateChild("Pile");
-    pile->anchoredPosition = {0, -100};
+    pile->anchoredPosition = {0, -128};
     pile->size = {260, 200};
     const int count = PileSize(pack.coins);
     const auto picture = Assets::Of(engine).Picture("pict/coin.png");

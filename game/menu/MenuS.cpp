@@ -98,7 +98,7 @@ void MenuS::ShowCoinGain(int val) {
     n->anchoredPosition = coinGainFrom;
     n->scale = Vec3::One() * 0.6f;
     TweenScale(n, 1, 0.3f).SetEase(Ease::OutBack);
-    TweenAnchoredY(n, coinGainFrom.y - 70, coinGainSeconds).SetEase(Ease::OutCubic);
+    TweenAnchoredY(n, coinGainFrom.y - 50, coinGainSeconds).SetEase(Ease::OutCubic);
     TweenFade(coinGainT, 0, 0.5f).SetDelay(coinGainSeconds - 0.5f).OnComplete([n] { n->SetActive(false); });
 }
 

@@ -11,6 +11,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectClip.h"
 #include "engine/ui/RectLayout.h"
 #include "engine/ui/Text.h"
 #include "ui/ModalCard.h"
@@ -149,6 +150,7 @@ void AdvertOverlay::BuildPromotion(Node* screen, int which) {
                                  {"TILE TEMPO", "A puzzle on the beat", UiLook::lime, TileScene}};
     const Game& game = games[which % 2];
     Node* art = At(screen, "Art", {20, 20}, {400, 290});
+    art->AddBehaviour<RectClip>();  // the moving parts stay inside the picture
     game.scene(art);
     ModalCard::AddText(screen, "Game", game.title, 64, Text::FontFace::Title, game.accent, {210, -90}, {420, 80}, 3);
     ModalCard::AddText(screen, "Tagline", game.tagline, 32, Text::FontFace::Body, UiLook::white, {210, -25},

@@ -227,9 +227,9 @@ void BuildCoins(Engine& engine, Node* canvas, MenuS* menu) {
     menu->coinT->node->pivot = {0, 0.5f};
     menu->coinT->node->anchoredPosition = {100, 48};
 
-    // The coins that arrive rise from the counter as "+N".
-    Node* gain = UiKit::Place(pill, "Gain", {100, 86}, {230, 64});
-    menu->coinGainT = UiKit::Write(gain, "", 48, Text::FontFace::Title, UiKit::lime, Text::HAlign::Left, 3);
+    // The coins that arrive rise as "+N" just left of the counter, clear of its number.
+    Node* gain = UiKit::Place(pill, "Gain", {-210, 26}, {190, 64});
+    menu->coinGainT = UiKit::Write(gain, "", 48, Text::FontFace::Title, UiKit::lime, Text::HAlign::Right, 3);
     menu->coinGainFrom = gain->anchoredPosition;
     gain->SetActive(false);
 
