@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "engine/ui/Button.h"
@@ -179,13 +180,19 @@ void InputSystem::Collect(Walk& walk, const Node& node, const RectLayout::Placem
     if (scroll) scrollHits.push_back({order, walk.order, scroll});
 }
 
-Behaviour* InputSystem::TargetAt(Vec2 point) const {
+std::optional<InputSystem::Walk> InputSystem::Gather(Walk walk) const {
     const Engine* e = engine ? engine : Engine::Current();
-    if (!e) return nullptr;
+    if (!e) return std::nullopt;
     hits.clear();
     scrollHits.clear();
-    Walk walk{true, point, {}};
     Collect(walk, *e->Root(), RectLayout::Root(), false);
+    return walk;
+}
+
+Behaviour* InputSystem::TargetAt(Vec2 point) const {
+    const auto done = Gather({true, point, {}});
+    if (!done) return nullptr;
+    const Walk& walk = *done;
     for (auto it = hits.rbegin(); it != hits.rend() && it->order >= walk.groupOrder; ++it) {
         if (!it->target) return nullptr;  // a graphic on top takes the press
         if (it->pressable) return it->target;
@@ -194,24 +201,19 @@ Behaviour* InputSystem::TargetAt(Vec2 point) const {
 }
 
 Button* InputSystem::ButtonForAction(std::string_view action) const {
-    const Engine* e = engine ? engine : Engine::Current();
-    if (!e || action.empty()) return nullptr;
-    hits.clear();
-    scrollHits.clear();
-    Walk walk{false, {}, action};
-    Collect(walk, *e->Root(), RectLayout::Root(), false);
+    if (action.empty()) return nullptr;
+    const auto done = Gather({false, {}, action});
+    if (!done) return nullptr;
+    const Walk& walk = *done;
     for (auto it = hits.rbegin(); it != hits.rend() && it->order >= walk.groupOrder; ++it)
         if (it->pressable) return static_cast<Button*>(it->target);
     return nullptr;
 }
 
 ScrollView* InputSystem::ScrollAt(Vec2 point) const {
-    const Engine* e = engine ? engine : Engine::Current();
-    if (!e) return nullptr;
-    hits.clear();
-    scrollHits.clear();
-    Walk walk{true, point, {}};
-    Collect(walk, *e->Root(), RectLayout::Root(), false);
+    const auto done = Gather({true, point, {}});
+    if (!done) return nullptr;
+    const Walk& walk = *done;
     // The topmost view under the point, unless something drawn after its subtree takes the press.
     for (auto it = scrollHits.rbegin(); it != scrollHits.rend(); ++it) {
         if (it->order < walk.groupOrder) break;
@@ -236,14 +238,9 @@ ScrollView* InputSystem::TopScroll(int groupOrder) const {
 }
 
 ScrollView* InputSystem::ScrollForKeys() const {
-    const Engine* e = engine ? engine : Engine::Current();
-    if (!e) return nullptr;
-    hits.clear();
-    scrollHits.clear();
     // An action no button carries: the walk only gathers the groups and the scroll views.
-    Walk walk{false, {}, "\x01scroll"};
-    Collect(walk, *e->Root(), RectLayout::Root(), false);
-    return TopScroll(walk.groupOrder);
+    const auto done = Gather({false, {}, "\x01scroll"});
+    return done ? TopScroll(done->groupOrder) : nullptr;
 }
 
 void InputSystem::Focus(InputField* field) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -139,6 +140,8 @@ private:
     ScrollView* TopScroll(int groupOrder) const;
     void Collect(Walk& walk, const Node& node, const RectLayout::Placement& parent,
                  bool insidePressable) const;
+    // One walk of the whole tree into hits and scrollHits; nothing without an engine.
+    std::optional<Walk> Gather(Walk walk) const;
 
     Engine* engine = nullptr;
     std::vector<Event> queued;
