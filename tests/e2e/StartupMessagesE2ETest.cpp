@@ -55,8 +55,11 @@ TEST(StartupMessages, ATrackOrDancerOutsideTheCatalogIsRefusedTheSameWay) {
 TEST(StartupMessages, WithoutASoundDeviceOnlyTheGamesOwnLineIsShown) {
     int status = 0;
     const std::string shot = (std::filesystem::temp_directory_path() / "bs-startup-messages" / "shot.png").string();
+    // A window is needed for the sound device to be tried at all; the offscreen video's GL driver
+    // is unloaded at exit with its caches, which a leak check of the sanitizer build cannot tell
+    // from ours (its frames have no module left), so this run does not check leaks.
     const std::string out =
-        RunGame("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=alsa AUDIODEV=nonexistent-card",
+        RunGame("ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=alsa AUDIODEV=nonexistent-card",
                 "--scene GameS --screenshot " + shot + " --at 0.1", status);
     EXPECT_EQ(status, 0) << out;
     std::istringstream lines(out);
