@@ -196,3 +196,50 @@ TEST_F(ScrollViewTest, AButtonBoundToTheKeyAndAPanelOverTheListKeepTheListStill)
 }
 
 }  // namespace
+
+namespace {
+
+// A sideways strip (the shop's offers): the wheel and a drag move it along x, and the arrow keys
+// step through it one item at a time whichever arrow is pressed along the strip.
+TEST(ScrollViewStrip, AHorizontalStripScrollsSidewaysAndItsKeysStepOneByOne) {
+    Engine engine;
+    InputSystem& input = InputSystem::Ensure(engine);
+    Node* viewport = PlaceTopLeft(engine.CreateNode("Strip"), {100, 100}, {700, 300});
+    Node* content = PlaceTopLeft(viewport->CreateChild("Offers"), {0, 0}, {700, 300});
+    for (int i = 0; i < 10; ++i) PlaceTopLeft(content->CreateChild("Offer"), {200.0f * i, 0}, {180, 300});
+    auto* view = viewport->AddBehaviour<ScrollView>();
+    view->content = content;
+    view->axis = ScrollView::Axis::Horizontal;
+    view->endPadding = 0;
+    engine.Step(1.0 / 60);
+    EXPECT_FLOAT_EQ(view->ContentLength(), 1980);
+    EXPECT_FLOAT_EQ(view->MaxOffset(), 1280);
+
+    input.QueueWheel(400, 250, -1, 0);
+    engine.Advance(1);
+    EXPECT_FLOAT_EQ(view->Offset(), 120);
+    EXPECT_FLOAT_EQ(content->anchoredPosition.x, -120);
+    EXPECT_FLOAT_EQ(content->anchoredPosition.y, 0);
+
+    // A drag to the left by 200 shows what lies to the right.
+    input.QueuePointerDown(600, 250, 10.0);
+    input.QueuePointerMove(500, 250, 10.1);
+    input.QueuePointerMove(400, 250, 10.2);
+    input.QueuePointerUp(400, 250, 10.6);
+    engine.Advance(1);
+    EXPECT_FLOAT_EQ(view->Offset(), 320);
+
+    view->Select(0);
+    input.QueueKeyDown("Down", 0);
+    engine.Step(1.0 / 60);
+    EXPECT_EQ(view->Selected(), 1);
+    for (int i = 0; i < 12; ++i) {
+        input.QueueKeyDown("Right", 0);
+        engine.Step(1.0 / 60);
+    }
+    EXPECT_EQ(view->Selected(), 9);
+    engine.Advance(1);
+    EXPECT_FLOAT_EQ(view->Offset(), view->MaxOffset());
+}
+
+}  // namespace
