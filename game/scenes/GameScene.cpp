@@ -460,8 +460,10 @@ ResultS* BuildResult(Node* canvas, CanvasGroup* hud) {
     // The player's block on the left, the rewards on the right.
     Node* player = UiKit::PlaceCentred(panel, "Player", {-330, 148}, {480, 210});
     UiKit::Glass(player, 16)->color = Color::Hex(0x241453, 0.9f);
-    Node* user = UiKit::PlaceCentred(player, "UserT", {0, 0}, {420, 180});
-    result->userT = UiKit::Write(user, "", 30, kBody, UiKit::white, Text::HAlign::Left, 0);
+    UiKit::Write(UiKit::PlaceCentred(player, "Caption", {-150, -80}, {140, 30}), "PLAYER", 22, kTitle,
+                 UiKit::secondary, Text::HAlign::Left, 0);
+    Node* user = UiKit::PlaceCentred(player, "UserT", {0, 16}, {420, 170});
+    result->userT = UiKit::Write(user, "", 28, kBody, UiKit::white, Text::HAlign::Left, 0);
     result->userT->vAlign = Text::VAlign::Middle;
     result->userT->lineSpacing = 1.15f;
 
