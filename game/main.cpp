@@ -113,6 +113,14 @@ int main(int argc, char** argv) {
             backendUrl = services.BackendUrl();
             if (graphUrl.empty()) graphUrl = services.SocialUrl();
             if (roomsUrl.empty()) roomsUrl = services.RoomsAddress();
+            // The menu's links open the embedded social network's pages unless set otherwise.
+            EmbeddedServices::Links links{settings.studioPageUrl, settings.votePostUrl, settings.promotedGame1Url,
+                                          settings.promotedGame2Url};
+            services.FillEmptyLinks(links);
+            settings.studioPageUrl = links.studioPage;
+            settings.votePostUrl = links.votePost;
+            settings.promotedGame1Url = links.promotedGame1;
+            settings.promotedGame2Url = links.promotedGame2;
         } else {
             Log::Error("{}", error);
         }
@@ -142,6 +150,11 @@ int main(int argc, char** argv) {
     if (!BootScene::Build(engine, app.Audio(), error)) {
         Log::Error("cannot start: {}", error);
         return 1;
+    }
+    // A track or dancer past the catalog is refused like any other value out of range.
+    if (!GameScene::CheckMatch(settings, error)) {
+        std::fprintf(stderr, "beatstage: %s\n", error.c_str());
+        return 2;
     }
     Scenes::RegisterAll(engine);
     // The match scene takes the input offset and key names, and the match --track and --dancer ask for.

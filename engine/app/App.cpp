@@ -128,10 +128,44 @@ void App::PumpEvents(InputSystem& input, double frameStart, double frameEnd, uin
                     input.QueuePointerDown(c.x, c.y, when(e.button.timestamp));
                 }
                 break;
-            case SDL_FINGERDOWN: {
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) {
+                    const Vec2 c = view.OutputToCanvas(window->WindowToOutput(
+                        {static_cast<float>(e.button.x), static_cast<float>(e.button.y)}));
+                    input.QueuePointerUp(c.x, c.y, when(e.button.timestamp));
+                }
+                break;
+            case SDL_MOUSEMOTION:
+                // Only a held button drags a list; a hovering mouse moves nothing.
+                if ((e.motion.state & SDL_BUTTON_LMASK) && e.motion.which != SDL_TOUCH_MOUSEID) {
+                    const Vec2 c = view.OutputToCanvas(window->WindowToOutput(
+                        {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)}));
+                    input.QueuePointerMove(c.x, c.y, when(e.motion.timestamp));
+                }
+                break;
+            case SDL_MOUSEWHEEL:
+                if (e.wheel.which != SDL_TOUCH_MOUSEID && e.wheel.y != 0) {
+                    int mx = 0, my = 0;
+                    SDL_GetMouseState(&mx, &my);
+                    const Vec2 c = view.OutputToCanvas(
+                        window->WindowToOutput({static_cast<float>(mx), static_cast<float>(my)}));
+                    const float notches = static_cast<float>(
+                        e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y);
+                    input.QueueWheel(c.x, c.y, notches, when(e.wheel.timestamp));
+                }
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
                 const Vec2 c = view.OutputToCanvas(
                     {e.tfinger.x * static_cast<float>(ow), e.tfinger.y * static_cast<float>(oh)});
-                input.QueuePointerDown(c.x, c.y, when(e.tfinger.timestamp));
+                const double at = when(e.tfinger.timestamp);
+                if (e.type == SDL_FINGERDOWN)
+                    input.QueuePointerDown(c.x, c.y, at);
+                else if (e.type == SDL_FINGERMOTION)
+                    input.QueuePointerMove(c.x, c.y, at);
+                else
+                    input.QueuePointerUp(c.x, c.y, at);
                 break;
             }
             case SDL_KEYDOWN: {
@@ -157,7 +191,10 @@ void App::PumpEvents(InputSystem& input, double frameStart, double frameEnd, uin
 bool App::SaveScreenshot(const Engine& engine, const std::string& path) {
     if (!fonts) return false;
     try {
-        RendererSurface frame(kScreenshotWidth, kScreenshotHeight, *fonts);
+        int w = settings.windowWidth, h = settings.windowHeight;
+        // Windowed, the picture is what the window shows; headless, the size asked for.
+        if (window) window->OutputSize(w, h);
+        RendererSurface frame(std::max(1, w), std::max(1, h), *fonts);
         frame.Render(engine);
         std::string error;
         if (!frame.SavePng(path, error)) {
@@ -218,8 +255,8 @@ int App::Run(Engine& engine) {
             window->OutputSize(w, h);
             Screen::SetWindowSize(w, h);
         } else {
-            // The headless frame is the screenshot's frame.
-            Screen::SetWindowSize(kScreenshotWidth, kScreenshotHeight);
+            // The headless frame is the screenshot's frame: --width by --height.
+            Screen::SetWindowSize(settings.windowWidth, settings.windowHeight);
             audio->Advance(dt);
         }
 

@@ -30,13 +30,12 @@ class Window;
 // Headless: no window and no video subsystem; each frame steps exactly 1/fps seconds of a
 // virtual clock, as fast as the machine runs, and advances the headless audio by the same.
 // Both: with a screenshot path, the loop runs until the engine's unscaled time reaches the
-// screenshot time, renders that frame with the software renderer on a 1920x1080 surface, writes
-// it as PNG and ends (0 when written, 1 when not).
+// screenshot time, renders that frame with the software renderer (headless at the window size
+// the settings give, --width by --height; windowed at the window's size), writes it as PNG and
+// ends (0 when written, 1 when not).
 class App {
 public:
     static constexpr double kMaxFrameSeconds = 0.1;
-    static constexpr int kScreenshotWidth = 1920;
-    static constexpr int kScreenshotHeight = 1080;
 
     explicit App(Settings settings);
     ~App();

@@ -123,6 +123,17 @@ bool UiScript::Parse(const std::string& text, std::string& error) {
                 line.seconds = defaultWaitSeconds;
             }
             if (line.path.empty()) return bad(line.op + " needs a node path");
+        } else if (line.op == "wheel") {
+            // A path, then whole notches: positive turns the wheel towards the player (further
+            // down a list), negative away.
+            const size_t last = rest.rfind(' ');
+            char* end = nullptr;
+            const std::string count = last == std::string::npos ? "" : rest.substr(last + 1);
+            const long notches = std::strtol(count.c_str(), &end, 10);
+            if (count.empty() || *end != '\0' || notches == 0) return bad("wheel needs a node path and notches");
+            line.path = Trim(rest.substr(0, last));
+            line.amount = static_cast<double>(notches);
+            line.seconds = defaultWaitSeconds;
         } else if (line.op == "wait") {
             if (!ParseSeconds(rest, line.seconds)) return bad("wait needs a number of seconds");
         } else if (line.op == "type" || line.op == "key" || line.op == "screenshot" || line.op == "print" ||
@@ -204,8 +215,21 @@ UiScript::Outcome UiScript::Run(Engine& engine, const Line& line) {
         pressSeenAt = frames;
         if (!ready) return Outcome::Waiting;
         pressTarget = nullptr;
+        // Down and up at once, as a tap: a button inside a list is clicked on the release.
         input.QueuePointerDown(centre.x, centre.y, engine.time.unscaledTime);
+        input.QueuePointerUp(centre.x, centre.y, engine.time.unscaledTime);
         Log::Debug("script line {}: press {} at ({:.0f}, {:.0f})", line.number, line.path, centre.x, centre.y);
+        return Outcome::DoneNextFrame;
+    }
+    if (op == "wheel") {
+        Node* n = ActiveNode(engine, line.path);
+        if (!n) {
+            why = FindPath(engine, line.path) ? "it is inactive" : "there is no such node";
+            return Outcome::Waiting;
+        }
+        const Vec2 centre = RectLayout::Of(*n).CanvasCenter();
+        InputSystem::Ensure(engine).QueueWheel(centre.x, centre.y, -static_cast<float>(line.amount),
+                                               engine.time.unscaledTime);
         return Outcome::DoneNextFrame;
     }
     if (op == "type") {

@@ -58,6 +58,7 @@ private:
         std::string op;
         std::string path;   // or the text, file, action
         double seconds = 0;
+        double amount = 0;  // wheel notches
     };
     enum class Outcome { Waiting, Done, DoneNextFrame };
     // A step that acted (a press, a key, typing) lets a frame pass, so its effect is seen

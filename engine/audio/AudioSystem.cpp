@@ -1,6 +1,7 @@
 #include "engine/audio/AudioSystem.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -11,6 +12,28 @@
 #include "engine/audio/AudioPlayer.h"
 
 namespace bs {
+
+namespace {
+
+void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+// Without a sound card, ALSA (which SDL loads by itself) prints its failed lookups straight to
+// stderr before SDL gives up; the player gets our one "playing silently" line instead. The
+// library is reached by name, so a machine without it needs nothing.
+void QuietAlsa() {
+    static const bool done = [] {
+        void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+        if (!alsa) return true;
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetHandler = int (*)(Handler);
+        if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(&IgnoreAlsaMessage);
+        // Kept loaded: the handler must outlive every use of the library.
+        return true;
+    }();
+    (void)done;
+}
+
+}  // namespace
 
 AudioSystem::AudioSystem(Mode requested, LogSink logSink, int frames)
     : mode(requested),
@@ -57,6 +80,7 @@ double AudioSystem::WallSeconds() {
 }
 
 bool AudioSystem::OpenDevice(std::string& why) {
+    QuietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         why = fmt::format("SDL audio did not start: {}", SDL_GetError());
         return false;

@@ -3,11 +3,14 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/ScrollView.h"
 
 namespace bs {
 
@@ -35,6 +38,18 @@ InputSystem::InputSystem(Engine* owner) : engine(owner) {
 
 void InputSystem::QueuePointerDown(float x, float y, double timestamp) {
     queued.push_back({Kind::PointerDown, {x, y}, {}, timestamp});
+}
+
+void InputSystem::QueuePointerMove(float x, float y, double timestamp) {
+    queued.push_back({Kind::PointerMove, {x, y}, {}, timestamp});
+}
+
+void InputSystem::QueuePointerUp(float x, float y, double timestamp) {
+    queued.push_back({Kind::PointerUp, {x, y}, {}, timestamp});
+}
+
+void InputSystem::QueueWheel(float x, float y, float notches, double timestamp) {
+    queued.push_back({Kind::Wheel, {x, y}, {}, timestamp, notches});
 }
 
 void InputSystem::QueueKeyDown(std::string_view keyName, double timestamp) {
@@ -127,8 +142,15 @@ void InputSystem::Collect(Walk& walk, const Node& node, const RectLayout::Placem
     const int order = walk.order++;
     const RectLayout::Placement place = node.Parent() ? RectLayout::Child(parent, node) : parent;
     bool ownsPresses = false;
+    bool clipsOut = false;
+    ScrollView* scroll = nullptr;
     for (size_t i = 0; i < node.BehaviourCount(); ++i) {
         Behaviour* b = node.BehaviourAt(i);
+        if (auto* clip = dynamic_cast<RectClip*>(b); clip && clip->Enabled()) {
+            if (walk.pointer && !place.Contains(walk.point)) clipsOut = true;
+            if (auto* view = dynamic_cast<ScrollView*>(clip); view && (!walk.pointer || !clipsOut)) scroll = view;
+            continue;
+        }
         if (auto* g = dynamic_cast<CanvasGroup*>(b)) {
             if (g->Enabled() && g->blocksRaycasts) walk.groupOrder = order;
         } else if (auto* button = dynamic_cast<Button*>(b)) {
@@ -152,16 +174,25 @@ void InputSystem::Collect(Walk& walk, const Node& node, const RectLayout::Placem
             }
         }
     }
+    if (clipsOut) return;
     for (size_t c = 0; c < node.ChildCount(); ++c)
         Collect(walk, *node.Child(c), place, insidePressable || ownsPresses);
+    if (scroll) scrollHits.push_back({order, walk.order, scroll});
+}
+
+std::optional<InputSystem::Walk> InputSystem::Gather(Walk walk) const {
+    const Engine* e = engine ? engine : Engine::Current();
+    if (!e) return std::nullopt;
+    hits.clear();
+    scrollHits.clear();
+    Collect(walk, *e->Root(), RectLayout::Root(), false);
+    return walk;
 }
 
 Behaviour* InputSystem::TargetAt(Vec2 point) const {
-    const Engine* e = engine ? engine : Engine::Current();
-    if (!e) return nullptr;
-    hits.clear();
-    Walk walk{true, point, {}};
-    Collect(walk, *e->Root(), RectLayout::Root(), false);
+    const auto done = Gather({true, point, {}});
+    if (!done) return nullptr;
+    const Walk& walk = *done;
     for (auto it = hits.rbegin(); it != hits.rend() && it->order >= walk.groupOrder; ++it) {
         if (!it->target) return nullptr;  // a graphic on top takes the press
         if (it->pressable) return it->target;
@@ -170,14 +201,46 @@ Behaviour* InputSystem::TargetAt(Vec2 point) const {
 }
 
 Button* InputSystem::ButtonForAction(std::string_view action) const {
-    const Engine* e = engine ? engine : Engine::Current();
-    if (!e || action.empty()) return nullptr;
-    hits.clear();
-    Walk walk{false, {}, action};
-    Collect(walk, *e->Root(), RectLayout::Root(), false);
+    if (action.empty()) return nullptr;
+    const auto done = Gather({false, {}, action});
+    if (!done) return nullptr;
+    const Walk& walk = *done;
     for (auto it = hits.rbegin(); it != hits.rend() && it->order >= walk.groupOrder; ++it)
         if (it->pressable) return static_cast<Button*>(it->target);
     return nullptr;
+}
+
+ScrollView* InputSystem::ScrollAt(Vec2 point) const {
+    const auto done = Gather({true, point, {}});
+    if (!done) return nullptr;
+    const Walk& walk = *done;
+    // The topmost view under the point, unless something drawn after its subtree takes the press.
+    for (auto it = scrollHits.rbegin(); it != scrollHits.rend(); ++it) {
+        if (it->order < walk.groupOrder) break;
+        const bool covered = std::any_of(hits.begin(), hits.end(), [&](const Hit& h) {
+            return h.order >= it->endOrder && (h.pressable || !h.target);
+        });
+        if (!covered) return it->view;
+    }
+    return nullptr;
+}
+
+ScrollView* InputSystem::TopScroll(int groupOrder) const {
+    // Inner lists come before their outer ones in the list: the last one drawn is the top.
+    ScrollView* top = nullptr;
+    int topOrder = -1;
+    for (const ScrollHit& h : scrollHits)
+        if (h.order >= groupOrder && h.order > topOrder && h.view->IsActiveAndEnabled()) {
+            top = h.view;
+            topOrder = h.order;
+        }
+    return top;
+}
+
+ScrollView* InputSystem::ScrollForKeys() const {
+    // An action no button carries: the walk only gathers the groups and the scroll views.
+    const auto done = Gather({false, {}, "\x01scroll"});
+    return done ? TopScroll(done->groupOrder) : nullptr;
 }
 
 void InputSystem::Focus(InputField* field) {
@@ -202,15 +265,31 @@ void InputSystem::Handle(const Event& e) {
     handling = true;
     eventTime = e.time;
     switch (e.kind) {
-        case Kind::PointerDown: {
-            Behaviour* target = TargetAt(e.point);
-            if (focused && target != focused) focused->EndEdit();
-            if (auto* button = dynamic_cast<Button*>(target))
+        case Kind::PointerDown:
+            HandlePointerDown(e);
+            break;
+        case Kind::PointerMove:
+            if (drag.view && !drag.viewLife.expired()) {
+                drag.view->DragTo(e.point, e.time);
+                if (drag.view->Travelled()) drag.target = nullptr;
+            }
+            break;
+        case Kind::PointerUp: {
+            Drag ended = std::exchange(drag, Drag{});
+            if (!ended.view || ended.viewLife.expired()) break;
+            ended.view->DragTo(e.point, e.time);
+            const bool click = !ended.view->Travelled();
+            ended.view->EndDrag(e.time);
+            if (!click || !ended.target || ended.targetLife.expired()) break;
+            if (auto* button = dynamic_cast<Button*>(ended.target))
                 button->Press();
-            else if (auto* field = dynamic_cast<InputField*>(target))
+            else if (auto* field = dynamic_cast<InputField*>(ended.target))
                 field->Select();
             break;
         }
+        case Kind::Wheel:
+            if (ScrollView* view = ScrollAt(e.point)) view->Wheel(e.amount);
+            break;
         case Kind::KeyDown:
             HandleKey(e.data);
             break;
@@ -221,6 +300,57 @@ void InputSystem::Handle(const Event& e) {
     handling = false;
 }
 
+void InputSystem::HandlePointerDown(const Event& e) {
+    Behaviour* target = TargetAt(e.point);
+    if (focused && target != focused) focused->EndEdit();
+    drag = Drag{};
+    ScrollView* view = ScrollAt(e.point);
+    const bool inView = view && (!target || target->node->IsDescendantOf(view->node));
+    if (inView) {
+        // Inside a list the press waits for the release: it may yet turn into a drag.
+        view->BeginDrag(e.point, e.time);
+        drag = {view, view->Life(), target, target ? target->Life() : std::weak_ptr<const bool>{}};
+        return;
+    }
+    if (auto* button = dynamic_cast<Button*>(target))
+        button->Press();
+    else if (auto* field = dynamic_cast<InputField*>(target))
+        field->Select();
+}
+
+bool InputSystem::ScrollKey(const std::string& key, bool pressedAButton) {
+    struct Step {
+        const char* action;
+        int dx, dy;
+    };
+    static constexpr Step steps[] = {{"left", -1, 0}, {"right", 1, 0}, {"up", 0, -1}, {"down", 0, 1}};
+    ScrollView* view = nullptr;
+    auto top = [&] { return view ? view : (view = ScrollForKeys()); };
+    if (SameName(key, "PageUp") || SameName(key, "PageDown")) {
+        if (!top()) return false;
+        const float page = view->ViewportLength() * 0.9f;
+        view->ScrollTo(view->Offset() + (SameName(key, "PageUp") ? -page : page));
+        return true;
+    }
+    if (SameName(key, "Home") || SameName(key, "End")) {
+        if (!top()) return false;
+        view->ScrollTo(SameName(key, "Home") ? 0 : view->MaxOffset());
+        return true;
+    }
+    if (pressedAButton) return false;
+    for (const Step& s : steps)
+        if (IsActionPressed(s.action) && std::any_of(KeysFor(s.action).begin(), KeysFor(s.action).end(),
+                                                      [&](const std::string& k) { return SameName(k, key); })) {
+            if (!top()) return false;
+            view->MoveSelection(s.dx, s.dy);
+            return true;
+        }
+    if (IsActionPressed("confirm") && std::any_of(KeysFor("confirm").begin(), KeysFor("confirm").end(),
+                                                   [&](const std::string& k) { return SameName(k, key); }))
+        return top() && view->PressSelected();
+    return false;
+}
+
 void InputSystem::HandleKey(const std::string& key) {
     if (focused) {
         if (SameName(key, "Backspace"))
@@ -229,6 +359,7 @@ void InputSystem::HandleKey(const std::string& key) {
             focused->EndEdit();
         return;
     }
+    bool pressedButton = false;
     for (size_t i = 0; i < bindings.size(); ++i) {
         const Binding& b = bindings[i];
         if (std::none_of(b.keys.begin(), b.keys.end(),
@@ -237,12 +368,17 @@ void InputSystem::HandleKey(const std::string& key) {
         if (!IsActionPressed(b.action)) pressedActions.push_back(b.action);
         // A listener may rebind keys; hold a copy of the action's name.
         const std::string action = b.action;
-        if (Button* button = ButtonForAction(action)) button->Press();
+        if (Button* button = ButtonForAction(action)) {
+            button->Press();
+            pressedButton = true;
+        }
     }
+    ScrollKey(key, pressedButton);
 }
 
 void InputSystem::OnNodeDestroyed(Node& node) {
     if (focused && focused->node == &node) focused = nullptr;
+    if (drag.view && drag.view->node == &node) drag = Drag{};
 }
 
 }  // namespace bs

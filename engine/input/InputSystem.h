@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@ namespace bs {
 
 class Button;
 class InputField;
+class ScrollView;
 
 // Presses and keys, from the app layer to the interface. The app layer queues events between
 // frames (canvas coordinates, timestamps in seconds on the engine's unscaled clock, i.e. the
@@ -31,6 +33,14 @@ class InputField;
 //    over as if absent.
 // A press that is not on the focused InputField ends its editing first.
 //
+// Scroll views (ScrollView): a press that lands inside one, on one of its buttons or between
+// them, starts a drag; the button is clicked when the pointer goes up having travelled less than
+// the view's dragSlop, and not at all when it travelled further (it was a drag). A press outside
+// a RectClip's rectangle cannot reach anything inside it. The wheel scrolls the topmost scroll
+// view under the pointer; the arrow actions that press no button move the selection of the
+// topmost scroll view, and "confirm" presses its selected item; Page Up, Page Down, Home and End
+// scroll it by a page or to its ends.
+//
 // Keys: an action ("left", "up", "right", "down", "beat", "back", "confirm", ...) is bound to
 // SDL key names ("Left", "A", "Space", "Escape"; matched without regard to case). A key down
 // marks its actions as pressed this frame and presses, for each, the topmost pressable button
@@ -45,6 +55,10 @@ public:
 
     // ---- from the app layer ----
     void QueuePointerDown(float canvasX, float canvasY, double timestamp);
+    void QueuePointerMove(float canvasX, float canvasY, double timestamp);
+    void QueuePointerUp(float canvasX, float canvasY, double timestamp);
+    // notches: positive turned away from the player (up), as SDL reports it.
+    void QueueWheel(float canvasX, float canvasY, float notches, double timestamp);
     void QueueKeyDown(std::string_view keyName, double timestamp);
     void QueueKeyDown(int32_t sdlKeycode, double timestamp);
     void QueueTextInput(std::string_view utf8, double timestamp);
@@ -75,6 +89,10 @@ public:
     Behaviour* TargetAt(Vec2 canvasPoint) const;
     // The button a key of the action would press, or null.
     Button* ButtonForAction(std::string_view action) const;
+    // The scroll view a drag or the wheel at the point would move, or null.
+    ScrollView* ScrollAt(Vec2 canvasPoint) const;
+    // The scroll view the keys would move: the topmost one no touch-taking group covers.
+    ScrollView* ScrollForKeys() const;
 
     InputField* Focused() const override { return focused; }
     // Moves the keyboard focus; the field that had it ends its edit. Used by InputField.
@@ -84,12 +102,25 @@ public:
     void OnNodeDestroyed(Node& node) override;
 
 private:
-    enum class Kind { PointerDown, KeyDown, Text };
+    enum class Kind { PointerDown, PointerMove, PointerUp, Wheel, KeyDown, Text };
     struct Event {
         Kind kind;
         Vec2 point;
         std::string data;  // key name or text
         double time;
+        float amount = 0;  // wheel notches
+    };
+    struct ScrollHit {
+        int order;
+        int endOrder;  // the first order after its subtree
+        ScrollView* view;
+    };
+    // A press inside a scroll view, until the pointer goes up.
+    struct Drag {
+        ScrollView* view = nullptr;
+        std::weak_ptr<const bool> viewLife;
+        Behaviour* target = nullptr;  // the button or field pressed on, if any
+        std::weak_ptr<const bool> targetLife;
     };
     struct Hit {
         int order;
@@ -104,8 +135,13 @@ private:
 
     void Handle(const Event& e);
     void HandleKey(const std::string& key);
+    void HandlePointerDown(const Event& e);
+    bool ScrollKey(const std::string& key, bool pressedAButton);
+    ScrollView* TopScroll(int groupOrder) const;
     void Collect(Walk& walk, const Node& node, const RectLayout::Placement& parent,
                  bool insidePressable) const;
+    // One walk of the whole tree into hits and scrollHits; nothing without an engine.
+    std::optional<Walk> Gather(Walk walk) const;
 
     Engine* engine = nullptr;
     std::vector<Event> queued;
@@ -116,6 +152,8 @@ private:
     bool handling = false;
     double eventTime = 0;
     mutable std::vector<Hit> hits;  // reused between walks
+    mutable std::vector<ScrollHit> scrollHits;
+    Drag drag;
 };
 
 }  // namespace bs

@@ -17,6 +17,7 @@
 #include "engine/render/StageDrawable.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectClip.h"
 #include "engine/ui/Text.h"
 
 namespace bs {
@@ -199,8 +200,36 @@ void Renderer::WalkInterface(const Node& node, const RectLayout::Placement& pare
                 DrawLabel(text->text, label, placement);
             }
         }
-        WalkInterface(*child, placement, tint);
+        if (auto* clip = child->Get<RectClip>(); clip && clip->Enabled())
+            WalkClipped(*child, placement, tint);
+        else
+            WalkInterface(*child, placement, tint);
     }
+}
+
+void Renderer::WalkClipped(const Node& node, const RectLayout::Placement& placement, Color tint) {
+    // The children only inside the node's drawn rectangle, within whatever clip holds already.
+    Flush();
+    SDL_Rect before{};
+    const bool hadClip = SDL_RenderIsClipEnabled(sdl);
+    if (hadClip) SDL_RenderGetClipRect(sdl, &before);
+    const Rect r = placement.CanvasBounds();
+    const Affine2 toOutput = view.CanvasTransform();
+    const Vec2 a = toOutput.Apply({r.x, r.y}), b = toOutput.Apply({r.x + r.w, r.y + r.h});
+    SDL_Rect clip{static_cast<int>(std::floor(a.x)), static_cast<int>(std::floor(a.y)), 0, 0};
+    clip.w = std::max(0, static_cast<int>(std::ceil(b.x)) - clip.x);
+    clip.h = std::max(0, static_cast<int>(std::ceil(b.y)) - clip.y);
+    if (hadClip) {
+        SDL_Rect both{};
+        if (!SDL_IntersectRect(&before, &clip, &both)) both = {clip.x, clip.y, 0, 0};
+        clip = both;
+    }
+    if (clip.w > 0 && clip.h > 0) {
+        SDL_RenderSetClipRect(sdl, &clip);
+        WalkInterface(node, placement, tint);
+        Flush();
+    }
+    SDL_RenderSetClipRect(sdl, hadClip ? &before : nullptr);
 }
 
 // ---- submitting ----------------------------------------------------------------------------

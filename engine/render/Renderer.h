@@ -40,7 +40,8 @@ class StageDrawable;
 //     on top), skipping inactive nodes and fully transparent groups, each Image and Text in its
 //     node's drawn rectangle (RectLayout) with the canvas groups' opacity multiplied in, and
 //     particle effects on interface nodes in their place in that order. A Button's node is
-//     drawn at its pressed scale and its own graphics in its pressed or disabled tint.
+//     drawn at its pressed scale and its own graphics in its pressed or disabled tint. The
+//     children of a node with a RectClip are drawn only inside its drawn rectangle.
 // Stage and interface are clipped to the canvas, so the bars stay clean.
 //
 // The immediate drawing calls (FillCircle, FillCapsule, ...) take canvas pixels and go
@@ -142,6 +143,8 @@ private:
     };
 
     void WalkInterface(const Node& node, const RectLayout::Placement& parent, Color parentTint);
+    // The node's children, clipped to its drawn rectangle (RectClip).
+    void WalkClipped(const Node& node, const RectLayout::Placement& placement, Color tint);
     // Adds the mesh to the batch: consecutive draws with the same texture and blending go to SDL
     // as one geometry call, in order (a software rasteriser pays per call, not per triangle).
     void Submit(SDL_Texture* texture, bool additive);

@@ -53,15 +53,17 @@ std::string AutoPlay::BuildResultLine(const GameM& g) {
     nlohmann::ordered_json counts{{"perfect", g.perfectCount}, {"great", g.greatCount},
                                   {"good", g.goodCount},       {"cool", g.coolCount},
                                   {"miss", g.missCount},       {"fail", g.failCount}};
+    // The match's own level and experience, and what the result awarded, under names that cannot
+    // be mixed up (the README describes the line).
     nlohmann::ordered_json j{{"counts", counts},
                              {"score", g.score},
-                             {"lvl", g.lvl},
-                             {"exp", g.exp},
-                             {"miss", g.miss},
+                             {"matchLevel", g.lvl},
+                             {"matchExp", g.exp},
+                             {"missesLeft", g.miss},
                              {"won", g.miss > 0},
-                             {"coins", r ? r->coinGained : 0},
-                             {"experience", r ? r->expGained : 0},
-                             {"rating", r ? r->eloChange : 0}};
+                             {"coinsGained", r ? r->coinGained : 0},
+                             {"experienceGained", r ? r->expGained : 0},
+                             {"ratingChange", r ? r->eloChange : 0}};
     return j.dump();
 }
 

@@ -6,6 +6,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "match/GameM.h"
@@ -58,6 +59,7 @@ void ResultS::OnEnable() {
     ShowResultCountT();
     ShowUserInfoT();
     GetELORank();
+    ShowRewards();
     CallApiUpdatePlayerData();
 }
 
@@ -91,7 +93,15 @@ void ResultS::CheckHighestScore() {
     ListTrack* tracks = ListTrack::Instance;
     if (!tracks) return;
     const GlobalVarS& g = *GlobalVarS::Instance;
-    if (tracks->GetScoreTrackByID(g.songID) < g.scoreFinal) tracks->SetScoreTrackByID(g.songID);
+    beatBest = tracks->GetScoreTrackByID(g.songID) < g.scoreFinal;
+    if (beatBest) tracks->SetScoreTrackByID(g.songID);
+    if (newBestMark) {
+        newBestMark->SetActive(beatBest);
+        if (beatBest) {
+            newBestMark->scale = Vec3::One() * statusFrom;
+            TweenScale(newBestMark, 1, 0.6f).SetEase(Ease::OutBack).SetDelay(scoreSeconds);
+        }
+    }
 }
 
 void ResultS::ShowStatusResult() {
@@ -157,6 +167,28 @@ void ResultS::ShowUserInfoT() {
 void ResultS::GetELORank() {
     eloChange = RewardRules::GetELORankChange(IsWin(), Difficulty(), Counts());
     GlobalVarS::Instance->EloRank += eloChange;
+}
+
+void ResultS::ShowRewards() {
+    // Whatever the HUD still shows (the in-match level, the combo) would read as part of the card.
+    if (hudGroup) {
+        hudGroup->interactable = false;
+        TweenFade(hudGroup, 0, 0.25f);
+    }
+    const std::array<int, 3> target{expGained, coinGained, eloChange};
+    for (size_t i = 0; i < rewardT.size(); ++i) {
+        rewardShown[i] = 0;
+        Text* t = rewardT[i];
+        if (!t) continue;
+        auto write = [this, i, t](int v) {
+            rewardShown[i] = v;
+            t->text = (v < 0 ? "" : "+") + std::to_string(v);
+        };
+        write(0);
+        TweenValue(
+            t->node, [this, i] { return rewardShown[i]; }, write, target[i], rewardSeconds)
+            .SetDelay(rewardDelay + 0.25f * static_cast<float>(i));
+    }
 }
 
 void ResultS::CallApiUpdatePlayerData() {

@@ -12,6 +12,7 @@
 namespace bs {
 
 class Button;
+class CanvasGroup;
 class Image;
 class Text;
 
@@ -31,6 +32,18 @@ public:
     std::array<Color, 3> diffColors{Color::Hex(0x7CFF6B), Color::Hex(0xFFD23F), Color::Hex(0xFF3CAC)};
     Button* homeBtn = nullptr;
     Button* restartBtn = nullptr;
+
+    // The card's extras, each optional: the three reward badges (experience, coins, rating
+    // change) that count up from 0, the mark shown when this match beat the track's best score,
+    // and the match's HUD, faded out while the panel is up so nothing of it shows behind.
+    std::array<Text*, 3> rewardT{};
+    Node* newBestMark = nullptr;
+    CanvasGroup* hudGroup = nullptr;
+    static constexpr float rewardSeconds = 1.2f;
+    static constexpr float rewardDelay = 0.5f;
+    // The values the badges show now.
+    std::array<int, 3> rewardShown{};
+    bool beatBest = false;  // this showing's score beat the track's best
     int stateBtn = 0;      // which button started the coin credit: 0 home, 1 restart
     int scoreFinTemp = 0;  // the value being counted up on the score labels
 
@@ -65,6 +78,7 @@ public:
     void ShowResultCountT();
     void ShowUserInfoT();
     void GetELORank();
+    void ShowRewards();
     void CallApiUpdatePlayerData();
     void CallApiUpdateRank();
     void randAds();

@@ -6,7 +6,9 @@
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/ScrollView.h"
 #include "engine/ui/Text.h"
 #include "menu/CharaShopItemS.h"
 #include "menu/CoinShopItemS.h"
@@ -17,6 +19,8 @@
 #include "profile/GlobalVarS.h"
 #include "profile/ListCharacter.h"
 #include "sound/SoundS.h"
+#include "ui/AnimShowUI.h"
+#include "ui/UiKit.h"
 #include "startup/InfoS.h"
 
 namespace bs {
@@ -122,9 +126,13 @@ void BuyS::PlaceOffers() {
     std::vector<Node*> live;
     for (size_t i = 0; i < rectContCharaShop->ChildCount(); ++i)
         if (!rectContCharaShop->Child(i)->IsDestroyed()) live.push_back(rectContCharaShop->Child(i));
-    const float step = 340;
-    const float first = -step * (static_cast<float>(live.size()) - 1) / 2;
+    const float step = 340, width = 320;
+    const float row = step * static_cast<float>(live.size()) - (step - width);
+    const float room = rectContCharaShop->size.x;
+    // Centred while they fit; from the left edge, to be scrolled, once they do not.
+    const float first = row <= room ? -step * (static_cast<float>(live.size()) - 1) / 2 : -room / 2 + width / 2 + 10;
     for (size_t i = 0; i < live.size(); ++i) live[i]->anchoredPosition = {first + step * static_cast<float>(i), 0};
+    if (offerStrip) offerStrip->SetOffset(offerStrip->Offset());
 }
 
 void BuyS::removeCharaContItems() {
@@ -158,7 +166,51 @@ void BuyS::ClickCharaItemBuy(int i) {
         return;
     }
     PlaySfx(SoundS::sfxButton);
+    AskPurchase(*offer);
+}
+
+void BuyS::AskPurchase(const CharaShopItemS& offer) {
+    if (!confirmCont) {
+        CallApiPurchaseChara();
+        return;
+    }
+    const std::string name = offer.nameT ? offer.nameT->text : offer.GetID();
+    if (confirmT)
+        confirmT->text = name + " for " + std::to_string(offer.GetPrice()) + " coins?\nYour balance after: " +
+                         std::to_string(Var().totCoin - offer.GetPrice());
+    confirmCont->SetActive(true);
+}
+
+bool BuyS::IsAsking() const {
+    return confirmCont && confirmCont->ActiveSelf();
+}
+
+void BuyS::ConfirmPurchase() {
+    if (Var().isProgress || !charaShopTemp) return;
+    if (confirmCont) confirmCont->SetActive(false);
+    PlaySfx(SoundS::sfxButton);
     CallApiPurchaseChara();
+}
+
+void BuyS::CancelPurchase() {
+    if (confirmCont) confirmCont->SetActive(false);
+    PlaySfx(SoundS::sfxButton);
+}
+
+void BuyS::OnEnable() {
+    if (confirmCont) confirmCont->SetActive(false);
+    ChangeTabs();
+}
+
+void BuyS::LateUpdate() {
+    // The coin total moves (a pack, free coins, a purchase): the buttons follow it.
+    if (!rectContCharaShop || !GlobalVarS::Instance) return;
+    for (size_t i = 0; i < rectContCharaShop->ChildCount(); ++i) {
+        Node* child = rectContCharaShop->Child(i);
+        auto* offer = child->IsDestroyed() ? nullptr : child->Get<CharaShopItemS>();
+        if (offer && offer->GetPrice() > 0 && offer->GetBtn() && offer->GetBtn()->node->ActiveSelf())
+            offer->ShowAffordable(Var().totCoin);
+    }
 }
 
 void BuyS::CallApiPurchaseChara() {
@@ -271,12 +323,16 @@ Node* BuyS::BuildPanel(Engine& engine, Node* parent) {
     coinPage->size = {1440, 520};
     Node* charaPage = pages->CreateChild("CharaPage");
     charaPage->size = {1440, 520};
-    Node* offers = charaPage->CreateChild("Offers");
+    // The offers stand in one row that scrolls sideways once there are more than fit.
+    ScrollView* strip = UiKit::ScrollList(charaPage, "Strip", "Offers", {0, -10}, {1440, 540}, true);
+    strip->endPadding = 0;
+    Node* offers = strip->content;
     offers->size = {1440, 520};
 
     auto* buy = parts.root->AddBehaviour<BuyS>();
     buy->rectCont = pages;
     buy->rectContCharaShop = offers;
+    buy->offerStrip = strip;
     buy->btnShop = {coinTab, charaTab};
 
     const auto& packs = InAppStore::Of(engine).Packs();
@@ -288,6 +344,32 @@ Node* BuyS::BuildPanel(Engine& engine, Node* parent) {
         pack->buyBtn->AddListener([buy, productId] { buy->ClickBuyCoinPack(productId); });
     }
     parts.closeBtn->AddListener([buy] { buy->ClickClose(); });
+
+    // The question before a dancer is bought, over the whole panel.
+    Node* ask = CoinShopLook::Fill(parts.root, "Confirm");
+    auto* askGroup = ask->AddBehaviour<CanvasGroup>();
+    askGroup->blocksRaycasts = true;
+    CoinShopLook::Plate(ask, CoinShopLook::outline.WithAlpha(0.55f))->raycastTarget = true;
+    Image* card = CoinShopLook::Card(ask, "Card", {0, 0}, {760, 400});
+    card->color = CoinShopLook::glass.WithAlpha(0.97f);
+    card->cornerRadius = 24;
+    card->outlineColor = CoinShopLook::border;
+    Node* askHeader = CoinShopLook::Place(card->node, "Header", {0, 0}, {760, 96});
+    CoinShopLook::HeaderBar(askHeader, "BUY THIS DANCER?", 760, CoinShopLook::white.WithAlpha(0.95f), 88);
+    buy->confirmT = CoinShopLook::Label(card->node, "Question", "", 38, Text::FontFace::Body, CoinShopLook::white,
+                                        {0, 10}, {680, 130});
+    buy->confirmT->lineSpacing = 1.2f;
+    buy->confirmYesBtn =
+        CoinShopLook::WideButton(card->node, "Yes", "BUY", {-170, 130}, {280, 80}, CoinShopLook::magenta);
+    buy->confirmNoBtn =
+        CoinShopLook::WideButton(card->node, "No", "CANCEL", {170, 130}, {280, 80}, CoinShopLook::border);
+    buy->confirmYesBtn->AddListener([buy] { buy->ConfirmPurchase(); });
+    buy->confirmNoBtn->AddListener([buy] { buy->CancelPurchase(); });
+    auto* askPop = ask->AddBehaviour<AnimShowUI>();
+    askPop->cg = askGroup;
+    askPop->rect = card->node;
+    buy->confirmCont = ask;
+    ask->SetActive(false);
     return parts.root;
 }
 

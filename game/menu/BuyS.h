@@ -10,11 +10,15 @@ class Button;
 class CharaShopItemS;
 class Engine;
 class Node;
+class ScrollView;
+class Text;
 
 // The shop panel: a coin page (packs sold through the platform's in-app store) and a
 // character page (dancers sold for coins by the backend's store "charactershop"). Buying a
 // dancer runs purchase -> grant -> revoke the bought item -> reload the list and store the
-// owned list; a completed coin pack is credited with the server function "addCoin".
+// owned list; a completed coin pack is credited with the server function "addCoin". A dancer the
+// player can pay for is bought after one question (price, balance after); one they cannot shows
+// a dimmed button with the coins missing.
 class BuyS : public Behaviour {
 public:
     static constexpr const char* storeId = "charactershop";
@@ -23,11 +27,17 @@ public:
 
     Node* rectCont = nullptr;           // child 0 the coin page, child 1 the character page
     Node* rectContCharaShop = nullptr;  // one child per dancer offer, in store order
+    ScrollView* offerStrip = nullptr;   // optional: the offers' scroll view, whose content is rectContCharaShop
     std::vector<Button*> btnShop;       // 0 the coin tab, 1 the character tab
     std::string charaItemPref = "Menu/CharaShopItem";
     int slideTab = 0;
     int valTemp = 0;
     CharaShopItemS* charaShopTemp = nullptr;
+    // The question a purchase asks first: the dancer, the price and the balance after it.
+    Node* confirmCont = nullptr;
+    Text* confirmT = nullptr;
+    Button* confirmYesBtn = nullptr;
+    Button* confirmNoBtn = nullptr;
 
     void SetSlide(int tab) { slideTab = tab; }
     void ChangeTabs();
@@ -36,6 +46,10 @@ public:
     void CallApiGetCharaStore();
     void removeCharaContItems();
     void ClickCharaItemBuy(int i);
+    // The answers to the question: yes buys (the purchase chain), no only closes the question.
+    void ConfirmPurchase();
+    void CancelPurchase();
+    bool IsAsking() const;
     void CallApiPurchaseChara();
     void CallApiUpdateCharaOwned();
     void OnSuccessBuyCoin(int coins);
@@ -51,10 +65,12 @@ public:
 
 protected:
     void Awake() override;
-    void OnEnable() override { ChangeTabs(); }
+    void OnEnable() override;
+    void LateUpdate() override;
 
 private:
     void PlaceOffers();
+    void AskPurchase(const CharaShopItemS& offer);
     void ShowTabLook();
 };
 

@@ -31,6 +31,20 @@ void CharaSelectItemS::SetBtnText(const std::string& val) {
     if (Text* label = BtnLabel()) label->text = val;
 }
 
+void CharaSelectItemS::ShowChosen(bool chosen) {
+    shownChosen = chosen;
+    const Color lime = Color::Hex(0x7CFF6B), cyan = Color::Hex(0x2BD2FF);
+    if (pillImg) {
+        pillImg->color = chosen ? lime : cyan.WithAlpha(0.18f);
+        pillImg->outlineColor = chosen ? lime : cyan;
+    }
+    if (Text* label = BtnLabel()) label->color = chosen ? Color::Hex(0x0B0620) : Color::Hex(0xFFFFFF);
+    if (frameImg) {
+        frameImg->outlineWidth = chosen ? 4.0f : 2.0f;
+        frameImg->outlineColor = chosen ? lime : Color::Hex(0x6C4BD8);
+    }
+}
+
 void CharaSelectItemS::SetUnlocked() {
     if (lockObj) lockObj->SetActive(false);
     if (selectCont) selectCont->SetActive(true);

@@ -20,6 +20,8 @@ public:
     Button* selectBtn = nullptr;
     Node* selectCont = nullptr;  // first child holds the button label
     Node* lockObj = nullptr;
+    Image* frameImg = nullptr;  // the cell's card
+    Image* pillImg = nullptr;   // the plate behind the button label
     std::string id;
 
     Button* GetBtn() const { return selectBtn; }
@@ -31,8 +33,15 @@ public:
     void SetImg(std::shared_ptr<Texture> val);
     void SetBtnText(const std::string& val);
     void SetUnlocked();
+    // The chosen dancer's cell stands out: a filled pill and a bright frame; the others keep a
+    // plain outlined pill.
+    void ShowChosen(bool chosen);
+    bool IsShownChosen() const { return shownChosen; }
     // The label under selectCont ("Select" / "Selected"), or null.
     Text* BtnLabel() const;
+
+private:
+    bool shownChosen = false;
 };
 
 }  // namespace bs

@@ -3,6 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/ScrollView.h"
 #include "menu/CharaSelectItemS.h"
 #include "menu/MenuM.h"
 #include "online/BackendClient.h"
@@ -41,6 +42,11 @@ void CharaSelectS::OnEnable() {
                 if (auto* cell = CellAt(rectCont, i)) cell->SetUnlocked();
     }
     SetSelectChara();
+    // The keys start from the dancer who dances now, and the grid opens on that cell.
+    if (scroll) {
+        scroll->Select(Global().charaID, false);
+        scroll->Reveal(Global().charaID, false);
+    }
 }
 
 void CharaSelectS::InitBtn() {
@@ -66,7 +72,9 @@ void CharaSelectS::SetSelectChara() {
     for (size_t i = 0; i < rectCont->ChildCount(); ++i) {
         auto* cell = CellAt(rectCont, i);
         if (!cell || cell->IsLocked()) continue;
-        cell->SetBtnText(static_cast<int>(i) == Global().charaID ? "Selected" : "Select");
+        const bool chosen = static_cast<int>(i) == Global().charaID;
+        cell->SetBtnText(chosen ? "Selected" : "Select");
+        cell->ShowChosen(chosen);
     }
 }
 

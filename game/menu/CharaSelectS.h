@@ -6,6 +6,7 @@
 namespace bs {
 
 struct ErrorReport;
+class ScrollView;
 
 // The character selection: a cell per dancer of the catalog, locked or unlocked. An owned
 // dancer is chosen and stored on the backend as "charaID"; a locked one leads to the shop's
@@ -15,6 +16,7 @@ class CharaSelectS : public Behaviour {
 public:
     std::string charIPref;     // cell template: a CharaSelectItemS on its root
     Node* rectCont = nullptr;  // the cells, in catalog order
+    ScrollView* scroll = nullptr;  // optional: the grid's scroll view, whose content is rectCont
 
     void InitBtn();
     void SetSelectChara();

@@ -37,6 +37,23 @@ void CharaShopItemS::ShowOwned(bool owned) {
     if (lockMark) lockMark->SetActive(!owned);
 }
 
+void CharaShopItemS::ShowAffordable(int balance) {
+    if (!buyBtn || (balance == shownBalance && price > 0)) return;
+    shownBalance = balance;
+    const bool can = balance >= price;
+    shownAffordable = can;
+    if (auto* skin = buyBtn->node->Get<Image>()) skin->color = can ? CoinShopLook::magenta : CoinShopLook::enteredGrey.WithAlpha(0.75f);
+    if (Text* caption = buyBtn->node->GetInChildren<Text>()) {
+        caption->text = can ? "BUY" : "NEED " + std::to_string(price - balance) + " MORE";
+        caption->color = can ? CoinShopLook::white : CoinShopLook::secondary;
+    }
+}
+
+std::string CharaShopItemS::BuyCaption() const {
+    const Text* caption = buyBtn ? buyBtn->node->GetInChildren<Text>() : nullptr;
+    return caption ? caption->text : std::string();
+}
+
 void CharaShopItemS::RegisterTemplate(Engine& engine) {
     if (engine.HasTemplate(templateName)) return;
     engine.RegisterTemplate(templateName, [&engine](Node* parent) {

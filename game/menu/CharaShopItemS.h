@@ -38,9 +38,19 @@ public:
     void SetPrice(int val);
     // The owned look: no buy button, "OWNED", no padlock.
     void ShowOwned(bool owned);
+    // With the balance given: a price the player can pay shows a bright "BUY"; one they cannot a
+    // dimmed button that says how many coins are missing ("NEED 300 MORE"). It stays pressable,
+    // so a press still gets the refusal.
+    void ShowAffordable(int balance);
+    bool IsShownAffordable() const { return shownAffordable; }
+    std::string BuyCaption() const;
 
     // Registers the offer's template (a 320x470 glass card) with the engine once.
     static void RegisterTemplate(Engine& engine);
+
+private:
+    bool shownAffordable = true;
+    int shownBalance = -1;
 };
 
 }  // namespace bs

@@ -35,7 +35,7 @@ CoinShopLook::PanelParts CoinShopLook::Panel(Node* parent, const std::string& na
     header->anchorMax = {1, 0};
     header->pivot = {0.5f, 0};
     header->size = {0, 96};
-    HeaderBar(header, title, size.x, white.WithAlpha(0.95f), 86);
+    HeaderBar(header, title, size.x, white.WithAlpha(0.95f), 88);
 
     Node* close = header->CreateChild("Close");
     close->anchorMin = close->anchorMax = {1, 0.5f};

@@ -102,6 +102,7 @@ void MenuM::DisplayCoin() {
 void MenuM::UpdateCoin(int val) {
     Global().totCoin += val;
     DisplayCoin();
+    if (menuS) menuS->ShowCoinGain(val);
 }
 
 void MenuM::DisplaySongName() {

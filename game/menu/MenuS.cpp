@@ -87,6 +87,21 @@ void MenuS::DisplayCoin() {
     counterPop = TweenScale(coinT->node, 1.2f, 0.35f).SetEase(Ease::InOutBack).SetLoops(2, LoopType::Yoyo);
 }
 
+void MenuS::ShowCoinGain(int val) {
+    if (!coinGainT || val <= 0) return;
+    Node* n = coinGainT->node;
+    KillTweensOf(n);
+    KillTweensOf(coinGainT);
+    n->SetActive(true);
+    coinGainT->text = "+" + std::to_string(val);
+    coinGainT->color.a = 1;
+    n->anchoredPosition = coinGainFrom;
+    n->scale = Vec3::One() * 0.6f;
+    TweenScale(n, 1, 0.3f).SetEase(Ease::OutBack);
+    TweenAnchoredY(n, coinGainFrom.y - 50, coinGainSeconds).SetEase(Ease::OutCubic);
+    TweenFade(coinGainT, 0, 0.5f).SetDelay(coinGainSeconds - 0.5f).OnComplete([n] { n->SetActive(false); });
+}
+
 void MenuS::OnDisplayCoin() {
     if (coinT) coinT->text = std::to_string(cointTemp);
 }

@@ -38,6 +38,10 @@ public:
     Image* expImg = nullptr;  // filled to the share of the level's experience
 
     int32_t cointTemp = 0;  // the coin value the counter shows now
+    // Optional: "+N" that rises from the coin counter and fades as coins arrive.
+    Text* coinGainT = nullptr;
+    static constexpr float coinGainSeconds = 1.4f;
+    Vec2 coinGainFrom{};  // where it starts, set with coinGainT
 
     // Addresses (settings): the studio's page and its post that the vote leads to.
     std::string fbPageUrl;
@@ -50,6 +54,8 @@ public:
     void DisplayName();
     void DisplayCoin();
     void OnDisplayCoin();
+    // Coins that arrived (free coins, a pack): "+N" floats up from the counter.
+    void ShowCoinGain(int val);
     void SetShowFreeCoinBtn(bool val);
     void DisplaySong();
     void DisplayLevel();

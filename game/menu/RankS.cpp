@@ -1,5 +1,7 @@
 #include "menu/RankS.h"
 
+#include <algorithm>
+
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
@@ -30,11 +32,13 @@ void RankS::CallApiGetLeaderBoard() {
             if (!rectCont) return;
             for (size_t i = 0; i < rectCont->ChildCount(); ++i) rectCont->Child(i)->Destroy();
             if (emptyT) emptyT->node->SetActive(answer.entries.empty());
+            Layout(static_cast<int>(answer.entries.size()));
+            const float top = -rectCont->size.y / 2 + rowStep / 2;
             for (size_t i = 0; i < answer.entries.size(); ++i) {
                 Node* n = GetEngine().Instantiate(rankIPref, rectCont);
                 auto* row = n ? n->Get<RankItemS>() : nullptr;
                 if (!row) continue;
-                n->anchoredPosition = {0, -270 + 60.0f * static_cast<float>(i)};
+                n->anchoredPosition = {0, top + rowStep * static_cast<float>(i)};
                 row->SetNo(static_cast<int>(i) + 1);
                 row->Setname(answer.entries[i].displayName);
                 row->SetScore(answer.entries[i].value);
@@ -42,6 +46,20 @@ void RankS::CallApiGetLeaderBoard() {
         },
         // Silent: the panel keeps its rows and can be closed.
         [](const ErrorReport&) { Var().isProgress = false; }, this);
+}
+
+void RankS::Layout(int rowCount) {
+    // Header 96 and the body's insets (120 above, 30 below); in the body the heads (40), a gap,
+    // then the rows; two rows' room at least, for the empty message.
+    const float list = rowStep * static_cast<float>(std::max(rowCount, 2));
+    const float body = 40 + 16 + list + 10;
+    if (frameRect) frameRect->size.y = body + 150;
+    if (columnsRect) columnsRect->anchoredPosition.y = -body / 2 + 20;
+    if (rectCont) {
+        rectCont->size.y = list;
+        rectCont->anchoredPosition.y = -body / 2 + 56 + list / 2;
+        if (emptyT) emptyT->node->anchoredPosition.y = rectCont->anchoredPosition.y;
+    }
 }
 
 void RankS::ClickClose() {
@@ -56,7 +74,7 @@ void RankS::ClickClose() {
 Node* RankS::BuildPanel(Engine& engine, Node* parent) {
     Engine::BuildScope scope(engine);
     RankItemS::RegisterTemplate(engine);
-    auto parts = CoinShopLook::Panel(parent, "RankS", "LEADERBOARD", {1160, 840});
+    auto parts = CoinShopLook::Panel(parent, "RankS", "LEADERBOARD", {1160, 360});
     Node* head = parts.body->CreateChild("Columns");
     head->anchoredPosition = {0, -318};
     head->size = {1040, 40};
@@ -74,6 +92,9 @@ Node* RankS::BuildPanel(Engine& engine, Node* parent) {
     rank->emptyT = CoinShopLook::Label(parts.body, "Empty", "No ratings yet. Win a match to take the first place!", 34,
                                        Text::FontFace::Body, CoinShopLook::secondary, {0, -120}, {900, 60});
     rank->emptyT->node->SetActive(false);
+    rank->frameRect = parts.frame;
+    rank->columnsRect = head;
+    rank->Layout(0);
     parts.closeBtn->AddListener([rank] { rank->ClickClose(); });
     return parts.root;
 }

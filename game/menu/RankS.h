@@ -9,7 +9,8 @@ class Engine;
 class Node;
 class Text;
 
-// The leaderboard panel: each showing lists the top ten of the rating statistic afresh.
+// The leaderboard panel: each showing lists the top ten of the rating statistic afresh, in a
+// panel as tall as the rows it holds.
 class RankS : public Behaviour {
 public:
     static constexpr const char* statisticName = "ELO Ranking";
@@ -19,6 +20,14 @@ public:
     Node* rectCont = nullptr;
     // Shown instead of rows while nobody has a rating yet.
     Text* emptyT = nullptr;
+    // The panel's frame and column heads, which the layout sizes to the rows listed.
+    Node* frameRect = nullptr;
+    Node* columnsRect = nullptr;
+    static constexpr float rowStep = 60;
+
+    // Sizes the frame to hold rowCount rows (at least room for the empty message) and places
+    // the heads, the rows container and the rows in it.
+    void Layout(int rowCount);
 
     void CallApiGetLeaderBoard();
     void ClickClose();

@@ -1,5 +1,6 @@
 #include "menu/TrackItemS.h"
 
+#include "engine/core/Node.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "profile/ListTrack.h"
@@ -29,6 +30,19 @@ void TrackItemS::SetDiffColor(Color val) {
 
 void TrackItemS::SetScoreT(int val) {
     if (scoreT) scoreT->text = "Score: " + std::to_string(val);
+}
+
+void TrackItemS::SetCurrent(bool current) {
+    if (currentMark) currentMark->SetActive(current);
+    if (frameImg) {
+        frameImg->outlineWidth = current ? 3.0f : 2.0f;
+        frameImg->outlineColor = current ? Color::Hex(0xFF3CAC) : Color::Hex(0x6C4BD8);
+        frameImg->color = current ? Color::Hex(0x3A1F78, 0.95f) : Color::Hex(0x241453, 0.9f);
+    }
+}
+
+bool TrackItemS::IsCurrent() const {
+    return currentMark && currentMark->ActiveSelf();
 }
 
 int TrackItemS::GetDifficulty() const {

@@ -3,6 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/ScrollView.h"
 #include "menu/MenuM.h"
 #include "menu/TrackItemS.h"
 #include "profile/GlobalVarS.h"
@@ -13,6 +14,18 @@ namespace bs {
 
 void TrackS::OnEnable() {
     if (!isBuilt) BuildRows();
+    ShowCurrent();
+}
+
+void TrackS::ShowCurrent() {
+    if (!rectCont || !GlobalVarS::Instance) return;
+    const int current = GlobalVarS::Instance->songID;
+    for (size_t i = 0; i < rectCont->ChildCount(); ++i)
+        if (auto* item = rectCont->Child(i)->Get<TrackItemS>()) item->SetCurrent(static_cast<int>(i) == current);
+    if (scroll) {
+        scroll->Select(current, false);
+        scroll->Reveal(current, false);
+    }
 }
 
 void TrackS::BuildRows() {

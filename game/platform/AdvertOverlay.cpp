@@ -11,9 +11,11 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectClip.h"
 #include "engine/ui/RectLayout.h"
 #include "engine/ui/Text.h"
 #include "ui/ModalCard.h"
+#include "ui/UiLook.h"
 
 namespace bs {
 
@@ -47,7 +49,7 @@ AdvertOverlay* AdvertOverlay::Build(Engine& engine, Kind kind, float length,
     overlay->titleT = ModalCard::AddText(card, "Title", TitleOf(kind), 56, Text::FontFace::Title,
                                          Color::Hex(0xFFFFFF), {0, -250}, {1000, 80}, 3);
 
-    // The "video": the studio's logo over a screen that fills as the advert runs.
+    // The "video": a short animated card of one of the studio's promoted games, taking turns.
     Node* screen = card->CreateChild("Screen");
     screen->anchoredPosition = {0, -10};
     screen->size = {880, 330};
@@ -56,13 +58,9 @@ AdvertOverlay* AdvertOverlay::Build(Engine& engine, Kind kind, float length,
     screenImg->gradientTop = Color::Hex(0x140A2E);
     screenImg->gradientBottom = Color::Hex(0x2B1656);
     screenImg->cornerRadius = 16;
-    Node* logo = screen->CreateChild("Logo");
-    logo->size = {300, 300};
-    auto* logoImg = logo->AddBehaviour<Image>();
-    logoImg->picture = Assets::Of(engine).Picture("pict/logo.png");
-    logoImg->preserveAspect = true;
-    // The "video" breathes on the music's tempo, so the screen is plainly playing.
-    TweenScale(logo, 1.08f, 0.375f).SetEase(Ease::InOutSine).SetLoops(-1, LoopType::Yoyo).SetUnscaledTime();
+    static int shown = 0;
+    overlay->promoted = shown++ % 2;
+    BuildPromotion(screen, overlay->promoted);
 
     Node* bar = card->CreateChild("Progress");
     bar->anchoredPosition = {0, 190};
@@ -92,6 +90,79 @@ AdvertOverlay* AdvertOverlay::Build(Engine& engine, Kind kind, float length,
     return overlay;
 }
 
+namespace {
+
+Node* At(Node* parent, const char* name, Vec2 topLeft, Vec2 size) {
+    return UiLook::Place(parent, name, topLeft, size);
+}
+
+// Looping motion on real time: a paused game does not stop the advert's picture.
+Tween Loop(Tween t, LoopType type = LoopType::Yoyo) {
+    return t.SetLoops(-1, type).SetUnscaledTime();
+}
+
+// Neon Drift: a car weaving down a night road under a pulsing sun, the lane marks rushing by.
+void DriftScene(Node* art) {
+    auto* sky = UiLook::Plate(art, UiLook::magenta, 16);
+    sky->gradient = true;
+    sky->gradientTop = UiLook::backgroundTop;
+    sky->gradientBottom = UiLook::magenta;
+    Node* sun = UiLook::PlaceCentred(art, "Sun", {0, -60}, {110, 110});
+    UiLook::Plate(sun, UiLook::gold, 55);
+    Loop(TweenScale(sun, 1.12f, 0.375f).SetEase(Ease::InOutSine));
+    Node* road = At(art, "Road", {0, 170}, {400, 120});
+    UiLook::Plate(road, UiLook::outline.WithAlpha(0.92f), 0);
+    for (int i = 0; i < 3; ++i) {
+        Node* mark = At(road, "Lane", {192, 4.0f + 40 * i}, {16, 26});
+        UiLook::Plate(mark, UiLook::cyan, 4);
+        Loop(TweenAnchoredY(mark, 44.0f + 40 * i, 0.4f).SetEase(Ease::Linear), LoopType::Restart);
+    }
+    Node* car = At(art, "Car", {120, 212}, {110, 46});
+    UiLook::Plate(car, UiLook::lime, 14);
+    UiLook::Plate(At(car, "Window", {26, 6}, {58, 14}), UiLook::outline.WithAlpha(0.7f), 6);
+    UiLook::Plate(At(car, "Glow", {-10, 40}, {130, 8}), UiLook::cyan.WithAlpha(0.7f), 4);
+    Loop(TweenAnchoredX(car, 180, 0.75f).SetEase(Ease::InOutSine));
+}
+
+// Tile Tempo: a floor of tiles that light one after another on the beat.
+void TileScene(Node* art) {
+    UiLook::Plate(art, UiLook::backgroundBottom, 16);
+    const Color lit[] = {UiLook::lime, UiLook::gold, UiLook::magenta, UiLook::cyan, UiLook::violet};
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 4; ++col) {
+            const int k = row * 4 + col;
+            Node* tile = At(art, "Tile", {20.0f + 95 * col, 18.0f + 88 * row}, {80, 76});
+            auto* img = UiLook::Plate(tile, lit[k % 5].WithAlpha(0.2f), 12);
+            Loop(TweenColor(img, lit[k % 5], 0.375f).SetDelay(0.125f * static_cast<float>((k * 5) % 12)));
+        }
+}
+
+}  // namespace
+
+void AdvertOverlay::BuildPromotion(Node* screen, int which) {
+    struct Game {
+        const char* title;
+        const char* tagline;
+        Color accent;
+        void (*scene)(Node*);
+    };
+    static const Game games[] = {{"NEON DRIFT", "Race the night city", UiLook::cyan, DriftScene},
+                                 {"TILE TEMPO", "A puzzle on the beat", UiLook::lime, TileScene}};
+    const Game& game = games[which % 2];
+    Node* art = At(screen, "Art", {20, 20}, {400, 290});
+    art->AddBehaviour<RectClip>();  // the moving parts stay inside the picture
+    game.scene(art);
+    ModalCard::AddText(screen, "Game", game.title, 64, Text::FontFace::Title, game.accent, {210, -90}, {420, 80}, 3);
+    ModalCard::AddText(screen, "Tagline", game.tagline, 32, Text::FontFace::Body, UiLook::white, {210, -25},
+                       {420, 50}, 0);
+    ModalCard::AddText(screen, "Sponsor", "Sponsored \u00b7 Nightmoth Studio", 22, Text::FontFace::Body,
+                       UiLook::secondary, {210, 20}, {420, 36}, 0);
+    Node* cta = UiLook::PlaceCentred(screen, "GetIt", {210, 100}, {300, 76});
+    UiLook::Plate(cta, game.accent, 38);
+    ModalCard::AddText(cta, "Text", "GET IT FREE", 34, Text::FontFace::Title, UiLook::outline, {0, 0}, {300, 76}, 0);
+    Loop(TweenScale(cta, 1.06f, 0.375f).SetEase(Ease::InOutSine));
+}
+
 void AdvertOverlay::Awake() {
     if (closeBtn) closeBtn->AddListener([this] { ClickClose(); });
     ShowProgress();
@@ -108,8 +179,11 @@ void AdvertOverlay::ShowProgress() {
     if (progressImg) progressImg->fillAmount = length > 0 ? std::fmin(elapsed / length, 1.0f) : 1.0f;
     if (!countdownT) return;
     const int left = static_cast<int>(std::ceil(SecondsLeft()));
-    countdownT->text = kind == Kind::RewardedVideo ? fmt::format("Reward in {} s", left)
-                                                   : fmt::format("Closes in {} s", left);
+    // The rules, in plain words: a rewarded video pays only when it runs to its end; the
+    // others may be closed at any time.
+    countdownT->text = kind == Kind::RewardedVideo
+                           ? fmt::format("Reward in {} s \u00b7 closing now gives no reward", left)
+                           : fmt::format("Closes by itself in {} s \u00b7 X closes it now", left);
 }
 
 void AdvertOverlay::ClickClose() {

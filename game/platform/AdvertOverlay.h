@@ -11,8 +11,9 @@ class Image;
 class Text;
 
 // One local advert on screen: a full-screen overlay that takes every touch, a card with the
-// "video" (a progress bar filling over the advert's length and the seconds left), and a close
-// button. It runs on real time, so a paused or slowed game does not stretch it.
+// "video" (a short animated card of one of the studio's promoted games, in turn, with a
+// progress bar filling over the advert's length and the seconds left) and a close button. It
+// runs on real time, so a paused or slowed game does not stretch it.
 class AdvertOverlay : public Behaviour {
 public:
     enum class Kind { Interstitial, VideoInterstitial, RewardedVideo };
@@ -27,6 +28,7 @@ public:
     Text* countdownT = nullptr;
     Image* progressImg = nullptr;
     Button* closeBtn = nullptr;
+    int promoted = 0;  // which promoted game the video shows: 0 Neon Drift, 1 Tile Tempo
 
     // Closing before the end: a rewarded video fails; the others simply end.
     void ClickClose();
@@ -43,6 +45,7 @@ protected:
 private:
     void Finish(bool success);
     void ShowProgress();
+    static void BuildPromotion(Node* screen, int which);
 
     bool finished = false;
 };

@@ -1,5 +1,7 @@
 #include "scenes/GameScene.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cctype>
 
@@ -7,6 +9,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Settings.h"
+#include "engine/core/SettingsTable.h"
 #include "engine/render/Camera.h"
 #include "engine/render/CameraTargetGroup.h"
 #include "engine/ui/Button.h"
@@ -398,49 +401,98 @@ Node* Overlay(Node* canvas, const char* name, Vec2 panelSize) {
     return panel;
 }
 
-ResultS* BuildResult(Node* canvas) {
-    Node* panel = Overlay(canvas, "Result", {1080, 800});
+// The result card: the status and the counting score at the top (a "NEW BEST" tag when the
+// track's best falls), the difficulty, the six judgement counts as a row of coloured tiles, the
+// player's block beside three reward badges that count up, and the two ways out.
+ResultS* BuildResult(Node* canvas, CanvasGroup* hud) {
+    constexpr Vec2 size{1240, 900};
+    Node* panel = Overlay(canvas, "Result", size);
     Node* layer = panel->Parent();
     auto* result = layer->AddBehaviour<ResultS>();
+    result->hudGroup = hud;
 
-    UiKit::Write(UiKit::PlaceCentred(panel, "Header", {0, -352}, {400, 40}), "RESULT", 30, kTitle,
+    UiKit::Write(UiKit::PlaceCentred(panel, "Header", {0, -404}, {400, 40}), "RESULT", 30, kTitle,
                  UiKit::secondary, Text::HAlign::Center, 0);
-    result->statusT = UiKit::Write(UiKit::PlaceCentred(panel, "StatusT", {0, -270}, {900, 140}), "Win", 130,
+    result->statusT = UiKit::Write(UiKit::PlaceCentred(panel, "StatusT", {0, -326}, {900, 130}), "Win", 120,
                                    kTitle, UiKit::gold, Text::HAlign::Center, 5);
 
-    Node* score = UiKit::PlaceCentred(panel, "Score", {0, -150}, {700, 100});
+    Node* score = UiKit::PlaceCentred(panel, "Score", {0, -214}, {700, 100});
     result->scoreT = ShadowedLabel(score, "0", 96, UiKit::white, UiKit::magenta.WithAlpha(0.6f), {4, 5});
     for (Text* t : result->scoreT) t->tabularDigits = true;
+    Node* best = UiKit::PlaceCentred(panel, "NewBest", {380, -214}, {200, 56});
+    auto* bestPlate = UiKit::Plate(best, UiKit::magenta, 28);
+    bestPlate->outlineWidth = 2;
+    bestPlate->outlineColor = UiKit::gold;
+    UiKit::Write(best, "NEW BEST!", 30, kTitle, UiKit::white, Text::HAlign::Center, 2);
+    best->rotation.z = 6;
+    best->SetActive(false);
+    result->newBestMark = best;
 
-    Node* diff = UiKit::PlaceCentred(panel, "Difficulty", {0, -66}, {220, 50});
+    Node* diff = UiKit::PlaceCentred(panel, "Difficulty", {0, -132}, {220, 50});
     result->diffImg = UiKit::Plate(diff, UiKit::lime, 25);
     Node* diffLabel = diff->CreateChild("Label");
     RectLayout::Stretch(*diffLabel, 0, -2, 0, 0);
     UiKit::Write(diffLabel, "Easy", 32, kTitle, UiKit::outline, Text::HAlign::Center, 0);
     result->diffColors = {UiKit::lime, UiKit::gold, UiKit::magenta};
 
-    UiKit::Plate(UiKit::PlaceCentred(panel, "Divider", {0, -12}, {940, 2}), UiKit::border.WithAlpha(0.7f));
-
-    // The six counts, one per row, in their judgement colours; the player line beside them.
-    Node* counts = UiKit::PlaceCentred(panel, "ResultTCont", {-230, 132}, {420, 264});
+    // The six counts: a tile each, in the judgement's colour, its label in dark ink.
+    Node* counts = UiKit::PlaceCentred(panel, "ResultTCont", {0, -34}, {1140, 96});
     result->resultTCont = counts;
     const Color countColors[] = {UiKit::gold,   UiKit::cyan,     UiKit::lime,
                                  UiKit::violet, UiKit::missGrey, Color::Hex(0xFF5C7A)};
     const char* countNames[] = {"Perfect: ", "Great: ", "Good: ", "Cool: ", "Miss: ", "Fail: "};
+    constexpr float tileWidth = 178, tileGap = 14;
     for (int i = 0; i < 6; ++i) {
-        Node* rowNode =
-            UiKit::PlaceCentred(counts, "Count", {0, -110.0f + 44.0f * static_cast<float>(i)}, {420, 44});
-        UiKit::Write(rowNode, std::string(countNames[i]) + "0", 34, kTitle, countColors[i],
-                     Text::HAlign::Left, 3);
+        const float x = (static_cast<float>(i) - 2.5f) * (tileWidth + tileGap);
+        Node* tile = UiKit::PlaceCentred(counts, "Count", {x, 0}, {tileWidth, 96});
+        auto* plate = UiKit::Plate(tile, countColors[i], 18);
+        plate->gradient = true;
+        plate->gradientTop = UiKit::white;
+        plate->gradientBottom = Color{0.78f, 0.78f, 0.82f, 1};
+        if (i == 0) plate->gradientBottom = UiKit::magenta;  // Perfect runs gold into magenta
+        if (i == 4) {
+            plate->outlineWidth = 3;  // Miss: grey with a red edge
+            plate->outlineColor = Color::Hex(0xE0364F);
+        }
+        Node* label = UiKit::PlaceCentred(tile, "Label", {0, 0}, {tileWidth - 16, 80});
+        UiKit::BestFit(UiKit::Write(label, std::string(countNames[i]) + "0", 30, kTitle, UiKit::outline,
+                                    Text::HAlign::Center, 0));
     }
 
-    Node* user = UiKit::PlaceCentred(panel, "UserT", {250, 132}, {420, 264});
-    result->userT = UiKit::Write(user, "", 32, kBody, UiKit::white, Text::HAlign::Left, 3);
-    result->userT->vAlign = Text::VAlign::Top;
-    result->userT->lineSpacing = 1.2f;
+    // The player's block on the left, the rewards on the right.
+    Node* player = UiKit::PlaceCentred(panel, "Player", {-330, 148}, {480, 210});
+    UiKit::Glass(player, 16)->color = Color::Hex(0x241453, 0.9f);
+    UiKit::Write(UiKit::PlaceCentred(player, "Caption", {-150, -80}, {140, 30}), "PLAYER", 22, kTitle,
+                 UiKit::secondary, Text::HAlign::Left, 0);
+    Node* user = UiKit::PlaceCentred(player, "UserT", {0, 16}, {420, 170});
+    result->userT = UiKit::Write(user, "", 28, kBody, UiKit::white, Text::HAlign::Left, 0);
+    result->userT->vAlign = Text::VAlign::Middle;
+    result->userT->lineSpacing = 1.15f;
 
-    result->homeBtn = WideButton(panel, "Home", {-200, 335}, "HOME", UiKit::white);
-    result->restartBtn = WideButton(panel, "Restart", {200, 335}, "RESTART", UiKit::gold);
+    struct Badge {
+        const char* name;
+        const char* caption;
+        Color accent;
+    };
+    const Badge badges[] = {{"Exp", "EXP", UiKit::cyan}, {"Coins", "COINS", UiKit::gold},
+                            {"Rating", "RATING", UiKit::magenta}};
+    for (int i = 0; i < 3; ++i) {
+        Node* badge = UiKit::PlaceCentred(panel, badges[i].name, {90 + 210.0f * i, 148}, {190, 210});
+        auto* card = UiKit::Glass(badge, 95);
+        card->color = Color::Hex(0x241453, 0.95f);
+        card->outlineWidth = 4;
+        card->outlineColor = badges[i].accent;
+        Node* valueNode = UiKit::PlaceCentred(badge, "Value", {0, -14}, {170, 80});
+        Text* value = UiKit::BestFit(
+            UiKit::Write(valueNode, "+0", 58, kTitle, UiKit::white, Text::HAlign::Center, 3));
+        value->tabularDigits = true;
+        result->rewardT[static_cast<size_t>(i)] = value;
+        UiKit::Write(UiKit::PlaceCentred(badge, "Caption", {0, 48}, {170, 36}), badges[i].caption, 26, kTitle,
+                     badges[i].accent, Text::HAlign::Center, 0);
+    }
+
+    result->homeBtn = WideButton(panel, "Home", {-200, 362}, "HOME", UiKit::white);
+    result->restartBtn = WideButton(panel, "Restart", {200, 362}, "RESTART", UiKit::gold);
     layer->SetActive(false);
     return result;
 }
@@ -533,6 +585,17 @@ void GameScene::ApplySettings(const Settings& settings) {
     if (settings.scene == name) SetMatch(settings.track, settings.dancer);
 }
 
+bool GameScene::CheckMatch(const Settings& settings, std::string& error) {
+    auto check = [&](int Settings::*field, int value, size_t count) {
+        if (count == 0 || (value >= 0 && static_cast<size_t>(value) < count)) return true;
+        error = fmt::format("{} must be between 0 and {}, not {}", Settings::Table().Describe(field), count - 1, value);
+        return false;
+    };
+    const size_t tracks = ListTrack::Instance ? ListTrack::Instance->DtTrackList.size() : 0;
+    const size_t dancers = ListCharacter::Instance ? ListCharacter::Instance->DtCharacterList.size() : 0;
+    return check(&Settings::track, settings.track, tracks) && check(&Settings::dancer, settings.dancer, dancers);
+}
+
 void GameScene::SetMatch(int track, int dancer) {
     GlobalVarS* g = GlobalVarS::Instance;
     if (!g) return;
@@ -604,6 +667,7 @@ void GameScene::Build(Engine& engine) {
     Node* canvas = engine.CreateNode("Canvas");
     RectLayout::Stretch(*canvas);
     Node* hud = UiKit::Fill(canvas, "HUD");
+    auto* hudGroup = hud->AddBehaviour<CanvasGroup>();
     auto* ui = hud->AddBehaviour<UIS>();
     ui->inputOffsetMs = Config().inputOffsetMs;
     gm->uiS = ui;
@@ -617,7 +681,7 @@ void GameScene::Build(Engine& engine) {
 
     const SocialLoginSdk* sdk = SocialLoginSdk::Of(engine);
     gm->prepareS = BuildPrepare(canvas, sdk ? sdk->GraphUrl() : std::string());
-    gm->resultS = BuildResult(canvas);
+    gm->resultS = BuildResult(canvas, hudGroup);
     BuildContinue(canvas);
 }
 

@@ -32,6 +32,10 @@ public:
     // The match to play: track and dancer by catalog index. Sets songID, songName and
     // difficulty (from the track's catalog entry) and charaID of the global state.
     static void SetMatch(int track, int dancer);
+    // Whether --track and --dancer name a track and a dancer of the loaded catalogs; false with
+    // the same kind of message as any other setting out of range ("run.track (--track) must be
+    // between 0 and 5, not 99").
+    static bool CheckMatch(const Settings& settings, std::string& error);
 
     static void Register(Engine& engine);
     static void Build(Engine& engine);

@@ -14,6 +14,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/ScrollView.h"
 #include "engine/ui/Text.h"
 #include "match/CharaS.h"
 #include "match/DancerTemplates.h"
@@ -98,8 +99,10 @@ Node* BuildTrackRow(Engine& engine, Node* parent) {
     const float index = static_cast<float>(parent ? parent->ChildCount() : 0);
     Node* row = parent ? UiKit::Place(parent, "TrackRow", {0, index * trackRowStep}, trackRowSize)
                        : UiKit::Place(engine.Root(), "TrackRow", {0, 0}, trackRowSize);
-    UiKit::Glass(row, 16)->color = Color::Hex(0x241453, 0.9f);
+    Image* card = UiKit::Glass(row, 16);
+    card->color = Color::Hex(0x241453, 0.9f);
     auto* item = row->AddBehaviour<TrackItemS>();
+    item->frameImg = card;
     row->AddBehaviour<Button>()->pressedScale = 0.97f;
 
     Node* icon = UiKit::Place(row, "Icon", {20, 18}, {72, 72});
@@ -123,6 +126,13 @@ Node* BuildTrackRow(Engine& engine, Node* parent) {
     item->scoreT = UiKit::Label(row, "Score", "", 30, Text::FontFace::Title, UiKit::gold, {920, 34},
                                 {180, 40}, Text::HAlign::Right);
     item->scoreT->tabularDigits = true;
+
+    // The track the next match plays: a magenta tag over the length column.
+    item->currentMark = UiKit::Place(row, "Current", {640, 4}, {130, 28});
+    UiKit::Plate(item->currentMark, UiKit::magenta, 14);
+    UiKit::Label(item->currentMark, "Text", "NOW PLAYING", 18, Text::FontFace::Title, UiKit::white, {0, 0},
+                 {130, 28}, Text::HAlign::Center);
+    item->currentMark->SetActive(false);
     return row;
 }
 
@@ -135,8 +145,10 @@ Node* BuildCharaCell(Engine& engine, Node* parent) {
     const Vec2 pos{static_cast<float>(index % charaColumns) * (charaCellSize.x + 30),
                    static_cast<float>(index / charaColumns) * (charaCellSize.y + 24)};
     Node* cell = UiKit::Place(parent ? parent : engine.Root(), "CharaCell", pos, charaCellSize);
-    UiKit::Glass(cell, 16)->color = Color::Hex(0x241453, 0.9f);
+    Image* card = UiKit::Glass(cell, 16);
+    card->color = Color::Hex(0x241453, 0.9f);
     auto* item = cell->AddBehaviour<CharaSelectItemS>();
+    item->frameImg = card;
     item->selectBtn = cell->AddBehaviour<Button>();
     item->selectBtn->pressedScale = 0.96f;
 
@@ -152,6 +164,7 @@ Node* BuildCharaCell(Engine& engine, Node* parent) {
     auto* pill = UiKit::Plate(labelNode, UiKit::cyan.WithAlpha(0.25f), 28);
     pill->outlineWidth = 2;
     pill->outlineColor = UiKit::cyan;
+    item->pillImg = pill;
     UiKit::Label(labelNode, "Text", "Select", 30, Text::FontFace::Title, UiKit::white, {0, 0}, {220, 56},
                  Text::HAlign::Center);
     item->selectCont->SetActive(false);
@@ -216,6 +229,12 @@ void BuildCoins(Engine& engine, Node* canvas, MenuS* menu) {
     menu->coinT->node->pivot = {0, 0.5f};
     menu->coinT->node->anchoredPosition = {100, 48};
 
+    // The coins that arrive rise as "+N" just left of the counter, clear of its number.
+    Node* gain = UiKit::Place(pill, "Gain", {-210, 26}, {190, 64});
+    menu->coinGainT = UiKit::Write(gain, "", 48, Text::FontFace::Title, UiKit::lime, Text::HAlign::Right, 3);
+    menu->coinGainFrom = gain->anchoredPosition;
+    gain->SetActive(false);
+
     Node* plus = UiKit::Place(pill, "Buy", {350, 12}, {72, 72});
     UiKit::Plate(plus, UiKit::lime, 36);
     menu->buyBtn = plus->AddBehaviour<Button>();
@@ -251,29 +270,31 @@ void BuildButtons(Node* canvas, MenuS* menu) {
     menu->pvpBtn =
         CardButton(canvas, "PvpBtn", "PVP", "Dance against a player", {40, next()}, size, UiKit::violet);
     menu->pvpBtn->node->Child(0)->SetSiblingIndex(3);  // the accent stripe goes after the badge
-    Node* badge = UiKit::Place(menu->pvpBtn->node, "Badge", {286, 26}, {96, 52});
+    // Beside the caption, above the hint line, so it covers no text.
+    Node* badge = UiKit::Place(menu->pvpBtn->node, "Badge", {150, 14}, {90, 40});
     badge->SetSiblingIndex(2);
-    UiKit::Plate(badge, UiKit::gold, 26);
-    UiKit::Label(badge, "Text", "Lv.3", 26, Text::FontFace::Title, UiKit::outline, {0, 0}, {96, 52},
+    UiKit::Plate(badge, UiKit::gold, 20);
+    UiKit::Label(badge, "Text", "Lv.3", 24, Text::FontFace::Title, UiKit::outline, {0, 0}, {90, 40},
                  Text::HAlign::Center);
 
     // The big start, under the song that will play.
-    Node* song = UiKit::Place(canvas, "Song", {1380, 730}, {500, 128});
+    Node* song = UiKit::Place(canvas, "Song", {1380, 752}, {500, 128});
     UiKit::Glass(song, 16);
     UiKit::Label(song, "Heading", "NOW PLAYING", 24, Text::FontFace::Title, UiKit::magenta, {28, 14},
                  {440, 30});
     menu->songT = UiKit::Label(song, "Name", "", 32, Text::FontFace::Body, UiKit::white, {28, 42}, {444, 80});
     menu->songT->lineSpacing = 1.05f;
-    menu->startBtn = WideButton(canvas, "StartBtn", "START", {1380, 870}, {500, 150}, UiKit::magenta, 72);
+    menu->startBtn = WideButton(canvas, "StartBtn", "START", {1380, 892}, {500, 140}, UiKit::magenta, 72);
 
-    // Round buttons along the right edge.
-    menu->voteBtn = RoundButton(canvas, "VoteBtn", "+1", "VOTE", {1770, 232}, UiKit::gold);
+    // Round buttons along the right edge, with room under each caption for the vote's pulse.
+    constexpr float roundSize = 104;
+    menu->voteBtn = RoundButton(canvas, "VoteBtn", "+1", "VOTE", {1776, 236}, UiKit::gold, roundSize);
     auto* pulse = menu->voteBtn->node->AddBehaviour<AnimScale>();
     pulse->rect = menu->voteBtn->node;
     menu->voteBtn->node->pivot = {0.5f, 0.5f};
-    menu->voteBtn->node->anchoredPosition = menu->voteBtn->node->anchoredPosition + Vec2{60, 60};
-    menu->fbBtn = RoundButton(canvas, "FbBtn", "f", "STUDIO", {1770, 404}, UiKit::cyan);
-    menu->creditBtn = RoundButton(canvas, "CreditBtn", "i", "CREDITS", {1770, 562}, UiKit::violet);
+    menu->voteBtn->node->anchoredPosition = menu->voteBtn->node->anchoredPosition + Vec2{roundSize / 2, roundSize / 2};
+    menu->fbBtn = RoundButton(canvas, "FbBtn", "f", "STUDIO", {1776, 414}, UiKit::cyan, roundSize);
+    menu->creditBtn = RoundButton(canvas, "CreditBtn", "i", "CREDITS", {1776, 592}, UiKit::violet, roundSize);
 }
 
 void BuildTitle(Node* canvas) {
@@ -284,7 +305,7 @@ void BuildTitle(Node* canvas) {
 }
 
 TrackS* BuildTrackPanel(Node* canvas) {
-    UiKit::Panel p = UiKit::MakePanel(canvas, "TrackS", "TRACKS", {1200, 900});
+    UiKit::Panel p = UiKit::MakePanel(canvas, "TrackS", "TRACKS", {1240, 920});
     auto* track = p.root->AddBehaviour<TrackS>();
     track->trackPref = MenuScene::trackRowTemplate;
     Node* heads = UiKit::Place(p.body, "Heads", {0, 0}, {trackRowSize.x, 30});
@@ -294,43 +315,80 @@ TrackS* BuildTrackPanel(Node* canvas) {
                  Text::HAlign::Center);
     UiKit::Label(heads, "Best", "BEST", 22, Text::FontFace::Title, UiKit::secondary, {920, 0}, {180, 30},
                  Text::HAlign::Right);
-    track->rectCont = UiKit::Place(p.body, "Rows", {0, 40}, {trackRowSize.x, 700});
+    // The rows scroll inside the panel; the indicator runs in the margin right of them.
+    ScrollView* list = UiKit::ScrollList(p.body, "List", "Rows", {0, 40}, {trackRowSize.x + 40, 730});
+    list->content->size.x = trackRowSize.x;
+    track->rectCont = list->content;
+    track->scroll = list;
     p.close->AddListener([track] { track->ClickClose(); });
     return track;
 }
 
 CharaSelectS* BuildCharaPanel(Node* canvas) {
-    UiKit::Panel p = UiKit::MakePanel(canvas, "CharaSelectS", "DANCERS", {1160, 1000});
-    p.box->anchoredPosition = {0, 10};
+    UiKit::Panel p = UiKit::MakePanel(canvas, "CharaSelectS", "DANCERS", {1160, 1040});
     auto* chara = p.root->AddBehaviour<CharaSelectS>();
     chara->charIPref = MenuScene::charaCellTemplate;
-    chara->rectCont = UiKit::Place(p.body, "Cells", {20, 0}, {1040, 860});
+    const float gridWidth = charaColumns * charaCellSize.x + (charaColumns - 1) * 30;
+    ScrollView* grid = UiKit::ScrollList(p.body, "Grid", "Cells", {0, 0}, {1080, 890});
+    grid->content->anchoredPosition.x = (1080 - 24 - gridWidth) / 2;
+    grid->content->size.x = gridWidth;
+    grid->columns = charaColumns;
+    chara->rectCont = grid->content;
+    chara->scroll = grid;
     p.close->AddListener([chara] { chara->ClickClose(); });
     return chara;
 }
 
+// The cover of a promoted game, drawn from plates: Neon Drift's night road under a low sun, Tile
+// Tempo's floor of lit tiles.
+void DrawNeonDriftCover(Node* art) {
+    auto* sky = UiKit::Plate(art, UiKit::cyan, 24);
+    sky->gradient = true;
+    sky->gradientTop = Color::Hex(0x2B1656);
+    sky->gradientBottom = Color::Hex(0xFF3CAC);
+    UiKit::Plate(UiKit::Place(art, "Sun", {36, 18}, {48, 48}), UiKit::gold, 24);
+    // The road narrows towards the horizon; its lane marks in cyan.
+    UiKit::Plate(UiKit::Place(art, "Road", {10, 70}, {100, 44}), UiKit::outline.WithAlpha(0.85f), 6);
+    for (int i = 0; i < 3; ++i)
+        UiKit::Plate(UiKit::Place(art, "Lane", {56.0f - 2 * i, 76.0f + 12 * i}, {8.0f + 4 * i, 6}), UiKit::cyan, 2);
+    Node* car = UiKit::Place(art, "Car", {30, 86}, {44, 18});
+    UiKit::Plate(car, UiKit::lime, 8);
+    UiKit::Plate(UiKit::Place(car, "Glow", {-6, 14}, {56, 6}), UiKit::cyan.WithAlpha(0.7f), 3);
+}
+
+void DrawTileTempoCover(Node* art) {
+    auto* floor = UiKit::Plate(art, UiKit::backgroundBottom, 24);
+    floor->outlineWidth = 2;
+    floor->outlineColor = UiKit::lime.WithAlpha(0.6f);
+    const Color lit[] = {UiKit::lime, UiKit::gold, UiKit::magenta, UiKit::cyan, UiKit::violet};
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col) {
+            const int k = (row * 3 + col * 2) % 5;
+            const bool on = (row + col) % 2 == 0;
+            UiKit::Plate(UiKit::Place(art, "Tile", {14.0f + 32 * col, 14.0f + 32 * row}, {28, 28}),
+                         on ? lit[k] : lit[k].WithAlpha(0.25f), 6);
+        }
+}
+
 ExitS* BuildExitDialog(Node* canvas) {
-    UiKit::Panel p = UiKit::MakePanel(canvas, "ExitS", "LEAVE THE PARTY?", {1000, 640}, false);
+    UiKit::Panel p = UiKit::MakePanel(canvas, "ExitS", "LEAVE THE PARTY?", {1000, 640});
     auto* exit = p.root->AddBehaviour<ExitS>();
+    // The round close button of the header: the same as STAY.
+    p.close->AddListener([exit] { exit->ClickNO(); });
     UiKit::Label(p.body, "Ask", "The stage will wait for you. Before you go, meet our other games:", 30,
                  Text::FontFace::Body, UiKit::secondary, {0, 0}, {920, 80}, Text::HAlign::Center);
-    auto promoted = [&](const char* name, const char* title, const char* line, float x, Color accent) {
+    auto promoted = [&](const char* name, const char* title, const char* line, float x, Color accent,
+                        void (*cover)(Node*)) {
         Node* card = UiKit::Place(p.body, name, {x, 100}, {440, 220});
         UiKit::Glass(card, 16)->outlineColor = accent;
-        Node* art = UiKit::Place(card, "Art", {24, 30}, {120, 120});
-        auto* img = UiKit::Plate(art, accent.WithAlpha(0.35f), 24);
-        img->gradient = true;
-        img->gradientTop = accent;
-        img->gradientBottom = UiKit::backgroundBottom;
-        UiKit::Label(art, "Glyph", std::string(1, title[0]), 64, Text::FontFace::Title, UiKit::white, {0, 0},
-                     {120, 120}, Text::HAlign::Center);
+        cover(UiKit::Place(card, "Art", {24, 50}, {120, 120}));
         UiKit::Label(card, "Title", title, 36, Text::FontFace::Title, UiKit::white, {164, 40}, {256, 48});
         UiKit::Label(card, "Line", line, 24, Text::FontFace::Body, UiKit::secondary, {164, 92}, {256, 64});
         UiKit::Label(card, "Store", "GET IT", 24, Text::FontFace::Title, accent, {164, 160}, {256, 34});
         return card->AddBehaviour<Button>();
     };
-    exit->mgBtn0 = promoted("Game1", "Neon Drift", "Race the night city", 0, UiKit::cyan);
-    exit->mgBtn1 = promoted("Game2", "Tile Tempo", "A puzzle on the beat", 480, UiKit::lime);
+    exit->mgBtn0 = promoted("Game1", "Neon Drift", "Race the night city", 0, UiKit::cyan, DrawNeonDriftCover);
+    exit->mgBtn1 = promoted("Game2", "Tile Tempo", "A puzzle on the beat", 480, UiKit::lime, DrawTileTempoCover);
     exit->OkBtn = WideButton(p.body, "OkBtn", "QUIT", {0, 360}, {440, 110}, UiKit::magenta);
     exit->NoBtn = WideButton(p.body, "NoBtn", "STAY", {480, 360}, {440, 110}, UiKit::cyan);
     exit->mgUrl0 = MenuScene::Config().promotedGame1Url;
@@ -339,22 +397,38 @@ ExitS* BuildExitDialog(Node* canvas) {
 }
 
 CreditS* BuildCredits(Node* canvas) {
-    UiKit::Panel p = UiKit::MakePanel(canvas, "CreditS", "CREDITS", {1000, 780});
+    UiKit::Panel p = UiKit::MakePanel(canvas, "CreditS", "CREDITS", {1100, 900});
     auto* credit = p.root->AddBehaviour<CreditS>();
     p.close->AddListener([credit] { credit->ClickClose(); });
     TextResource text;
     text.Load("credits.json");
     const JsonNode doc = JsonNode::Parse(text.Text());
     UiKit::Label(p.body, "Studio", doc["studio"].AsText(), 52, Text::FontFace::Title, UiKit::gold, {0, 0},
-                 {920, 70}, Text::HAlign::Center);
-    const JsonNode list = doc["list"];
-    const int count = std::min(list.Count(), 10);
-    for (int i = 0; i < count; ++i) {
-        const float y = 100 + static_cast<float>(i) * 58;
-        UiKit::Label(p.body, "Role", list[static_cast<size_t>(i)]["role"].AsText(), 26, Text::FontFace::Title,
-                     UiKit::magenta, {0, y}, {440, 50}, Text::HAlign::Right);
-        UiKit::Label(p.body, "Name", list[static_cast<size_t>(i)]["name"].AsText(), 26, Text::FontFace::Body,
-                     UiKit::white, {470, y}, {450, 50});
+                 {1020, 70}, Text::HAlign::Center);
+    // The whole list scrolls under the studio's name: the roles, then the libraries and fonts
+    // with their licences, a heading where a section begins.
+    ScrollView* list = UiKit::ScrollList(p.body, "List", "Lines", {0, 84}, {1020, 660});
+    list->content->size.x = 980;
+    const JsonNode lines = doc["list"];
+    float y = 0;
+    std::string section;
+    for (int i = 0; i < lines.Count(); ++i) {
+        const JsonNode line = lines[static_cast<size_t>(i)];
+        const std::string heading = line["section"].AsText();
+        if (!heading.empty() && heading != section) {
+            section = heading;
+            if (y > 0) y += 18;
+            Node* head = UiKit::Place(list->content, "Section", {0, y}, {980, 44});
+            UiKit::Label(head, "Text", heading, 30, Text::FontFace::Title, UiKit::cyan, {0, 0}, {980, 44},
+                         Text::HAlign::Center);
+            y += 52;
+        }
+        Node* row = UiKit::Place(list->content, "Line", {0, y}, {980, 46});
+        UiKit::Label(row, "Role", line["role"].AsText(), 26, Text::FontFace::Title, UiKit::magenta, {0, 0},
+                     {470, 46}, Text::HAlign::Right);
+        UiKit::Label(row, "Name", line["name"].AsText(), 26, Text::FontFace::Body, UiKit::white, {500, 0},
+                     {480, 46});
+        y += 50;
     }
     return credit;
 }
@@ -386,10 +460,11 @@ void BuildStage(Engine& engine, MenuM* menu) {
     // The renderer paints the indigo sky; the stage draws over it, the interface over both.
     auto* backdrop = stage->CreateChild("Backdrop")->AddBehaviour<StageBackdrop>();
     backdrop->sortingOrder = -200;
-    // A little further back and wider than the match's, so the light towers stand clear of the
-    // round buttons on the right.
+    // Further back and narrower than the match's, so the light towers stand between the menu's
+    // cards and its right-hand buttons, not behind them.
     backdrop->depth = 12;
-    backdrop->archRadius = 4.6f;
+    backdrop->archRadius = 3.6f;
+    backdrop->towerGap = 0.9f;
     backdrop->beat.source = music;
     auto* floor = stage->CreateChild("Floor")->AddBehaviour<StageFloor>();
     floor->sortingOrder = -100;

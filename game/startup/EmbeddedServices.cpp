@@ -19,6 +19,7 @@
 #include "online/HttpClient.h"
 #include "services/common/ServerSettings.h"
 #include "services/host/ServiceHost.h"
+#include "services/social/SocialPages.h"
 
 namespace bs {
 
@@ -159,6 +160,21 @@ std::string EmbeddedServices::SocialUrl() const {
 
 std::string EmbeddedServices::RoomsAddress() const {
     return host ? host->RoomsAddress() : shared.rooms;
+}
+
+EmbeddedServices::Links EmbeddedServices::LinkUrls() const {
+    if (!host) return {};
+    const std::string base = host->SocialUrl();
+    return {base + SocialPages::studioPath, base + SocialPages::votePostPath, base + SocialPages::promotedGame1Path,
+            base + SocialPages::promotedGame2Path};
+}
+
+void EmbeddedServices::FillEmptyLinks(Links& links) const {
+    const Links own = LinkUrls();
+    for (auto [mine, embedded] : {std::pair{&links.studioPage, &own.studioPage}, std::pair{&links.votePost, &own.votePost},
+                                  std::pair{&links.promotedGame1, &own.promotedGame1},
+                                  std::pair{&links.promotedGame2, &own.promotedGame2}})
+        if (mine->empty()) *mine = *embedded;
 }
 
 }  // namespace bs

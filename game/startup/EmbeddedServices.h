@@ -34,6 +34,18 @@ public:
     static std::filesystem::path SharedFile();
     ServiceHost* Host() { return host.get(); }
 
+    // The pages the menu's links open, as the embedded social network serves them (empty while
+    // it is not running).
+    struct Links {
+        std::string studioPage;
+        std::string votePost;
+        std::string promotedGame1;
+        std::string promotedGame2;
+    };
+    Links LinkUrls() const;
+    // Each empty address of links takes the embedded page's.
+    void FillEmptyLinks(Links& links) const;
+
     // The directory with the backend's seed data: the game's content when it carries it, else
     // the source tree's.
     static std::filesystem::path SeedContentDir(const std::filesystem::path& gameContentDir);

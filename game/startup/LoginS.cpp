@@ -70,9 +70,7 @@ void LoginS::Awake() {
 void LoginS::Start() {
     if (SceneS::Instance) SceneS::Instance->StopLoading();
     if (loginBtn) loginBtn->AddListener([this] { ClickLogin(); });
-    if (customIdBtn) customIdBtn->AddListener([this] {
-            if (!isProgress) LoginBackendWithCustomID();
-        });
+    if (customIdBtn) customIdBtn->AddListener([this] { ClickGuest(); });
 }
 
 void LoginS::OnDestroy() {
@@ -246,6 +244,14 @@ void LoginS::OnGetPlayerInfoSuccess(const GetPlayerInfo::Answer& info) {
     SceneS::Instance->ChangeScene("MenuS");
 }
 
+void LoginS::ClickGuest() {
+    if (isProgress) return;
+    if (SoundS::Instance) SoundS::Instance->PlaySfx(SoundS::sfxButton);
+    isProgress = true;
+    ShowLoginButton(false);
+    LoginBackendWithCustomID();
+}
+
 void LoginS::LoginBackendWithCustomID() {
     BackendClient::Of(GetEngine())
         .LoginWithCustomId(
@@ -255,9 +261,19 @@ void LoginS::LoginBackendWithCustomID() {
                 GlobalVarS* g = GlobalVarS::Instance;
                 g->isNewPlayer = a.newlyCreated ? 1 : 0;
                 g->backendID = a.playerId;
-                GetEngine().LoadScene("MenuS");
+                // A new account has nothing to read. A returning guest's progress must be read
+                // before the menu, or the next match would write the starting values over it.
+                if (a.newlyCreated)
+                    GetEngine().LoadScene("MenuS");
+                else
+                    CallApiGetPlayerInfo();
             },
-            [](const ErrorReport& e) { ShowInfo(e.Report()); }, this);
+            [this](const ErrorReport& e) {
+                ShowInfo(e.Report());
+                isProgress = false;
+                ShowLoginButton(true);
+            },
+            this);
 }
 
 }  // namespace bs

@@ -36,6 +36,8 @@ public:
     Text* statusT = nullptr;        // optional: what the attempt is doing, for the player
 
     void ClickLogin();
+    // The guest button: the custom-id login, guarded like the login button.
+    void ClickGuest();
     void InitCallback();
     void OnHideGame(bool isGameShown);
     void AuthCallback(const SocialLoginSdk::LoginResult& result);

@@ -4,9 +4,10 @@
 
 namespace bs {
 
-// A quarter of the screen's height in window pixels, not canvas units.
+// A quarter of the canvas, upwards (the canvas's y grows downwards). Canvas units, never window
+// pixels: the lift is then the same at every window size and the dialog stays on screen.
 void InputFieldFocus::Clicked() {
-    MoveTo(0.25f * static_cast<float>(Screen::Height()));
+    MoveTo(-liftFraction * Screen::kCanvasHeight);
 }
 
 void InputFieldFocus::EndEdited() {

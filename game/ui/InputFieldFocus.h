@@ -6,13 +6,14 @@ namespace bs {
 
 class InputField;
 
-// Lifts a dialog's frame by a quarter of the screen while its text field is edited, so an
+// Lifts a dialog's frame by a quarter of the canvas while its text field is edited, so an
 // on-screen keyboard does not cover it. The scene binds Clicked to a press on the field and
 // EndEdited to the field's end of editing.
 class InputFieldFocus : public Behaviour {
 public:
     InputField* inputField = nullptr;
     Node* frameRect = nullptr;  // the frame that is lifted
+    static constexpr float liftFraction = 0.25f;  // of the canvas height
 
     void Clicked();
     void EndEdited();

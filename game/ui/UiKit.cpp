@@ -8,6 +8,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/ScrollView.h"
 #include "ui/AnimShowUI.h"
 
 namespace bs {
@@ -41,7 +42,7 @@ UiKit::Panel UiKit::MakePanel(Node* canvas, std::string name, const std::string&
     pop->rect = p.box;
 
     Node* header = Place(p.box, "Header", {0, 0}, {size.x, 96});
-    HeaderBar(header, title, size.x, backgroundBottom.WithAlpha(0.95f), 88);
+    HeaderBar(header, title, size.x, white.WithAlpha(0.95f), 88);
     if (withClose) {
         p.close = CloseButton(Place(header, "Close", {size.x - 86, 16}, {64, 64}));
         p.close->keyAction.clear();
@@ -58,6 +59,28 @@ void UiKit::HeaderBar(Node* header, const std::string& title, float width, Color
     bar->gradientBottom = Color::Hex(0x241250);
     Label(header, "Title", title, 48, Text::FontFace::Title, white, {36, 14}, {width - 200, 68});
     Plate(Place(header, "Underline", {36, underlineY}, {120, 4}), magenta, 2);
+}
+
+ScrollView* UiKit::ScrollList(Node* parent, std::string name, std::string contentName, Vec2 topLeft, Vec2 size,
+                              bool horizontal) {
+    Node* viewport = Place(parent, std::move(name), topLeft, size);
+    Node* content = Place(viewport, std::move(contentName), {0, 0}, size);
+    // The frame over the selected item goes over the items, the indicator over everything.
+    Node* marker = Place(viewport, "Selection", {0, 0}, {10, 10});
+    auto* frame = Plate(marker, cyan.WithAlpha(0.08f), 16);
+    frame->outlineWidth = 3;
+    frame->outlineColor = cyan;
+    marker->SetActive(false);
+    Node* bar = Place(viewport, "Bar", {0, 0}, horizontal ? Vec2{48, 6} : Vec2{6, 48});
+    Plate(bar, violet.WithAlpha(0.8f), 3);
+    bar->SetActive(false);
+
+    auto* view = viewport->AddBehaviour<ScrollView>();
+    view->content = content;
+    view->bar = bar;
+    view->selectionMarker = marker;
+    view->axis = horizontal ? ScrollView::Axis::Horizontal : ScrollView::Axis::Vertical;
+    return view;
 }
 
 Button* UiKit::CloseButton(Node* n) {

@@ -6,6 +6,7 @@
 namespace bs {
 
 class Button;
+class ScrollView;
 
 // The game's interface kit: the palette and the small pieces (UiLook), the skinned wide
 // button and the menus' panel.
@@ -31,6 +32,12 @@ public:
     // The header bar's look on header (the bar, tinted, with the title over a short magenta
     // underline at underlineY), for a box width wide.
     static void HeaderBar(Node* header, const std::string& title, float width, Color tint, float underlineY);
+    // A list that scrolls: a clipping viewport placed by its top-left corner, its content (named
+    // contentName, the viewport's size along the other axis, where the items go), a slim scroll
+    // indicator along its far edge and a cyan frame over the item the keys select.
+    static ScrollView* ScrollList(Node* parent, std::string name, std::string contentName, Vec2 topLeft,
+                                  Vec2 size, bool horizontal = false);
+
     // The round close button on n (64 px): a magenta disc with an X.
     static Button* CloseButton(Node* n);
 };

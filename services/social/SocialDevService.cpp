@@ -13,6 +13,7 @@
 #include "services/common/Store.h"
 #include "services/common/StoreSettings.h"
 #include "services/social/PngWriter.h"
+#include "services/social/SocialPages.h"
 
 namespace bs {
 
@@ -99,6 +100,7 @@ SocialDevService::SocialDevService(const SocialDevOptions& o, Clock clock)
         Load();
     }
     auto& server = http.Server();
+    SocialPages::AddRoutes(server);
 
     server.Get("/dialog/oauth", [this](const httplib::Request& req, httplib::Response& res) {
         std::string redirect = req.get_param_value("redirect_uri");

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <map>
 #include <set>
 
 #include "ContentCatalog.h"
@@ -62,6 +63,27 @@ TEST(Credits, NameRolesAndTheTeam) {
         EXPECT_TRUE(line["role"].is_string());
         EXPECT_TRUE(line["name"].is_string());
     }
+}
+
+// The libraries and fonts the game ships with are credited, each with its licence, and no line
+// is a placeholder repeated down the list.
+TEST(Credits, EveryShippedLibraryAndFontIsCreditedWithItsLicence) {
+    const nlohmann::json doc = ReadJson(SourceContentDir() / "credits.json");
+    std::map<std::string, std::string> licenceOf;
+    std::map<std::string, int> names;
+    for (const auto& line : doc["list"]) {
+        const std::string section = line.value("section", "");
+        if (section == "Libraries" || section == "Fonts") licenceOf[line["role"]] = line["name"];
+        ++names[line["name"].get<std::string>()];
+    }
+    for (const char* shipped : {"SDL2, SDL2_image, SDL2_ttf", "libcurl", "cpp-httplib", "OpenSSL", "ENet", "SQLite",
+                                "JSON for Modern C++", "League Spartan", "Inter"}) {
+        SCOPED_TRACE(shipped);
+        ASSERT_TRUE(licenceOf.count(shipped));
+        const std::string& licence = licenceOf[shipped];
+        EXPECT_TRUE(licence.find("License") != std::string::npos || licence == "Public domain") << licence;
+    }
+    EXPECT_EQ(names.count("beatstage team"), 0u);
 }
 
 TEST(Tracks, CatalogTimesMatchTheClipsAndAllDifficultiesAppear) {

@@ -56,14 +56,14 @@ TEST(AutoPlayGame, AHighSkillPlaysTheShortestTrackThroughAndWins) {
     const nlohmann::json j = ResultLine(out);
     ASSERT_TRUE(j.is_object());
     EXPECT_EQ(j["won"], true);
-    EXPECT_GT(j["miss"].get<int>(), 0);
+    EXPECT_GT(j["missesLeft"].get<int>(), 0);
     EXPECT_GT(j["score"].get<int>(), 0);
     EXPECT_GT(j["counts"]["perfect"].get<int>(), 20);  // about one beat every 1.5 to 3 s over 66 s
     EXPECT_EQ(j["counts"]["fail"], 0);
-    EXPECT_GT(j["lvl"].get<int>(), 1);
+    EXPECT_GT(j["matchLevel"].get<int>(), 1);
     // The rewards of a win on easy: 25 coins plus 2 a Perfect and 1 a Great.
-    EXPECT_EQ(j["coins"], 25 + 2 * j["counts"]["perfect"].get<int>() + j["counts"]["great"].get<int>());
-    EXPECT_EQ(j["experience"], 3 * j["counts"]["perfect"].get<int>() + 2 * j["counts"]["great"].get<int>() +
+    EXPECT_EQ(j["coinsGained"], 25 + 2 * j["counts"]["perfect"].get<int>() + j["counts"]["great"].get<int>());
+    EXPECT_EQ(j["experienceGained"], 3 * j["counts"]["perfect"].get<int>() + 2 * j["counts"]["great"].get<int>() +
                                    j["counts"]["good"].get<int>());
 }
 
@@ -74,12 +74,12 @@ TEST(AutoPlayGame, AVeryLowSkillLosesByMissesAndTheSeedReplaysIt) {
     const nlohmann::json j = ResultLine(first);
     ASSERT_TRUE(j.is_object());
     EXPECT_EQ(j["won"], false);
-    EXPECT_EQ(j["miss"], 0);
+    EXPECT_EQ(j["missesLeft"], 0);
     EXPECT_GT(Judged(j), 0);
     // A loss: the consolation whatever the counts.
-    EXPECT_EQ(j["coins"], 5);
-    EXPECT_EQ(j["experience"], 5);
-    EXPECT_EQ(j["rating"], 5);
+    EXPECT_EQ(j["coinsGained"], 5);
+    EXPECT_EQ(j["experienceGained"], 5);
+    EXPECT_EQ(j["ratingChange"], 5);
 
     const std::string again = RunGame("--seed 9 --track 0 --skill 0", status);
     EXPECT_EQ(ResultLine(again), j);

@@ -98,10 +98,10 @@ type Mira Vale
 press Canvas/InputNameUserS/Box/ConfirmBtn
 wait-gone Canvas/InputNameUserS
 press Canvas/MenuS/TrackBtn
-press Canvas/TrackS/Box/Body/Rows/TrackRow[1]
+press Canvas/TrackS/Box/Body/List/Rows/TrackRow[1]
 wait-gone Canvas/TrackS
 press Canvas/MenuS/CharaBtn
-press Canvas/CharaSelectS/Box/Body/Cells/CharaCell[1]
+press Canvas/CharaSelectS/Box/Body/Grid/Cells/CharaCell[1]
 wait-gone Canvas/CharaSelectS
 press Canvas/MenuS/StartBtn
 wait-for Canvas/Result/Panel/Home 240
@@ -125,7 +125,7 @@ quit
     EXPECT_EQ(p1["songID"], 1);
     EXPECT_EQ(p1["charaID"], 1);
     // A new player starts with no coins: everything they hold the match gave.
-    EXPECT_EQ(p1["totCoin"], match["coins"]);
+    EXPECT_EQ(p1["totCoin"], match["coinsGained"]);
     EXPECT_GT(p1["levelPlayer"].get<int>(), 1);
     EXPECT_EQ(reports1[0]["bestScores"][1], match["score"]);
 

@@ -244,16 +244,16 @@ quit
         EXPECT_GT((*result)["score"].get<int>(), 0);
         const json* report = With(*g, "player");
         ASSERT_NE(report, nullptr);
-        EXPECT_EQ((*report)["player"]["totCoin"], (*result)["coins"]);
-        EXPECT_EQ((*report)["player"]["EloRank"], (*result)["rating"]);
+        EXPECT_EQ((*report)["player"]["totCoin"], (*result)["coinsGained"]);
+        EXPECT_EQ((*report)["player"]["EloRank"], (*result)["ratingChange"]);
         // And the backend holds it: the level, the coins and the rating.
         const json info = Call(backend + "/v1/player/info",
                                {{"profile", true}, {"currencies", true}, {"keys", {"levelPlayer"}}, {"statistics", true}},
                                g->ticket);
         EXPECT_EQ(info["data"].value("levelPlayer", ""), std::to_string((*report)["player"]["levelPlayer"].get<int>()));
-        EXPECT_EQ(info["currencies"].value("CO", -1), (*result)["coins"].get<int>()) << info.dump();
+        EXPECT_EQ(info["currencies"].value("CO", -1), (*result)["coinsGained"].get<int>()) << info.dump();
         ASSERT_FALSE(info["statistics"].empty()) << info.dump();
-        EXPECT_EQ(info["statistics"][0]["value"], (*result)["rating"]) << info.dump();
+        EXPECT_EQ(info["statistics"][0]["value"], (*result)["ratingChange"]) << info.dump();
     }
     // One song for both, and play began on both within 100 ms.
     EXPECT_EQ(Logged(ann, "confirmSong: "), Logged(bo, "confirmSong: "));
@@ -283,7 +283,7 @@ TEST_F(TwoPlayers, FivePercentLossStillEndsTheMatchNormallyOnBoth) {
         EXPECT_NE(g->Log().find("two-player play starts"), std::string::npos);
         const json* result = With(*g, "counts");
         ASSERT_NE(result, nullptr);
-        EXPECT_EQ(Held(*g)["currencies"].value("CO", -1), (*result)["coins"].get<int>());
+        EXPECT_EQ(Held(*g)["currencies"].value("CO", -1), (*result)["coinsGained"].get<int>());
     }
     EXPECT_EQ(Logged(ann, "confirmSong: "), Logged(bo, "confirmSong: "));
 }
@@ -309,7 +309,7 @@ TEST_F(TwoPlayers, ACutDuringPlayIsNoticedWithinTheTimeoutAndBothMatchesGoOn) {
         ASSERT_EQ(g->status, 0) << g->Log();
         const json* result = With(*g, "counts");
         ASSERT_NE(result, nullptr);
-        EXPECT_EQ(Held(*g)["currencies"].value("CO", -1), (*result)["coins"].get<int>());
+        EXPECT_EQ(Held(*g)["currencies"].value("CO", -1), (*result)["coinsGained"].get<int>());
     }
     const int64_t left = LoggedAt(ann, "OnPlayerLeftRoom() Bo Dancer");
     ASSERT_GE(left, 0) << ann.Log();

@@ -50,7 +50,7 @@ void StageBackdrop::Draw(Renderer& renderer, const Camera& camera) {
     // Two towers of bars, left and right of the arch.
     const float barW = 0.9f * ppu, barH = 0.32f * ppu, step = 0.44f * ppu;
     for (int tower = 0; tower < 2; ++tower) {
-        const float x = centre.x + (tower == 0 ? -1.0f : 1.0f) * (r + 2.6f * ppu);
+        const float x = centre.x + (tower == 0 ? -1.0f : 1.0f) * (r + towerGap * ppu);
         const int lit = LitBars(tower, beats);
         for (int i = 0; i < barsPerTower; ++i) {
             const float y = centre.y - step * (static_cast<float>(i) + 0.8f);

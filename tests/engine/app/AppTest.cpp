@@ -47,6 +47,8 @@ TEST(App, HeadlessScreenshotWritesAPngOfTheCanvasAtTheGivenTime) {
     Settings s = Headless();
     s.screenshot = path.string();
     s.screenshotAt = 0.5;
+    s.windowWidth = 1920;
+    s.windowHeight = 1080;
     App app(s);
     Engine engine;
     Node* n = engine.CreateNode("panel");
@@ -62,8 +64,8 @@ TEST(App, HeadlessScreenshotWritesAPngOfTheCanvasAtTheGivenTime) {
 
     SDL_Surface* png = IMG_Load(path.string().c_str());
     ASSERT_NE(png, nullptr) << IMG_GetError();
-    EXPECT_EQ(png->w, App::kScreenshotWidth);
-    EXPECT_EQ(png->h, App::kScreenshotHeight);
+    EXPECT_EQ(png->w, 1920);
+    EXPECT_EQ(png->h, 1080);
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(png, SDL_PIXELFORMAT_RGBA32, 0);
     const auto* centre = static_cast<const uint8_t*>(rgba->pixels) + 540 * rgba->pitch + 960 * 4;
     EXPECT_EQ(centre[0], 0xFF);
@@ -72,6 +74,40 @@ TEST(App, HeadlessScreenshotWritesAPngOfTheCanvasAtTheGivenTime) {
     SDL_FreeSurface(rgba);
     SDL_FreeSurface(png);
     std::filesystem::remove(path);
+}
+
+// --width and --height size the headless picture, letterboxed like a window of that size.
+TEST(App, AHeadlessScreenshotHasTheSizeTheSettingsAsk) {
+    const std::pair<int, int> sizes[] = {{1280, 720}, {2560, 1440}, {800, 800}};
+    for (auto [w, h] : sizes) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        const auto path = TempDir() / "sized.png";
+        std::filesystem::remove(path);
+        Settings s = Headless();
+        s.screenshot = path.string();
+        s.screenshotAt = 0.1;
+        s.windowWidth = w;
+        s.windowHeight = h;
+        App app(s);
+        Engine engine;
+        Node* n = engine.CreateNode("panel");
+        n->size = {400, 200};
+        n->AddBehaviour<Image>()->color = Color::Hex(0xFF3CAC);
+        ASSERT_EQ(app.Run(engine), 0);
+        EXPECT_EQ(Screen::Width(), w);
+        SDL_Surface* png = IMG_Load(path.string().c_str());
+        ASSERT_NE(png, nullptr) << IMG_GetError();
+        EXPECT_EQ(png->w, w);
+        EXPECT_EQ(png->h, h);
+        // The canvas's centre stays the picture's centre.
+        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(png, SDL_PIXELFORMAT_RGBA32, 0);
+        const auto* centre = static_cast<const uint8_t*>(rgba->pixels) + (h / 2) * rgba->pitch + (w / 2) * 4;
+        EXPECT_EQ(centre[0], 0xFF);
+        EXPECT_EQ(centre[1], 0x3C);
+        SDL_FreeSurface(rgba);
+        SDL_FreeSurface(png);
+        std::filesystem::remove(path);
+    }
 }
 
 TEST(App, ScreenshotToAnUnwritablePlaceFailsWithTheReason) {
@@ -96,7 +132,7 @@ TEST(App, QuitEndsTheLoopWithItsStatus) {
     // The key bindings from the settings reached the input system.
     ASSERT_NE(InputSystem::Of(engine), nullptr);
     EXPECT_EQ(InputSystem::Of(engine)->KeysFor("beat"), std::vector<std::string>{"Space"});
-    EXPECT_EQ(Screen::Width(), App::kScreenshotWidth);
+    EXPECT_EQ(Screen::Width(), Headless().windowWidth);
 }
 
 TEST(App, HeadlessFpsSetsTheVirtualStep) {

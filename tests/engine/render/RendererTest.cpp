@@ -12,6 +12,7 @@
 #include "engine/render/StageSprite.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectClip.h"
 #include "engine/ui/RectLayout.h"
 #include "engine/ui/Text.h"
 
@@ -446,6 +447,30 @@ TEST(RendererLetterbox, BarsTakeTheBackgroundAndTheCanvasIsCentred) {
     EXPECT_FALSE(Near(frame.PixelAt(500 + 55, 500), 0xFF3CAC, 60));
     EXPECT_TRUE(Near(frame.PixelAt(500, 100), 0x140A2E, 0));
     EXPECT_TRUE(Near(frame.PixelAt(500, 900), 0x2B1656, 0));
+}
+
+}  // namespace
+
+namespace {
+
+// A list's rows are drawn only inside the clipping node's rectangle, nested clips inside both,
+// and whatever comes after the clipped node is drawn unclipped again.
+TEST_F(RendererTest, AClipDrawsItsChildrenOnlyInsideItsRectangle) {
+    Node* viewport = Box(nullptr, {200, 200, 400, 300});
+    viewport->AddBehaviour<RectClip>();
+    Plain(viewport, {-100, 100, 600, 100}, 0xFF3CAC);  // runs out on both sides
+    Node* inner = Box(viewport, {300, 0, 300, 300});    // half outside the outer clip
+    inner->AddBehaviour<RectClip>();
+    Plain(inner, {-50, 250, 400, 40}, 0x2BD2FF);
+    Plain(nullptr, {100, 600, 200, 50}, 0x7CFF6B);  // after the clip
+    frame.Render(engine);
+    EXPECT_TRUE(Near(frame.PixelAt(400, 350), 0xFF3CAC, 0));
+    EXPECT_FALSE(Near(frame.PixelAt(150, 350), 0xFF3CAC, 40));  // left of the viewport
+    EXPECT_FALSE(Near(frame.PixelAt(650, 350), 0xFF3CAC, 40));  // right of it
+    EXPECT_TRUE(Near(frame.PixelAt(550, 470), 0x2BD2FF, 0));    // inside both clips
+    EXPECT_FALSE(Near(frame.PixelAt(480, 470), 0x2BD2FF, 40));  // left of the inner clip
+    EXPECT_FALSE(Near(frame.PixelAt(620, 470), 0x2BD2FF, 40));  // right of the outer one
+    EXPECT_TRUE(Near(frame.PixelAt(110, 620), 0x7CFF6B, 0));
 }
 
 }  // namespace

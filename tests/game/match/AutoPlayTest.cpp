@@ -93,12 +93,15 @@ TEST(AutoPlay, ItReportsOneLineWithTheResultWhenTheResultScreenShows) {
     EXPECT_EQ(j["counts"]["miss"], g.missCount);
     EXPECT_EQ(j["counts"]["fail"], g.failCount);
     EXPECT_EQ(j["score"], g.score);
-    EXPECT_EQ(j["lvl"], g.lvl);
-    EXPECT_EQ(j["exp"], g.exp);
-    EXPECT_EQ(j["miss"], g.miss);
-    EXPECT_EQ(j["coins"], b.m.result->coinGained);
-    EXPECT_EQ(j["experience"], b.m.result->expGained);
-    EXPECT_EQ(j["rating"], b.m.result->eloChange);
+    // One name per meaning: no bare "miss" or "exp" beside the counts and the rewards.
+    EXPECT_FALSE(j.contains("miss"));
+    EXPECT_FALSE(j.contains("exp"));
+    EXPECT_EQ(j["matchLevel"], g.lvl);
+    EXPECT_EQ(j["matchExp"], g.exp);
+    EXPECT_EQ(j["missesLeft"], g.miss);
+    EXPECT_EQ(j["coinsGained"], b.m.result->coinGained);
+    EXPECT_EQ(j["experienceGained"], b.m.result->expGained);
+    EXPECT_EQ(j["ratingChange"], b.m.result->eloChange);
     // Near perfect play wins on time, mostly with Perfects.
     EXPECT_EQ(j["won"], true);
     EXPECT_GT(g.perfectCount, 10);

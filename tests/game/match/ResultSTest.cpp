@@ -6,6 +6,7 @@
 
 #include "GameMTestRig.h"
 #include "engine/core/Log.h"
+#include "engine/ui/CanvasGroup.h"
 #include "match/RewardBackend.h"
 #include "online/RoomService.h"
 #include "platform/Advert.h"
@@ -100,6 +101,46 @@ TEST(ResultS, AWinAwardsByTheCountsAndTheDifficultyAndShowsThem) {
     EXPECT_EQ(r.scoreT[1]->text, "1234");
     e.m.Run(1.0);
     EXPECT_FLOAT_EQ(r.statusT->node->scale.x, 1.0f);
+}
+
+// The card's extras: the rewards count up from 0 on their badges, the beaten best is marked,
+// and the HUD behind the panel fades out entirely.
+TEST(ResultS, TheRewardBadgesCountUpTheNewBestIsMarkedAndTheHudGoes) {
+    struct Case {
+        const char* what;
+        bool won;
+        MatchCounts counts;
+        int bestBefore, scoreFinal;
+        std::array<std::string, 3> badges;  // exp, coins, rating once counted
+        bool newBest;
+    };
+    const Case cases[] = {
+        {"a win that beats the best", true, {10, 5, 3, 2, 4, 1}, 500, 1234, {"+86", "+75", "+30"}, true},
+        {"a win below the best, rating down", true, {1, 0, 0, 0, 6, 2}, 5000, 1234, {"+6", "+52", "-14"}, false},
+        {"a loss equal to the best", false, {3, 0, 0, 0, 9, 0}, 1234, 1234, {"+5", "+5", "+5"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ended e(1, c.won, c.counts, c.scoreFinal);
+        ResultS& r = *e.m.result;
+        e.m.tracks->DtTrackList[0]._Score = c.bestBefore;
+        for (size_t i = 0; i < 3; ++i) r.rewardT[i] = MatchRig::AddText(r.node, "Reward");
+        r.newBestMark = r.node->CreateChild("NewBest");
+        Node* hud = e.m.ui->node;
+        r.hudGroup = hud->AddBehaviour<CanvasGroup>();
+        e.Show();
+        for (size_t i = 0; i < 3; ++i) EXPECT_EQ(r.rewardT[i]->text, "+0");
+        e.m.Run(ResultS::rewardDelay + 0.5);
+        // Part of the way: the first badge has left 0 but not reached its value.
+        EXPECT_NE(r.rewardT[0]->text, "+0");
+        EXPECT_NE(r.rewardT[0]->text, c.badges[0]);
+        EXPECT_FALSE(r.hudGroup->interactable);
+        EXPECT_FLOAT_EQ(r.hudGroup->alpha, 0);
+        e.m.Run(3);
+        for (size_t i = 0; i < 3; ++i) EXPECT_EQ(r.rewardT[i]->text, c.badges[i]) << i;
+        EXPECT_EQ(r.newBestMark->ActiveSelf(), c.newBest);
+        EXPECT_EQ(r.beatBest, c.newBest);
+    }
 }
 
 TEST(ResultS, ALossGivesTheConsolationAndTheLevelRuleMayRaiseTheLevel) {

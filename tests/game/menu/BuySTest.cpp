@@ -8,6 +8,7 @@
 #include "engine/ui/Image.h"
 #include "menu/BuyS.h"
 #include "menu/CharaShopItemS.h"
+#include "menu/CoinShopItemS.h"
 #include "menu/MenuS.h"
 #include "platform/InAppStoreLocal.h"
 #include "platform/InAppStoreOverlay.h"
@@ -86,6 +87,14 @@ TEST_F(ShopPanel, BuyingADancerSpendsTheReportedPriceOwnsItAndStoresTheOwnedList
     ASSERT_EQ(Offers().at(0)->GetID(), "kiko");
     ASSERT_TRUE(Offers().at(0)->GetBtn()->Press());
     EXPECT_TRUE(SfxPlaying(SoundS::sfxButton));
+    // One question first, with the price and what is left after it; nothing is sent yet.
+    ASSERT_TRUE(buy->IsAsking());
+    EXPECT_EQ(buy->confirmT->text, "Kiko for 100 coins?\nYour balance after: 50");
+    EXPECT_FALSE(var->isProgress);
+    Frame();
+    EXPECT_EQ(Requests("/v1/store/purchase"), 0);
+    ASSERT_TRUE(buy->confirmYesBtn->Press());
+    EXPECT_FALSE(buy->IsAsking());
     EXPECT_TRUE(var->isProgress);
     // The list is rebuilt at the end of the chain; the owned list is written beside it.
     ASSERT_TRUE(StepUntil([&] { return !var->isProgress && Requests("/v1/player/data") == 1; }));
@@ -117,6 +126,25 @@ TEST_F(ShopPanel, BuyingADancerSpendsTheReportedPriceOwnsItAndStoresTheOwnedList
     MaybeShoot("shop-dancers-bought");
 }
 
+// Each coin pack shows its own picture: a pile that grows with the coins it holds.
+TEST_F(ShopPanel, EveryCoinPackShowsAPileThatGrowsWithThePack) {
+    Node* page = buy->rectCont->Child(0);
+    int previousCoins = 0, previousPile = 0;
+    ASSERT_GE(page->ChildCount(), 2u);
+    for (size_t i = 0; i < page->ChildCount(); ++i) {
+        auto* pack = page->Child(i)->Get<CoinShopItemS>();
+        ASSERT_NE(pack, nullptr);
+        Node* pile = page->Child(i)->Find("Pile");
+        ASSERT_NE(pile, nullptr);
+        const int coins = static_cast<int>(pile->ChildCount());
+        EXPECT_EQ(coins, CoinShopItemS::PileSize(pack->coins));
+        EXPECT_GT(pack->coins, previousCoins);
+        EXPECT_GT(coins, previousPile) << pack->productId;
+        previousCoins = pack->coins;
+        previousPile = coins;
+    }
+}
+
 TEST_F(ShopPanel, TooFewCoinsPlaysTheRefusalAndSendsNothing) {
     GiveCoins(90);
     OpenDancers();
@@ -133,11 +161,49 @@ TEST_F(ShopPanel, TooFewCoinsPlaysTheRefusalAndSendsNothing) {
     EXPECT_FALSE(catalog->GetDataCharacterByID("kiko")->_isOwned);
 }
 
+TEST_F(ShopPanel, AnOfferThePlayerCannotPayForIsDimmedWithTheShortfallAndCancelBuysNothing) {
+    GiveCoins(150);
+    OpenDancers();
+    Frame();
+    auto offers = Offers();
+    ASSERT_EQ(offers.size(), 4u);
+    // Kiko costs 100: bright; Jaz 500: dimmed, 350 short.
+    EXPECT_TRUE(offers[0]->IsShownAffordable());
+    EXPECT_EQ(offers[0]->BuyCaption(), "BUY");
+    EXPECT_FALSE(offers[1]->IsShownAffordable());
+    EXPECT_EQ(offers[1]->BuyCaption(), "NEED 350 MORE");
+    EXPECT_NE(offers[0]->GetBtn()->node->Get<Image>()->color, offers[1]->GetBtn()->node->Get<Image>()->color);
+    // More coins arrive: the button follows the balance.
+    var->totCoin = 500;
+    Frame();
+    EXPECT_TRUE(offers[1]->IsShownAffordable());
+    EXPECT_EQ(offers[1]->BuyCaption(), "BUY");
+    var->totCoin = 150;
+    Frame();
+
+    // The question, answered no: nothing is bought, and it is asked again next time.
+    ASSERT_TRUE(offers[0]->GetBtn()->Press());
+    ASSERT_TRUE(buy->IsAsking());
+    Frame();
+    ASSERT_TRUE(buy->confirmNoBtn->Press());
+    EXPECT_FALSE(buy->IsAsking());
+    for (int i = 0; i < 20; ++i) Frame();
+    EXPECT_EQ(Requests("/v1/store/purchase"), 0);
+    EXPECT_FALSE(catalog->GetDataCharacterByID("kiko")->_isOwned);
+    // The shop closed while asking opens without the question.
+    ASSERT_TRUE(offers[0]->GetBtn()->Press());
+    ASSERT_TRUE(buy->IsAsking());
+    menu->ShowBuyS(false, 0);
+    menu->ShowBuyS(true, 1);
+    EXPECT_FALSE(buy->IsAsking());
+}
+
 TEST_F(ShopPanel, ABackendRefusalShowsItsReportAndLeavesTheDancerLocked) {
     // The menu believes in coins the backend does not have: the backend's refusal decides.
     var->totCoin = 1000;
     OpenDancers();
     buy->ClickCharaItemBuy(1);
+    buy->ConfirmPurchase();
     AwaitIdle();
     EXPECT_EQ(InfoText().rfind("Purchase item failed: you have 0 CO but this costs 500 CO", 0), 0u) << InfoText();
     EXPECT_NE(InfoText().find("InsufficientFunds"), std::string::npos);
@@ -289,6 +355,7 @@ TEST_F(ShopWithOtherDancerName, AFailedGrantLeavesTheCoinsSpentAndTheDancerLocke
     OpenDancers();
     ASSERT_EQ(Offers().at(1)->GetID(), "jaz");
     buy->ClickCharaItemBuy(1);
+    buy->ConfirmPurchase();
     AwaitIdle();
     EXPECT_EQ(InfoText().rfind("Grant character failed", 0), 0u) << InfoText();
     EXPECT_NE(InfoText().find("CharacterNameMismatch"), std::string::npos) << InfoText();

@@ -72,6 +72,24 @@ TEST_F(FreeCoinDialog, AWatchedVideoCreditsOneHundredCoinsAndClosesTheDialog) {
     }
 }
 
+// The reward shows itself as it arrives: "+100" rises from the counter and then goes.
+TEST_F(FreeCoinDialog, TheRewardFloatsUpAsPlusOneHundredFromTheCounter) {
+    Node* gain = menuS->coinT->node->Parent()->CreateChild("Gain");
+    menuS->coinGainT = gain->AddBehaviour<Text>();
+    menuS->coinGainFrom = {0, 0};
+    gain->SetActive(false);
+    ASSERT_TRUE(freeCoin->yesBtn->Press());
+    WatchToTheEnd();
+    EXPECT_FALSE(gain->ActiveSelf());  // not before the backend has credited the coins
+    AwaitIdle();
+    ASSERT_TRUE(gain->ActiveSelf());
+    EXPECT_EQ(menuS->coinGainT->text, "+100");
+    engine.Advance(MenuS::coinGainSeconds / 2);
+    EXPECT_LT(gain->anchoredPosition.y, 0);  // rising
+    engine.Advance(MenuS::coinGainSeconds);
+    EXPECT_FALSE(gain->ActiveSelf());
+}
+
 TEST_F(FreeCoinDialog, AVideoClosedEarlyFailsWithTheFixedTextAndCloses) {
     freeCoin->ClickYes();
     ASSERT_NE(advert->Showing(), nullptr);

@@ -8,6 +8,7 @@
 
 #include "ShopTestRig.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/RectLayout.h"
 #include "menu/RankItemS.h"
 #include "menu/RankS.h"
 
@@ -99,6 +100,30 @@ TEST_F(Leaderboard, MoreThanTenPlayersShowTheTopTenOnlyAndASecondShowingReplaces
     EXPECT_EQ(rank->rectCont->ChildCount(), 10u);
     EXPECT_EQ(Requests("/v1/leaderboard"), 2);
     MaybeShoot("leaderboard");
+}
+
+// The panel is as tall as its rows: a short list gives a short panel, every row inside it.
+TEST_F(Leaderboard, ThePanelIsSizedToItsRows) {
+    MakePlayers({{"Rin", 40}, {"Mika", 90}, {"Sol", 65}});
+    Open();
+    for (int i = 0; i < 30; ++i) Frame();
+    const float three = rank->frameRect->size.y;
+    const Rect frame = RectLayout::Of(*rank->frameRect).CanvasBounds();
+    ASSERT_EQ(Rows().size(), 3u);
+    for (size_t i = 0; i < rank->rectCont->ChildCount(); ++i) {
+        const Rect row = RectLayout::Of(*rank->rectCont->Child(i)).CanvasBounds();
+        EXPECT_GE(row.y, frame.y + 96);  // under the header
+        EXPECT_LE(row.y + row.h, frame.y + frame.h);
+    }
+    // Ten rows need a taller panel, by exactly seven rows.
+    std::vector<Player> more{{"Rin", 40}, {"Mika", 90}, {"Sol", 65}};
+    for (int i = 0; i < 7; ++i) more.push_back({fmt::format("Extra {:02}", i), 10 + i});
+    MakePlayers(more);
+    menu->ShowRankS(false);
+    Open();
+    ASSERT_EQ(Rows().size(), 10u);
+    EXPECT_FLOAT_EQ(rank->frameRect->size.y - three, 7 * RankS::rowStep);
+    EXPECT_LE(rank->frameRect->size.y, 1080);
 }
 
 TEST_F(Leaderboard, CloseWaitsForTheRequestThenCloses) {

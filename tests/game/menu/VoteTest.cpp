@@ -3,6 +3,7 @@
 #include "MenuRig.h"
 #include "engine/anim/Tween.h"
 #include "engine/ui/Button.h"
+#include "menu/MenuLinks.h"
 
 using namespace bs;
 using namespace bs::menutest;
@@ -67,6 +68,28 @@ TEST_F(VoteTest, AFailedUpdateKeepsThePulseAndOpensNothing) {
     EXPECT_EQ(Global().isDoneVote, 0);
     EXPECT_TRUE(Pulsing());
     EXPECT_TRUE(opened.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A link that opens nothing says so, instead of leaving the player pressing a dead button.
+TEST_F(VoteTest, ALinkWithoutAnAddressOrABrowserTellsThePlayer) {
+    MenuScene::Config().studioPageUrl = "";
+    OpenMenu();
+    ASSERT_TRUE(main->fbBtn->Press());
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(PopupText(), MenuLinks::noAddressText);
+
+    InfoS::Instance->HideInfo();
+    Browser::SetOpener([](const std::string&, std::string& error) {
+        error = "no browser is installed";
+        return false;
+    });
+    Global().isDoneVote = 1;
+    ASSERT_TRUE(main->voteBtn->Press());
+    EXPECT_EQ(PopupText(), "Cannot open the page test:post: no browser is installed");
 }
 
 }  // namespace

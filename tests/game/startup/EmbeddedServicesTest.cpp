@@ -147,3 +147,43 @@ TEST_F(Embedded, ASecondGameUsesTheRunningGamesServicesAndAStaleFileIsIgnored) {
     else
         unsetenv("XDG_RUNTIME_DIR");
 }
+namespace {
+
+// The menu's links by default: real pages of the embedded social network, one per link, each
+// naming what it is; an address set by the player is kept.
+TEST_F(Embedded, TheMenusLinksOpenPagesTheEmbeddedSocialNetworkServes) {
+    EmbeddedServices services;
+    std::string error;
+    ASSERT_TRUE(services.Start(dir, SeedDir(), "beatstage-dev-app", error)) << error;
+    EmbeddedServices::Links links;
+    links.promotedGame2 = "https://example.org/kept";
+    services.FillEmptyLinks(links);
+    EXPECT_EQ(links.promotedGame2, "https://example.org/kept");
+    const EmbeddedServices::Links own = services.LinkUrls();
+    struct Case {
+        const char* what;
+        std::string url;
+        const char* shows;
+    };
+    const Case cases[] = {
+        {"studio page", links.studioPage, "Nightmoth Studio"},
+        {"vote post", links.votePost, "Thank you for your vote"},
+        {"first promoted game", links.promotedGame1, "Neon Drift"},
+        {"second promoted game", own.promotedGame2, "Tile Tempo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.url.rfind(services.SocialUrl(), 0), 0u) << c.url;
+        HttpRequest r;
+        r.url = c.url;
+        HttpResponse page = HttpClient::Perform(r);
+        ASSERT_TRUE(page.Ok()) << page.status << page.error;
+        EXPECT_NE(page.body.find(c.shows), std::string::npos);
+        EXPECT_NE(page.body.find("<html"), std::string::npos);
+    }
+    // Four different pages.
+    EXPECT_NE(own.studioPage, own.votePost);
+    EXPECT_NE(own.promotedGame1, own.promotedGame2);
+}
+
+}  // namespace

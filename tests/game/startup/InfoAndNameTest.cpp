@@ -5,7 +5,10 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/RectLayout.h"
+#include "engine/ui/Screen.h"
 #include "startup/InputNameUserS.h"
+#include "ui/InputFieldFocus.h"
 
 using namespace bs;
 using namespace bs::startuptest;
@@ -50,6 +53,36 @@ TEST(InfoPopup, SurvivesSceneLoadsAndStaysAboveTheNewScene) {
     EXPECT_EQ(popup->infoT->text, "kept");
     EXPECT_EQ(popup->node->SiblingIndex(), static_cast<int>(engine.Root()->ChildCount()) - 1);
     EXPECT_EQ(InfoS::BuildNode(engine), popup);
+}
+
+// The name dialog lifted for its field: up, and whole on the screen, at every window size.
+TEST(NameDialogLift, TheFocusedDialogMovesUpAndStaysOnScreen) {
+    const int savedW = Screen::Width(), savedH = Screen::Height();
+    const std::pair<int, int> windows[] = {{1280, 720}, {1920, 1080}, {2560, 1440}, {3840, 2160}};
+    for (auto [w, h] : windows) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        Screen::SetWindowSize(w, h);
+        Engine engine;
+        InputNameUserS* dialog = InputNameUserS::BuildPanel(engine.CreateNode("Canvas"));
+        engine.Advance(1.0, 60);
+        Node* box = dialog->node->Find("Box");
+        const Rect before = RectLayout::Of(*box).CanvasBounds();
+        dialog->inputNameT->node->Get<InputFieldFocus>()->Clicked();
+        engine.Advance(1.0, 60);
+        const Rect lifted = RectLayout::Of(*box).CanvasBounds();
+        EXPECT_LT(lifted.y, before.y);
+        const Rect confirm = RectLayout::Of(*dialog->confirmBtn->node).CanvasBounds();
+        for (const Rect& r : {lifted, confirm}) {
+            // In window pixels too: the canvas is fitted into the window.
+            const Vec2 topLeft = Screen::CanvasToWindow({r.x, r.y});
+            const Vec2 bottomRight = Screen::CanvasToWindow({r.x + r.w, r.y + r.h});
+            EXPECT_GE(topLeft.y, 0);
+            EXPECT_LE(bottomRight.y, static_cast<float>(h));
+            EXPECT_GE(topLeft.x, 0);
+            EXPECT_LE(bottomRight.x, static_cast<float>(w));
+        }
+    }
+    Screen::SetWindowSize(savedW, savedH);
 }
 
 // The dialog against the real backend, for a signed-in player with a new account.

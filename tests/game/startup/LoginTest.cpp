@@ -16,6 +16,8 @@
 #include "scenes/LoginScene.h"
 #include "services/social/SocialDevService.h"
 #include "startup/LoginS.h"
+#include "protocol/CustomLogin.h"
+#include "services/backend/BackendService.h"
 
 using namespace bs;
 using namespace bs::startuptest;
@@ -358,6 +360,62 @@ TEST_F(Login, TheCustomIdLoginGoesToTheMenuDirectlyWithoutReadingData) {
 }  // namespace
 
 namespace {
+
+// A guest who played before: level 4, 12/40 experience, song 1 and 500 coins are read back at
+// the next guest login, so the next match builds on them instead of writing starting values.
+TEST_F(Login, AReturningGuestGetsTheirProgressBackAndADoublePressSendsOneLogin) {
+    LoginS::config.customId = "login-test-returning-guest-01";
+    auto login = Post("/v1/login/custom", {{"customId", LoginS::config.customId}, {"createAccount", true}});
+    std::string ticket = login["sessionTicket"].get<std::string>();
+    Post("/v1/player/data",
+         {{"data",
+           {{"songID", "1"}, {"levelPlayer", "4"}, {"expPlayerCurr", "12"}, {"expPlayerMax", "40"}, {"charaID", "1"}}}},
+         ticket);
+    Post("/v1/functions/execute", {{"functionName", "addCoin"}, {"functionParameter", {{"val", 500}}}}, ticket);
+    Post("/v1/player/display-name", {{"displayName", "Gus"}}, ticket);
+
+    StartLoginScene();
+    ASSERT_TRUE(StepUntil([&] { return sdk->IsInitialized(); }, 200));
+    Frame();
+    auto customLogins = [&] {
+        const std::string text = host->Backend()->GetMetrics().Text();
+        const std::string key = "operation=\"/v1/login/custom\",status=\"200\"} ";
+        auto at = text.find(key);
+        return at == std::string::npos ? 0 : std::stoi(text.substr(at + key.size()));
+    };
+    const int before = customLogins();
+    Controller()->ClickGuest();
+    Controller()->ClickGuest();
+    EXPECT_TRUE(Controller()->IsProgress());
+    EXPECT_FALSE(Controller()->customIdBtn->node->ActiveInHierarchy());
+    ASSERT_TRUE(StepUntil([&] { return InMenu(); })) << popup->infoT->text;
+    EXPECT_EQ(customLogins() - before, 1);
+
+    EXPECT_EQ(global->isNewPlayer, 0);
+    EXPECT_EQ(global->userName, "Gus");
+    EXPECT_EQ(global->totCoin, 500);
+    EXPECT_EQ(global->levelPlayer, 4);
+    EXPECT_EQ(global->expPlayerCurr, 12);
+    EXPECT_EQ(global->expPlayerMax, 40);
+    EXPECT_EQ(global->songID, 1);
+    EXPECT_EQ(global->songName, "\"U\"\n- V -");
+    EXPECT_EQ(global->charaID, 1);
+}
+
+TEST_F(Login, ARefusedGuestLoginShowsTheReportAndTheButtonsAgain) {
+    // Longer than the backend takes: refused with a report.
+    LoginS::config.customId = std::string(CustomLogin::maxIdLength + 10, 'x');
+    StartLoginScene();
+    ASSERT_TRUE(StepUntil([&] { return sdk->IsInitialized(); }, 200));
+    Frame();
+    Controller()->ClickGuest();
+    ASSERT_TRUE(StepUntil([&] { return !Controller()->IsProgress(); }));
+    EXPECT_TRUE(popup->IsShown());
+    EXPECT_FALSE(popup->infoT->text.empty());
+    EXPECT_TRUE(Controller()->customIdBtn->node->ActiveInHierarchy());
+    EXPECT_TRUE(ButtonShown());
+    EXPECT_FALSE(InMenu());
+}
 
 TEST_F(Login, ADesktopWithoutABrowserEndsTheAttemptAtOnceWithAReadableReason) {
     // The desktop's own opener, told to use a browser that gives up at once.

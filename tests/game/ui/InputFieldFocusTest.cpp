@@ -36,23 +36,29 @@ protected:
     InputFieldFocus* focus = frame->AddBehaviour<InputFieldFocus>();
 };
 
-TEST_F(InputFieldFocusTest, LiftsTheFrameByAQuarterOfTheScreenAndBack) {
-    focus->Clicked();
-    RunMove();
-    EXPECT_EQ(frame->anchoredPosition, (Vec2{12, 480}));
-    focus->EndEdited();
-    RunMove();
-    EXPECT_EQ(frame->anchoredPosition, (Vec2{12, 0}));
+// Up by a quarter of the canvas (y grows downwards), whatever the window's size in pixels.
+TEST_F(InputFieldFocusTest, LiftsTheFrameUpByAQuarterOfTheCanvasAtEveryWindowSizeAndBack) {
+    const std::pair<int, int> windows[] = {{1080, 1920}, {1280, 720}, {1920, 1080}, {3840, 2160}};
+    for (auto [w, h] : windows) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        Screen::SetWindowSize(w, h);
+        focus->Clicked();
+        RunMove();
+        EXPECT_EQ(frame->anchoredPosition, (Vec2{12, -270}));
+        focus->EndEdited();
+        RunMove();
+        EXPECT_EQ(frame->anchoredPosition, (Vec2{12, 0}));
+    }
 }
 
 TEST_F(InputFieldFocusTest, EndingTheEditMidLiftTurnsTheFrameRound) {
     focus->Clicked();
     engine.Advance(0.1, 60);
     const float turnedAt = frame->anchoredPosition.y;
-    EXPECT_GT(turnedAt, 0);
+    EXPECT_LT(turnedAt, 0);
     focus->EndEdited();
     engine.Step(1.0 / 60);
-    EXPECT_LE(frame->anchoredPosition.y, turnedAt);
+    EXPECT_GE(frame->anchoredPosition.y, turnedAt);
     RunMove();
     EXPECT_EQ(frame->anchoredPosition.y, 0);
 }
