@@ -21,6 +21,7 @@
 #include <barrier>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -305,6 +306,12 @@ std::string Memory(pid_t pid, const char* key) {
     return "?";
 }
 
+// The machine's one-minute load average: how much else was running.
+double LoadAverage() {
+    double avg[1] = {0};
+    return getloadavg(avg, 1) == 1 ? avg[0] : -1;
+}
+
 struct Options {
     std::vector<int> rooms{100, 1000, 2000};
     int threads = 4;
@@ -408,11 +415,11 @@ void RunOne(int rooms, const Options& o, const std::filesystem::path& dir) {
         all.latencyUs.insert(all.latencyUs.end(), l->tally.latencyUs.begin(), l->tally.latencyUs.end());
     }
     const double loss = all.sent ? 1.0 - static_cast<double>(all.received) / static_cast<double>(all.sent) : 0;
-    fmt::print("{:>6} {:>8} {:>12.0f} {:>8.3f} {:>8.3f} {:>8.3f} {:>8.3f}% {:>9.1f}% {:>10} {:>10} {:>10} {:>8.3f} {:>8.3f} {:>9.2f} {:>6}\n",
+    fmt::print("{:>6} {:>8} {:>12.0f} {:>8.3f} {:>8.3f} {:>8.3f} {:>8.3f}% {:>9.1f}% {:>10} {:>10} {:>10} {:>8.3f} {:>8.3f} {:>9.2f} {:>6} {:>6.1f}\n",
                rooms, 2 * rooms, static_cast<double>(all.received) / wall, Quantile(all.latencyUs, 0.5),
                Quantile(all.latencyUs, 0.99), Quantile(all.latencyUs, 0.999), 100 * loss,
                100 * (cpu1 - cpu0) / wall, idleMemory, rss, peak, Quantile(rtt, 0.5), Quantile(rtt, 0.99),
-               static_cast<double>(all.worstGapUs) / 1000, all.failures);
+               static_cast<double>(all.worstGapUs) / 1000, all.failures, LoadAverage());
     std::fflush(stdout);
     server.Kill(SIGTERM);
 }
@@ -446,12 +453,13 @@ int main(int argc, char** argv) {
                "client; loss: sent in the window and never received\n"
                "(the state stream is unreliable by design). Server CPU: user+system seconds over the window / wall; "
                "memory: resident (idle before the clients, at the end, peak).\n"
-               "Noise floor: a plain UDP echo's round trip on loopback during the window; the worst gap between two "
-               "turns of a load thread.\n\n",
-               o.threads, o.warmupSeconds, o.seconds);
-    fmt::print("{:>6} {:>8} {:>12} {:>8} {:>8} {:>8} {:>9} {:>10} {:>10} {:>10} {:>10} {:>8} {:>8} {:>9} {:>6}\n", "rooms",
-               "clients", "delivered/s", "p50 ms", "p99 ms", "p99.9 ms", "loss", "server CPU", "idle RSS", "RSS",
-               "peak RSS", "echo p50", "echo p99", "worst gap", "errors");
+               "Noise floor: a plain UDP echo's round trip on loopback during the window (echo, ms); the worst gap "
+               "between two turns of a load thread (ms);\n"
+               "load: the machine's one-minute load average at the end ({} cores).\n\n",
+               o.threads, o.warmupSeconds, o.seconds, std::thread::hardware_concurrency());
+    fmt::print("{:>6} {:>8} {:>12} {:>8} {:>8} {:>8} {:>9} {:>10} {:>10} {:>10} {:>10} {:>8} {:>8} {:>9} {:>6} {:>6}\n",
+               "rooms", "clients", "delivered/s", "p50 ms", "p99 ms", "p99.9 ms", "loss", "server CPU", "idle RSS", "RSS",
+               "peak RSS", "echo p50", "echo p99", "worst gap", "errors", "load");
     for (int r : o.rooms) RunOne(r, o, dir);
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
