@@ -72,7 +72,18 @@ std::vector<Def> Defs(ServerSettings& s) {
         Setting("backend.port", "backend port (0 picks a free one)", s.backendPort),
         Setting("backend.tls_cert", "PEM certificate: serve HTTPS when set", s.tlsCert),
         Setting("backend.tls_key", "PEM private key of the certificate", s.tlsKey),
-        Setting("backend.threads", "HTTP worker threads (one per open keep-alive connection)", s.httpThreads),
+        Setting("backend.threads", "worker threads for requests (0: as many as the store serves at once)",
+                s.httpThreads),
+        Setting("backend.io_threads", "threads that read and write the connections", s.ioThreads),
+        Setting("backend.queue_limit", "requests that may wait for a worker; past it 503 with Retry-After", s.queueLimit),
+        Setting("backend.header_timeout_seconds", "time for a request's header (from connecting or its first byte)",
+                s.headerTimeoutSeconds),
+        Setting("backend.idle_timeout_seconds", "keep-alive: how long a connection may wait for its next request",
+                s.idleTimeoutSeconds),
+        Setting("backend.min_body_bytes_per_second", "slowest request body accepted once the header timeout is over",
+                s.minBodyBytesPerSecond),
+        Setting("backend.max_connections", "open connections; past it the longest idle one is closed",
+                s.maxConnections),
         Setting("backend.max_body_bytes", "largest request body accepted", s.maxBodyBytes),
         Setting("backend.ticket_ttl_seconds", "lifetime of a session ticket", s.ticketTtlSeconds),
         Setting("backend.title_id", "the game's title id that social logins must name", s.titleId),
@@ -145,6 +156,25 @@ void ServerSettings::Finish(CLI::App& app) {
     if (ticketTtlSeconds < 1 || realtimeTtlSeconds < 1 || socialTokenTtlSeconds < 1)
         throw std::runtime_error("lifetimes must be at least one second");
     if (addCoinCap < 1) throw std::runtime_error("backend.add_coin_cap must be at least 1");
+    if (httpThreads < 0 || ioThreads < 1 || queueLimit < 0 || maxConnections < 1)
+        throw std::runtime_error(
+            "backend.threads must be 0 or more, backend.io_threads and backend.max_connections at least 1, "
+            "backend.queue_limit 0 or more");
+    if (headerTimeoutSeconds < 1 || idleTimeoutSeconds < 1)
+        throw std::runtime_error("backend.header_timeout_seconds and backend.idle_timeout_seconds must be at least 1");
+    if (minBodyBytesPerSecond < 0) throw std::runtime_error("backend.min_body_bytes_per_second must be 0 or more");
+}
+
+HttpServiceOptions ServerSettings::HttpOptions() const {
+    HttpServiceOptions o;
+    o.ioThreads = ioThreads;
+    o.queueLimit = queueLimit;
+    o.maxBodyBytes = static_cast<size_t>(maxBodyBytes);
+    o.headerTimeoutMs = headerTimeoutSeconds * 1000;
+    o.idleTimeoutMs = idleTimeoutSeconds * 1000;
+    o.minBodyBytesPerSecond = minBodyBytesPerSecond;
+    o.maxConnections = static_cast<size_t>(maxConnections);
+    return o;
 }
 
 ServerSettings ServerSettings::LocalDev(const std::string& dataDir, const std::string& contentDir) {

@@ -19,6 +19,7 @@
 #include "services/backend/SocialVerifier.h"
 #include "services/common/Crypto.h"
 #include "services/common/Store.h"
+#include "services/common/UrlText.h"
 #include "services/host/ServiceHost.h"
 
 namespace bs::test {

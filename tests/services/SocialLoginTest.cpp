@@ -39,7 +39,7 @@ protected:
         httplib::Client social(host->SocialUrl());
         auto res = social.Post(("/" + settings.socialAppId + "/accounts/test-users?name=Test%20User&expires_in=" +
                                 std::to_string(expiresIn) + "&access_token=" +
-                                SocialVerifier::UrlEncode(settings.socialAppId + "|" + settings.socialAppSecret))
+                                UrlText::Encode(settings.socialAppId + "|" + settings.socialAppSecret))
                                    .c_str());
         EXPECT_TRUE(res && res->status == 200);
         auto body = json::parse(res->body);
