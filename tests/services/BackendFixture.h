@@ -16,6 +16,7 @@
 #include "services/backend/BackendService.h"
 #include "services/backend/Content.h"
 #include "services/backend/Coupons.h"
+#include "services/backend/Idempotency.h"
 #include "services/backend/SocialVerifier.h"
 #include "services/common/Crypto.h"
 #include "services/common/Store.h"

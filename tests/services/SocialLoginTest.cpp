@@ -115,6 +115,28 @@ TEST_P(SocialLoginApi, TheBackendChecksTheAppAndExpiryTheNetworkReports) {
     }
 }
 
+TEST_P(SocialLoginApi, AMalformedAnswerOfTheNetworkIsABadGateway) {
+    struct Case {
+        const char* name;
+        json data;
+    } cases[] = {
+        {"validity as text", {{"is_valid", "true"}, {"app_id", "beatstage-dev-app"}, {"user_id", "1001"}}},
+        {"no validity", {{"app_id", "beatstage-dev-app"}, {"user_id", "1001"}}},
+        {"app id a number", {{"is_valid", true}, {"app_id", 5}, {"user_id", "1001"}}},
+        {"expiry as text", {{"is_valid", true}, {"app_id", "beatstage-dev-app"}, {"user_id", "1001"}, {"expires_at", "soon"}}},
+        {"user id a number", {{"is_valid", true}, {"app_id", "beatstage-dev-app"}, {"user_id", 1001}}},
+        {"data a list", json::array({1, 2})},
+    };
+    for (const auto& c : cases) {
+        FakeGraph graph(c.data);
+        PointGraphAt(graph.Url());
+        auto a = SocialLoginWith("any-token");
+        EXPECT_EQ(a.status, 502) << c.name << " " << a.body.dump();
+        EXPECT_EQ(a.Code(), "SocialUnavailable") << c.name;
+        EXPECT_NE(a.Report().find("Social login failed"), std::string::npos) << c.name;
+    }
+}
+
 TEST_P(SocialLoginApi, AnUnreachableNetworkIsReportedAsSuch) {
     PointGraphAt("http://127.0.0.1:1");
     auto a = SocialLoginWith("any-token");
