@@ -26,7 +26,7 @@ struct ServerSettings {
     std::string tlsCert;
     std::string tlsKey;
     int httpThreads = 0;            // workers for requests; 0: as many as the store serves at once
-    int ioThreads = 2;
+    int ioThreads = 4;
     int queueLimit = 1024;
     int64_t headerTimeoutSeconds = 5;
     int64_t idleTimeoutSeconds = 30;
