@@ -1,17 +1,9 @@
 #include "services/common/ConnectionTable.h"
 
+#include <chrono>
 #include <vector>
 
 namespace bs {
-
-void ConnectionTable::Unlink(Entry& e) {
-    if (!e.idle) return;
-    (e.prev ? e.prev->next : oldest) = e.next;
-    (e.next ? e.next->prev : newest) = e.prev;
-    e.prev = e.next = nullptr;
-    e.idle = false;
-    --idleCount;
-}
 
 bool ConnectionTable::MakeRoom() {
     std::shared_ptr<Entry> victim;
@@ -19,18 +11,23 @@ bool ConnectionTable::MakeRoom() {
         std::lock_guard lock(mutex);
         // Those already told to leave free their places soon: count them as gone.
         if (all.size() - leaving < limit) return true;
-        while (oldest) {
-            Entry& e = *oldest;
-            Unlink(e);
-            // An entry being destroyed cannot be locked; it is leaving by itself.
-            victim = e.weak_from_this().lock();
-            if (!victim) continue;
-            e.leaving = true;
-            ++leaving;
-            break;
+        // Full: a walk over the table, which happens only at the cap.
+        Entry* oldest = nullptr;
+        int64_t oldestSince = 0;
+        for (Entry* e : all) {
+            const int64_t since = e->idleSince.load(std::memory_order_relaxed);
+            if (since < 0 || e->leaving) continue;
+            if (!oldest || since < oldestSince) {
+                oldest = e;
+                oldestSince = since;
+            }
         }
+        // An entry being destroyed cannot be locked; it is leaving by itself.
+        if (oldest) victim = oldest->weak_from_this().lock();
+        if (!victim) return oldest != nullptr;
+        oldest->leaving = true;
+        ++leaving;
     }
-    if (!victim) return false;
     victim->Close();
     return true;
 }
@@ -43,24 +40,13 @@ void ConnectionTable::Add(Entry& e) {
 void ConnectionTable::Remove(Entry& e) {
     std::lock_guard lock(mutex);
     if (!all.erase(&e)) return;
-    Unlink(e);
     if (e.leaving) --leaving;
     e.leaving = false;
 }
 
 void ConnectionTable::SetIdle(Entry& e, bool idle) {
-    std::lock_guard lock(mutex);
-    if (idle == e.idle || e.leaving || !all.count(&e)) return;
-    if (!idle) {
-        Unlink(e);
-        return;
-    }
-    e.idle = true;
-    e.prev = newest;
-    e.next = nullptr;
-    (newest ? newest->next : oldest) = &e;
-    newest = &e;
-    ++idleCount;
+    e.idleSince.store(idle ? std::chrono::steady_clock::now().time_since_epoch().count() : -1,
+                      std::memory_order_relaxed);
 }
 
 void ConnectionTable::CloseAll() {
@@ -80,7 +66,9 @@ size_t ConnectionTable::Open() const {
 
 size_t ConnectionTable::Idle() const {
     std::lock_guard lock(mutex);
-    return idleCount;
+    size_t n = 0;
+    for (Entry* e : all) n += e->idleSince.load(std::memory_order_relaxed) >= 0;
+    return n;
 }
 
 }  // namespace bs

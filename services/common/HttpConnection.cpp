@@ -70,15 +70,13 @@ public:
     Session(HttpService& s, tcp::socket socket, Args&&... args)
         : service(s),
           options(s.Options()),
-          stream(std::move(socket), std::forward<Args>(args)...),
-          idleTimer(stream.get_executor()) {}
+          stream(std::move(socket), std::forward<Args>(args)...) {}
 
     ~Session() override { service.Table().Remove(*this); }
 
     void Close() override {
         net::post(stream.get_executor(), [self = shared_from_this(), this] {
             closing = true;
-            idleTimer.cancel();
             ErrorCode ignored;
             Socket().cancel(ignored);
             Socket().shutdown(tcp::socket::shutdown_both, ignored);
@@ -96,7 +94,7 @@ private:
     tcp::socket& Socket() { return beast::get_lowest_layer(stream).socket(); }
     beast::tcp_stream& Tcp() { return beast::get_lowest_layer(stream); }
 
-    // Waits without a buffer until the next request's first byte, or the deadline.
+    // Waits until the next request's first bytes, or the deadline.
     net::awaitable<bool> WaitForRequest(Steady::time_point deadline);
     net::awaitable<void> Answer(HttpServerResponse& res, unsigned version, bool keepAlive, const std::string& route,
                                 Steady::time_point started, bool& open);
@@ -107,8 +105,8 @@ private:
     HttpService& service;
     const HttpServiceOptions& options;
     Stream stream;
+    static constexpr size_t firstRead = 1024;
     beast::flat_buffer buffer;
-    net::steady_timer idleTimer;
     bool closing = false;
 };
 
@@ -119,17 +117,14 @@ net::awaitable<bool> Session<Stream>::WaitForRequest(Steady::time_point deadline
         // The TLS layer may hold bytes of its own: let the read's deadline cover the wait.
         co_return !closing;
     } else {
-        service.Table().SetIdle(*this, true);
-        idleTimer.expires_at(deadline);
-        idleTimer.async_wait([self = shared_from_this(), this](ErrorCode ec) {
-            if (ec) return;
-            ErrorCode ignored;
-            Socket().cancel(ignored);
-        });
-        auto [ec] = co_await Socket().async_wait(tcp::socket::wait_read, as_tuple(use_awaitable));
-        idleTimer.cancel();
-        service.Table().SetIdle(*this, false);
-        co_return !ec && !closing;
+        // The first bytes, into a small buffer: the one thing an idle connection holds.
+        ConnectionTable::SetIdle(*this, true);
+        Tcp().expires_at(deadline);
+        auto [ec, n] = co_await Tcp().async_read_some(buffer.prepare(firstRead), as_tuple(use_awaitable));
+        ConnectionTable::SetIdle(*this, false);
+        if (ec || closing) co_return false;
+        buffer.commit(n);
+        co_return true;
     }
 }
 

@@ -9,7 +9,7 @@ namespace bs {
 class HttpService;
 
 // Serves one accepted connection of an HttpService, request after request, until the client
-// or a deadline ends it: a small coroutine that holds no buffer while it waits.
+// or a deadline ends it: a small coroutine that holds a buffer of 1 KiB while it waits.
 class HttpConnection {
 public:
     // tls: the server's context for HTTPS, null for plain HTTP.

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -13,6 +14,9 @@ namespace bs {
 // threads. The queue in front of them is bounded: a job past the bound is refused at once, so
 // an overloaded service answers "try again" instead of letting requests wait past their
 // clients' patience.
+//
+// A job goes straight to the thread that fell idle last: its cache is the warmest, and the
+// threads idle the longest may stay asleep.
 class WorkerPool {
 public:
     WorkerPool(int threads, int queueLimit);
@@ -28,14 +32,18 @@ public:
     int Threads() const { return static_cast<int>(threads.size()); }
 
 private:
-    void Loop();
+    struct Worker {
+        std::condition_variable wake;
+        std::function<void()> job;
+    };
+    void Loop(Worker& self);
 
     const size_t queueLimit;
     mutable std::mutex mutex;
-    std::condition_variable wake;
     std::deque<std::function<void()>> jobs;
-    size_t idleThreads = 0;
+    std::vector<Worker*> idle;  // the last to fall idle at the back
     bool stopping = false;
+    std::vector<std::unique_ptr<Worker>> workers;
     std::vector<std::thread> threads;
 };
 
