@@ -1,12 +1,11 @@
 #include "services/backend/SocialVerifier.h"
 
-#include <httplib.h>
-
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "protocol/ErrorCode.h"
 #include "services/backend/ApiError.h"
+#include "services/common/HttpFetch.h"
 #include "services/common/UrlText.h"
 
 namespace bs {
@@ -23,28 +22,21 @@ std::string SocialVerifier::UserIdOf(const std::string& token, int64_t now) cons
     if (token.empty()) throw refused("no access token was sent");
     if (graphUrl.empty())
         throw ApiError(503, ErrorCode::SocialUnavailable, "social login is not configured on this server");
-    size_t scheme = graphUrl.find("://");
-    size_t pathStart = graphUrl.find('/', scheme == std::string::npos ? 0 : scheme + 3);
-    std::string origin = graphUrl.substr(0, pathStart);
-    std::string base = pathStart == std::string::npos ? "" : graphUrl.substr(pathStart);
-    httplib::Client client(origin);
-    client.set_connection_timeout(5);
-    client.set_read_timeout(10);
-    std::string path = fmt::format("{}/debug_token?input_token={}&access_token={}", base, UrlText::Encode(token),
-                                   UrlText::Encode(appId + "|" + appSecret));
-    auto res = client.Get(path);
-    if (!res)
+    const std::string target = fmt::format("/debug_token?input_token={}&access_token={}", UrlText::Encode(token),
+                                           UrlText::Encode(appId + "|" + appSecret));
+    auto res = HttpFetch::Get(graphUrl, target, std::chrono::seconds(10));
+    if (!res.error.empty())
         throw ApiError(502, ErrorCode::SocialUnavailable, "the social network could not be reached; try again later",
-                       {{"reason", httplib::to_string(res.error())}});
-    auto body = nlohmann::json::parse(res->body, nullptr, false);
-    if (res->status != 200 || !body.is_object() || !body.contains("data") || !body["data"].is_object()) {
+                       {{"reason", res.error}});
+    auto body = nlohmann::json::parse(res.body, nullptr, false);
+    if (res.status != 200 || !body.is_object() || !body.contains("data") || !body["data"].is_object()) {
         // The network refuses the app's own credentials this way: a server setting is wrong.
-        if (res->status == 401 || res->status == 403 || res->status == 400)
+        if (res.status == 401 || res.status == 403 || res.status == 400)
             throw ApiError(502, ErrorCode::SocialUnavailable,
                            "the social network refused this server's app credentials; tell support",
-                           {{"status", std::to_string(res->status)}});
+                           {{"status", std::to_string(res.status)}});
         throw ApiError(502, ErrorCode::SocialUnavailable, "the social network gave an answer this server cannot read",
-                       {{"status", std::to_string(res->status)}});
+                       {{"status", std::to_string(res.status)}});
     }
     const auto& data = body["data"];
     // Every field read has the type the network documents; any other answer is the network's
