@@ -274,7 +274,7 @@ int main(int argc, char** argv) {
     std::vector<int> idleCounts = {0, 1000, 10000};
     app.add_option("--idle", idleCounts, "idle connections held beside 64 active clients in (e)")->capture_default_str();
     int ioThreads = ServerSettings{}.ioThreads;
-    app.add_option("--io-threads", ioThreads, "the server's I/O threads")->capture_default_str();
+    app.add_option("--io-threads", ioThreads, "the server's I/O threads (0: its default)")->capture_default_str();
     int workers = 0;
     app.add_option("--workers", workers, "the server's worker threads (0: sized to the store)")->capture_default_str();
     bool holdIdle = false;

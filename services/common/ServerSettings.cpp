@@ -4,10 +4,12 @@
 #include <fmt/format.h>
 #include <toml++/toml.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
+#include <thread>
 
 #include "services/common/Crypto.h"
 
@@ -74,7 +76,8 @@ std::vector<Def> Defs(ServerSettings& s) {
         Setting("backend.tls_key", "PEM private key of the certificate", s.tlsKey),
         Setting("backend.threads", "worker threads for requests (0: as many as the store serves at once)",
                 s.httpThreads),
-        Setting("backend.io_threads", "threads that read and write the connections", s.ioThreads),
+        Setting("backend.io_threads", "threads that read and write the connections (0: half the hardware threads, 2 to 8)",
+                s.ioThreads),
         Setting("backend.queue_limit", "requests that may wait for a worker; past it 503 with Retry-After", s.queueLimit),
         Setting("backend.header_timeout_seconds", "time for a request's header (from connecting or its first byte)",
                 s.headerTimeoutSeconds),
@@ -156,10 +159,10 @@ void ServerSettings::Finish(CLI::App& app) {
     if (ticketTtlSeconds < 1 || realtimeTtlSeconds < 1 || socialTokenTtlSeconds < 1)
         throw std::runtime_error("lifetimes must be at least one second");
     if (addCoinCap < 1) throw std::runtime_error("backend.add_coin_cap must be at least 1");
-    if (httpThreads < 0 || ioThreads < 1 || queueLimit < 0 || maxConnections < 1)
+    if (httpThreads < 0 || ioThreads < 0 || queueLimit < 0 || maxConnections < 1)
         throw std::runtime_error(
-            "backend.threads must be 0 or more, backend.io_threads and backend.max_connections at least 1, "
-            "backend.queue_limit 0 or more");
+            "backend.threads, backend.io_threads and backend.queue_limit must be 0 or more, backend.max_connections "
+            "at least 1");
     if (headerTimeoutSeconds < 1 || idleTimeoutSeconds < 1)
         throw std::runtime_error("backend.header_timeout_seconds and backend.idle_timeout_seconds must be at least 1");
     if (minBodyBytesPerSecond < 0) throw std::runtime_error("backend.min_body_bytes_per_second must be 0 or more");
@@ -167,7 +170,9 @@ void ServerSettings::Finish(CLI::App& app) {
 
 HttpServiceOptions ServerSettings::HttpOptions() const {
     HttpServiceOptions o;
-    o.ioThreads = ioThreads;
+    // A few: enough that reading and writing keep up with the workers, not one per core.
+    const int hardware = static_cast<int>(std::thread::hardware_concurrency());
+    o.ioThreads = ioThreads > 0 ? ioThreads : std::clamp(hardware / 2, 2, 8);
     o.queueLimit = queueLimit;
     o.maxBodyBytes = static_cast<size_t>(maxBodyBytes);
     o.headerTimeoutMs = headerTimeoutSeconds * 1000;

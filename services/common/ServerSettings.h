@@ -26,7 +26,7 @@ struct ServerSettings {
     std::string tlsCert;
     std::string tlsKey;
     int httpThreads = 0;            // workers for requests; 0: as many as the store serves at once
-    int ioThreads = 4;
+    int ioThreads = 0;              // 0: half the hardware threads, 2 to 8
     int queueLimit = 1024;
     int64_t headerTimeoutSeconds = 5;
     int64_t idleTimeoutSeconds = 30;
