@@ -10,6 +10,7 @@ struct ErrorCode {
     static constexpr const char* InvalidField = "InvalidField";            // a field of the wrong type or range
     static constexpr const char* BodyTooLarge = "BodyTooLarge";
     static constexpr const char* UnknownOperation = "UnknownOperation";
+    static constexpr const char* IdempotencyKeyReused = "IdempotencyKeyReused";  // the key came with another request
     // Sessions and logins
     static constexpr const char* NotSignedIn = "NotSignedIn";              // no or unknown ticket
     static constexpr const char* TicketExpired = "TicketExpired";
@@ -43,6 +44,7 @@ struct ErrorCode {
     static constexpr const char* ApplicationMismatch = "ApplicationMismatch";
     // The service
     static constexpr const char* StorageUnavailable = "StorageUnavailable";
+    static constexpr const char* ServerBusy = "ServerBusy";                // too many requests waiting; try again
     static constexpr const char* Internal = "Internal";
     // Client side only: no answer came
     static constexpr const char* Unreachable = "Unreachable";

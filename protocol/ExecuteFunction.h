@@ -12,6 +12,8 @@ struct ExecuteFunction {
     static constexpr const char* path = "/v1/functions/execute";
     static constexpr const char* title = "Server function";
     static constexpr bool needsTicket = true;
+    // Sent with an Idempotency-Key, a repeat of the call answers the first answer.
+    static constexpr bool idempotent = true;
 
     static constexpr const char* addCoin = "addCoin";
     static constexpr const char* updateELORank = "updateELORank";

@@ -44,6 +44,8 @@ const char* TypeName(const nlohmann::json& v) {
 
 nlohmann::json FieldReader::ParseObject(std::string_view text) {
     if (text.empty()) throw ProtocolError("", "the request has no body; a JSON object was expected");
+    // The JSON parser takes a NUL byte for the end of the text: "{}\0anything" must not pass.
+    if (text.find('\0') != std::string_view::npos) throw ProtocolError("", "the request body is not valid JSON");
     if (NestingDepth(text) > maxDepth)
         throw ProtocolError("", fmt::format("the request nests deeper than {} levels", maxDepth));
     nlohmann::json body = nlohmann::json::parse(text, nullptr, false);

@@ -10,6 +10,8 @@ struct GrantCharacter {
     static constexpr const char* path = "/v1/characters/grant";
     static constexpr const char* title = "Grant character";
     static constexpr bool needsTicket = true;
+    // Sent with an Idempotency-Key, a repeat of the call answers the first answer.
+    static constexpr bool idempotent = true;
 
     struct Request {
         std::string catalogVersion;

@@ -18,6 +18,8 @@ struct PurchaseItem {
     static constexpr const char* path = "/v1/store/purchase";
     static constexpr const char* title = "Purchase item";
     static constexpr bool needsTicket = true;
+    // Sent with an Idempotency-Key, a repeat of the call answers the first answer.
+    static constexpr bool idempotent = true;
 
     struct Request {
         std::string storeId;

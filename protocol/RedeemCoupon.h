@@ -11,6 +11,8 @@ struct RedeemCoupon {
     static constexpr const char* path = "/v1/coupons/redeem";
     static constexpr const char* title = "Redeem coupon";
     static constexpr bool needsTicket = true;
+    // Sent with an Idempotency-Key, a repeat of the call answers the first answer.
+    static constexpr bool idempotent = true;
 
     struct Request {
         std::string couponCode;

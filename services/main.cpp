@@ -1,5 +1,6 @@
 // beatstage-server: the game's services and their operator commands.
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -29,9 +30,29 @@ sigset_t BlockStopSignals() {
     return set;
 }
 
+// Every connection is a descriptor: take all the system allows, and keep the connection cap
+// below it so that the store and the log still get theirs.
+void FitDescriptors(ServerSettings& settings) {
+    rlimit lim{};
+    if (getrlimit(RLIMIT_NOFILE, &lim) != 0) return;
+    if (lim.rlim_cur < lim.rlim_max) {
+        lim.rlim_cur = lim.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &lim);
+        getrlimit(RLIMIT_NOFILE, &lim);
+    }
+    const int64_t reserve = 256;
+    const int64_t usable = static_cast<int64_t>(lim.rlim_cur) - reserve;
+    if (lim.rlim_cur != RLIM_INFINITY && settings.maxConnections > usable) {
+        spdlog::warn("backend.max_connections {} is above what {} open files allow; using {}", settings.maxConnections,
+                     lim.rlim_cur, std::max<int64_t>(usable, 1));
+        settings.maxConnections = std::max<int64_t>(usable, 1);
+    }
+}
+
 int Serve(ServerSettings& settings, CLI::App& app, ServiceHost::Roles roles) {
     settings.Finish(app);
     spdlog::set_level(spdlog::level::from_str(settings.logLevel));
+    FitDescriptors(settings);
     sigset_t stopSignals = BlockStopSignals();
     if (settings.dev) spdlog::warn("development mode: missing secrets are generated for this run");
     if (settings.dev && roles.rooms && !roles.backend && settings.realtimeSecret.empty())

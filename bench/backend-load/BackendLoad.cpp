@@ -1,7 +1,17 @@
 // Load generator for the backend: N keep-alive connections, each on a thread of its own, send
 // one kind of request as fast as answers come back. Prints throughput and latency per phase,
-// and the raw durable single-commit rate of the same store on the same disk.
+// and the raw durable single-commit rate of the same store on the same disk. Then the same
+// active clients beside thousands of idle connections, held by a child process of this program
+// (so that its descriptors are not this process's), and the server's memory per idle one.
+#include <malloc.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
+#include <unistd.h>
 
 #include <httplib.h>
 
@@ -12,21 +22,26 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iostream>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <sys/wait.h>
 #include <vector>
 
 #include "services/common/Crypto.h"
 #include "services/common/Store.h"
 #include "services/common/StoreSettings.h"
+#include "services/backend/BackendService.h"
 #include "services/host/ServiceHost.h"
 
 using namespace bs;
 using nlohmann::json;
 using Steady = std::chrono::steady_clock;
+
+extern char** environ;
 
 namespace {
 
@@ -120,6 +135,122 @@ double RawCommitRate(const StoreSettings& base, const std::string& path, double 
     return rate;
 }
 
+// The child's side: reads "open PORT N WARM" and "close" on its standard input. Each opened
+// connection sends one GET /healthz and reads its answer when WARM is 1 (a keep-alive client
+// between requests), or sends nothing at all when it is 0. Answers "ready N" and "closed".
+int HoldIdle() {
+    rlimit lim;
+    getrlimit(RLIMIT_NOFILE, &lim);
+    lim.rlim_cur = lim.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &lim);
+    std::vector<int> fds;
+    std::string command;
+    while (std::cin >> command) {
+        if (command == "close") {
+            for (int fd : fds) ::close(fd);
+            fds.clear();
+            std::cout << "closed" << std::endl;
+            continue;
+        }
+        int port = 0, n = 0, warm = 0;
+        std::cin >> port >> n >> warm;
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<uint16_t>(port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int opened = 0;
+        for (int i = 0; i < n; ++i) {
+            int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+                if (fd >= 0) ::close(fd);
+                break;
+            }
+            if (warm) {
+                const char request[] = "GET /healthz HTTP/1.1\r\nHost: bench\r\n\r\n";
+                if (::send(fd, request, sizeof request - 1, MSG_NOSIGNAL) < 0) break;
+                std::string got;
+                char buf[1024];
+                // The answer is small: its header and body end with the JSON's closing brace.
+                while (got.find("\r\n\r\n") == std::string::npos || got.back() != '}') {
+                    ssize_t r = ::recv(fd, buf, sizeof buf, 0);
+                    if (r <= 0) break;
+                    got.append(buf, static_cast<size_t>(r));
+                }
+            }
+            fds.push_back(fd);
+            ++opened;
+        }
+        std::cout << "ready " << opened << std::endl;
+    }
+    for (int fd : fds) ::close(fd);
+    return 0;
+}
+
+// This program again, as the holder of idle connections.
+class IdleHolder {
+public:
+    IdleHolder() {
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, in[1]);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+        std::vector<std::string> args = {self, "--hold-idle"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+            throw std::runtime_error("cannot start the idle holder");
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
+        ::close(out[1]);
+        toChild = fdopen(in[1], "w");
+        fromChild = fdopen(out[0], "r");
+    }
+    ~IdleHolder() {
+        fclose(toChild);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        fclose(fromChild);
+    }
+    int Open(int port, int n, bool warm) {
+        fmt::print(toChild, "open {} {} {}\n", port, n, warm ? 1 : 0);
+        fflush(toChild);
+        char line[128] = {};
+        if (!fgets(line, sizeof line, fromChild)) return 0;
+        return std::atoi(line + 6);
+    }
+    void CloseAll() {
+        fmt::print(toChild, "close\n");
+        fflush(toChild);
+        char line[128];
+        if (!fgets(line, sizeof line, fromChild)) return;
+    }
+
+private:
+    pid_t pid = -1;
+    FILE* toChild = nullptr;
+    FILE* fromChild = nullptr;
+};
+
+// Heap memory in use by this process (the allocator's own count: freed memory that the
+// allocator keeps for reuse does not hide what new connections take, as it would in the
+// resident size). The kernel's socket buffers are not in it.
+double HeapBytesInUse() {
+    struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd);
+}
+
+void WaitForConnections(ServiceHost& host, size_t atLeast) {
+    auto deadline = Steady::now() + std::chrono::seconds(30);
+    while (host.Backend()->Http().OpenConnections() < atLeast && Steady::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
 void Print(const std::string& store, int conns, const char* op, const Result& r) {
     fmt::print("{:<9} {:>5}  {:<44} {:>10.0f} {:>9.2f} {:>9.2f} {:>7}\n", store, conns, op, r.perSecond, r.p50Ms, r.p99Ms,
                r.errors);
@@ -140,7 +271,16 @@ int main(int argc, char** argv) {
     app.add_option("--seconds", seconds, "length of each phase")->capture_default_str();
     app.add_option("--postgres-url", postgresUrl, "libpq connection string (default $BS_TEST_POSTGRES)");
     app.add_option("--data-dir", dataDir, "where the SQLite stores go (the disk measured)")->capture_default_str();
+    std::vector<int> idleCounts = {0, 1000, 10000};
+    app.add_option("--idle", idleCounts, "idle connections held beside 64 active clients in (e)")->capture_default_str();
+    int ioThreads = ServerSettings{}.ioThreads;
+    app.add_option("--io-threads", ioThreads, "the server's I/O threads (0: its default)")->capture_default_str();
+    int workers = 0;
+    app.add_option("--workers", workers, "the server's worker threads (0: sized to the store)")->capture_default_str();
+    bool holdIdle = false;
+    app.add_flag("--hold-idle", holdIdle, "(internal) hold idle connections for the parent process");
     CLI11_PARSE(app, argc, argv);
+    if (holdIdle) return HoldIdle();
     spdlog::set_level(spdlog::level::err);
 
     // Both ends of every connection are in this process.
@@ -169,7 +309,8 @@ int main(int argc, char** argv) {
             ServerSettings s;
             s.dev = true;
             s.backendPort = 0;
-            s.httpThreads = n + 16;
+            s.ioThreads = ioThreads;
+            s.httpThreads = workers;
             s.dataDir = dataDir + "/n" + std::to_string(n);
             s.storage.kind = kind;
             s.storage.sqlitePath = s.dataDir + "/backend.sqlite";
@@ -223,6 +364,81 @@ int main(int argc, char** argv) {
                 auto st = Store::Open(clean);
                 st->Write([&](StoreTx& tx) { tx.Script("DROP SCHEMA \"" + s.storage.postgresSchema + "\" CASCADE"); });
             }
+        }
+    }
+    // (e) and (f): the connection model, on the first store.
+    if (!stores.empty() && (stores[0] != "postgres" || !postgresUrl.empty())) {
+        const std::string kind = stores[0];
+        std::filesystem::remove_all(dataDir);
+        ServerSettings s;
+        s.dev = true;
+        s.backendPort = 0;
+        s.ioThreads = ioThreads;
+        s.httpThreads = workers;
+        s.dataDir = dataDir + "/idle";
+        s.storage.kind = kind;
+        s.storage.sqlitePath = s.dataDir + "/backend.sqlite";
+        s.storage.postgresUrl = postgresUrl;
+        s.storage.postgresSchema = "bench_" + Crypto::RandomHex(4);
+        s.storage.postgresPool = 64;
+        s.storage.readers = 32;
+        // Idle connections stay for the whole run; the cap is what the descriptors allow.
+        s.headerTimeoutSeconds = 600;
+        s.idleTimeoutSeconds = 600;
+        s.maxConnections = static_cast<int64_t>(lim.rlim_cur) - 512;
+        ServiceHost host(s, {true, false});
+        host.Start();
+        const int port = host.Backend()->Http().Port();
+        std::vector<std::unique_ptr<Connection>> conns;
+        for (int i = 0; i < 64; ++i) {
+            conns.push_back(std::make_unique<Connection>(host.BackendUrl()));
+            auto& c = *conns.back();
+            c.customId = "bench-install-" + Crypto::RandomHex(8);
+            c.Post("/v1/login/custom", {{"customId", c.customId}, {"createAccount", true}});
+        }
+        IdleHolder holder;
+        // Warm the caches and pools first, so that the first figure is not the cold one.
+        RunPhase(conns, 1, [](Connection& c) {
+            return c.Post("/v1/login/custom", {{"customId", c.customId}, {"createAccount", false}});
+        });
+        for (int idle : idleCounts) {
+            int held = idle > 0 ? holder.Open(port, idle, true) : 0;
+            WaitForConnections(host, static_cast<size_t>(held) + conns.size());
+            Result r = RunPhase(conns, seconds, [](Connection& c) {
+                return c.Post("/v1/login/custom", {{"customId", c.customId}, {"createAccount", false}});
+            });
+            Print(kind, 64, fmt::format("(e) login, {} idle connections held", held).c_str(), r);
+            holder.CloseAll();
+            auto deadline = Steady::now() + std::chrono::seconds(30);
+            while (host.Backend()->Http().OpenConnections() > conns.size() && Steady::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        // (f) memory: the heap in use before and after 10,000 more idle connections, both kinds.
+        for (bool warm : {false, true}) {
+            const int n = 10000;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            double before = HeapBytesInUse();
+            int held = holder.Open(port, n, warm);
+            WaitForConnections(host, static_cast<size_t>(held) + conns.size());
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            double after = HeapBytesInUse();
+            fmt::print("{:<9} {:>5}  (f) server memory per idle connection, {}: {:.1f} KiB ({} held, {:.1f} MiB in all)\n",
+                       kind, held, warm ? "after one request" : "never sent a byte",
+                       held > 0 ? (after - before) / held / 1024 : 0.0, held, (after - before) / (1024 * 1024));
+            std::fflush(stdout);
+            holder.CloseAll();
+            auto deadline = Steady::now() + std::chrono::seconds(30);
+            while (host.Backend()->Http().OpenConnections() > conns.size() && Steady::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        conns.clear();
+        host.Stop();
+        if (kind == "postgres") {
+            StoreSettings clean;
+            clean.kind = kind;
+            clean.postgresUrl = postgresUrl;
+            Store::Open(clean)->Write(
+                [&](StoreTx& tx) { tx.Script("DROP SCHEMA \"" + s.storage.postgresSchema + "\" CASCADE"); });
         }
     }
     std::filesystem::remove_all(dataDir);

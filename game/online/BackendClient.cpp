@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <random>
+
 #include "online/HttpClient.h"
 #include "protocol/ErrorCode.h"
 #include "protocol/FieldReader.h"
@@ -30,6 +32,12 @@ void BackendClient::KeepLogin(const LoginAnswer& answer) {
     playerId = answer.playerId;
 }
 
+std::string BackendClient::NewIdempotencyKey() {
+    // 128 bits from the system's random source: a key must never come back for another call.
+    std::random_device random;
+    return fmt::format("{:08x}{:08x}{:08x}{:08x}", random(), random(), random(), random());
+}
+
 template <class Op>
 void BackendClient::Call(const typename Op::Request& request, Success<Op> onSuccess, Failure onFailure,
                          const Behaviour* owner) {
@@ -41,6 +49,12 @@ void BackendClient::Call(const typename Op::Request& request, Success<Op> onSucc
         if (!ticket.empty()) http.headers.emplace_back("Authorization", "Bearer " + ticket);
     }
     http.body = request.ToJson().dump();
+    if constexpr (requires { Op::idempotent; }) {
+        // One key for this call, kept when the request is sent again: a credit or purchase
+        // whose answer was lost is then done once, not twice.
+        http.headers.emplace_back("Idempotency-Key", NewIdempotencyKey());
+        http.attempts = 3;
+    }
     auto done = [this, onSuccess = std::move(onSuccess), onFailure = std::move(onFailure)](const HttpResponse& r) {
         auto fail = [&](ErrorReport e) {
             if (e.operation.empty()) e.operation = Op::title;

@@ -16,8 +16,14 @@ class Behaviour;
 // The game's side of the backend API: one asynchronous call per operation. Each call sends one
 // request on the HTTP client's worker threads and delivers exactly one of its two callbacks on
 // the main thread between frames. The failure carries the error report, whose Report() text is
-// what the game shows. Nothing is retried. With an owner, the answer is dropped when the owner
-// has been destroyed by then.
+// what the game shows. With an owner, the answer is dropped when the owner has been destroyed by
+// then.
+//
+// Writes that move coins or items (purchase, grant, coupon, server functions) carry an
+// Idempotency-Key of their own and are sent again with it, up to three times in all, when no
+// answer came (a timeout, a broken connection): the backend does such a call once however
+// often it arrives. An answer, a refusal included, is never sent again; every other call is
+// sent once.
 //
 // The session ticket of the last successful login is kept in memory only and sent with every
 // later call.
@@ -68,6 +74,7 @@ private:
     template <class Op>
     void Call(const typename Op::Request& request, Success<Op> onSuccess, Failure onFailure, const Behaviour* owner);
     void KeepLogin(const LoginAnswer& answer);
+    static std::string NewIdempotencyKey();
 
     Engine& engine;
     std::string baseUrl;

@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 
 namespace bs {
 
@@ -12,6 +14,25 @@ size_t CollectBody(char* data, size_t size, size_t count, void* out) {
     static_cast<std::string*>(out)->append(data, size * count);
     return size * count;
 }
+
+size_t CollectHeader(char* data, size_t size, size_t count, void* out) {
+    std::string line(data, size * count);
+    auto colon = line.find(':');
+    if (colon != std::string::npos) {
+        std::string value = line.substr(colon + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.erase(value.begin());
+        while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ')) value.pop_back();
+        static_cast<HttpResponse*>(out)->headers.emplace_back(line.substr(0, colon), value);
+    } else if (line.rfind("HTTP/", 0) == 0) {
+        // A new answer (after a redirect or a 100 Continue): its headers replace the last ones.
+        static_cast<HttpResponse*>(out)->headers.clear();
+    }
+    return size * count;
+}
+
+// Only a request that got no answer at all is sent again: an answer, even a refusal, is the
+// server's word and goes to the caller.
+bool WorthAnotherAttempt(const HttpResponse& r) { return !r.error.empty(); }
 
 struct CurlGlobal {
     CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
@@ -66,10 +87,28 @@ void HttpClient::WorkerLoop() {
             job = std::move(queue.front());
             queue.pop_front();
         }
-        auto response = std::make_shared<HttpResponse>(Perform(job.request));
+        auto response = std::make_shared<HttpResponse>(PerformWithRetries(job.request));
         engine.Post([response, onDone = std::move(job.onDone)] {
             if (onDone) onDone(*response);
         });
+    }
+}
+
+std::string HttpResponse::Header(const std::string& name) const {
+    for (const auto& [k, v] : headers)
+        if (k.size() == name.size() &&
+            std::equal(k.begin(), k.end(), name.begin(), [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
+            return v;
+    return "";
+}
+
+HttpResponse HttpClient::PerformWithRetries(const HttpRequest& request) {
+    for (int attempt = 1;; ++attempt) {
+        HttpResponse r = Perform(request);
+        if (attempt >= request.attempts || !WorthAnotherAttempt(r)) return r;
+        std::unique_lock lock(mutex);
+        if (wake.wait_for(lock, std::chrono::duration<double>(request.retryDelaySeconds), [this] { return stopping; }))
+            return r;
     }
 }
 
@@ -92,6 +131,8 @@ HttpResponse HttpClient::Perform(const HttpRequest& request) {
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CollectBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &out.body);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, CollectHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &out);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeoutSeconds * 1000));
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);

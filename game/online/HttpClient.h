@@ -20,6 +20,11 @@ struct HttpRequest {
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
     double timeoutSeconds = 20;
+    // Sent again, word for word, when no answer came (no connection, a timeout, a connection
+    // that broke): only for requests that are safe to repeat, such as writes carrying an
+    // Idempotency-Key.
+    int attempts = 1;
+    double retryDelaySeconds = 0.5;
 };
 
 struct HttpResponse {
@@ -27,7 +32,10 @@ struct HttpResponse {
     std::string body;
     std::string contentType;
     std::string error;              // transport failure (no connection, timeout), else empty
+    std::vector<std::pair<std::string, std::string>> headers;
     bool Ok() const { return error.empty() && status >= 200 && status < 300; }
+    // The first header of that name (without regard to case); empty when absent.
+    std::string Header(const std::string& name) const;
 };
 
 // Requests run on worker threads (libcurl); answers are delivered on the main thread between
@@ -54,6 +62,8 @@ private:
         Callback onDone;
     };
     void WorkerLoop();
+    // Perform, and again as the request allows.
+    HttpResponse PerformWithRetries(const HttpRequest& request);
 
     Engine& engine;
     std::mutex mutex;

@@ -6,8 +6,8 @@
 #include <cctype>
 
 #include "protocol/ErrorCode.h"
-#include "protocol/UpdateDisplayName.h"
 #include "services/backend/ApiError.h"
+#include "services/backend/DisplayName.h"
 #include "services/backend/Wallet.h"
 #include "services/common/Crypto.h"
 
@@ -21,36 +21,7 @@ std::string NewPlayerId() {
     return id;
 }
 
-// Names are unique without regard to ASCII case, so "Rhythm" and "rhythm" cannot both exist.
-std::string NameKey(const std::string& name) {
-    std::string key = name;
-    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
-    return key;
-}
-
-bool HasControlCharacter(const std::string& s) {
-    return std::any_of(s.begin(), s.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
-}
-
-bool IsBlank(const std::string& s) {
-    return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c); });
-}
-
 }  // namespace
-
-int64_t Accounts::CountCharacters(const std::string& text) {
-    int64_t count = 0;
-    for (size_t i = 0; i < text.size();) {
-        unsigned char c = text[i];
-        size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (len == 0 || i + len > text.size()) return -1;
-        for (size_t k = 1; k < len; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return -1;
-        i += len;
-        ++count;
-    }
-    return count;
-}
 
 LoginAnswer Accounts::Login(BackendContext& ctx, const std::string& kind, const std::string& externalId,
                             bool createAccount) {
@@ -105,23 +76,16 @@ Session Accounts::Authenticate(BackendContext& ctx, const std::string& ticket) {
     });
     if (!row) throw ApiError(401, ErrorCode::NotSignedIn, "the session ticket is not known; sign in again");
     if (row->Int(1) <= ctx.now()) throw ApiError(401, ErrorCode::TicketExpired, "the session has expired; sign in again");
-    return {row->Text(0)};
+    return {row->Text(0), std::nullopt};
 }
 
 std::string Accounts::SetDisplayName(BackendContext& ctx, const Session& session, const std::string& name) {
-    int64_t chars = CountCharacters(name);
-    if (chars < 0) throw ApiError(400, ErrorCode::NameInvalid, "the name is not valid text (UTF-8)");
-    if (chars == 0 || IsBlank(name)) throw ApiError(400, ErrorCode::NameInvalid, "the name is empty");
-    if (HasControlCharacter(name))
-        throw ApiError(400, ErrorCode::NameInvalid, "the name holds a line break or another control character");
-    if (chars < static_cast<int64_t>(UpdateDisplayName::minChars) ||
-        chars > static_cast<int64_t>(UpdateDisplayName::maxChars))
-        throw ApiError(400, ErrorCode::NameInvalid,
-                       fmt::format("a name must have from {} to {} characters; \"{}\" has {}", UpdateDisplayName::minChars,
-                                   UpdateDisplayName::maxChars, name, chars),
-                       {{"name", name}});
-    const std::string key = NameKey(name);
+    DisplayName::Check(name);
+    const std::string key = DisplayName::Key(name);
     ctx.store.Write([&](StoreTx& tx) {
+        // The player's own row first: it locks out the player's other renames until this one
+        // commits, so that two at once cannot both leave a name behind (one name per player).
+        tx.Exec("UPDATE players SET display_name = $1 WHERE id = $2", {name, session.playerId});
         tx.Exec("DELETE FROM display_names WHERE player_id = $1 AND name_key <> $2", {session.playerId, key});
         auto claimed = tx.QueryOne(
             "INSERT INTO display_names (name_key, player_id) VALUES ($1, $2) ON CONFLICT (name_key) DO NOTHING "
@@ -134,7 +98,6 @@ std::string Accounts::SetDisplayName(BackendContext& ctx, const Session& session
                                fmt::format("the name \"{}\" is taken by another player; choose another", name),
                                {{"name", name}});
         }
-        tx.Exec("UPDATE players SET display_name = $1 WHERE id = $2", {name, session.playerId});
     });
     return name;
 }

@@ -17,15 +17,12 @@ public:
     // The player of a ticket; ApiError 401 when it is unknown or has expired.
     static Session Authenticate(BackendContext& ctx, const std::string& ticket);
 
-    // Stores the display name and answers it; refused when empty, shorter than 3 or longer
-    // than 25 characters, or held by another player (compared without regard to ASCII case).
+    // Stores the display name as sent and answers it; refused when DisplayName refuses it or
+    // another player holds a name that is the same one to DisplayName::Key.
     static std::string SetDisplayName(BackendContext& ctx, const Session& session, const std::string& name);
 
     // Removes sessions past their expiry; answers how many.
     static int64_t PurgeExpiredSessions(BackendContext& ctx);
-
-    // Characters of UTF-8 text; -1 when it is not valid UTF-8.
-    static int64_t CountCharacters(const std::string& text);
 };
 
 }  // namespace bs

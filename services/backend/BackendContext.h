@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 
 #include "services/common/Clock.h"
@@ -16,9 +17,17 @@ struct BackendContext {
     int64_t NowSeconds() const { return now() / 1000; }
 };
 
-// The player a request acts for, always taken from its session ticket.
+// A write the client may send again: its Idempotency-Key and what the request asked.
+struct IdempotentCall {
+    std::string key;
+    std::string fingerprint;  // of the operation and its body
+};
+
+// The player a request acts for, always taken from its session ticket, and, for a write that
+// moves coins or items, the key that makes a repeat of it harmless.
 struct Session {
     std::string playerId;
+    std::optional<IdempotentCall> call;
 };
 
 // Names of the game's economy, fixed by the game.

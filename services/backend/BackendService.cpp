@@ -1,6 +1,5 @@
 #include "services/backend/BackendService.h"
 
-#include <httplib.h>
 #include <spdlog/spdlog.h>
 
 #include <chrono>
@@ -13,6 +12,7 @@
 #include "services/backend/ApiError.h"
 #include "services/backend/Characters.h"
 #include "services/backend/Content.h"
+#include "services/backend/Idempotency.h"
 #include "services/backend/Coupons.h"
 #include "services/backend/PlayerData.h"
 #include "services/backend/RealtimeTokens.h"
@@ -22,32 +22,33 @@
 #include "services/backend/Statistics.h"
 #include "services/common/Crypto.h"
 #include "services/common/StoreError.h"
+#include "services/common/UnicodeText.h"
 
 namespace bs {
 
 namespace {
 
-HttpServiceOptions HttpOptions(const ServerSettings& s) {
-    HttpServiceOptions o;
+HttpServiceOptions HttpOptions(const ServerSettings& s, const Store& store) {
+    HttpServiceOptions o = s.HttpOptions();
     o.host = s.backendHost;
     o.port = s.backendPort;
-    o.threads = s.httpThreads;
-    o.maxBodyBytes = static_cast<size_t>(s.maxBodyBytes);
+    // Sized to the store: more workers than it can serve at once would only wait inside it.
+    o.threads = s.httpThreads > 0 ? s.httpThreads : store.Parallelism();
     o.tlsCert = s.tlsCert;
     o.tlsKey = s.tlsKey;
     return o;
 }
 
-std::string TicketOf(const httplib::Request& req) {
-    const std::string& auth = req.get_header_value("Authorization");
+std::string TicketOf(const HttpServerRequest& req) {
+    const std::string auth = req.Header("Authorization");
     static const std::string bearer = "Bearer ";
     if (auth.size() > bearer.size() && auth.compare(0, bearer.size(), bearer) == 0) return auth.substr(bearer.size());
     return "";
 }
 
-void WriteError(httplib::Response& res, ErrorReport report) {
+void WriteError(HttpServerResponse& res, const ErrorReport& report) {
     res.status = report.status;
-    res.set_content(report.ToJson().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "application/json");
+    res.SetContent(report.ToJson().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "application/json");
 }
 
 }  // namespace
@@ -56,11 +57,11 @@ BackendService::BackendService(Store& store, const ServerSettings& s, Clock cloc
     : settings(s),
       context{store, settings, std::move(clock)},
       social(s.graphUrl, s.socialAppId, s.socialAppSecret),
-      http(HttpOptions(s)) {
+      http(HttpOptions(s, store)) {
     store.observer = [this](const char* kind, double seconds) { metrics.ObserveStorage(kind, seconds); };
 
     Route<CustomLogin>([this](const Session&, const CustomLogin::Request& q) {
-        if (static_cast<int64_t>(q.customId.size()) < settings.customIdMinLength)
+        if (UnicodeText::Length(q.customId) < settings.customIdMinLength)
             throw ApiError(400, ErrorCode::InvalidField,
                            fmt::format("a custom id must have at least {} characters", settings.customIdMinLength),
                            {{"field", "customId"}});
@@ -106,48 +107,61 @@ BackendService::BackendService(Store& store, const ServerSettings& s, Clock cloc
         return RealtimeTokens::Issue(context, session, q);
     });
 
-    auto& server = http.Server();
-    server.Get("/healthz", [this](const httplib::Request&, httplib::Response& res) {
+    http.Get("/healthz", [this](const HttpServerRequest&, HttpServerResponse& res) {
         try {
             context.store.Read([](StoreTx& tx) { tx.QueryOne("SELECT 1"); });
-            res.set_content(nlohmann::json{{"status", "ok"}, {"store", context.store.Name()}}.dump(), "application/json");
+            res.SetContent(nlohmann::json{{"status", "ok"}, {"store", context.store.Name()}}.dump(), "application/json");
         } catch (const std::exception& e) {
             spdlog::error("health check: the store failed: {}", e.what());
             res.status = 503;
-            res.set_content(nlohmann::json{{"status", "store unavailable"}}.dump(), "application/json");
+            res.SetContent(nlohmann::json{{"status", "store unavailable"}}.dump(), "application/json");
         }
     });
-    server.Get("/metrics", [this](const httplib::Request&, httplib::Response& res) {
-        res.set_content(metrics.Text(), "text/plain; version=0.0.4");
+    // On the I/O thread: the figures stay readable while the workers are all busy.
+    http.Get(
+        "/metrics",
+        [this](const HttpServerRequest&, HttpServerResponse& res) {
+            res.SetContent(metrics.Text(), "text/plain; version=0.0.4");
+        },
+        HttpService::Runs::Inline);
+    // Every answer counts, those the HTTP layer gives by itself included.
+    http.SetObserver([this](const std::string& route, int status, double seconds) {
+        metrics.CountRequest(route, status, seconds);
     });
-    // Anything that reached no handler (unknown path, wrong method, too large a body) still
-    // answers in the error format.
-    server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& req, httplib::Response& res) {
-        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+    // What reached no handler (unknown path, wrong method, an unreadable or too large request,
+    // a full queue) still answers in the error format.
+    http.SetErrorAnswer([this](const HttpServerRequest& req, HttpServerResponse& res) {
         ErrorReport r;
         r.status = res.status;
-        r.operation = req.path;
-        if (res.status == 413) {
-            r.code = ErrorCode::BodyTooLarge;
-            r.message = "the request body is larger than this server accepts";
-        } else if (res.status == 404 || res.status == 405) {
-            r.status = 404;
-            r.code = ErrorCode::UnknownOperation;
-            r.message = "there is no such operation (" + req.method + " " + req.path + ")";
-        } else {
-            r.code = ErrorCode::MalformedRequest;
-            r.message = "the request could not be read";
+        auto title = titles.find(req.path);
+        r.operation = title != titles.end() ? title->second : req.path;
+        r.requestId = Crypto::RandomHex(8);
+        switch (res.status) {
+            case 413:
+                r.code = ErrorCode::BodyTooLarge;
+                r.message = fmt::format("the request body is larger than this server accepts ({} bytes)",
+                                        settings.maxBodyBytes);
+                break;
+            case 404:
+                r.code = ErrorCode::UnknownOperation;
+                r.message = "there is no such operation (" + req.method + " " + req.path + ")";
+                break;
+            case 503:
+                r.code = ErrorCode::ServerBusy;
+                r.message = "the server is busy right now; nothing was done; try again in a moment";
+                break;
+            case 500:
+                r.code = ErrorCode::Internal;
+                r.message = "the server failed on this request";
+                break;
+            default:
+                r.status = 400;
+                r.code = ErrorCode::MalformedRequest;
+                r.message = "the request could not be read as HTTP";
         }
+        auto headers = std::move(res.headers);
         WriteError(res, r);
-        return httplib::Server::HandlerResponse::Handled;
-    }));
-    server.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr) {
-        ErrorReport r;
-        r.status = 500;
-        r.code = ErrorCode::Internal;
-        r.operation = req.path;
-        r.message = "the server failed on this request";
-        WriteError(res, r);
+        res.headers = std::move(headers);
     });
 }
 
@@ -155,20 +169,22 @@ BackendService::~BackendService() { Stop(); }
 
 template <class Op, class Handler>
 void BackendService::Route(Handler handler) {
-    http.Server().Post(Op::path, [this, handler](const httplib::Request& req, httplib::Response& res) {
-        const auto start = std::chrono::steady_clock::now();
+    titles[Op::path] = Op::title;
+    http.Post(Op::path, [this, handler](const HttpServerRequest& req, HttpServerResponse& res) {
         ErrorReport error;
         error.operation = Op::title;
-        bool failed = true;
         try {
             Session session;
             if constexpr (Op::needsTicket) session = Accounts::Authenticate(context, TicketOf(req));
-            auto request = Op::Request::FromJson(FieldReader::ParseObject(req.body));
+            const auto body = FieldReader::ParseObject(req.body);
+            if constexpr (requires { Op::idempotent; })
+                session.call = Idempotency::CallOf(req.Header(Idempotency::header), Op::path, body);
+            auto request = Op::Request::FromJson(body);
             auto answer = handler(session, request);
             res.status = 200;
-            res.set_content(answer.ToJson().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-                            "application/json");
-            failed = false;
+            res.SetContent(answer.ToJson().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                           "application/json");
+            return;
         } catch (const ApiError& e) {
             error.status = e.status;
             error.code = e.code;
@@ -192,12 +208,8 @@ void BackendService::Route(Handler handler) {
             error.requestId = Crypto::RandomHex(8);
             spdlog::error("{} {}: {}", Op::path, error.requestId, e.what());
         }
-        if (failed) {
-            if (error.requestId.empty()) error.requestId = Crypto::RandomHex(8);
-            WriteError(res, error);
-        }
-        metrics.CountRequest(Op::path, res.status,
-                             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (error.requestId.empty()) error.requestId = Crypto::RandomHex(8);
+        WriteError(res, error);
     });
 }
 
@@ -223,6 +235,8 @@ void BackendService::Janitor() {
         try {
             auto removed = Accounts::PurgeExpiredSessions(context);
             if (removed > 0) spdlog::info("removed {} expired sessions", removed);
+            auto keys = Idempotency::Purge(context);
+            if (keys > 0) spdlog::info("forgot {} idempotency keys older than a day", keys);
         } catch (const std::exception& e) {
             spdlog::warn("removing expired sessions failed: {}", e.what());
         }

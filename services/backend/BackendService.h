@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,6 +26,7 @@ public:
     void Start();
     void Stop();
     std::string Url() const { return http.Url(); }
+    const HttpService& Http() const { return http; }
     Metrics& GetMetrics() { return metrics; }
     BackendContext& Context() { return context; }
 
@@ -37,6 +39,7 @@ private:
     void Route(Handler handler);
     void Janitor();
 
+    std::map<std::string, std::string> titles;  // operation path -> title, for error reports
     ServerSettings settings;
     BackendContext context;
     SocialVerifier social;

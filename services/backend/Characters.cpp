@@ -7,6 +7,7 @@
 
 #include "protocol/ErrorCode.h"
 #include "services/backend/ApiError.h"
+#include "services/backend/Idempotency.h"
 
 namespace bs {
 
@@ -48,6 +49,10 @@ GrantCharacter::Answer Characters::Grant(BackendContext& ctx, const Session& ses
     GrantCharacter::Answer a;
     const int64_t now = ctx.now();
     ctx.store.Write([&](StoreTx& tx) {
+        if (auto first = Idempotency::Claim(tx, session, now)) {
+            a = GrantCharacter::Answer::FromJson(*first);
+            return;
+        }
         RequireCatalog(tx, q.catalogVersion);
         auto item = tx.QueryOne("SELECT name FROM catalog_items WHERE catalog_version = $1 AND item_id = $2",
                                 {q.catalogVersion, q.itemId});
@@ -71,6 +76,7 @@ GrantCharacter::Answer Characters::Grant(BackendContext& ctx, const Session& ses
                 "ON CONFLICT (player_id, character_id) DO NOTHING",
                 {session.playerId, q.itemId, name, now});
         a = {q.itemId, name};
+        Idempotency::Record(tx, session, a.ToJson());
     });
     return a;
 }
@@ -98,7 +104,12 @@ ListCharacters::Answer Characters::List(BackendContext& ctx, const Session& sess
 
 int64_t Characters::RevokeItem(BackendContext& ctx, const Session& session, const std::string& itemId) {
     int64_t left = 0;
+    const int64_t now = ctx.now();
     ctx.store.Write([&](StoreTx& tx) {
+        if (auto first = Idempotency::Claim(tx, session, now)) {
+            left = first->value("remaining", int64_t(0));
+            return;
+        }
         if (!IsGranted(tx, session.playerId, itemId))
             throw ApiError(409, ErrorCode::CharacterNotGranted,
                            fmt::format("the item \"{}\" can only be removed once its character was granted", itemId),
@@ -114,6 +125,7 @@ int64_t Characters::RevokeItem(BackendContext& ctx, const Session& session, cons
         if (left == 0)
             tx.Exec("DELETE FROM inventory WHERE player_id = $1 AND item_id = $2 AND item_count = 0",
                     {session.playerId, itemId});
+        Idempotency::Record(tx, session, {{"remaining", left}});
     });
     return left;
 }
@@ -123,7 +135,8 @@ void Characters::CheckOwnedList(StoreTx& tx, const std::string& playerId, const 
         return ApiError(400, ErrorCode::InvalidField, "the owned-character list is not readable: " + why,
                         {{"field", std::string("data.") + GameNames::ownedListKey}});
     };
-    auto doc = nlohmann::json::parse(text, nullptr, false);
+    // The JSON parser would stop at a NUL byte and take what follows for nothing.
+    auto doc = text.find('\0') == std::string::npos ? nlohmann::json::parse(text, nullptr, false) : nlohmann::json();
     if (!doc.is_object()) throw bad("it is not a JSON object");
     auto list = doc.find("list");
     if (list == doc.end() || !list->is_array()) throw bad("it has no \"list\" array");

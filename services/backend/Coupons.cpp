@@ -8,6 +8,7 @@
 
 #include "protocol/ErrorCode.h"
 #include "services/backend/ApiError.h"
+#include "services/backend/Idempotency.h"
 #include "services/common/Crypto.h"
 
 namespace bs {
@@ -65,6 +66,10 @@ RedeemCoupon::Answer Coupons::Redeem(BackendContext& ctx, const Session& session
     const int64_t now = ctx.now();
     RedeemCoupon::Answer a;
     ctx.store.Write([&](StoreTx& tx) {
+        if (auto first = Idempotency::Claim(tx, session, now)) {
+            a = RedeemCoupon::Answer::FromJson(*first);
+            return;
+        }
         if (!tx.QueryOne("SELECT 1 FROM catalog_items WHERE catalog_version = $1 LIMIT 1", {q.catalogVersion}))
             throw ApiError(404, ErrorCode::CatalogNotFound, fmt::format("there is no catalog \"{}\"", q.catalogVersion));
         auto coupon = tx.QueryOne("SELECT item_id FROM coupons WHERE code_hash = $1", {hash});
@@ -87,6 +92,7 @@ RedeemCoupon::Answer Coupons::Redeem(BackendContext& ctx, const Session& session
                 "ON CONFLICT (player_id, item_id) DO UPDATE SET item_count = inventory.item_count + 1",
                 {session.playerId, item});
         a.itemIds = {item};
+        Idempotency::Record(tx, session, a.ToJson());
     });
     return a;
 }

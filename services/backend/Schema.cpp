@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "services/backend/DisplayName.h"
+
 namespace bs {
 
 namespace {
@@ -105,11 +107,40 @@ CREATE TABLE coupon_redemptions (
 )";
 }
 
+const char* version2 = R"(
+CREATE TABLE idempotency_keys (
+  player_id TEXT NOT NULL REFERENCES players(id),
+  idem_key TEXT NOT NULL,
+  fingerprint TEXT NOT NULL,
+  answer TEXT NOT NULL,
+  created_at BIGINT NOT NULL,
+  PRIMARY KEY (player_id, idem_key)
+);
+CREATE INDEX idempotency_keys_age ON idempotency_keys (created_at);
+)";
+
+// Names were unique by their ASCII lower case; now by DisplayName::Key. Every stored name keeps
+// its text; its key becomes the new one unless an older player's name already has that key,
+// when it keeps the old one (which no new name can take: the new keys are folded forms).
+void RefoldNameKeys(StoreTx& tx) {
+    auto rows = tx.Query(
+        "SELECT d.player_id, d.name_key, p.display_name FROM display_names d JOIN players p ON p.id = d.player_id "
+        "ORDER BY p.created_at, d.player_id");
+    for (const auto& r : rows) {
+        const std::string key = DisplayName::Key(r.Text(2));
+        if (key == r.Text(1)) continue;
+        if (tx.QueryOne("SELECT 1 FROM display_names WHERE name_key = $1", {key})) continue;
+        tx.Exec("UPDATE display_names SET name_key = $1 WHERE player_id = $2", {key, r.Text(0)});
+    }
+}
+
 }  // namespace
 
 std::vector<Migration> Schema::Migrations(Store::Dialect dialect) {
     return {{1, "players, sessions, data, wallets and ledger, inventory, characters, statistics, catalog, store, coupons",
-             Version1(dialect)}};
+             Version1(dialect)},
+            {2, "idempotency keys of coin and item writes", version2},
+            {3, "display names unique by their folded Unicode form", "", RefoldNameKeys}};
 }
 
 }  // namespace bs

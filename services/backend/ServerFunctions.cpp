@@ -6,6 +6,7 @@
 #include "protocol/ProtocolError.h"
 #include "services/backend/ApiError.h"
 #include "services/backend/Characters.h"
+#include "services/backend/Idempotency.h"
 #include "services/backend/Statistics.h"
 #include "services/backend/Wallet.h"
 
@@ -25,12 +26,20 @@ nlohmann::json AddCoin(BackendContext& ctx, const Session& session, const nlohma
         throw ApiError(400, ErrorCode::InvalidArgument,
                        fmt::format("addCoin adds at most {} coins per call, not {}", ctx.settings.addCoinCap, val),
                        {{"field", "functionParameter.val"}});
-    int64_t balance = 0;
+    nlohmann::json result;
     const int64_t now = ctx.now();
     ctx.store.Write([&](StoreTx& tx) {
-        balance = Wallet::Credit(tx, session.playerId, GameNames::coin, val, "addCoin", "", now);
+        if (auto first = Idempotency::Claim(tx, session, now)) {
+            result = *first;
+            return;
+        }
+        // The ledger names the call's key, so support can tell which call paid what.
+        int64_t balance = Wallet::Credit(tx, session.playerId, GameNames::coin, val, "addCoin",
+                                         session.call ? session.call->key : "", now);
+        result = {{"added", val}, {"balance", balance}};
+        Idempotency::Record(tx, session, result);
     });
-    return {{"added", val}, {"balance", balance}};
+    return result;
 }
 
 nlohmann::json UpdateRank(BackendContext& ctx, const Session& session, const nlohmann::json& args) {

@@ -5,6 +5,7 @@
 #include "protocol/ErrorCode.h"
 #include "services/backend/ApiError.h"
 #include "services/backend/Characters.h"
+#include "services/backend/Idempotency.h"
 #include "services/backend/Wallet.h"
 
 namespace bs {
@@ -34,6 +35,10 @@ PurchaseItem::Answer Shop::Purchase(BackendContext& ctx, const Session& session,
     PurchaseItem::Answer a;
     const int64_t now = ctx.now();
     ctx.store.Write([&](StoreTx& tx) {
+        if (auto first = Idempotency::Claim(tx, session, now)) {
+            a = PurchaseItem::Answer::FromJson(*first);
+            return;
+        }
         auto item = tx.QueryOne("SELECT currency, price FROM store_items WHERE store_id = $1 AND item_id = $2",
                                 {q.storeId, q.itemId});
         if (!item) {
@@ -57,10 +62,19 @@ PurchaseItem::Answer Shop::Purchase(BackendContext& ctx, const Session& session,
             throw ApiError(409, ErrorCode::AlreadyOwned, fmt::format("you own \"{}\" already", q.itemId),
                            {{"item", q.itemId}});
         a.balance = Wallet::Debit(tx, session.playerId, currency, price, "purchase", q.storeId + "/" + q.itemId, now);
-        tx.Exec("INSERT INTO inventory (player_id, item_id, item_count) VALUES ($1, $2, 1) "
-                "ON CONFLICT (player_id, item_id) DO UPDATE SET item_count = inventory.item_count + 1",
-                {session.playerId, q.itemId});
+        // One of a dancer at a time: bought once, it waits in the inventory for its grant, and
+        // buying it again meanwhile would only take the coins twice. The conditional insert
+        // decides that under concurrent purchases too (a refusal undoes the debit).
+        if (!tx.QueryOne("INSERT INTO inventory (player_id, item_id, item_count) VALUES ($1, $2, 1) "
+                         "ON CONFLICT (player_id, item_id) DO UPDATE SET item_count = 1 WHERE inventory.item_count = 0 "
+                         "RETURNING item_count",
+                         {session.playerId, q.itemId}))
+            throw ApiError(409, ErrorCode::AlreadyOwned,
+                           fmt::format("you have bought \"{}\" already; it waits in your inventory to be granted",
+                                       q.itemId),
+                           {{"item", q.itemId}});
         a.items = {{q.itemId, currency, price}};
+        Idempotency::Record(tx, session, a.ToJson());
     });
     return a;
 }

@@ -1,27 +1,18 @@
 #include "services/backend/SocialVerifier.h"
 
-#include <httplib.h>
-
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "protocol/ErrorCode.h"
 #include "services/backend/ApiError.h"
+#include "services/common/HttpFetch.h"
+#include "services/common/UrlText.h"
 
 namespace bs {
 
 SocialVerifier::SocialVerifier(std::string url, std::string id, std::string secret)
     : graphUrl(std::move(url)), appId(std::move(id)), appSecret(std::move(secret)) {
     while (!graphUrl.empty() && graphUrl.back() == '/') graphUrl.pop_back();
-}
-
-std::string SocialVerifier::UrlEncode(const std::string& s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') out += static_cast<char>(c);
-        else out += fmt::format("%{:02X}", c);
-    }
-    return out;
 }
 
 std::string SocialVerifier::UserIdOf(const std::string& token, int64_t now) const {
@@ -31,38 +22,45 @@ std::string SocialVerifier::UserIdOf(const std::string& token, int64_t now) cons
     if (token.empty()) throw refused("no access token was sent");
     if (graphUrl.empty())
         throw ApiError(503, ErrorCode::SocialUnavailable, "social login is not configured on this server");
-    size_t scheme = graphUrl.find("://");
-    size_t pathStart = graphUrl.find('/', scheme == std::string::npos ? 0 : scheme + 3);
-    std::string origin = graphUrl.substr(0, pathStart);
-    std::string base = pathStart == std::string::npos ? "" : graphUrl.substr(pathStart);
-    httplib::Client client(origin);
-    client.set_connection_timeout(5);
-    client.set_read_timeout(10);
-    std::string path = fmt::format("{}/debug_token?input_token={}&access_token={}", base, UrlEncode(token),
-                                   UrlEncode(appId + "|" + appSecret));
-    auto res = client.Get(path);
-    if (!res)
+    const std::string target = fmt::format("/debug_token?input_token={}&access_token={}", UrlText::Encode(token),
+                                           UrlText::Encode(appId + "|" + appSecret));
+    auto res = HttpFetch::Get(graphUrl, target, std::chrono::seconds(10));
+    if (!res.error.empty())
         throw ApiError(502, ErrorCode::SocialUnavailable, "the social network could not be reached; try again later",
-                       {{"reason", httplib::to_string(res.error())}});
-    auto body = nlohmann::json::parse(res->body, nullptr, false);
-    if (res->status != 200 || !body.is_object() || !body.contains("data") || !body["data"].is_object()) {
+                       {{"reason", res.error}});
+    auto body = nlohmann::json::parse(res.body, nullptr, false);
+    if (res.status != 200 || !body.is_object() || !body.contains("data") || !body["data"].is_object()) {
         // The network refuses the app's own credentials this way: a server setting is wrong.
-        if (res->status == 401 || res->status == 403 || res->status == 400)
+        if (res.status == 401 || res.status == 403 || res.status == 400)
             throw ApiError(502, ErrorCode::SocialUnavailable,
                            "the social network refused this server's app credentials; tell support",
-                           {{"status", std::to_string(res->status)}});
+                           {{"status", std::to_string(res.status)}});
         throw ApiError(502, ErrorCode::SocialUnavailable, "the social network gave an answer this server cannot read",
-                       {{"status", std::to_string(res->status)}});
+                       {{"status", std::to_string(res.status)}});
     }
     const auto& data = body["data"];
-    if (!data.value("is_valid", false)) throw refused("the access token is not valid (signed out or forged)");
-    std::string tokenApp = data.contains("app_id") && data["app_id"].is_string() ? data["app_id"].get<std::string>() : "";
-    if (tokenApp != appId) throw refused("the access token was issued to another app");
-    int64_t expires = data.contains("expires_at") && data["expires_at"].is_number_integer()
-                          ? data["expires_at"].get<int64_t>()
-                          : 0;
+    // Every field read has the type the network documents; any other answer is the network's
+    // fault, not the player's, and no guess is made from it.
+    auto unreadable = [&](const char* field) {
+        return ApiError(502, ErrorCode::SocialUnavailable, "the social network gave an answer this server cannot read",
+                        {{"field", field}});
+    };
+    auto member = [&](const char* field, bool (nlohmann::json::*is)() const noexcept) -> const nlohmann::json* {
+        auto it = data.find(field);
+        if (it == data.end() || it->is_null()) return nullptr;
+        if (!((*it).*is)()) throw unreadable(field);
+        return &*it;
+    };
+    const auto* valid = member("is_valid", &nlohmann::json::is_boolean);
+    const auto* app = member("app_id", &nlohmann::json::is_string);
+    const auto* expiresAt = member("expires_at", &nlohmann::json::is_number_integer);
+    const auto* userId = member("user_id", &nlohmann::json::is_string);
+    if (!valid) throw unreadable("is_valid");
+    if (!valid->get<bool>()) throw refused("the access token is not valid (signed out or forged)");
+    if (!app || app->get<std::string>() != appId) throw refused("the access token was issued to another app");
+    int64_t expires = expiresAt ? expiresAt->get<int64_t>() : 0;
     if (expires != 0 && expires <= now) throw refused("the access token has expired; sign in to the social network again");
-    std::string user = data.contains("user_id") && data["user_id"].is_string() ? data["user_id"].get<std::string>() : "";
+    std::string user = userId ? userId->get<std::string>() : "";
     if (user.empty()) throw refused("the access token names no user");
     return user;
 }

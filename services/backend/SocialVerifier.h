@@ -12,8 +12,6 @@ public:
     SocialVerifier(std::string graphUrl, std::string appId, std::string appSecret);
     std::string UserIdOf(const std::string& accessToken, int64_t nowSeconds) const;
 
-    static std::string UrlEncode(const std::string& s);
-
 private:
     std::string graphUrl;
     std::string appId;

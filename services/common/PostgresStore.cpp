@@ -44,11 +44,12 @@ public:
             conn = nullptr;
             throw StoreError(StoreError::Kind::Unavailable, "cannot connect to PostgreSQL: " + msg);
         }
-        Script("SET client_min_messages = warning");
-        if (!s.postgresSchema.empty()) {
-            std::string quoted = QuoteIdent(s.postgresSchema);
-            Script("CREATE SCHEMA IF NOT EXISTS " + quoted);
-            Script("SET search_path TO " + quoted);
+        try {
+            Setup(s);
+        } catch (...) {
+            PQfinish(conn);
+            conn = nullptr;
+            throw;
         }
     }
     ~PostgresConnection() override {
@@ -56,6 +57,9 @@ public:
     }
 
     bool Healthy() const { return conn && PQstatus(conn) == CONNECTION_OK; }
+
+    // The advisory lock that serialises schema changes of one schema across processes.
+    static std::string MigrationLockName(const StoreSettings& s) { return "beatstage schema " + s.postgresSchema; }
 
     std::vector<StoreRow> Query(std::string_view sql, Params params) override {
         PGresult* res = Run(sql, params);
@@ -96,6 +100,20 @@ public:
     }
 
 private:
+    void Setup(const StoreSettings& s) {
+        Script("SET client_min_messages = warning");
+        if (s.postgresSchema.empty()) return;
+        std::string quoted = QuoteIdent(s.postgresSchema);
+        if (Query("SELECT 1 FROM pg_namespace WHERE nspname = $1", {s.postgresSchema}).empty()) {
+            // Two instances creating it at once would race inside the catalog: take turns.
+            Script("BEGIN");
+            Query("SELECT pg_advisory_xact_lock(hashtext($1))", {MigrationLockName(s)});
+            Script("CREATE SCHEMA IF NOT EXISTS " + quoted);
+            Script("COMMIT");
+        }
+        Script("SET search_path TO " + quoted);
+    }
+
     static std::string QuoteIdent(const std::string& name) {
         std::string out = "\"";
         for (char c : name) {
@@ -241,6 +259,15 @@ void PostgresStore::DoRead(const std::function<void(StoreTx&)>& fn) {
         throw;
     }
     Return(std::move(c));
+}
+
+void PostgresStore::WithMigrationLock(const std::function<void()>& fn) {
+    // A connection of its own, outside the pool: the migrations use the pool meanwhile.
+    PostgresConnection lock(settings);
+    const std::string name = PostgresConnection::MigrationLockName(settings);
+    lock.Query("SELECT pg_advisory_lock(hashtext($1))", {name});
+    fn();
+    lock.Query("SELECT pg_advisory_unlock(hashtext($1))", {name});
 }
 
 void PostgresStore::Backup(const std::string&) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -21,9 +22,12 @@ public:
     ~PostgresStore() override;
 
     Dialect GetDialect() const override { return Dialect::Postgres; }
+    int Parallelism() const override { return std::max(settings.postgresPool, 1); }
     void Backup(const std::string& path) override;
 
 protected:
+    // A PostgreSQL advisory lock of its own connection, keyed by the schema.
+    void WithMigrationLock(const std::function<void()>& fn) override;
     void DoWrite(const std::function<void(StoreTx&)>& fn) override;
     void DoRead(const std::function<void(StoreTx&)>& fn) override;
 

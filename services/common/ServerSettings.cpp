@@ -4,10 +4,12 @@
 #include <fmt/format.h>
 #include <toml++/toml.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
+#include <thread>
 
 #include "services/common/Crypto.h"
 
@@ -72,7 +74,19 @@ std::vector<Def> Defs(ServerSettings& s) {
         Setting("backend.port", "backend port (0 picks a free one)", s.backendPort),
         Setting("backend.tls_cert", "PEM certificate: serve HTTPS when set", s.tlsCert),
         Setting("backend.tls_key", "PEM private key of the certificate", s.tlsKey),
-        Setting("backend.threads", "HTTP worker threads (one per open keep-alive connection)", s.httpThreads),
+        Setting("backend.threads", "worker threads for requests (0: as many as the store serves at once)",
+                s.httpThreads),
+        Setting("backend.io_threads", "threads that read and write the connections (0: half the hardware threads, 2 to 8)",
+                s.ioThreads),
+        Setting("backend.queue_limit", "requests that may wait for a worker; past it 503 with Retry-After", s.queueLimit),
+        Setting("backend.header_timeout_seconds", "time for a request's header (from connecting or its first byte)",
+                s.headerTimeoutSeconds),
+        Setting("backend.idle_timeout_seconds", "keep-alive: how long a connection may wait for its next request",
+                s.idleTimeoutSeconds),
+        Setting("backend.min_body_bytes_per_second", "slowest request body accepted once the header timeout is over",
+                s.minBodyBytesPerSecond),
+        Setting("backend.max_connections", "open connections; past it the longest idle one is closed",
+                s.maxConnections),
         Setting("backend.max_body_bytes", "largest request body accepted", s.maxBodyBytes),
         Setting("backend.ticket_ttl_seconds", "lifetime of a session ticket", s.ticketTtlSeconds),
         Setting("backend.title_id", "the game's title id that social logins must name", s.titleId),
@@ -164,6 +178,27 @@ void ServerSettings::Finish(CLI::App& app) {
         throw std::runtime_error("rooms.peer_timeout_ms must be from 100 to 600000");
     if (roomsMaxMessagesPerSecond < 1) throw std::runtime_error("rooms.max_messages_per_second must be at least 1");
     if (roomsMaxObjectsPerClient < 1) throw std::runtime_error("rooms.max_objects_per_client must be at least 1");
+    if (httpThreads < 0 || ioThreads < 0 || queueLimit < 0 || maxConnections < 1)
+        throw std::runtime_error(
+            "backend.threads, backend.io_threads and backend.queue_limit must be 0 or more, backend.max_connections "
+            "at least 1");
+    if (headerTimeoutSeconds < 1 || idleTimeoutSeconds < 1)
+        throw std::runtime_error("backend.header_timeout_seconds and backend.idle_timeout_seconds must be at least 1");
+    if (minBodyBytesPerSecond < 0) throw std::runtime_error("backend.min_body_bytes_per_second must be 0 or more");
+}
+
+HttpServiceOptions ServerSettings::HttpOptions() const {
+    HttpServiceOptions o;
+    // A few: enough that reading and writing keep up with the workers, not one per core.
+    const int hardware = static_cast<int>(std::thread::hardware_concurrency());
+    o.ioThreads = ioThreads > 0 ? ioThreads : std::clamp(hardware / 2, 2, 8);
+    o.queueLimit = queueLimit;
+    o.maxBodyBytes = static_cast<size_t>(maxBodyBytes);
+    o.headerTimeoutMs = headerTimeoutSeconds * 1000;
+    o.idleTimeoutMs = idleTimeoutSeconds * 1000;
+    o.minBodyBytesPerSecond = minBodyBytesPerSecond;
+    o.maxConnections = static_cast<size_t>(maxConnections);
+    return o;
 }
 
 ServerSettings ServerSettings::LocalDev(const std::string& dataDir, const std::string& contentDir) {

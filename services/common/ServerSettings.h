@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "services/common/HttpService.h"
 #include "services/common/StoreSettings.h"
 
 namespace CLI {
@@ -24,7 +25,13 @@ struct ServerSettings {
     int backendPort = 8470;
     std::string tlsCert;
     std::string tlsKey;
-    int httpThreads = 64;
+    int httpThreads = 0;            // workers for requests; 0: as many as the store serves at once
+    int ioThreads = 0;              // 0: half the hardware threads, 2 to 8
+    int queueLimit = 1024;
+    int64_t headerTimeoutSeconds = 5;
+    int64_t idleTimeoutSeconds = 30;
+    int64_t minBodyBytesPerSecond = 1024;
+    int64_t maxConnections = 10000;
     int64_t maxBodyBytes = 64 * 1024;
     int64_t ticketTtlSeconds = 7 * 24 * 3600;
     std::string titleId = "beatstage";
@@ -63,6 +70,10 @@ struct ServerSettings {
     // Development mode on free loopback ports, with the SQLite store in dataDir: how the game
     // embeds the services and how tests start them.
     static ServerSettings LocalDev(const std::string& dataDir, const std::string& contentDir);
+
+    // The backend's connection limits and pools as its listener takes them (address, TLS and
+    // the worker count are the caller's).
+    HttpServiceOptions HttpOptions() const;
 
     // Adds every setting as a flag to app (and --config FILE).
     void AddOptions(CLI::App& app);

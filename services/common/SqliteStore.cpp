@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <chrono>
 #include <future>
+#include <thread>
 #include <string>
 #include <unordered_map>
 
@@ -39,13 +41,30 @@ public:
             db = nullptr;
             throw StoreError(StoreError::Kind::Unavailable, "cannot open the database " + path + ": " + msg);
         }
-        sqlite3_busy_timeout(db, 10000);
-        sqlite3_extended_result_codes(db, 1);
-        if (!readOnly) {
-            Script("PRAGMA journal_mode=WAL");
-            Script("PRAGMA synchronous=FULL");
+        try {
+            sqlite3_busy_timeout(db, 10000);
+            sqlite3_extended_result_codes(db, 1);
+            if (!readOnly) {
+                // Switching a new file to WAL needs it alone for a moment, and SQLite answers "busy"
+                // at once rather than wait when another process (an admin command, a second server
+                // starting) does the same: try again for a while.
+                for (int attempt = 0;; ++attempt) {
+                    try {
+                        Script("PRAGMA journal_mode=WAL");
+                        break;
+                    } catch (const StoreError& e) {
+                        if (e.kind != StoreError::Kind::Conflict || attempt >= 200) throw;
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    }
+                }
+                Script("PRAGMA synchronous=FULL");
+            }
+            Script("PRAGMA foreign_keys=ON");
+        } catch (...) {
+            sqlite3_close(db);
+            db = nullptr;
+            throw;
         }
-        Script("PRAGMA foreign_keys=ON");
     }
     ~SqliteConnection() override {
         for (auto& [sql, stmt] : statements) sqlite3_finalize(stmt);

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -27,6 +28,8 @@ public:
     ~SqliteStore() override;
 
     Dialect GetDialect() const override { return Dialect::Sqlite; }
+    // The readers, and writers enough to fill the groups the writer commits together.
+    int Parallelism() const override { return std::max(settings.readers, 1) + 48; }
     void Backup(const std::string& path) override;
 
 protected:

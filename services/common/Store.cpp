@@ -44,23 +44,30 @@ int Store::SchemaVersion() {
 }
 
 int Store::Migrate(const std::vector<Migration>& migrations) {
-    Write([](StoreTx& tx) {
-        tx.Script("CREATE TABLE IF NOT EXISTS schema_migrations (version BIGINT PRIMARY KEY, name TEXT NOT NULL)");
-    });
-    int current = SchemaVersion();
-    for (const auto& m : migrations) {
-        if (m.version <= current) continue;
-        Write([&](StoreTx& tx) {
-            // The version row first: a second instance starting at once waits on it, then finds
-            // the version taken and leaves the migration to the first.
-            auto claimed = tx.QueryOne(
-                "INSERT INTO schema_migrations (version, name) VALUES ($1, $2) ON CONFLICT (version) DO NOTHING "
-                "RETURNING version",
-                {m.version, m.name});
-            if (claimed) tx.Script(m.sql);
+    int current = 0;
+    // Under the lock even the first CREATE: two of them at once on a fresh PostgreSQL database
+    // race inside the catalog, and one fails.
+    WithMigrationLock([&] {
+        Write([](StoreTx& tx) {
+            tx.Script("CREATE TABLE IF NOT EXISTS schema_migrations (version BIGINT PRIMARY KEY, name TEXT NOT NULL)");
         });
-        current = m.version;
-    }
+        current = SchemaVersion();
+        for (const auto& m : migrations) {
+            if (m.version <= current) continue;
+            Write([&](StoreTx& tx) {
+                // The version row first: should another process migrate without the lock, it
+                // finds the version taken and leaves the migration alone.
+                auto claimed = tx.QueryOne(
+                    "INSERT INTO schema_migrations (version, name) VALUES ($1, $2) ON CONFLICT (version) DO NOTHING "
+                    "RETURNING version",
+                    {m.version, m.name});
+                if (!claimed) return;
+                if (!m.sql.empty()) tx.Script(m.sql);
+                if (m.code) m.code(tx);
+            });
+            current = m.version;
+        }
+    });
     return current;
 }
 

@@ -1,24 +1,28 @@
 #include "services/rooms/RoomHttp.h"
 
-#include <httplib.h>
-
 #include "services/rooms/RoomServer.h"
 
 namespace bs {
 
 RoomHttp::RoomHttp(const RoomServer& s, const HttpServiceOptions& options) : server(s), http(options) {
-    auto& routes = http.Server();
-    routes.Get("/healthz", [this](const httplib::Request&, httplib::Response& res) {
-        if (server.Healthy()) {
-            res.set_content("{\"status\":\"ok\"}", "application/json");
-        } else {
-            res.status = 503;
-            res.set_content("{\"status\":\"the room host is not running\"}", "application/json");
-        }
-    });
-    routes.Get("/metrics", [this](const httplib::Request&, httplib::Response& res) {
-        res.set_content(server.Metrics().Text(), "text/plain; version=0.0.4");
-    });
+    // Both answer from memory: on the I/O thread, never queued behind anything.
+    http.Get(
+        "/healthz",
+        [this](const HttpServerRequest&, HttpServerResponse& res) {
+            if (server.Healthy()) {
+                res.SetContent("{\"status\":\"ok\"}", "application/json");
+            } else {
+                res.status = 503;
+                res.SetContent("{\"status\":\"the room host is not running\"}", "application/json");
+            }
+        },
+        HttpService::Runs::Inline);
+    http.Get(
+        "/metrics",
+        [this](const HttpServerRequest&, HttpServerResponse& res) {
+            res.SetContent(server.Metrics().Text(), "text/plain; version=0.0.4");
+        },
+        HttpService::Runs::Inline);
 }
 
 void RoomHttp::Start() { http.Start(); }

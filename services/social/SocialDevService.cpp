@@ -1,7 +1,5 @@
 #include "services/social/SocialDevService.h"
 
-#include <httplib.h>
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -12,6 +10,7 @@
 #include "services/common/Crypto.h"
 #include "services/common/Store.h"
 #include "services/common/StoreSettings.h"
+#include "services/common/UrlText.h"
 #include "services/social/PngWriter.h"
 #include "services/social/SocialPages.h"
 
@@ -34,25 +33,16 @@ std::string HtmlEscape(const std::string& s) {
     return out;
 }
 
-std::string UrlEncode(const std::string& s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') out += static_cast<char>(c);
-        else out += fmt::format("%{:02X}", c);
-    }
-    return out;
-}
-
 // The network's error shape.
-void GraphError(httplib::Response& res, int status, const std::string& message, int code = 190) {
+void GraphError(HttpServerResponse& res, int status, const std::string& message, int code = 190) {
     res.status = status;
-    res.set_content(nlohmann::json{{"error", {{"message", message}, {"type", "OAuthException"}, {"code", code}}}}.dump(),
+    res.SetContent(nlohmann::json{{"error", {{"message", message}, {"type", "OAuthException"}, {"code", code}}}}.dump(),
                     "application/json");
 }
 
-std::string AccessTokenOf(const httplib::Request& req) {
-    if (req.has_param("access_token")) return req.get_param_value("access_token");
-    const std::string& auth = req.get_header_value("Authorization");
+std::string AccessTokenOf(const HttpServerRequest& req) {
+    if (req.HasParam("access_token")) return req.Param("access_token");
+    const std::string auth = req.Header("Authorization");
     for (const char* scheme : {"Bearer ", "OAuth "}) {
         std::string s(scheme);
         if (auth.compare(0, s.size(), s) == 0) return auth.substr(s.size());
@@ -86,7 +76,7 @@ SocialDevService::SocialDevService(const SocialDevOptions& o, Clock clock)
           HttpServiceOptions h;
           h.host = o.host;
           h.port = o.port;
-          h.threads = 8;
+          h.threads = 4;
           return h;
       }()) {
     if (!options.dataDir.empty()) {
@@ -99,12 +89,11 @@ SocialDevService::SocialDevService(const SocialDevOptions& o, Clock clock)
         store->Migrate(kSocialMigrations);
         Load();
     }
-    auto& server = http.Server();
-    SocialPages::AddRoutes(server);
+    SocialPages::AddRoutes(http);
 
-    server.Get("/dialog/oauth", [this](const httplib::Request& req, httplib::Response& res) {
-        std::string redirect = req.get_param_value("redirect_uri");
-        if (req.get_param_value("client_id") != options.appId) return GraphError(res, 400, "Invalid app ID", 101);
+    http.Get("/dialog/oauth", [this](const HttpServerRequest& req, HttpServerResponse& res) {
+        std::string redirect = req.Param("redirect_uri");
+        if (req.Param("client_id") != options.appId) return GraphError(res, 400, "Invalid app ID", 101);
         if (!IsLoopbackRedirect(redirect))
             return GraphError(res, 400, "redirect_uri must be a loopback address (http://127.0.0.1:PORT/...)", 191);
         std::string page = fmt::format(
@@ -116,24 +105,24 @@ SocialDevService::SocialDevService(const SocialDevOptions& o, Clock clock)
             "<input type=\"hidden\" name=\"redirect_uri\" value=\"{}\">"
             "<input type=\"hidden\" name=\"state\" value=\"{}\">"
             "<button type=\"submit\">Continue</button></form></body></html>",
-            HtmlEscape(options.appId), HtmlEscape(redirect), HtmlEscape(req.get_param_value("state")));
-        res.set_content(page, "text/html; charset=utf-8");
+            HtmlEscape(options.appId), HtmlEscape(redirect), HtmlEscape(req.Param("state")));
+        res.SetContent(page, "text/html; charset=utf-8");
     });
 
-    server.Post("/dialog/oauth", [this](const httplib::Request& req, httplib::Response& res) {
-        std::string redirect = req.get_param_value("redirect_uri");
-        if (req.get_param_value("client_id") != options.appId) return GraphError(res, 400, "Invalid app ID", 101);
+    http.Post("/dialog/oauth", [this](const HttpServerRequest& req, HttpServerResponse& res) {
+        std::string redirect = req.Param("redirect_uri");
+        if (req.Param("client_id") != options.appId) return GraphError(res, 400, "Invalid app ID", 101);
         if (!IsLoopbackRedirect(redirect)) return GraphError(res, 400, "redirect_uri must be a loopback address", 191);
-        std::string name = req.get_param_value("name");
+        std::string name = req.Param("name");
         if (name.empty() || name.size() > 60) return GraphError(res, 400, "a name of 1 to 60 characters is needed", 100);
         auto [user, token] = SignIn(name, options.tokenTtlSeconds);
         std::string sep = redirect.find('?') == std::string::npos ? "?" : "&";
-        res.set_redirect(fmt::format("{}{}access_token={}&expires_in={}&state={}", redirect, sep, UrlEncode(token),
-                                     options.tokenTtlSeconds, UrlEncode(req.get_param_value("state"))),
+        res.Redirect(fmt::format("{}{}access_token={}&expires_in={}&state={}", redirect, sep, UrlText::Encode(token),
+                                     options.tokenTtlSeconds, UrlText::Encode(req.Param("state"))),
                          302);
     });
 
-    server.Get("/me", [this](const httplib::Request& req, httplib::Response& res) {
+    http.Get("/me", [this](const HttpServerRequest& req, HttpServerResponse& res) {
         bool expired = false;
         User user;
         {
@@ -142,7 +131,7 @@ SocialDevService::SocialDevService(const SocialDevOptions& o, Clock clock)
             if (!t) return GraphError(res, 401, expired ? "Session has expired" : "Invalid OAuth access token");
             user = users.at(t->userId);
         }
-        std::string fields = req.has_param("fields") ? req.get_param_value("fields") : "id,name";
+        std::string fields = req.HasParam("fields") ? req.Param("fields") : "id,name";
         nlohmann::json out = nlohmann::json::object();
         size_t start = 0;
         while (start <= fields.size()) {
@@ -155,24 +144,24 @@ SocialDevService::SocialDevService(const SocialDevOptions& o, Clock clock)
             if (comma == std::string::npos) break;
             start = comma + 1;
         }
-        res.set_content(out.dump(), "application/json");
+        res.SetContent(out.dump(), "application/json");
     });
 
-    server.Get(R"(/([0-9]+)/picture)", [this](const httplib::Request& req, httplib::Response& res) {
+    http.Get(R"(/([0-9]+)/picture)", [this](const HttpServerRequest& req, HttpServerResponse& res) {
         std::string id = req.matches[1];
         {
             std::lock_guard lock(mutex);
             if (!users.count(id)) return GraphError(res, 404, "Unknown user", 803);
         }
-        std::string type = req.get_param_value("type");
+        std::string type = req.Param("type");
         int size = type == "small" ? 50 : type == "large" ? 200 : type == "square" ? 50 : 100;
-        res.set_content(Picture(id, size), "image/png");
+        res.SetContent(Picture(id, size), "image/png");
     });
 
-    server.Get("/debug_token", [this](const httplib::Request& req, httplib::Response& res) {
-        if (!AppCredentialsOk(req.get_param_value("access_token")))
+    http.Get("/debug_token", [this](const HttpServerRequest& req, HttpServerResponse& res) {
+        if (!AppCredentialsOk(req.Param("access_token")))
             return GraphError(res, 400, "The app access token is not valid for this app");
-        std::string input = req.get_param_value("input_token");
+        std::string input = req.Param("input_token");
         std::lock_guard lock(mutex);
         auto it = tokens.find(Crypto::Sha256Hex(input));
         nlohmann::json data;
@@ -186,23 +175,23 @@ SocialDevService::SocialDevService(const SocialDevOptions& o, Clock clock)
                     {"user_id", t.userId}};
             if (!valid) data["error"] = {{"message", "Session has expired"}, {"code", 190}};
         }
-        res.set_content(nlohmann::json{{"data", data}}.dump(), "application/json");
+        res.SetContent(nlohmann::json{{"data", data}}.dump(), "application/json");
     });
 
-    server.Post(R"(/([^/]+)/accounts/test-users)", [this](const httplib::Request& req, httplib::Response& res) {
+    http.Post(R"(/([^/]+)/accounts/test-users)", [this](const HttpServerRequest& req, HttpServerResponse& res) {
         if (req.matches[1] != options.appId) return GraphError(res, 400, "Invalid app ID", 101);
         if (!AppCredentialsOk(AccessTokenOf(req))) return GraphError(res, 400, "The app access token is not valid for this app");
-        std::string name = req.has_param("name") ? req.get_param_value("name") : "Test User";
+        std::string name = req.HasParam("name") ? req.Param("name") : "Test User";
         int64_t ttl = options.tokenTtlSeconds;
-        if (req.has_param("expires_in")) {
+        if (req.HasParam("expires_in")) {
             try {
-                ttl = std::stoll(req.get_param_value("expires_in"));
+                ttl = std::stoll(req.Param("expires_in"));
             } catch (const std::exception&) {
                 return GraphError(res, 400, "expires_in must be a whole number of seconds", 100);
             }
         }
         auto [user, token] = CreateUser(name, ttl);
-        res.set_content(nlohmann::json{{"id", user.id}, {"access_token", token}, {"expires_at", now() / 1000 + ttl}}.dump(),
+        res.SetContent(nlohmann::json{{"id", user.id}, {"access_token", token}, {"expires_at", now() / 1000 + ttl}}.dump(),
                         "application/json");
     });
 }

@@ -1,6 +1,7 @@
 #include "services/social/SocialPages.h"
 
-#include <httplib.h>
+#include "services/common/HttpService.h"
+
 
 #include <fmt/format.h>
 
@@ -27,9 +28,9 @@ std::string Page(const std::string& title, const std::string& accent, const std:
         title, accent, body);
 }
 
-void Serve(httplib::Server& server, const char* path, std::string html) {
-    server.Get(path, [html = std::move(html)](const httplib::Request&, httplib::Response& res) {
-        res.set_content(html, "text/html; charset=utf-8");
+void Serve(HttpService& server, const char* path, std::string html) {
+    server.Get(path, [html = std::move(html)](const HttpServerRequest&, HttpServerResponse& res) {
+        res.SetContent(html, "text/html; charset=utf-8");
     });
 }
 
@@ -46,7 +47,7 @@ std::string GamePage(const std::string& title, const std::string& tagline, const
 
 }  // namespace
 
-void SocialPages::AddRoutes(httplib::Server& server) {
+void SocialPages::AddRoutes(HttpService& server) {
     Serve(server, studioPath,
           Page("Nightmoth Studio", "#FF3CAC",
                fmt::format(

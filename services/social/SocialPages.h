@@ -1,11 +1,9 @@
 #pragma once
 #include <string>
 
-namespace httplib {
-class Server;
-}
-
 namespace bs {
+
+class HttpService;
 
 // The social network's public pages the game links to, as social-dev serves them: the studio's
 // page, the studio's post the vote button leads to, and one store page per promoted game. Plain
@@ -17,7 +15,7 @@ public:
     static constexpr const char* promotedGame1Path = "/apps/neon-drift";
     static constexpr const char* promotedGame2Path = "/apps/tile-tempo";
 
-    static void AddRoutes(httplib::Server& server);
+    static void AddRoutes(HttpService& server);
 };
 
 }  // namespace bs

@@ -16,9 +16,11 @@
 #include "services/backend/BackendService.h"
 #include "services/backend/Content.h"
 #include "services/backend/Coupons.h"
+#include "services/backend/Idempotency.h"
 #include "services/backend/SocialVerifier.h"
 #include "services/common/Crypto.h"
 #include "services/common/Store.h"
+#include "services/common/UrlText.h"
 #include "services/host/ServiceHost.h"
 
 namespace bs::test {

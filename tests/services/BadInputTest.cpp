@@ -1,4 +1,5 @@
 #include "BackendFixture.h"
+#include "RawConnection.h"
 
 namespace bs::test {
 
@@ -73,6 +74,49 @@ TEST_P(BadInputApi, HealthAndMetricsAreServed) {
     EXPECT_NE(metrics->body.find("bs_request_seconds_bucket{operation=\"/v1/login/custom\",le=\"+Inf\"} 1"),
               std::string::npos);
     EXPECT_NE(metrics->body.find("bs_storage_seconds_count{kind=\"write\"}"), std::string::npos);
+}
+
+TEST_P(BadInputApi, NulBytesEndNeitherATicketNorABody) {
+    Player p = NewPlayer();
+    const int port = RawConnection::PortOf(host->BackendUrl());
+    auto send = [&](const std::string& request) {
+        RawConnection c(port);
+        EXPECT_TRUE(c.Send(request));
+        std::string answer;
+        int status = c.ReadStatus(5, &answer);
+        return std::make_pair(status, answer);
+    };
+    const std::string addCoin = R"({"functionName":"addCoin","functionParameter":{"val":5}})";
+    auto ticketWithNul = send("POST /v1/functions/execute HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + p.ticket +
+                              std::string(1, '\0') + "junk\r\nContent-Length: " + std::to_string(addCoin.size()) +
+                              "\r\n\r\n" + addCoin);
+    EXPECT_EQ(ticketWithNul.first, 400) << ticketWithNul.second;
+    const std::string body = addCoin + std::string(1, '\0') + "junk";
+    auto bodyWithNul = send("POST /v1/functions/execute HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + p.ticket +
+                            "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    EXPECT_EQ(bodyWithNul.first, 400) << bodyWithNul.second;
+    EXPECT_NE(bodyWithNul.second.find("MalformedRequest"), std::string::npos) << bodyWithNul.second;
+    EXPECT_EQ(Balance(p), 0);
+}
+
+TEST_P(BadInputApi, AnswersTheHttpLayerGivesAreCountedInTheMetrics) {
+    const int port = RawConnection::PortOf(host->BackendUrl());
+    for (const std::string& request :
+         {std::string("POST /v1/player/data HTTP/1.1\r\nHost: x\r\nContent-Length: 9000\r\n\r\n"),
+          std::string("POST /v1/player/data HTTP/1.1\r\nHost: x\r\nContent-Length: -1\r\n\r\n"),
+          std::string("POST /v1/no-such-thing HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\n{}")}) {
+        RawConnection c(port);
+        ASSERT_TRUE(c.Send(request));
+        std::string answer;
+        EXPECT_NE(c.ReadStatus(5, &answer), 0) << request;
+        EXPECT_NE(answer.find("application/json"), std::string::npos) << answer;
+    }
+    auto metrics = api->client.Get("/metrics");
+    ASSERT_TRUE(metrics);
+    for (const char* line : {"bs_requests_total{operation=\"/v1/player/data\",status=\"413\"} 1",
+                             "bs_requests_total{operation=\"/v1/player/data\",status=\"400\"} 1",
+                             "bs_requests_total{operation=\"other\",status=\"404\"} 1"})
+        EXPECT_NE(metrics->body.find(line), std::string::npos) << line << "\n" << metrics->body;
 }
 
 }  // namespace bs::test

@@ -82,6 +82,8 @@ TEST_P(ConcurrencyApi, TwentyPurchasesWhenTheBalanceCoversOneLetExactlyOneThroug
 TEST_P(ConcurrencyApi, CreditsAndDebitsFromManyRequestsAllCount) {
     Player p = NewPlayer();
     ASSERT_EQ(AddCoin(p, 1000).status, 200);
+    // Every credit counts; of ten purchases of one dancer only one is taken, even though the
+    // balance would cover all ten.
     auto answers = AllAtOnce(30, [&](int i, Api& a) {
         if (i % 3 == 0)
             return a.Post("/v1/store/purchase",
@@ -89,10 +91,17 @@ TEST_P(ConcurrencyApi, CreditsAndDebitsFromManyRequestsAllCount) {
         return a.Post("/v1/functions/execute", {{"functionName", "addCoin"}, {"functionParameter", {{"val", 7}}}}, p.ticket);
     });
     int64_t expected = 1000;
+    int bought = 0;
     for (int i = 0; i < 30; ++i) {
+        if (i % 3 == 0 && answers[i].status != 200) {
+            EXPECT_EQ(answers[i].Code(), "AlreadyOwned") << answers[i].body.dump();
+            continue;
+        }
         ASSERT_EQ(answers[i].status, 200) << answers[i].body.dump();
+        bought += i % 3 == 0;
         expected += i % 3 == 0 ? -100 : 7;
     }
+    EXPECT_EQ(bought, 1);
     EXPECT_EQ(Balance(p), expected);
     EXPECT_EQ(LedgerSum(p.id), expected);
 }

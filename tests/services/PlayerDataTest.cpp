@@ -1,4 +1,7 @@
+#include <thread>
+
 #include "BackendFixture.h"
+#include "services/backend/DisplayName.h"
 
 namespace bs::test {
 
@@ -90,6 +93,14 @@ TEST_P(DisplayNameApi, LengthAndContentRules) {
         {"ÄÖÜäöüßÄÖÜäöüßÄÖÜäöüßÄÖÜäö", false},
         {"line\nbreak", false},
         {" padded ", true},                          // sent as typed, kept as typed
+        {"\u0085abc", false},                        // C1 controls: next line, control sequence introducer
+        {"ab\u009Bc", false},
+        {"\u00A0\u00A0\u00A0", false},              // only no-break spaces
+        {"\u3000\u3000\u3000\u3000", false},        // only ideographic spaces
+        {"ab\u200Bcd", false},                       // a zero-width space (a format character)
+        {"Rin\u2028Tanaka", false},                  // a line separator
+        {"\u00A0Rin\u3000", true},                   // spaces around a name are no name of their own
+        {"日本語の名前", true},                        // 6 characters, 18 bytes
     };
     for (const auto& c : cases) {
         Player p = NewPlayer();
@@ -127,6 +138,55 @@ TEST_P(DisplayNameApi, ANameTakenByAnotherPlayerIsRefusedRegardlessOfCase) {
     EXPECT_EQ(Call("/v1/player/display-name", {{"displayName", "GROOVE"}}, a).status, 200);
     EXPECT_EQ(Call("/v1/player/display-name", {{"displayName", "Other"}}, a).status, 200);
     EXPECT_EQ(Call("/v1/player/display-name", {{"displayName", "Groove"}}, b).status, 200);
+}
+
+TEST_P(DisplayNameApi, NamesThatReadTheSameAreOneName) {
+    Player holder = NewPlayer();
+    ASSERT_EQ(Call("/v1/player/display-name", {{"displayName", "alice"}}, holder).status, 200);
+    for (const char* same : {"\uFF21\uFF4C\uFF49\uFF43\uFF45",  // full-width Ａｌｉｃｅ
+                             "ALICE", " alice\u00A0"}) {
+        auto a = Call("/v1/player/display-name", {{"displayName", same}}, NewPlayer());
+        EXPECT_EQ(a.status, 409) << same;
+        EXPECT_EQ(a.Code(), "NameTaken") << same;
+    }
+    // The ligature ﬁ is the two letters f and i.
+    Player fish = NewPlayer();
+    ASSERT_EQ(Call("/v1/player/display-name", {{"displayName", "\uFB01sh"}}, fish).status, 200);
+    EXPECT_EQ(Call("/v1/player/display-name", {{"displayName", "FISH"}}, NewPlayer()).Code(), "NameTaken");
+}
+
+TEST_P(DisplayNameApi, OnePlayerSettingManyNamesAtOnceEndsWithOneOfThem) {
+    Player p = NewPlayer();
+    std::vector<std::thread> threads;
+    std::vector<int> statuses(50, 0);
+    std::atomic<bool> go{false};
+    for (int i = 0; i < 50; ++i)
+        threads.emplace_back([&, i] {
+            Api client(host->BackendUrl());
+            while (!go) std::this_thread::yield();
+            statuses[i] = client.Post("/v1/player/display-name", {{"displayName", "Name" + std::to_string(i)}}, p.ticket)
+                              .status;
+        });
+    go = true;
+    for (auto& t : threads) t.join();
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(statuses[i], 200) << "Name" << i;
+    std::string shown = Info(p).body["displayName"];
+    host->GetStore()->Read([&](StoreTx& tx) {
+        auto rows = tx.Query("SELECT name_key FROM display_names WHERE player_id = $1", {p.id});
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].Text(0), DisplayName::Key(shown));
+    });
+}
+
+TEST_P(DisplayNameApi, TheCustomIdsMinimumCountsCharacters) {
+    // 16 bytes but 8 characters: shorter than the 16 characters a credential needs.
+    std::string eight;
+    for (int i = 0; i < 8; ++i) eight += "\u00FC";
+    auto a = api->Post("/v1/login/custom", {{"customId", eight}, {"createAccount", true}});
+    EXPECT_EQ(a.status, 400);
+    EXPECT_EQ(a.Code(), "InvalidField");
+    std::string sixteen = eight + eight;
+    EXPECT_EQ(api->Post("/v1/login/custom", {{"customId", sixteen}, {"createAccount", true}}).status, 200);
 }
 
 }  // namespace bs::test

@@ -17,19 +17,21 @@ namespace bs::test {
 // its standard output, killed or stopped by the test.
 class ServerProcess {
 public:
-    explicit ServerProcess(std::vector<std::string> args) {
+    explicit ServerProcess(std::vector<std::string> args) : ServerProcess(BS_SERVER_EXE, std::move(args)) {}
+    // Another program (a load balancer in front of servers), run the same way.
+    ServerProcess(const std::string& program, std::vector<std::string> args) {
         int out[2];
         if (pipe(out) != 0) throw std::runtime_error("pipe failed");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_addclose(&actions, out[0]);
-        args.insert(args.begin(), BS_SERVER_EXE);
+        args.insert(args.begin(), program);
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        if (posix_spawn(&pid, BS_SERVER_EXE, &actions, nullptr, argv.data(), environ) != 0)
-            throw std::runtime_error("cannot start " BS_SERVER_EXE);
+        if (posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+            throw std::runtime_error("cannot start " + program);
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
         output = fdopen(out[0], "r");

@@ -76,6 +76,22 @@ TEST_P(ShopApi, AGrantedCharacterIsNotSoldAgain) {
     EXPECT_EQ(Balance(p), 200);
 }
 
+TEST_P(ShopApi, ADancerBoughtButNotYetGrantedIsNotSoldAgain) {
+    Player p = NewPlayer();
+    AddCoin(p, 600);
+    ASSERT_EQ(Purchase(p, "d", 250).status, 200);
+    auto again = Purchase(p, "d", 250);
+    EXPECT_EQ(again.status, 409);
+    EXPECT_EQ(again.Code(), "AlreadyOwned");
+    EXPECT_EQ(Balance(p), 350);
+    EXPECT_EQ(LedgerSum(p.id), 350);
+    host->GetStore()->Read([&](StoreTx& tx) {
+        EXPECT_EQ(tx.QueryOne("SELECT item_count FROM inventory WHERE player_id = $1 AND item_id = 'd'", {p.id})->Int(0), 1);
+    });
+    // Another dancer is still for sale.
+    EXPECT_EQ(Purchase(p, "c", 100).status, 200);
+}
+
 TEST_P(ShopApi, TheLoadedContentIsTheGamesCatalog) {
     // The shipped content: every dancer of the game's catalog that is not owned from the start
     // is for sale for a positive price in CO.

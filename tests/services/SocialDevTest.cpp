@@ -15,9 +15,9 @@ protected:
         service->Start();
         client = std::make_unique<httplib::Client>(service->Url());
     }
-    std::string AppToken() { return SocialVerifier::UrlEncode("app-1|app-1-secret-0123456789"); }
+    std::string AppToken() { return UrlText::Encode("app-1|app-1-secret-0123456789"); }
     json TestUser(const std::string& name) {
-        auto res = client->Post(("/app-1/accounts/test-users?name=" + SocialVerifier::UrlEncode(name) +
+        auto res = client->Post(("/app-1/accounts/test-users?name=" + UrlText::Encode(name) +
                                  "&access_token=" + AppToken())
                                     .c_str());
         EXPECT_TRUE(res && res->status == 200);
@@ -58,7 +58,7 @@ TEST_F(SocialDev, OnlyLoopbackRedirectsAndThisAppAreServed) {
     for (const char* uri : {"https://example.invalid/cb", "http://127.0.0.1.evil.invalid/cb", "http://localhostx/",
                             "javascript:alert(1)"}) {
         EXPECT_FALSE(SocialDevService::IsLoopbackRedirect(uri)) << uri;
-        auto res = client->Get(("/dialog/oauth?client_id=app-1&redirect_uri=" + SocialVerifier::UrlEncode(uri)).c_str());
+        auto res = client->Get(("/dialog/oauth?client_id=app-1&redirect_uri=" + UrlText::Encode(uri)).c_str());
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, 400) << uri;
     }
@@ -74,7 +74,7 @@ TEST_F(SocialDev, TokenInspectionNeedsTheAppCredentialsAndReportsExpiry) {
     auto inspect = [&](const std::string& appToken) {
         return client->Get(("/debug_token?input_token=" + token + "&access_token=" + appToken).c_str());
     };
-    auto bad = inspect(SocialVerifier::UrlEncode("app-1|wrong-secret"));
+    auto bad = inspect(UrlText::Encode("app-1|wrong-secret"));
     EXPECT_EQ(bad->status, 400);
     auto ok = inspect(AppToken());
     ASSERT_EQ(ok->status, 200);
@@ -131,7 +131,7 @@ protected:
     // Submits the login dialog; returns the token from the redirect.
     std::string SignIn(const std::string& name) {
         auto res = client->Post("/dialog/oauth",
-                                "name=" + SocialVerifier::UrlEncode(name) +
+                                "name=" + UrlText::Encode(name) +
                                     "&client_id=app-1&redirect_uri=http%3A%2F%2F127.0.0.1%3A5555%2Fcb&state=s",
                                 "application/x-www-form-urlencoded");
         EXPECT_TRUE(res && res->status == 302);
@@ -148,7 +148,7 @@ protected:
     }
     json Inspect(const std::string& token) {
         auto res = client->Get(("/debug_token?input_token=" + token + "&access_token=" +
-                                SocialVerifier::UrlEncode("app-1|app-1-secret-0123456789"))
+                                UrlText::Encode("app-1|app-1-secret-0123456789"))
                                    .c_str());
         EXPECT_TRUE(res && res->status == 200);
         return res ? json::parse(res->body)["data"] : json();

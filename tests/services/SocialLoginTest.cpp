@@ -39,7 +39,7 @@ protected:
         httplib::Client social(host->SocialUrl());
         auto res = social.Post(("/" + settings.socialAppId + "/accounts/test-users?name=Test%20User&expires_in=" +
                                 std::to_string(expiresIn) + "&access_token=" +
-                                SocialVerifier::UrlEncode(settings.socialAppId + "|" + settings.socialAppSecret))
+                                UrlText::Encode(settings.socialAppId + "|" + settings.socialAppSecret))
                                    .c_str());
         EXPECT_TRUE(res && res->status == 200);
         auto body = json::parse(res->body);
@@ -112,6 +112,28 @@ TEST_P(SocialLoginApi, TheBackendChecksTheAppAndExpiryTheNetworkReports) {
         auto a = SocialLoginWith("any-token");
         EXPECT_EQ(a.status, 401) << c.name << " " << a.body.dump();
         EXPECT_EQ(a.Code(), "SocialTokenRefused") << c.name;
+    }
+}
+
+TEST_P(SocialLoginApi, AMalformedAnswerOfTheNetworkIsABadGateway) {
+    struct Case {
+        const char* name;
+        json data;
+    } cases[] = {
+        {"validity as text", {{"is_valid", "true"}, {"app_id", "beatstage-dev-app"}, {"user_id", "1001"}}},
+        {"no validity", {{"app_id", "beatstage-dev-app"}, {"user_id", "1001"}}},
+        {"app id a number", {{"is_valid", true}, {"app_id", 5}, {"user_id", "1001"}}},
+        {"expiry as text", {{"is_valid", true}, {"app_id", "beatstage-dev-app"}, {"user_id", "1001"}, {"expires_at", "soon"}}},
+        {"user id a number", {{"is_valid", true}, {"app_id", "beatstage-dev-app"}, {"user_id", 1001}}},
+        {"data a list", json::array({1, 2})},
+    };
+    for (const auto& c : cases) {
+        FakeGraph graph(c.data);
+        PointGraphAt(graph.Url());
+        auto a = SocialLoginWith("any-token");
+        EXPECT_EQ(a.status, 502) << c.name << " " << a.body.dump();
+        EXPECT_EQ(a.Code(), "SocialUnavailable") << c.name;
+        EXPECT_NE(a.Report().find("Social login failed"), std::string::npos) << c.name;
     }
 }
 

@@ -1,6 +1,8 @@
 #include <thread>
 
 #include "BackendFixture.h"
+#include "services/backend/ApiError.h"
+#include "services/backend/Schema.h"
 #include "services/common/StoreError.h"
 
 namespace bs::test {
@@ -104,6 +106,81 @@ TEST_P(StoreApi, ValuesKeepTheirKinds) {
         EXPECT_EQ(row->Text(1), "ünï \"q\" $1");
         EXPECT_TRUE(row->IsNull(2));
     });
+}
+
+TEST_P(StoreApi, StoresMigratingAFreshStoreAtOnceTakeTurns) {
+    // Instances of a rolling deploy start together on a store no one has made yet.
+    StoreSettings fresh = settings;
+    if (GetParam() == "postgres") fresh.postgresSchema = settings.postgresSchema + "_fresh";
+    else fresh.sqlitePath = (dir.path / "fresh.sqlite").string();
+    const auto migrations = Schema::Migrations(store->GetDialect());
+    constexpr int instances = 4;
+    std::vector<int> versions(instances, 0);
+    std::vector<std::string> errors(instances);
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < instances; ++i)
+        threads.emplace_back([&, i] {
+            while (!go) std::this_thread::yield();
+            try {
+                versions[i] = Store::Open(fresh)->Migrate(migrations);
+            } catch (const std::exception& e) {
+                errors[i] = e.what();
+            }
+        });
+    go = true;
+    for (auto& t : threads) t.join();
+    for (int i = 0; i < instances; ++i) {
+        EXPECT_EQ(errors[i], "") << "instance " << i;
+        EXPECT_EQ(versions[i], migrations.back().version) << "instance " << i;
+    }
+    auto check = Store::Open(fresh);
+    check->Read([&](StoreTx& tx) {
+        EXPECT_EQ(tx.QueryOne("SELECT COUNT(*) FROM schema_migrations")->Int(0), static_cast<int64_t>(migrations.size()));
+    });
+    check.reset();
+    if (GetParam() == "postgres") {
+        auto s = settings;
+        s.postgresSchema.clear();
+        Store::Open(s)->Write([&](StoreTx& tx) { tx.Script("DROP SCHEMA \"" + fresh.postgresSchema + "\" CASCADE"); });
+    }
+}
+
+TEST_P(StoreApi, StoredNamesKeepTheirTextAndTakeTheFoldedKeys) {
+    const auto migrations = Schema::Migrations(store->GetDialect());
+    ASSERT_EQ(store->Migrate({migrations[0]}), 1);
+    // As the first version stored them: the key was the name in ASCII lower case.
+    struct Old {
+        const char* id;
+        const char* name;
+        const char* key;
+    } old[] = {{"P1", "Alice", "alice"},
+               {"P2", "\uFF21\uFF4C\uFF49\uFF43\uFF45", "\uFF41\uFF4C\uFF49\uFF43\uFF45"},
+               {"P3", "\uFF22\uFF25\uFF2E", "\uFF22\uFF25\uFF2E"}};
+    store->Write([&](StoreTx& tx) {
+        int64_t at = 1;
+        for (const auto& o : old) {
+            tx.Exec("INSERT INTO players (id, created_at, display_name) VALUES ($1, $2, $3)", {o.id, at++, o.name});
+            tx.Exec("INSERT INTO display_names (name_key, player_id) VALUES ($1, $2)", {o.key, o.id});
+        }
+        tx.Exec("INSERT INTO players (id, created_at) VALUES ('P4', 9)");
+    });
+    EXPECT_EQ(store->Migrate(migrations), migrations.back().version);
+    std::map<std::string, std::string> keys, names;
+    store->Read([&](StoreTx& tx) {
+        for (const auto& r : tx.Query("SELECT player_id, name_key FROM display_names")) keys[r.Text(0)] = r.Text(1);
+        for (const auto& r : tx.Query("SELECT id, display_name FROM players")) names[r.Text(0)] = r.Text(1);
+    });
+    EXPECT_EQ(keys["P1"], "alice");
+    EXPECT_EQ(keys["P2"], old[1].key);  // "alice" was Alice's first: the full-width one keeps its old key
+    EXPECT_EQ(keys["P3"], "ben");
+    for (const auto& o : old) EXPECT_EQ(names[o.id], o.name);
+    // New names meet the folded keys.
+    ServerSettings serverSettings;
+    BackendContext ctx{*store, serverSettings, SystemNowMs};
+    for (const char* taken : {"Ben", "ALICE", "\uFF41\uFF4C\uFF49\uFF43\uFF45"})
+        EXPECT_THROW(Accounts::SetDisplayName(ctx, {"P4", std::nullopt}, taken), ApiError) << taken;
+    EXPECT_EQ(Accounts::SetDisplayName(ctx, {"P4", std::nullopt}, "Benny"), "Benny");
 }
 
 TEST(SqliteStore, BackupIsAConsistentCopyAndNeverOverwrites) {

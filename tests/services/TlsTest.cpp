@@ -3,6 +3,7 @@
 #include <openssl/x509.h>
 
 #include "BackendFixture.h"
+#include "services/common/HttpFetch.h"
 
 namespace bs::test {
 
@@ -54,6 +55,23 @@ TEST(Tls, WithACertificateTheBackendServesHttpsOnly) {
     plain.set_read_timeout(2);
     auto refused = plain.Get("/healthz");
     EXPECT_TRUE(!refused || refused->status != 200);
+}
+
+TEST(Tls, AnOutgoingFetchRefusesACertificateItCannotTrust) {
+    TempDir dir;
+    ServerSettings s = TestSettings("sqlite", dir);
+    s.tlsCert = (dir.path / "cert.pem").string();
+    s.tlsKey = (dir.path / "key.pem").string();
+    WriteSelfSignedCertificate(s.tlsCert, s.tlsKey);
+    ServiceHost host(s, {true, true});
+    host.Start();
+    // The token inspection's client: a self-signed certificate is no proof of the network.
+    auto untrusted = HttpFetch::Get(host.BackendUrl(), "/healthz", std::chrono::seconds(5));
+    EXPECT_EQ(untrusted.status, 0);
+    EXPECT_NE(untrusted.error.find("TLS handshake"), std::string::npos) << untrusted.error;
+    auto plain = HttpFetch::Get(host.SocialUrl(), "/debug_token?input_token=x&access_token=y", std::chrono::seconds(5));
+    EXPECT_TRUE(plain.error.empty()) << plain.error;
+    EXPECT_EQ(plain.status, 400);
 }
 
 TEST(Tls, AnUnreadableCertificateStopsTheStart) {

@@ -1,7 +1,14 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include <spdlog/spdlog.h>
@@ -184,6 +191,117 @@ TEST_F(BackendClientTest, CallsBeforeLoginAreRefusedByTheServer) {
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->code, "NotSignedIn");
     EXPECT_NE(failed->Report().find("List characters failed"), std::string::npos);
+}
+
+// Between the client and the backend: passes every request on, but the connection of the first
+// coin credit breaks once the backend has done it, before its answer is back.
+class LosingProxy {
+public:
+    explicit LosingProxy(std::string backendUrl) : backend(std::move(backendUrl)) {
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::listen(listener, 16);
+        socklen_t len = sizeof addr;
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+        port = ntohs(addr.sin_port);
+        thread = std::thread([this] { Serve(); });
+    }
+    ~LosingProxy() {
+        stop = true;
+        thread.join();
+        ::close(listener);
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port); }
+    std::vector<std::string> Keys() {
+        std::lock_guard lock(mutex);
+        return keys;
+    }
+
+private:
+    static std::string HeaderOf(const std::string& head, const std::string& name) {
+        std::string lower = head;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::string key = "\r\n" + name + ":";
+        for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        auto at = lower.find(key);
+        if (at == std::string::npos) return "";
+        auto start = head.find_first_not_of(' ', at + key.size());
+        return head.substr(start, head.find("\r\n", start) - start);
+    }
+    void Serve() {
+        while (!stop) {
+            pollfd p{listener, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            int fd = ::accept(listener, nullptr, nullptr);
+            if (fd < 0) continue;
+            std::string got;
+            char buf[4096];
+            ssize_t n;
+            while (got.find("\r\n\r\n") == std::string::npos && (n = ::recv(fd, buf, sizeof buf, 0)) > 0)
+                got.append(buf, static_cast<size_t>(n));
+            const size_t headEnd = got.find("\r\n\r\n");
+            const std::string head = got.substr(0, headEnd);
+            const size_t length = std::stoul("0" + HeaderOf(head, "Content-Length"));
+            while (got.size() < headEnd + 4 + length && (n = ::recv(fd, buf, sizeof buf, 0)) > 0)
+                got.append(buf, static_cast<size_t>(n));
+            const std::string body = got.substr(headEnd + 4, length);
+            const std::string path = head.substr(head.find(' ') + 1, head.find(' ', head.find(' ') + 1) - head.find(' ') - 1);
+            httplib::Headers headers;
+            for (const char* name : {"Authorization", "Idempotency-Key"})
+                if (!HeaderOf(head, name).empty()) headers.emplace(name, HeaderOf(head, name));
+            httplib::Client to(backend);
+            auto answer = to.Post(path, headers, body, "application/json");
+            bool lose = false;
+            if (body.find("addCoin") != std::string::npos) {
+                std::lock_guard lock(mutex);
+                keys.push_back(HeaderOf(head, "Idempotency-Key"));
+                lose = keys.size() == 1;
+            }
+            if (!lose && answer) {
+                std::string out = "HTTP/1.1 " + std::to_string(answer->status) +
+                                  " X\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+                                  std::to_string(answer->body.size()) + "\r\n\r\n" + answer->body;
+                ::send(fd, out.data(), out.size(), MSG_NOSIGNAL);
+            }
+            ::close(fd);
+        }
+    }
+
+    std::string backend;
+    int listener = -1;
+    int port = 0;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+    std::mutex mutex;
+    std::vector<std::string> keys;
+};
+
+TEST_F(BackendClientTest, ACreditWhoseAnswerWasLostIsSentAgainWithItsKeyAndPaysOnce) {
+    LosingProxy proxy(host->BackendUrl());
+    client->SetBaseUrl(proxy.Url());
+    SignIn();
+    auto coin = Await<ExecuteFunction>([&](auto s, auto f) { client->ExecuteFunction("addCoin", {{"val", 150}}, s, f); });
+    ASSERT_TRUE(coin.first) << (coin.second ? coin.second->Report() : "");
+    EXPECT_EQ(coin.first->functionResult["balance"], 150);
+    auto keys = proxy.Keys();
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_FALSE(keys[0].empty());
+    EXPECT_EQ(keys[0], keys[1]);
+    // The next credit is another call with a key of its own.
+    auto next = Await<ExecuteFunction>([&](auto s, auto f) { client->ExecuteFunction("addCoin", {{"val", 10}}, s, f); });
+    ASSERT_TRUE(next.first);
+    EXPECT_EQ(next.first->functionResult["balance"], 160);
+    keys = proxy.Keys();
+    ASSERT_EQ(keys.size(), 3u);
+    EXPECT_NE(keys[2], keys[0]);
+    GetPlayerInfo::Request q;
+    q.currencies = true;
+    auto info = Await<GetPlayerInfo>([&](auto s, auto f) { client->GetPlayerInfo(q, s, f); });
+    ASSERT_TRUE(info.first);
+    EXPECT_EQ(info.first->currencies.at("CO"), 160);
 }
 
 TEST_F(BackendClientTest, AnUnreachableServerIsAFailureWithAReport) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "online/HttpClient.h"
@@ -21,6 +23,17 @@ public:
             res.status = 201;
             res.set_content(req.get_header_value("X-Tag") + ":" + req.body, "text/plain");
         });
+        // Too slow for the client twice, then in time; it tells the tags of every request it saw.
+        server.Post("/flaky", [this](const httplib::Request& req, httplib::Response& res) {
+            size_t seen;
+            {
+                std::lock_guard lock(mutex);
+                tags.push_back(req.get_header_value("X-Tag") + ":" + req.body);
+                seen = tags.size();
+            }
+            if (seen <= 2) std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            res.set_content("done", "text/plain");
+        });
         port = server.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { server.listen_after_bind(); });
         while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -30,8 +43,14 @@ public:
         thread.join();
     }
     std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+    std::vector<std::string> Tags() {
+        std::lock_guard lock(mutex);
+        return tags;
+    }
 
 private:
+    std::mutex mutex;
+    std::vector<std::string> tags;
     httplib::Server server;
     int port = 0;
     std::thread thread;
@@ -79,6 +98,42 @@ TEST(HttpClient, RefusedConnectionIsAReadableError) {
     EXPECT_FALSE(r.Ok());
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.error.find("127.0.0.1:1/nothing"), std::string::npos) << r.error;
+}
+
+TEST(HttpClient, ARequestAllowedMoreAttemptsIsSentAgainAsItWasUntilAnswered) {
+    struct Case {
+        int attempts;
+        int status;  // 0: no answer came
+        size_t sent;
+    } cases[] = {{1, 0, 1}, {2, 0, 2}, {3, 200, 3}, {5, 200, 3}};
+    for (const auto& c : cases) {
+        LoopbackServer server;
+        Engine engine;
+        HttpRequest req;
+        req.method = "POST";
+        req.url = server.Url("/flaky");
+        req.headers = {{"X-Tag", "key-1"}};
+        req.body = "once";
+        req.attempts = c.attempts;
+        req.retryDelaySeconds = 0.01;
+        req.timeoutSeconds = 0.3;
+        HttpResponse got;
+        bool done = false;
+        HttpClient::Of(engine).Send(req, [&](const HttpResponse& r) {
+            got = r;
+            done = true;
+        });
+        StepUntil(engine, [&] { return done; });
+        ASSERT_TRUE(done);
+        EXPECT_EQ(got.status, c.status) << c.attempts;
+        EXPECT_EQ(got.error.empty(), c.status != 0) << c.attempts;
+        auto tags = server.Tags();
+        EXPECT_EQ(tags.size(), c.sent) << c.attempts;
+        for (const auto& t : tags) EXPECT_EQ(t, "key-1:once");
+        if (c.status == 200) {
+            EXPECT_EQ(got.Header("content-type"), "text/plain");
+        }
+    }
 }
 
 struct Fetcher : Behaviour {

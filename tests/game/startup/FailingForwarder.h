@@ -25,7 +25,7 @@ public:
     };
 
     explicit FailingForwarder(std::string backendUrl) : backendUrl(std::move(backendUrl)), http(Options()) {
-        http.Server().Post(".*", [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); });
+        http.Post(".*", [this](const HttpServerRequest& req, HttpServerResponse& res) { Handle(req, res); });
         http.Start();
     }
     ~FailingForwarder() { http.Stop(); }
@@ -72,7 +72,7 @@ private:
         return o;
     }
 
-    void Handle(const httplib::Request& req, httplib::Response& res) {
+    void Handle(const HttpServerRequest& req, HttpServerResponse& res) {
         bool refuse = false;
         Answer how = Answer::Unavailable;
         {
@@ -85,27 +85,27 @@ private:
             if (how == Answer::Unavailable) {
                 const ErrorReport r = UnavailableReport();
                 res.status = r.status;
-                res.set_content(r.ToJson().dump(), "application/json");
+                res.SetContent(r.ToJson().dump(), "application/json");
             } else {
                 res.status = 502;
-                res.set_content("Bad Gateway", "text/plain");
+                res.SetContent("Bad Gateway", "text/plain");
             }
             return;
         }
         httplib::Client backend(backendUrl);
         httplib::Headers headers;
-        for (const char* name : {"Authorization", "Accept"})
-            if (req.has_header(name)) headers.emplace(name, req.get_header_value(name));
-        const std::string type = req.get_header_value("Content-Type");
+        for (const char* name : {"Authorization", "Accept", "Idempotency-Key"})
+            if (!req.Header(name).empty()) headers.emplace(name, req.Header(name));
+        const std::string type = req.Header("Content-Type");
         auto answer = backend.Post(req.path, headers, req.body, type.empty() ? "application/json" : type);
         if (!answer) {
             // The test's own plumbing broke; say so plainly rather than pass for a backend answer.
             res.status = 599;
-            res.set_content("the forwarder could not reach the backend", "text/plain");
+            res.SetContent("the forwarder could not reach the backend", "text/plain");
             return;
         }
         res.status = answer->status;
-        res.set_content(answer->body, answer->get_header_value("Content-Type"));
+        res.SetContent(answer->body, answer->get_header_value("Content-Type"));
     }
 
     std::string backendUrl;
