@@ -5,6 +5,8 @@
 #include <chrono>
 #include <mutex>
 #include <random>
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include <fmt/format.h>
@@ -73,8 +75,13 @@ struct SocialLoginDesktop::Receiver {
     std::string state;
     int port = 0;
     std::once_flag answered;
+    std::atomic<bool> listened{false};  // the listening thread has returned
 
     ~Receiver() {
+        // stop() reaches only a server that is listening: one stopped before its thread got
+        // that far would go on listening, and the join would wait for ever.
+        while (thread.joinable() && !listened && !server.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         server.stop();
         if (thread.joinable()) thread.join();
     }
@@ -203,7 +210,10 @@ void SocialLoginDesktop::LogInWithReadPermissions(std::vector<std::string> permi
         FinishLogin("", 0, fmt::format("cannot listen for the login's answer on 127.0.0.1:{}", options.redirectPort));
         return;
     }
-    r->thread = std::thread([r] { r->server.listen_after_bind(); });
+    r->thread = std::thread([r] {
+        r->server.listen_after_bind();
+        r->listened = true;
+    });
 
     std::string scope;
     for (const auto& p : pendingPermissions) scope += (scope.empty() ? "" : ",") + p;
