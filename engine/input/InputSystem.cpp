@@ -90,6 +90,12 @@ double InputSystem::EventTime() const {
     return e ? e->time.unscaledTime : 0.0;
 }
 
+double InputSystem::ClockNow() const {
+    if (clock) return clock();
+    const Engine* e = engine ? engine : Engine::Current();
+    return e ? e->time.unscaledTime : 0.0;
+}
+
 static InputSystem* CurrentSystem() {
     Engine* e = Engine::Current();
     return e ? InputSystem::Of(*e) : nullptr;

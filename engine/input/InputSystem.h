@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,11 @@ public:
     void QueueTextInput(std::string_view utf8, double timestamp);
     // Whether the app layer should have SDL text input on (an InputField is focused).
     bool WantsTextInput() const { return focused != nullptr; }
+    // The present instant on the events' clock. A window stamps events as they arrive, so "now"
+    // runs on past the frame's start while the frame is handled; the app layer sets this clock
+    // then. Unset, now is the frame's unscaled time (headless, tests).
+    void SetClock(std::function<double()> now) { clock = std::move(now); }
+    double ClockNow() const;
 
     // ---- bindings (from the settings) ----
     void Bind(std::string action, std::vector<std::string> keyNames);
@@ -108,6 +114,7 @@ private:
                  bool insidePressable) const;
 
     Engine* engine = nullptr;
+    std::function<double()> clock;
     std::vector<Event> queued;
     std::vector<Event> handlingNow;
     std::vector<Binding> bindings;

@@ -257,6 +257,58 @@ TEST(GameMSweeps, ABeatResetsTheSweepsAllowed) {
     EXPECT_NEAR(times[0], 12.0, 1.0 / 60 + 1e-6);  // three more sweeps: 9.0, 10.5, 12.0
 }
 
+TEST(GameMSweeps, ASweepEndingWithTheTrackIsNotCounted) {
+    // 12 s is a whole number of sweeps: the last one ends with the track, when the match is
+    // already over. (A rig that made the HUD before the controller counted it.)
+    MatchRig m(kEasy, 12);
+    m.RunUntilPlay();
+    m.game->ignoreCount = m.game->ignoreCountLimit = 1000;
+    while (!m.game->isFinish && m.TrackTime() < 13) m.Frame();
+    ASSERT_TRUE(m.game->isFinish);
+    EXPECT_EQ(1000 - m.game->ignoreCount, 4);  // 6.0, 7.5, 9.0 and 10.5
+    EXPECT_EQ(m.game->miss, 5);
+}
+
+// A beat press on the device at a track time, handled by the frame after it.
+void PressBeatOnTheDevice(MatchRig& m, double trackTime) {
+    while (m.TrackTime() + 1.0 / 60 < trackTime) m.Frame();
+    InputSystem::Ensure(m.engine).QueueKeyDown("Space", m.engine.time.unscaledTime + trackTime - m.TrackTime());
+    m.Frame();
+}
+
+TEST(GameMSweeps, AnOffsetThatMovesAPressAcrossASweepsEndSettlesThatEndOnceInJudgedOrder) {
+    // Normal difficulty: the first sequence allows three sweeps; 6.0 and 7.5 leave one. The
+    // target is at x 100, which the pointer passes 1.0 s into each sweep.
+    struct Case {
+        float offsetMs;
+        double pressAt;  // on the device
+        int missLeft, ignoreLeft;
+    };
+    const Case cases[] = {
+        // Judged at 8.9, before the end at 9.0 that the frames have passed: a Miss (d 160),
+        // then the end lowers the fresh factor. Settled in frame order it was a timeout first,
+        // then a Fail on the new sequence: two misses.
+        {-200, 9.1, 3, 2},
+        // Judged at 7.6, after the end at 7.5 that the frames have not reached: the end first,
+        // then a Miss (d 360); the frames must not settle 7.5 again (then 9.0 lowers the factor).
+        {200, 7.4, 3, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offsetMs);
+        MatchRig m(kNormal, 60);
+        m.ui->inputOffsetMs = c.offsetMs;
+        m.RunUntilPlay();
+        m.Run(6.1 - m.TrackTime());
+        m.EnterArrows();
+        PressBeatOnTheDevice(m, c.pressAt);
+        m.Run(9.4 - m.TrackTime());
+        EXPECT_EQ(m.game->missCount, 1);
+        EXPECT_EQ(m.game->failCount, 0);
+        EXPECT_EQ(m.game->miss, c.missLeft);
+        EXPECT_EQ(m.game->ignoreCount, c.ignoreLeft);
+    }
+}
+
 TEST(GameMStart, PressesDuringTheReadyGoCountdownDoNothing) {
     MatchRig m(kEasy, 60);
     for (double at : {1.0, 2.5, 4.0, 5.3}) {  // the lead, "Ready!", "Go!!", the end of "Go!!"
@@ -265,8 +317,11 @@ TEST(GameMStart, PressesDuringTheReadyGoCountdownDoNothing) {
         m.ui->ClickLeft();
         m.ui->ClickBeat();
         m.game->ConfirmSeqNote(1);
-        m.game->CheckBeat(MatchRig::targetX, MatchRig::targetX);
-        EXPECT_EQ(m.ready->teks[0]->text, at < 1.5 ? "" : at < 3.5 ? "Ready!" : "Go!!") << at;
+        m.game->CheckBeat(m.TargetX(), m.TargetX());
+        if (at < 1.5)
+            EXPECT_EQ(m.ready->rectCont->scale.x, 0) << "nothing shows during the lead";
+        else
+            EXPECT_EQ(m.ready->teks[0]->text, at < 3.5 ? "Ready!" : "Go!!") << at;
     }
     EXPECT_EQ(m.game->score, 0);
     EXPECT_EQ(m.game->failCount, 0);
