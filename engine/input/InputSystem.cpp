@@ -49,6 +49,10 @@ void InputSystem::QueueTextInput(std::string_view utf8, double timestamp) {
     queued.push_back({Kind::Text, {}, std::string(utf8), timestamp});
 }
 
+void InputSystem::QueueFocusLost(double timestamp) {
+    queued.push_back({Kind::FocusLost, {}, {}, timestamp});
+}
+
 // ---- bindings ----
 
 void InputSystem::Bind(std::string action, std::vector<std::string> keyNames) {
@@ -109,6 +113,11 @@ bool InputSystem::BackPressed() {
 bool InputSystem::KeyPressedThisFrame(std::string_view action) {
     auto* s = CurrentSystem();
     return s && s->IsActionPressed(action);
+}
+
+bool InputSystem::FocusLostThisFrame() {
+    auto* s = CurrentSystem();
+    return s && s->IsFocusLost();
 }
 
 double InputSystem::CurrentEventTime() {
@@ -198,6 +207,7 @@ void InputSystem::Focus(InputField* field) {
 void InputSystem::EarlyUpdate() {
     if (!engine) engine = Engine::Current();
     pressedActions.clear();
+    focusLost = false;
     handlingNow.clear();
     handlingNow.swap(queued);
     for (const Event& e : handlingNow) Handle(e);
@@ -222,6 +232,9 @@ void InputSystem::Handle(const Event& e) {
             break;
         case Kind::Text:
             if (focused) focused->Type(e.data);
+            break;
+        case Kind::FocusLost:
+            focusLost = true;
             break;
     }
     handling = false;

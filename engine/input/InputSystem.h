@@ -49,6 +49,8 @@ public:
     void QueueKeyDown(std::string_view keyName, double timestamp);
     void QueueKeyDown(int32_t sdlKeycode, double timestamp);
     void QueueTextInput(std::string_view utf8, double timestamp);
+    // The window lost the keyboard focus or was minimised.
+    void QueueFocusLost(double timestamp);
     // Whether the app layer should have SDL text input on (an InputField is focused).
     bool WantsTextInput() const { return focused != nullptr; }
     // The present instant on the events' clock. A window stamps events as they arrive, so "now"
@@ -67,12 +69,15 @@ public:
     // ---- this frame, for behaviours (of the current engine; false / now when it has none) ----
     static bool BackPressed();
     static bool KeyPressedThisFrame(std::string_view action);
+    // Whether the window lost the focus (or was minimised) since the last frame.
+    static bool FocusLostThisFrame();
     // During a listener called for an event: that event's timestamp; otherwise the frame's
     // unscaled time.
     static double CurrentEventTime();
 
     bool IsBackPressed() const { return IsActionPressed("back"); }
     bool IsActionPressed(std::string_view action) const;
+    bool IsFocusLost() const { return focusLost; }
     double EventTime() const;
     bool HandlingEvent() const { return handling; }
 
@@ -90,7 +95,7 @@ public:
     void OnNodeDestroyed(Node& node) override;
 
 private:
-    enum class Kind { PointerDown, KeyDown, Text };
+    enum class Kind { PointerDown, KeyDown, Text, FocusLost };
     struct Event {
         Kind kind;
         Vec2 point;
@@ -120,6 +125,7 @@ private:
     std::vector<Binding> bindings;
     std::vector<std::string> pressedActions;  // this frame
     InputField* focused = nullptr;
+    bool focusLost = false;  // this frame
     bool handling = false;
     double eventTime = 0;
     mutable std::vector<Hit> hits;  // reused between walks
