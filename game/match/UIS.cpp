@@ -13,6 +13,7 @@
 #include "match/ComboS.h"
 #include "match/GameM.h"
 #include "match/LvlS.h"
+#include "match/MissPipsS.h"
 #include "match/ReadyGoS.h"
 #include "match/ScoreS.h"
 #include "match/ValueS.h"
@@ -147,6 +148,10 @@ void UIS::DisplayLevelTrack(int val) {
     if (lvlS) lvlS->SetLvlT(val);
 }
 
+void UIS::DisplayMisses(int left, int allowed) {
+    if (missPipsS) missPipsS->SetMisses(left, allowed);
+}
+
 // ---- the pointer
 // --------------------------------------------------------------------------
 
@@ -196,6 +201,11 @@ void UIS::EndSweepsUntil(double t) {
 
 void UIS::Update() {
     if (!pointerMoving) return;
+    if (const GameM* gm = GameM::Instance; gm && gm->IsPaused()) {
+        // The clock stands; during the count-in the pointer sweeps up to where it stopped.
+        if (icPointer) icPointer->anchoredPosition = {PointerXAt(gm->PausedPointerTime()), 0};
+        return;
+    }
     const double t = TrackTime();
     // The clock went back (a restarted track): the sweeps follow it.
     if (t + 1e-6 < lastTrack) sweep = std::max<int64_t>(0, SweepIndexAt(t));

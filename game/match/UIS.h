@@ -10,6 +10,7 @@ class Button;
 class ComboS;
 class Image;
 class LvlS;
+class MissPipsS;
 class ReadyGoS;
 class ScoreS;
 class Text;
@@ -45,6 +46,7 @@ public:
     Node* icEf = nullptr;       // the hit flash where the pointer was at a press
     ValueS* valueS = nullptr;
     ComboS* comboS = nullptr;
+    MissPipsS* missPipsS = nullptr;  // the misses still allowed; may be null
 
     // Milliseconds added to every press's timestamp (the device's audio and input latency).
     float inputOffsetMs = 0;
@@ -76,6 +78,7 @@ public:
     void DisplayCombo(int val);
     void HideCombo();
     void DisplayLevelTrack(int val);
+    void DisplayMisses(int left, int allowed);
 
     // ---- the pointer ----
     // Starts a sweep from -300; the clock moves it from there.
