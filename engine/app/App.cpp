@@ -94,6 +94,15 @@ bool App::Start() {
     return true;
 }
 
+void App::ApplyWindow(bool fullscreen, int width, int height) {
+    settings.fullscreen = fullscreen;
+    settings.windowWidth = width;
+    settings.windowHeight = height;
+    if (!window) return;
+    if (window->IsFullscreen() != fullscreen) window->ToggleFullscreen();
+    if (!fullscreen) SDL_SetWindowSize(window->Sdl(), width, height);
+}
+
 void App::Quit(int code) {
     quitRequested = true;
     exitCode = code;

@@ -77,6 +77,8 @@ public:
     AudioSystem& Audio();
     FontCache& Fonts();
     bool Headless() const { return settings.headless; }
+    // Puts the window into (desktop) fullscreen or out of it, at this size when windowed.
+    void ApplyWindow(bool fullscreen, int width, int height);
     Window* GetWindow() const { return window.get(); }
 
     // The performance counter's value in seconds.

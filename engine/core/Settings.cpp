@@ -229,6 +229,7 @@ bool Settings::Load(const std::filesystem::path& tomlPath, const std::vector<std
         if (binding.option->count() > 0) SettingsTable::Copy(*binding.entry, fromFlags, loaded);
 
     if (!Validate(loaded, error)) return false;
+    loaded.settingsFile = file.string();
     out = std::move(loaded);
     return true;
 }

@@ -55,6 +55,9 @@ struct Settings {
     std::vector<std::string> keyBack{"Escape"};
     std::vector<std::string> keyFullscreen{"F11"};
 
+    // The settings file Load read, or would have read (the one changes are written back to).
+    std::string settingsFile;
+
     // The engine log.
     std::string logLevel = "info";
 

@@ -241,6 +241,12 @@ void InputSystem::Handle(const Event& e) {
 }
 
 void InputSystem::HandleKey(const std::string& key) {
+    if (capture) {
+        auto onKey = std::move(capture);
+        capture = nullptr;
+        onKey(key);
+        return;
+    }
     if (focused) {
         if (SameName(key, "Backspace"))
             focused->Backspace();

@@ -65,6 +65,11 @@ public:
     // confirm: Return, Keypad Enter.
     void SetDefaultBindings();
     const std::vector<std::string>& KeysFor(std::string_view action) const;
+    // The next key down goes to onKey instead of its bindings and buttons (a settings panel
+    // asking for a key to bind); Escape is passed on too, so the asker can cancel.
+    void CaptureNextKey(std::function<void(const std::string& keyName)> onKey) { capture = std::move(onKey); }
+    void CancelCapture() { capture = nullptr; }
+    bool Capturing() const { return static_cast<bool>(capture); }
 
     // ---- this frame, for behaviours (of the current engine; false / now when it has none) ----
     static bool BackPressed();
@@ -120,6 +125,7 @@ private:
 
     Engine* engine = nullptr;
     std::function<double()> clock;
+    std::function<void(const std::string&)> capture;
     std::vector<Event> queued;
     std::vector<Event> handlingNow;
     std::vector<Binding> bindings;
