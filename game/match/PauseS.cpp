@@ -8,16 +8,11 @@
 #include "engine/ui/Text.h"
 #include "match/GameM.h"
 #include "sound/SoundS.h"
+#include "ui/UiKit.h"
 
 namespace bs {
 
 namespace {
-
-void Bind(Button* button, std::function<void()> click) {
-    if (!button) return;
-    button->RemoveAllListeners();
-    button->AddListener(std::move(click));
-}
 
 void ButtonSound() {
     if (SoundS::Instance) SoundS::Instance->PlaySfx(SoundS::sfxButton);
@@ -26,11 +21,11 @@ void ButtonSound() {
 }  // namespace
 
 void PauseS::Init() {
-    Bind(resumeBtn, [this] { ClickResume(); });
-    Bind(restartBtn, [this] { ClickRestart(); });
-    Bind(homeBtn, [this] { ClickHome(); });
-    Bind(leaveYesBtn, [this] { ClickLeaveYes(); });
-    Bind(leaveNoBtn, [this] { ClickLeaveNo(); });
+    UiKit::OnClick(resumeBtn, [this] { ClickResume(); });
+    UiKit::OnClick(restartBtn, [this] { ClickRestart(); });
+    UiKit::OnClick(homeBtn, [this] { ClickHome(); });
+    UiKit::OnClick(leaveYesBtn, [this] { ClickLeaveYes(); });
+    UiKit::OnClick(leaveNoBtn, [this] { ClickLeaveNo(); });
 }
 
 void PauseS::UpdateLayer() {

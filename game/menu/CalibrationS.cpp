@@ -12,18 +12,9 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "sound/SoundS.h"
+#include "ui/UiKit.h"
 
 namespace bs {
-
-namespace {
-
-void Bind(Button* button, std::function<void()> click) {
-    if (!button) return;
-    button->RemoveAllListeners();
-    button->AddListener(std::move(click));
-}
-
-}  // namespace
 
 std::shared_ptr<const AudioClip> CalibrationS::ClickClip() {
     static const std::shared_ptr<const AudioClip> clip = [] {
@@ -48,10 +39,10 @@ std::shared_ptr<const AudioClip> CalibrationS::ClickClip() {
 }
 
 void CalibrationS::Init() {
-    Bind(tapBtn, [this] { ClickTap(); });
-    Bind(applyBtn, [this] { ClickApply(); });
-    Bind(againBtn, [this] { Begin(); });
-    Bind(cancelBtn, [this] { ClickCancel(); });
+    UiKit::OnClick(tapBtn, [this] { ClickTap(); });
+    UiKit::OnClick(applyBtn, [this] { ClickApply(); });
+    UiKit::OnClick(againBtn, [this] { Begin(); });
+    UiKit::OnClick(cancelBtn, [this] { ClickCancel(); });
 }
 
 void CalibrationS::Begin() {

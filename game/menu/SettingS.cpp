@@ -22,10 +22,9 @@ namespace bs {
 
 namespace {
 
+// The button sound, then the click.
 void Bind(Button* button, std::function<void()> click) {
-    if (!button) return;
-    button->RemoveAllListeners();
-    button->AddListener([click = std::move(click)] {
+    UiKit::OnClick(button, [click = std::move(click)] {
         if (SoundS::Instance) SoundS::Instance->PlaySfx(SoundS::sfxButton);
         click();
     });
