@@ -16,6 +16,7 @@
 #include "engine/core/Settings.h"
 #include "match/AutoPlay.h"
 #include "online/BackendClient.h"
+#include "online/EnetRoomService.h"
 #include "platform/SocialLoginCache.h"
 #include "platform/SocialLoginDesktop.h"
 #include "platform/SystemQuit.h"
@@ -106,10 +107,12 @@ int main(int argc, char** argv) {
     EmbeddedServices services;
     std::string backendUrl = settings.backendUrl;
     std::string graphUrl = settings.socialGraphUrl;
+    std::string roomsUrl = settings.roomsUrl;
     if (backendUrl.empty()) {
         if (services.Start(Paths::DataDir(), Paths::ContentDir(), settings.socialAppId, error)) {
             backendUrl = services.BackendUrl();
             if (graphUrl.empty()) graphUrl = services.SocialUrl();
+            if (roomsUrl.empty()) roomsUrl = services.RoomsAddress();
         } else {
             Log::Error("{}", error);
         }
@@ -124,6 +127,16 @@ int main(int argc, char** argv) {
     social.timeoutSeconds = settings.socialLoginTimeoutSeconds;
     social.cacheFile = SocialLoginCache::DefaultFile();
     engine.AddSystem<SocialLoginDesktop>(engine, social);
+    // Two-player matches need a room service; without an address the game plays solo only.
+    if (roomsUrl.empty()) {
+        Log::Info("no room service: two-player matches are off");
+    } else {
+        EnetRoomService::Options rooms;
+        rooms.address = roomsUrl;
+        rooms.stateRate = settings.roomsStateRate;
+        rooms.timeoutSeconds = settings.roomsTimeoutSeconds;
+        engine.AddSystem<EnetRoomService>(engine, rooms);
+    }
     SystemQuit::SetHandler([&app] { app.Quit(); });
     engine.random.Seed(settings.seed ? static_cast<uint64_t>(*settings.seed) : Random::FreshSeed());
     if (!BootScene::Build(engine, app.Audio(), error)) {

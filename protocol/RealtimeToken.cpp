@@ -71,7 +71,7 @@ std::string Sign(std::string_view signedPart, std::string_view secret) {
 
 std::string RealtimeToken::Issue(const Claims& c, std::string_view secret) {
     nlohmann::json payload = {{"pid", c.playerId}, {"app", c.applicationId}, {"iat", c.issuedAt},
-                              {"exp", c.expiresAt}, {"nonce", c.nonce}};
+                              {"exp", c.expiresAt}, {"nonce", c.nonce}, {"name", c.name}};
     std::string signedPart = std::string(prefix) + Base64Url(payload.dump());
     return signedPart + "." + Base64Url(Sign(signedPart, secret));
 }
@@ -99,6 +99,7 @@ RealtimeToken::Check RealtimeToken::Verify(std::string_view token, std::string_v
         c.issuedAt = payload.at("iat").get<int64_t>();
         c.expiresAt = payload.at("exp").get<int64_t>();
         c.nonce = payload.value("nonce", "");
+        c.name = payload.value("name", "");
     } catch (const nlohmann::json::exception&) {
         return Check::Malformed;
     }

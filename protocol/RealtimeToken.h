@@ -7,8 +7,9 @@ namespace bs {
 
 // The backend's pass for the room service: "bsrt1.<payload>.<signature>", both parts base64url
 // without padding. The payload is JSON {"pid":player id,"app":room service application id,
-// "iat":issued,"exp":expires (seconds since the epoch),"nonce":random hex}; the signature is
-// HMAC-SHA256 with the shared token secret over "bsrt1." followed by the payload part.
+// "iat":issued,"exp":expires (seconds since the epoch),"nonce":random hex,"name":display name};
+// the signature is HMAC-SHA256 with the shared token secret over "bsrt1." followed by the
+// payload part. The name came later: a token without it reads with an empty name.
 class RealtimeToken {
 public:
     enum class Check { Valid, Malformed, BadSignature, Expired, WrongApplication, WrongPlayer, NotYetValid };
@@ -19,6 +20,7 @@ public:
         int64_t issuedAt = 0;
         int64_t expiresAt = 0;
         std::string nonce;
+        std::string name;  // the player's display name, what rooms call the player
     };
 
     static std::string Issue(const Claims& claims, std::string_view secret);

@@ -38,8 +38,8 @@ public:
         std::memcpy(&u, &v, 4);
         U32(f, u);
     }
-    void Text(const char* f, std::string& s) {
-        if (s.size() > W::maxTextBytes) throw ProtocolError(f, fmt::format("is longer than {} bytes", W::maxTextBytes));
+    void Text(const char* f, std::string& s, size_t max = W::maxTextBytes) {
+        if (s.size() > max) throw ProtocolError(f, fmt::format("is longer than {} bytes", max));
         uint16_t n = static_cast<uint16_t>(s.size());
         out.push_back(static_cast<uint8_t>(n));
         out.push_back(static_cast<uint8_t>(n >> 8));
@@ -85,11 +85,11 @@ public:
         std::memcpy(&v, &u, 4);
         if (!std::isfinite(v)) throw ProtocolError(f, "is not a finite number");
     }
-    void Text(const char* f, std::string& s) {
+    void Text(const char* f, std::string& s, size_t max = W::maxTextBytes) {
         Need(f, 2);
         const size_t n = in[at] | static_cast<size_t>(in[at + 1]) << 8;
         at += 2;
-        if (n > W::maxTextBytes) throw ProtocolError(f, fmt::format("is longer than {} bytes", W::maxTextBytes));
+        if (n > max) throw ProtocolError(f, fmt::format("is longer than {} bytes", max));
         Need(f, n);
         s.assign(reinterpret_cast<const char*>(in.data() + at), n);
         at += n;
@@ -126,7 +126,7 @@ void Field(IO& io, W::Vec3& v, const char* f) {
 template <class IO>
 void Field(IO& io, W::Player& p) {
     io.I32("actorNumber", p.actorNumber);
-    io.Text("nickName", p.nickName);
+    io.Text("nickName", p.nickName, W::maxNickNameBytes);
     io.Flag("isMasterClient", p.isMasterClient);
 }
 template <class IO>
@@ -239,9 +239,24 @@ std::vector<uint8_t> RoomWire::Encode(const Message& message) {
             Fields(writer, copy);
         },
         message);
-    if (writer.out.size() > maxPacketBytes)
-        throw ProtocolError("", fmt::format("the message is longer than {} bytes", maxPacketBytes));
+    const size_t limit = LimitOf(message.index());
+    if (writer.out.size() > limit) throw ProtocolError("", fmt::format("the message is longer than {} bytes", limit));
     return std::move(writer.out);
+}
+
+const char* RoomWire::Describe(CloseCode code) {
+    switch (code) {
+        case CloseCode::None: return "the other side stopped answering";
+        case CloseCode::Leaving: return "the client left";
+        case CloseCode::BadPacket: return "a packet did not read";
+        case CloseCode::SignInRefused: return "the sign-in was refused";
+        case CloseCode::NoSignIn: return "no sign-in in time";
+        case CloseCode::RateLimit: return "too many messages a second";
+        case CloseCode::Replaced: return "the player signed in on another connection";
+        case CloseCode::ReplyFailed: return "the server could not answer a message";
+        case CloseCode::ServerStopping: return "the room service is stopping";
+    }
+    return "an unknown reason";
 }
 
 RoomWire::Message RoomWire::Decode(std::span<const uint8_t> packet) {
@@ -252,6 +267,8 @@ RoomWire::Message RoomWire::Decode(std::span<const uint8_t> packet) {
     reader.U8("version", v);
     if (v != version) throw ProtocolError("version", fmt::format("{} is not the version spoken here ({})", v, version));
     reader.U8("kind", kind);
+    if (packet.size() > LimitOf(kind) && kind < std::variant_size_v<Message>)
+        throw ProtocolError("", fmt::format("the message is longer than {} bytes", LimitOf(kind)));
     Message m = DecodeKind(kind, reader);
     reader.End();
     return m;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -15,12 +16,20 @@ namespace bs {
 // (naming the field): a wrong version or kind, a short or overlong packet, text or lists past
 // their limits, a flag that is not 0 or 1, a float that is not finite. A server drops a sender
 // whose packet does not decode.
+//
+// The server relays a client's call, object or state with the sender's actor number in front,
+// so a client's message may be at most maxClientPacketBytes: whatever a client may send, its
+// relayed form still fits a packet.
 struct RoomWire {
     static constexpr uint8_t version = 1;
     static constexpr size_t maxPacketBytes = 16 * 1024;
+    static constexpr size_t relayEnvelopeBytes = 4;
+    static constexpr size_t maxClientPacketBytes = maxPacketBytes - relayEnvelopeBytes;
     static constexpr size_t maxTextBytes = 1024;
     static constexpr size_t maxArgs = 16;
     static constexpr size_t maxPlayers = 8;
+    // A player's nickname as rooms report it (room lists must fit a packet at any room size).
+    static constexpr size_t maxNickNameBytes = 128;
 
     using Value = std::variant<int32_t, std::string>;
     using Vec3 = std::array<float, 3>;
@@ -143,9 +152,33 @@ struct RoomWire {
                                  Welcome, Refused, JoinRandomFailed, Joined, PlayerEntered, PlayerLeft, MasterSwitched,
                                  LeftRoom, ObjectCreated, ObjectRemoved, RpcCall, StateUpdate, SceneLoad>;
 
+    // Why a connection ended: the word that travels with ENet's disconnect. The server sends a
+    // Refused with the readable reason first when it ends one itself.
+    enum class CloseCode : uint32_t {
+        None = 0,           // no word: the other side stopped answering (a timeout)
+        Leaving = 1,        // the client said goodbye
+        BadPacket = 2,      // a packet that does not read
+        SignInRefused = 3,  // token or game version refused
+        NoSignIn = 4,       // connected, but did not sign in in time
+        RateLimit = 5,      // more messages a second than the server allows
+        Replaced = 6,       // the same player signed in on another connection
+        ReplyFailed = 7,    // the server could not build an answer to the client's message
+        ServerStopping = 8,
+    };
+    static const char* Describe(CloseCode code);
+
+    // The first server-to-client kind; the kinds before it are the client's.
+    static constexpr size_t firstServerKind = 9;
+    static constexpr bool IsClientKind(size_t kind) { return kind < firstServerKind; }
+    // The longest packet of a message of this kind.
+    static constexpr size_t LimitOf(size_t kind) { return IsClientKind(kind) ? maxClientPacketBytes : maxPacketBytes; }
+
     // Throws ProtocolError when the message would break a limit (so nothing undecodable is sent).
     static std::vector<uint8_t> Encode(const Message& message);
     static Message Decode(std::span<const uint8_t> packet);
 };
+
+static_assert(std::is_same_v<std::variant_alternative_t<RoomWire::firstServerKind, RoomWire::Message>, RoomWire::Welcome>,
+              "the client's kinds come first");
 
 }  // namespace bs

@@ -34,6 +34,10 @@ int Serve(ServerSettings& settings, CLI::App& app, ServiceHost::Roles roles) {
     spdlog::set_level(spdlog::level::from_str(settings.logLevel));
     sigset_t stopSignals = BlockStopSignals();
     if (settings.dev) spdlog::warn("development mode: missing secrets are generated for this run");
+    if (settings.dev && roles.rooms && !roles.backend && settings.realtimeSecret.empty())
+        spdlog::warn("development mode: the room service's token secret is made for this run, so only tokens "
+                     "signed with it sign in; give a backend and the room service the same "
+                     "--realtime-token-secret to play across processes");
     ServiceHost host(settings, roles);
     host.Start();
     // Tests and the game read this line to find the ports.
@@ -49,7 +53,8 @@ int Serve(ServerSettings& settings, CLI::App& app, ServiceHost::Roles roles) {
 
 int main(int argc, char** argv) {
     spdlog::set_default_logger(spdlog::stderr_color_mt("beatstage-server"));
-    CLI::App app{"beatstage-server: the game backend, the social-network stand-in and operator commands"};
+    CLI::App app{"beatstage-server: the game backend, the realtime room service, the social-network stand-in and "
+                 "operator commands"};
     app.require_subcommand(1);
     ServerSettings settings;
 
@@ -57,7 +62,9 @@ int main(int argc, char** argv) {
     settings.AddOptions(*backend);
     auto* social = app.add_subcommand("social-dev", "run the social-network stand-in (local play and tests only)");
     settings.AddOptions(*social);
-    auto* all = app.add_subcommand("all", "run the backend and social-dev in one process");
+    auto* rooms = app.add_subcommand("rooms", "run the realtime room service (UDP) and its HTTP port (/healthz, /metrics)");
+    settings.AddOptions(*rooms);
+    auto* all = app.add_subcommand("all", "run the backend, social-dev and the room service in one process");
     settings.AddOptions(*all);
 
     auto* admin = app.add_subcommand("admin", "operator commands");
@@ -84,9 +91,10 @@ int main(int argc, char** argv) {
     CLI11_PARSE(app, argc, argv);
 
     try {
-        if (backend->parsed()) return Serve(settings, *backend, {true, false});
-        if (social->parsed()) return Serve(settings, *social, {false, true});
-        if (all->parsed()) return Serve(settings, *all, {true, true});
+        if (backend->parsed()) return Serve(settings, *backend, {true, false, false});
+        if (social->parsed()) return Serve(settings, *social, {false, true, false});
+        if (rooms->parsed()) return Serve(settings, *rooms, {false, false, true});
+        if (all->parsed()) return Serve(settings, *all, {true, true, true});
         if (contentLoad->parsed()) {
             settings.Finish(*contentLoad);
             spdlog::set_level(spdlog::level::from_str(settings.logLevel));

@@ -308,7 +308,17 @@ int App::Run(Engine& engine) {
             exitCode = SaveScreenshot(engine, settings.screenshot) ? 0 : 1;
             break;
         }
-        if (headless) continue;
+        if (headless) {
+            // A paced headless run keeps its virtual clock in step with the wall clock (at pace
+            // game seconds a second), so a match against another client, whose messages come in
+            // real time, plays as it would in a window.
+            if (settings.pace > 0) {
+                const double due = static_cast<double>(frames) * fixedStep / settings.pace;
+                const double now = CounterSeconds() - runStart;
+                if (due > now) SDL_Delay(static_cast<Uint32>((due - now) * 1000.0));
+            }
+            continue;
+        }
 
         renderer->DrawFrame(engine);
         SDL_RenderPresent(window->Renderer());

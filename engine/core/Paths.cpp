@@ -55,6 +55,23 @@ std::filesystem::path Paths::DataDir() {
     return UserDir("XDG_DATA_HOME", ".local/share");
 }
 
+std::filesystem::path Paths::RuntimeDir() {
+    const char* value = std::getenv("XDG_RUNTIME_DIR");
+    std::filesystem::path dir;
+    if (value && *value && std::filesystem::path(value).is_absolute()) {
+        dir = std::filesystem::path(value) / "beatstage";
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+    } else {
+        dir = StateDir() / "run";
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+    }
+    std::error_code ec;
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, ec);
+    return dir;
+}
+
 std::filesystem::path Paths::ExecutableDir() {
     std::error_code ec;
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);

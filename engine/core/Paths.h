@@ -16,6 +16,9 @@ public:
     static std::filesystem::path StateDir();
     // ($XDG_DATA_HOME or ~/.local/share)/beatstage: the embedded backend's database.
     static std::filesystem::path DataDir();
+    // ($XDG_RUNTIME_DIR, else the state directory)/beatstage, only the user's (0700): what lives
+    // only while the game runs, such as the addresses of its embedded services.
+    static std::filesystem::path RuntimeDir();
 
     // The directory holding the running executable (from /proc/self/exe); empty if unknown.
     static std::filesystem::path ExecutableDir();

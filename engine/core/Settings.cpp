@@ -104,6 +104,7 @@ const SettingsTable& Settings::Table() {
         {"window.height", "--height", "Window height in pixels", &S::windowHeight},
         {"window.fullscreen", "--fullscreen", "Start in fullscreen", &S::fullscreen},
         {"run.headless", "--headless", "Run without a window on a virtual clock", &S::headless},
+        {"run.pace", "--pace", "Headless, game seconds per wall-clock second (1: real time; 0: as fast as it runs)", &S::pace},
         {"run.fps", "--fps", "Frames per second: the headless clock, the window's frame cap", &S::fps},
         {"run.scene", "--scene", "Start in this scene (LoginS, MenuS, GameS)", &S::scene},
         {"run.seed", "--seed", "Seed of the random source (default: a fresh seed)", &S::seed},
@@ -139,6 +140,10 @@ const SettingsTable& Settings::Table() {
         {"social.token", "--social-token", "Sign in with this social access token instead of the browser", &S::socialToken},
         {"social.redirect_port", "--redirect-port", "Loopback port of the social login's redirect (0: any free)", &S::socialRedirectPort},
         {"social.login_timeout_seconds", "--login-timeout", "Seconds the social login waits for the browser", &S::socialLoginTimeoutSeconds},
+        {"rooms.url", "--rooms-url", "Address of the room service, udp://host:port (empty: the embedded one)", &S::roomsUrl},
+        {"rooms.app_id", "--rooms-app-id", "The room service's application id (the backend's tokens name it)", &S::roomsAppId},
+        {"rooms.state_rate", "--rooms-state-rate", "State messages a second each networked object sends", &S::roomsStateRate},
+        {"rooms.timeout_seconds", "--rooms-timeout", "Seconds of silence after which the room link counts as cut", &S::roomsTimeoutSeconds},
         {"links.studio_page", "--studio-page", "Address of the studio's page on the social network", &S::studioPageUrl},
         {"links.vote_post", "--vote-post", "Address of the studio's post the vote button opens", &S::votePostUrl},
         {"links.promoted_game1", "--promoted-game1", "Store page of the exit dialog's first promoted game", &S::promotedGame1Url},
@@ -248,6 +253,7 @@ bool Settings::Validate(const Settings& s, std::string& error) {
     if (!inRange(&Settings::windowWidth, s.windowWidth, 1, 16384)) return false;
     if (!inRange(&Settings::windowHeight, s.windowHeight, 1, 16384)) return false;
     if (!inRange(&Settings::fps, s.fps, 1, 1000)) return false;
+    if (!inRange(&Settings::pace, s.pace, 0.0f, 1000.0f)) return false;
     if (!inRange(&Settings::track, s.track, 0, 9999)) return false;
     if (!inRange(&Settings::dancer, s.dancer, 0, 9999)) return false;
     if (!inRange(&Settings::screenshotAt, s.screenshotAt, 0.0, 1e6)) return false;
@@ -262,6 +268,10 @@ bool Settings::Validate(const Settings& s, std::string& error) {
     if (!inRange(&Settings::advertRewardedSeconds, s.advertRewardedSeconds, 0.0f, 600.0f)) return false;
     if (!inRange(&Settings::socialRedirectPort, s.socialRedirectPort, 0, 65535)) return false;
     if (!inRange(&Settings::socialLoginTimeoutSeconds, s.socialLoginTimeoutSeconds, 1.0f, 86400.0f)) return false;
+    if (!inRange(&Settings::roomsStateRate, s.roomsStateRate, 1.0f, 60.0f)) return false;
+    if (!inRange(&Settings::roomsTimeoutSeconds, s.roomsTimeoutSeconds, 0.5f, 120.0f)) return false;
+    if (!s.roomsUrl.empty() && !s.roomsUrl.starts_with("udp://"))
+        return fail(&Settings::roomsUrl, fmt::format("must look like udp://host:port, not '{}'", s.roomsUrl));
     if (s.eventTiming != "device" && s.eventTiming != "pump" && s.eventTiming != "frame")
         return fail(&Settings::eventTiming, fmt::format("must be device, pump or frame, not '{}'", s.eventTiming));
     LogLevel level;

@@ -21,6 +21,7 @@ struct Settings {
     int windowHeight = 720;
     bool fullscreen = false;
     bool headless = false;
+    float pace = 0;  // headless: game seconds a wall-clock second; 0 runs as fast as the machine
     int fps = 60;
 
     // One screenshot of the frame at screenshotAt seconds (0: not set), then exit.
@@ -81,6 +82,12 @@ struct Settings {
     std::string socialToken;     // sign in with this access token instead of the browser (tests, headless)
     int socialRedirectPort = 0;  // loopback port the login dialog redirects to (0: any free port)
     float socialLoginTimeoutSeconds = 300;
+
+    // The room service of two-player matches.
+    std::string roomsUrl;           // udp://host:port; empty: the embedded one
+    std::string roomsAppId = "beatstage-rooms";  // the room service's application id
+    float roomsStateRate = 10;      // state messages a second a networked object sends
+    float roomsTimeoutSeconds = 5;  // a silent link counts as cut after this long
 
     // Addresses the menu opens in the system browser or store: the studio's page, the post the
     // vote leads to, and the store pages of the two games the exit dialog promotes. Empty: none.

@@ -26,6 +26,27 @@ void Texture::SetPixel(int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t a)
     p[3] = a;
 }
 
+std::shared_ptr<Texture> Texture::FromImageBytes(const std::string& bytes, const std::string& name) {
+    auto picture = std::make_shared<Texture>();
+    picture->name = name;
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    SDL_Surface* loaded = rw ? IMG_Load_RW(rw, 1) : nullptr;
+    if (!loaded) return picture;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    if (!rgba) return picture;
+    picture->width = rgba->w;
+    picture->height = rgba->h;
+    picture->pixels.resize(static_cast<size_t>(rgba->w) * rgba->h * 4);
+    for (int y = 0; y < rgba->h; ++y)
+        std::memcpy(picture->pixels.data() + static_cast<size_t>(y) * rgba->w * 4,
+                    static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch,
+                    static_cast<size_t>(rgba->w) * 4);
+    SDL_FreeSurface(rgba);
+    picture->Touch();
+    return picture;
+}
+
 std::shared_ptr<Texture> Texture::LoadFile(const std::string& path) {
     SDL_Surface* loaded = IMG_Load(path.c_str());
     if (!loaded) throw std::runtime_error("cannot load picture " + path + ": " + IMG_GetError());

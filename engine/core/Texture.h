@@ -34,6 +34,9 @@ public:
     // Loads a PNG (or anything SDL2_image reads) and converts it to RGBA32. Throws
     // std::runtime_error naming the file and SDL_image's reason when it cannot.
     static std::shared_ptr<Texture> LoadFile(const std::string& path);
+    // A picture decoded from the bytes of an image file (a download). Bytes that are no image
+    // give an empty picture named `name`, so a caller may show it without checking.
+    static std::shared_ptr<Texture> FromImageBytes(const std::string& bytes, const std::string& name);
     // A solid colour, e.g. a 1x1 white picture.
     static std::shared_ptr<Texture> Solid(int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
 };

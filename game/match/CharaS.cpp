@@ -1,5 +1,7 @@
 #include "match/CharaS.h"
 
+#include <algorithm>
+
 #include "engine/anim/Animator.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -21,6 +23,8 @@ void CharaS::Awake() {
     netView->RegisterRpc("PlayFXLvlUpRpc", [this](const RpcArgs&) { PlayFXLvlUpRpc(); });
     netView->RegisterRpc("PlayFXComboRpc", [this](const RpcArgs&) { PlayFXComboRpc(); });
     netView->RegisterRpc("StopFXComboRpc", [this](const RpcArgs&) { StopFXComboRpc(); });
+    netView->RegisterRpc("SyncDanceRpc", [this](const RpcArgs& a) { SyncDanceRpc(a.Int(0)); });
+    netView->RegisterRpc("SyncTriggerRpc", [this](const RpcArgs& a) { SyncTriggerRpc(a.Str(0)); });
     netView->onSerialize = [this](NetStream& stream) { OnSerializeView(stream); };
 }
 
@@ -45,7 +49,7 @@ void CharaS::PlayDanceAnim() {
         if (timerDance > 0) {
             timerDance -= dt;
         } else {
-            if (anim) anim->SetInteger(danceParam, random.Range(danceMin, danceMax));
+            SetDance(random.Range(danceMin, danceMax));
             isStartDance = false;
             startDanceWaitTimer = random.Range(1.5f, 3.0f);
         }
@@ -56,6 +60,31 @@ void CharaS::PlayDanceAnim() {
             timerDance = random.Range(1.0f, 3.0f);
         }
     }
+}
+
+bool CharaS::Shares() const {
+    return netView && netView->isMine && Room().IsConnected() && !Room().OfflineMode();
+}
+
+void CharaS::SetDance(int id) {
+    if (anim) anim->SetInteger(danceParam, id);
+    if (Shares()) Room().Rpc(*netView, "SyncDanceRpc", RpcTarget::All, {static_cast<int32_t>(id)});
+}
+
+void CharaS::FireTrigger(const char* trigger) {
+    if (anim) anim->SetTrigger(trigger);
+    if (Shares()) Room().Rpc(*netView, "SyncTriggerRpc", RpcTarget::All, {std::string(trigger)});
+}
+
+void CharaS::SyncDanceRpc(int id) {
+    // The owner has set it already; only the copy follows.
+    if (!IsMine() && anim) anim->SetInteger(danceParam, std::clamp(id, 0, danceMax));
+}
+
+void CharaS::SyncTriggerRpc(const std::string& trigger) {
+    if (IsMine() || !anim) return;
+    for (const char* known : {wrongTrigger, winTrigger, loseTrigger})
+        if (trigger == known) anim->SetTrigger(known);
 }
 
 void CharaS::SetIDP(int id) {
@@ -133,21 +162,19 @@ void CharaS::StopFXComboRpc() {
 
 void CharaS::PlayAnimFail() {
     if (GameM::Instance && GameM::Instance->isFinish) return;
-    if (anim) anim->SetTrigger(wrongTrigger);
+    FireTrigger(wrongTrigger);
 }
 
 void CharaS::PlayAnimWin() {
     Log::Info("play anim win");
-    if (!anim) return;
-    anim->SetInteger(danceParam, 0);
-    anim->SetTrigger(winTrigger);
+    SetDance(0);
+    FireTrigger(winTrigger);
 }
 
 void CharaS::PlayAnimLose() {
     Log::Info("play anim lose");
-    if (!anim) return;
-    anim->SetInteger(danceParam, 0);
-    anim->SetTrigger(loseTrigger);
+    SetDance(0);
+    FireTrigger(loseTrigger);
 }
 
 void CharaS::OnSerializeView(NetStream& stream) {

@@ -58,6 +58,10 @@ public:
     void PlayAnimWin();
     void PlayAnimLose();
     void PlayDanceAnim();
+    // The template's own synchronisation of its animation: the owner's move and reactions are
+    // shown on the other client's copy too, so each player sees the other dance.
+    void SyncDanceRpc(int id);
+    void SyncTriggerRpc(const std::string& trigger);
 
     // The observed state: the owner's match score out, the opponent's label's score in.
     void OnSerializeView(NetStream& stream);
@@ -69,6 +73,10 @@ protected:
 private:
     RoomService& Room() const;
     bool IsMine() const;
+    // Whether what the owner's dancer does is sent to the copy: a live two-player room.
+    bool Shares() const;
+    void SetDance(int id);
+    void FireTrigger(const char* trigger);
 };
 
 }  // namespace bs

@@ -12,8 +12,10 @@
 #include "match/QuestionS.h"
 #include "match/ResultS.h"
 #include "match/UIS.h"
+#include "online/NetworkObject.h"
 #include "profile/GlobalVarS.h"
 #include "profile/ListCharacter.h"
+#include "profile/ListTrack.h"
 #include "pvp/PrepareS.h"
 #include "sound/SongS.h"
 #include "sound/SoundS.h"
@@ -53,6 +55,17 @@ void GameM::Awake() {
     // Set here as well as at scene start, so the scene's other behaviours find it from the
     // first frame on.
     Instance = this;
+    // The controller is present on both clients as a scene object of the room, so a remote call
+    // on it runs on the other client's controller.
+    netView = node->Get<NetworkObject>();
+    if (!netView) netView = node->AddBehaviour<NetworkObject>();
+    netView->ownerActor = 0;
+    netView->isMine = false;
+    netView->viewID = sceneViewID;
+    netView->RegisterRpc("SendUserData",
+                         [this](const RpcArgs& a) { SendUserData(a.Int(0), a.Str(1), a.Str(2), a.Int(3)); });
+    netView->RegisterRpc("SendSong", [this](const RpcArgs& a) { SendSong(a.Int(0)); });
+    netView->RegisterRpc("ConfimSong", [this](const RpcArgs& a) { ConfimSong(a.Int(0)); });
 }
 
 void GameM::Start() {
@@ -66,7 +79,8 @@ void GameM::Start() {
     roomCallbacks = true;
     Log::Info("isOffline: {}, isconnect: {}", room.OfflineMode(), room.IsConnected());
 
-    if (IsSolo()) {
+    twoPlayer = !IsSolo();
+    if (!twoPlayer) {
         if (uiS) uiS->Init();
         Init();
         if (qs) qs->InitQ();
@@ -129,7 +143,7 @@ void GameM::HandlePauseKeys() {
     const bool back = InputSystem::BackPressed();
     const bool focusLost = InputSystem::FocusLostThisFrame();
     if (!back && !focusLost) return;
-    if (!IsSolo()) {
+    if (twoPlayer) {
         // Nothing stops a two-player match; the back key asks whether to leave it.
         if (back && isInit && !isFinish && pauseS) pauseS->ShowLeave(!pauseS->IsLeaveShown());
         return;
@@ -150,7 +164,7 @@ void GameM::HandlePauseKeys() {
 }
 
 void GameM::Pause() {
-    if (isPaused || !isStart || isFinish || !IsSolo()) return;
+    if (isPaused || !isStart || isFinish || twoPlayer) return;
     isPaused = true;
     countInLeft = 0;
     if (SongS::Instance) SongS::Instance->PauseBgmGame(SongID());
@@ -446,10 +460,63 @@ std::shared_ptr<Texture> GameM::GetPictByActorID(int i) const {
 }
 
 void GameM::InitPrepare() {
-    // Two-player preparation (player cards, the song, the shared countdown) comes with the
-    // two-player screens; without it a connected room cannot be played, so the player goes back.
-    Log::Warn("GameM: a two-player match cannot be prepared yet; back to the menu");
-    BackToHome();
+    RoomService& room = Room();
+    const GlobalVarS* g = GlobalVarS::Instance;
+    for (const RoomPlayer& p : room.PlayerList()) {
+        if (!p.isLocal) continue;
+        room.Rpc(*netView, "SendUserData", RpcTarget::All,
+                 {p.actorNumber, p.nickName, g ? g->fbID : std::string(), g ? g->charaID : 0});
+        // Only the guest proposes a song; the master settles it.
+        if (!room.IsMasterClient()) room.Rpc(*netView, "SendSong", RpcTarget::MasterClient, {g ? g->songID : 0});
+    }
+}
+
+void GameM::SendUserData(int i, const std::string& name, const std::string& fbID, int charaID) {
+    Log::Info("i: {}, n: {}, fb: {}, c: {}", i, name, fbID, charaID);
+    if (!prepareS) return;
+    // The other client's announcement can arrive before this scene's start has shown the
+    // screen; the cards' picture downloads run only while it is shown.
+    if (!isInit) ShowPrepareS(true);
+    prepareS->SetName(i - 1, name);
+    prepareS->SetFbPict(i - 1, fbID);
+    prepareS->SetCharPict(i - 1, charaID);
+}
+
+void GameM::SendSong(int id) {
+    Log::Info("get song: {}", id);
+    // The guest's song six times in ten, the master's own four.
+    if (GetEngine().random.Range(0, 9) >= 6 && GlobalVarS::Instance) id = GlobalVarS::Instance->songID;
+    Room().Rpc(*netView, "ConfimSong", RpcTarget::AllViaServer, {id});
+}
+
+void GameM::ConfimSong(int ci) {
+    Log::Info("confirmSong: {}", ci);
+    // The song comes from the other client; one outside the catalog is its first track, so the
+    // match, its music and what is stored all name a track that exists.
+    const ListTrack* catalog = ListTrack::Instance;
+    if (catalog && (ci < 0 || static_cast<size_t>(ci) >= catalog->DtTrackList.size())) ci = 0;
+    if (GlobalVarS* g = GlobalVarS::Instance) {
+        g->songID = ci;
+        const ListTrack* tracks = ListTrack::Instance;
+        if (const DataTrack* track = tracks ? tracks->TrackOrFirst(ci) : nullptr) {
+            g->difficulty = ListTrack::DifficultyFromWord(track->_Difficulty);
+            g->songName = ListTrack::SongDisplayName(track->_Title, track->_Singer);
+        }
+    }
+    if (prepareS) prepareS->SetSong();
+    StartRoutine(CountDownPrepare());
+}
+
+Routine GameM::CountDownPrepare() {
+    for (int sec = 3; sec >= 1; --sec) {
+        if (prepareS) prepareS->SetCD(sec);
+        co_await WaitForSeconds(1);
+    }
+    ShowPrepareS(false);
+    Log::Info("two-player play starts");
+    if (uiS) uiS->Init();
+    Init();
+    if (qs) qs->InitQ();
 }
 
 void GameM::OnPlayerEnteredRoom(const RoomPlayer& player) {
@@ -460,8 +527,7 @@ void GameM::OnPlayerEnteredRoom(const RoomPlayer& player) {
 void GameM::OnPlayerLeftRoom(const RoomPlayer& player) {
     Log::Info("OnPlayerLeftRoom() {}", player.nickName);
     if (!isStart) {
-        // The info popup shows this when the start-up screens arrive.
-        Log::Warn("Your opponent left room before start, go back to menu");
+        if (showInfo) showInfo("Your opponent left room before start, go back to menu");
         BackToHome();
         return;
     }
@@ -475,6 +541,17 @@ void GameM::OnMasterClientSwitched(const RoomPlayer& newMaster) {
 
 void GameM::OnLeftRoom() {
     Log::Info("OnLeftRoom()");
+}
+
+void GameM::OnDisconnected() {
+    // A cut link leaves the player alone: during play the match goes on (its results still
+    // upload); before it, there is nobody to count down with, so back to the menu, as when the
+    // opponent leaves.
+    if (!twoPlayer) return;
+    Log::Warn("the link to the room service was cut");
+    if (isStart || isFinish) return;
+    if (showInfo) showInfo("The connection to your opponent was lost, go back to menu");
+    BackToHome();
 }
 
 }  // namespace bs

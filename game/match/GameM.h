@@ -11,6 +11,7 @@ namespace bs {
 
 class CameraTargetGroup;
 class CharaS;
+class NetworkObject;
 class PauseS;
 class PrepareS;
 class QuestionS;
@@ -126,12 +127,23 @@ public:
     // Whether this match is played alone: the room service is in offline mode or not connected.
     bool IsSolo() const;
     void InitPrepare();
+    // Remote calls of the networked start (the controller is a scene object of the room).
+    void SendUserData(int i, const std::string& name, const std::string& fbID, int charaID);
+    void SendSong(int id);
+    void ConfimSong(int ci);
+    Routine CountDownPrepare();
+    // The match controller's network identity: a scene object, view id sceneViewID.
+    static constexpr int sceneViewID = 1;
+    NetworkObject* netView = nullptr;
+    // How the match shows a message in the info popup; set where the start-up screens exist.
+    static inline std::function<void(const std::string&)> showInfo;
 
     // ---- room notifications ----
     void OnPlayerEnteredRoom(const RoomPlayer& player) override;
     void OnPlayerLeftRoom(const RoomPlayer& player) override;
     void OnMasterClientSwitched(const RoomPlayer& newMaster) override;
     void OnLeftRoom() override;
+    void OnDisconnected() override;
 
 protected:
     void Awake() override;
@@ -153,6 +165,7 @@ private:
     void StepCountIn();
 
     bool roomCallbacks = false;
+    bool twoPlayer = false;  // decided at scene start
     bool isPaused = false;
     double pausedAt = 0;     // the track time the pause holds
     double countInLeft = 0;  // seconds of the count-in still to go

@@ -10,6 +10,7 @@
 #include "menu/MenuS.h"
 #include "menu/SettingS.h"
 #include "online/RoomService.h"
+#include "pvp/PVPS.h"
 #include "platform/Advert.h"
 #include "profile/GlobalVarS.h"
 #include "startup/SceneS.h"
@@ -153,7 +154,10 @@ void MenuM::SetPlayerChara() {
 
 void MenuM::GotoGame() {
     Global().isNewPlayer = 0;
-    RoomService::Of(GetEngine()).SetOfflineMode(true);
+    if (PVPS* pvp = pvpS ? pvpS->Get<PVPS>() : nullptr)
+        pvp->SetOfflineMode();
+    else
+        RoomService::Of(GetEngine()).SetOfflineMode(true);
     if (SceneS::Instance)
         SceneS::Instance->ChangeScene("GameS");
     else
@@ -161,6 +165,7 @@ void MenuM::GotoGame() {
 }
 
 bool MenuM::IsUserInRoom() const {
+    if (const PVPS* pvp = pvpS ? pvpS->Get<PVPS>() : nullptr) return pvp->IsuserInRoom();
     // Offline mode plays in a room of one, which is no room to leave.
     const RoomService& room = RoomService::Of(GetEngine());
     return room.IsConnected() && !room.OfflineMode() && room.PlayerCount() > 0;
@@ -172,7 +177,10 @@ void MenuM::ClickBackHandler() {
     if (IsShown(creditS)) return ShowCreditS(false);
     if (IsShown(trackS)) return ShowTrackS(false);
     if (IsShown(pvpS)) {
-        if (IsUserInRoom()) ShowPVPS(false);
+        // In a room the back key hides the panel and keeps the room; when matchmaking stopped
+        // before a room (no token, no connection) it is the way out of the panel.
+        const PVPS* pvp = pvpS->Get<PVPS>();
+        if (IsUserInRoom() || (pvp && pvp->CanClose())) ShowPVPS(false);
         return;
     }
     if (IsShown(couponS)) return ShowCouponS(false);

@@ -159,8 +159,7 @@ void MenuS::ClickCoupon() {
 
 void MenuS::ClickPVP() {
     PlayClick();
-    // Two-player matches open at level 3; until the PvP panel is in the scene the button
-    // answers every level with the same refusal.
+    // Two-player matches open at level 3.
     MenuM* menu = MenuM::Instance;
     if (Global().levelPlayer <= 2 || !menu || !menu->pvpS) {
         if (InfoS::Instance) InfoS::Instance->DisplayInfo(pvpLevelText);

@@ -31,6 +31,10 @@ void OfflineRoomService::Rpc(NetworkObject& object, std::string_view method, Rpc
     object.RunRpc(method, args);
 }
 
+void OfflineRoomService::LoadLevel(const std::string& scene) {
+    engine.LoadScene(scene);
+}
+
 void OfflineRoomService::LeaveRoom() {
     Log::Debug("offline room left");
     Notify([](RoomCallbacks& t) { t.OnLeftRoom(); });

@@ -20,6 +20,16 @@ public:
     std::vector<RoomPlayer> PlayerList() const override { return {LocalPlayer()}; }
     int PlayerCount() const override { return 1; }
 
+    // Nothing to connect to: the connection steps change nothing and answer nothing.
+    void SetAuthValues(std::string, std::string) override {}
+    void SetGameVersion(std::string) override {}
+    bool ConnectUsingSettings() override { return false; }
+    void Disconnect() override {}
+    void JoinRandomRoom() override {}
+    void CreateRoom(int, bool, bool) override {}
+    void SetRoomOpen(bool) override {}
+    void LoadLevel(const std::string& scene) override;
+
     void SetOfflineMode(bool value) override { offlineMode = value; }
     bool AutomaticallySyncScene() const override { return syncScene; }
     void SetAutomaticallySyncScene(bool value) override { syncScene = value; }

@@ -36,6 +36,8 @@ public:
     virtual void OnLeftRoom() {}
     virtual void OnDisconnected() {}
     virtual void OnMasterClientSwitched(const RoomPlayer& /*newMaster*/) {}
+    // The service refused the sign-in (a bad token, another game version): says why.
+    virtual void OnRefused(int /*code*/, const std::string& /*message*/) {}
 };
 
 // The realtime room service as the game sees it. One per engine, reached with Of(engine); a
@@ -55,6 +57,24 @@ public:
     virtual std::vector<RoomPlayer> PlayerList() const = 0;
     // Players in the current room; 0 outside a room.
     virtual int PlayerCount() const = 0;
+
+    // ---- connection and rooms ----
+    // The custom authentication: the backend player id and the backend's realtime token.
+    virtual void SetAuthValues(std::string userName, std::string token) = 0;
+    virtual void SetGameVersion(std::string version) = 0;
+    // Connects with the service's stored settings (its address); the answer is
+    // OnConnectedToMaster or OnDisconnected. False when there is nothing to connect to.
+    virtual bool ConnectUsingSettings() = 0;
+    virtual void Disconnect() = 0;
+    // Joins the oldest open room; OnJoinedRoom or OnJoinRandomFailed.
+    virtual void JoinRandomRoom() = 0;
+    // An unnamed room (the service names it); OnJoinedRoom.
+    virtual void CreateRoom(int maxPlayers, bool isOpen, bool isVisible) = 0;
+    // The master closes its room to newcomers.
+    virtual void SetRoomOpen(bool isOpen) = 0;
+    // The master's synchronised scene load: the scene loads here, and every other client that
+    // follows the master's loads loads it too.
+    virtual void LoadLevel(const std::string& scene) = 0;
 
     // ---- switches ----
     // Offline mode: set before a solo match, also when connected; joining a room clears it.

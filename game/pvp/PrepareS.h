@@ -4,25 +4,42 @@
 #include <string>
 
 #include "engine/core/Behaviour.h"
-#include "engine/core/Texture.h"
+#include "engine/core/Math.h"
 
 namespace bs {
 
-// The pre-match screen of a two-player match, as far as the match itself reads it: two player
-// cards (card k for actor number k + 1) with a name and a picture. The countdown, the song line
-// and the card looks come with the two-player screens.
+class CharPrepUIS;
+class Image;
+class Node;
+class Text;
+class Texture;
+
+// The pre-match screen of a two-player match: one card per player (child k of charCont is the
+// card of actor number k + 1) with name, dancer and social-network picture; the agreed song
+// with its difficulty; and the shared countdown.
 class PrepareS : public Behaviour {
 public:
     static constexpr int cardCount = 2;
 
-    std::array<std::string, cardCount> names;
-    std::array<std::shared_ptr<Texture>, cardCount> picts;
+    Text* songT = nullptr;
+    Text* diffT = nullptr;
+    Image* diffImg = nullptr;
+    std::array<Color, 3> diffColors{};
+    Node* charCont = nullptr;
+    Text* cdT = nullptr;
 
-    void SetName(int i, std::string val);
-    void SetPict(int i, std::shared_ptr<Texture> val);
-    // "" and null for a card index outside 0..1.
+    void SetName(int i, const std::string& val);
+    void SetCharPict(int i, int val);
+    void SetFbPict(int i, const std::string& val);
+    void SetSong();
+    std::string GetDifficultyStr() const;
+    void SetCD(int sec);
+    // "" and null for a card that is not there.
     std::string GetName(int i) const;
     std::shared_ptr<Texture> GetPict(int i) const;
+
+private:
+    CharPrepUIS* Card(int i) const;
 };
 
 }  // namespace bs

@@ -33,6 +33,8 @@
 #include "profile/GlobalVarS.h"
 #include "profile/ListCharacter.h"
 #include "profile/ListTrack.h"
+#include "platform/SocialLoginSdk.h"
+#include "pvp/CharPrepUIS.h"
 #include "pvp/PrepareS.h"
 #include "sound/SongS.h"
 #include "ui/AnimShowUI.h"
@@ -540,9 +542,50 @@ PauseS* BuildPause(Node* canvas) {
     return pause;
 }
 
-PrepareS* BuildPrepare(Node* canvas) {
+// One player card: the dancer's portrait large, the player's picture round at its corner, the
+// name under it.
+CharPrepUIS* BuildPrepCard(Node* parent, const std::string& name, Vec2 offset, Color accent,
+                           const std::string& graphUrl) {
+    Node* card = UiKit::PlaceCentred(parent, name, offset, {420, 560});
+    UiKit::Glass(card, 24);
+    auto* c = card->AddBehaviour<CharPrepUIS>();
+    c->graphUrl = graphUrl;
+    Node* stripe = UiKit::Place(card, "Accent", {0, 0}, {420, 10});
+    UiKit::Plate(stripe, accent, 5);
+    Node* portrait = UiKit::Place(card, "Dancer", {60, 40}, {300, 360});
+    c->userPictImg = UiKit::Plate(portrait, UiKit::glass, 16);
+    c->userPictImg->color = UiKit::white;
+    c->userPictImg->preserveAspect = true;
+    Node* picture = UiKit::Place(card, "Picture", {30, 330}, {110, 110});
+    c->charFbImg = UiKit::Plate(picture, UiKit::white, 55);
+    c->nameT = UiKit::Label(card, "Name", "", 44, Text::FontFace::Title, UiKit::white, {20, 450}, {380, 70},
+                            Text::HAlign::Center);
+    return c;
+}
+
+PrepareS* BuildPrepare(Node* canvas, const std::string& graphUrl) {
     Node* layer = UiKit::Fill(canvas, "Prepare");
+    UiKit::Plate(layer, Color::Hex(0x0B0620, 0.6f));
     auto* prepare = layer->AddBehaviour<PrepareS>();
+    UiKit::Label(layer, "Title", "GET READY TO DANCE", 64, Text::FontFace::Title, UiKit::gold, {0, 90}, {1920, 90},
+                 Text::HAlign::Center);
+    Node* cards = UiKit::Fill(layer, "Cards");
+    prepare->charCont = cards;
+    // Card k belongs to actor k + 1: the master on the left, the guest on the right.
+    BuildPrepCard(cards, "Card1", {-520, 20}, UiKit::magenta, graphUrl);
+    BuildPrepCard(cards, "Card2", {520, 20}, UiKit::cyan, graphUrl);
+    UiKit::Label(layer, "Versus", "VS", 120, Text::FontFace::Title, UiKit::magenta, {760, 380}, {400, 140},
+                 Text::HAlign::Center);
+    Node* song = UiKit::PlaceCentred(layer, "Song", {0, 400}, {900, 150});
+    UiKit::Glass(song, 24);
+    prepare->songT = UiKit::Label(song, "SongT", "", 34, Text::FontFace::Body, UiKit::white, {30, 14}, {600, 120});
+    Node* badge = UiKit::Place(song, "Difficulty", {660, 45}, {200, 60});
+    prepare->diffImg = UiKit::Plate(badge, UiKit::lime, 30);
+    prepare->diffT = UiKit::Label(badge, "DiffT", "", 32, Text::FontFace::Title, UiKit::outline, {0, 6}, {200, 48},
+                                  Text::HAlign::Center);
+    prepare->diffColors = {UiKit::lime, UiKit::gold, UiKit::magenta};
+    prepare->cdT = UiKit::Label(layer, "Countdown", "", 120, Text::FontFace::Title, UiKit::white, {760, 560},
+                                {400, 160}, Text::HAlign::Center);
     layer->SetActive(false);
     return prepare;
 }
@@ -645,7 +688,8 @@ void GameScene::Build(Engine& engine) {
     BuildGamePanels(engine, hud, ui, gm);
     BuildReadyGo(hud, ui);
 
-    gm->prepareS = BuildPrepare(canvas);
+    const SocialLoginSdk* sdk = SocialLoginSdk::Of(engine);
+    gm->prepareS = BuildPrepare(canvas, sdk ? sdk->GraphUrl() : std::string());
     gm->pauseS = BuildPause(canvas);
     gm->resultS = BuildResult(canvas);
     BuildContinue(canvas);

@@ -39,6 +39,8 @@
 #include "menu/TrackItemS.h"
 #include "menu/TrackS.h"
 #include "profile/ListCharacter.h"
+#include "pvp/PVPConnectS.h"
+#include "pvp/PVPS.h"
 #include "scenes/GameScene.h"
 #include "sound/SongS.h"
 #include "sound/SoundS.h"
@@ -364,6 +366,23 @@ CreditS* BuildCredits(Node* canvas) {
     return credit;
 }
 
+// The PvP panel: matchmaking starts each time it shows; its text tells how the search goes.
+PVPS* BuildPvpPanel(Node* canvas) {
+    UiKit::Panel p = UiKit::MakePanel(canvas, "PVPS", "DANCE BATTLE", {1000, 620});
+    // Matchmaking lives as long as the menu, shown or not: leaving a room ends in a notification
+    // that must still reach it after the panel has closed.
+    auto* connect = canvas->CreateChild("PVPConnectS")->AddBehaviour<PVPConnectS>();
+    connect->applicationId = MenuScene::Config().roomsAppId;
+    auto* pvp = p.root->AddBehaviour<PVPS>();
+    pvp->pvpConS = connect;
+    p.close->AddListener([pvp] { pvp->ClickClose(); });
+    UiKit::Label(p.body, "Hint", "Two dancers, one stage: the best score wins.", 30, Text::FontFace::Body,
+                 UiKit::secondary, {0, 10}, {920, 50}, Text::HAlign::Center);
+    connect->infoT = UiKit::Label(p.body, "InfoT", "Connecting..", 48, Text::FontFace::Title, UiKit::white,
+                                  {0, 120}, {920, 300}, Text::HAlign::Center);
+    return pvp;
+}
+
 void BuildStage(Engine& engine, MenuM* menu) {
     Node* stage = engine.CreateNode("Stage");
     auto* camera = stage->AddBehaviour<Camera>();
@@ -413,6 +432,7 @@ void MenuScene::ApplySettings(const Settings& settings) {
     o.promotedGame1Url = settings.promotedGame1Url;
     o.promotedGame2Url = settings.promotedGame2Url;
     o.settings = settings;
+    o.roomsAppId = settings.roomsAppId;
 }
 
 void MenuScene::ApplyLive(const Settings& s) {
@@ -477,6 +497,7 @@ void MenuScene::Build(Engine& engine) {
     menu->freeCoinVideoAdS = FreeCoinVideoAdS::BuildPanel(engine, canvas);
     menu->rankS = RankS::BuildPanel(engine, canvas);
     menu->creditS = BuildCredits(canvas)->node;
+    menu->pvpS = BuildPvpPanel(canvas)->node;
     menu->exitS = BuildExitDialog(canvas)->node;
 
     // The settings: a gear at the top, left of the coins; the panel writes the settings file.

@@ -24,6 +24,7 @@ public:
         std::string votePostUrl;
         std::string promotedGame1Url;
         std::string promotedGame2Url;
+        std::string roomsAppId = "beatstage-rooms";  // the room service the PvP panel asks a token for
         // What the settings panel shows and changes, and the file it writes them to.
         Settings settings;
     };

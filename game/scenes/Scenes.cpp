@@ -26,6 +26,9 @@ void Scenes::ConnectMatch() {
     ResultS::showInfo = [](const std::string& text) {
         if (InfoS::Instance) InfoS::Instance->DisplayInfo(text);
     };
+    GameM::showInfo = [](const std::string& text) {
+        if (InfoS::Instance) InfoS::Instance->DisplayInfo(text);
+    };
     GameM::stopLoading = [] {
         if (SceneS::Instance) SceneS::Instance->StopLoading();
     };

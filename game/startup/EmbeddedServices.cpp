@@ -3,11 +3,20 @@
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/spdlog.h>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <exception>
+#include <fstream>
 #include <memory>
 #include <mutex>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/Log.h"
+#include "engine/core/Paths.h"
+#include "online/HttpClient.h"
 #include "services/common/ServerSettings.h"
 #include "services/host/ServiceHost.h"
 
@@ -50,9 +59,59 @@ std::filesystem::path EmbeddedServices::SeedContentDir(const std::filesystem::pa
     return BS_SOURCE_CONTENT_DIR;
 }
 
+std::filesystem::path EmbeddedServices::SharedFile() {
+    return Paths::RuntimeDir() / "services.json";
+}
+
+EmbeddedServices::Addresses EmbeddedServices::FindShared() {
+    std::ifstream in(SharedFile());
+    if (!in) return {};
+    const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+    if (!doc.is_object()) return {};
+    auto text = [&](const char* key) { return doc.contains(key) && doc[key].is_string() ? doc[key].get<std::string>() : ""; };
+    Addresses a{text("backend"), text("social"), text("rooms")};
+    // Only another game's services on this machine are taken, and only while they answer.
+    const bool loopback = a.backend.starts_with("http://127.0.0.1:") && a.social.starts_with("http://127.0.0.1:") &&
+                          (a.rooms.empty() || a.rooms.starts_with("udp://127.0.0.1:"));
+    const int pid = doc.contains("pid") && doc["pid"].is_number_integer() ? doc["pid"].get<int>() : 0;
+    if (!loopback || pid <= 0 || (kill(pid, 0) != 0 && errno != EPERM)) return {};
+    HttpRequest health;
+    health.url = a.backend + "/healthz";
+    health.timeoutSeconds = 2;
+    if (!HttpClient::Perform(health).Ok()) return {};
+    return a;
+}
+
+void EmbeddedServices::WriteShared() const {
+    const std::filesystem::path file = SharedFile();
+    const std::filesystem::path temp = file.string() + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::trunc);
+        out << nlohmann::json{{"pid", static_cast<int>(getpid())},
+                              {"backend", BackendUrl()},
+                              {"social", SocialUrl()},
+                              {"rooms", RoomsAddress()}}
+                   .dump();
+        if (!out) {
+            Log::Warn("cannot write {}: a second game will start services of its own", temp.string());
+            return;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::permissions(temp, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::replace, ec);
+    std::filesystem::rename(temp, file, ec);
+}
+
 bool EmbeddedServices::Start(const std::filesystem::path& dataDir, const std::filesystem::path& gameContentDir,
                              const std::string& socialAppId, std::string& error) {
     Stop();
+    if (Addresses found = FindShared(); !found.backend.empty()) {
+        shared = found;
+        Log::Info("using the services of the game already running: backend {} rooms {}", shared.backend,
+                  shared.rooms.empty() ? "none" : shared.rooms);
+        return true;
+    }
     RouteServiceLogToGameLog();
     ServerSettings s = ServerSettings::LocalDev(dataDir.string(), SeedContentDir(gameContentDir).string());
     s.logLevel = "warn";
@@ -61,28 +120,45 @@ bool EmbeddedServices::Start(const std::filesystem::path& dataDir, const std::fi
     try {
         std::error_code ec;
         std::filesystem::create_directories(dataDir, ec);
-        auto h = std::make_unique<ServiceHost>(s, ServiceHost::Roles{true, true});
+        ServiceHost::Roles roles;
+        roles.backend = roles.social = roles.rooms = true;
+        auto h = std::make_unique<ServiceHost>(s, roles);
         h->Start();
         host = std::move(h);
     } catch (const std::exception& e) {
         error = std::string("cannot start the embedded services: ") + e.what();
         return false;
     }
-    Log::Info("embedded services: backend {} social {} store {}", BackendUrl(), SocialUrl(), s.storage.sqlitePath);
+    Log::Info("embedded services: backend {} social {} rooms {} store {}", BackendUrl(), SocialUrl(), RoomsAddress(),
+              s.storage.sqlitePath);
+    WriteShared();
     return true;
 }
 
 void EmbeddedServices::Stop() {
-    if (host) host->Stop();
+    if (host) {
+        // The file names these services only while they run.
+        std::error_code ec;
+        std::ifstream in(SharedFile());
+        const nlohmann::json doc = in ? nlohmann::json::parse(in, nullptr, false) : nlohmann::json();
+        in.close();
+        if (doc.is_object() && doc.value("backend", "") == host->BackendUrl()) std::filesystem::remove(SharedFile(), ec);
+        host->Stop();
+    }
     host.reset();
+    shared = {};
 }
 
 std::string EmbeddedServices::BackendUrl() const {
-    return host ? host->BackendUrl() : "";
+    return host ? host->BackendUrl() : shared.backend;
 }
 
 std::string EmbeddedServices::SocialUrl() const {
-    return host ? host->SocialUrl() : "";
+    return host ? host->SocialUrl() : shared.social;
+}
+
+std::string EmbeddedServices::RoomsAddress() const {
+    return host ? host->RoomsAddress() : shared.rooms;
 }
 
 }  // namespace bs

@@ -1,9 +1,5 @@
 #include "startup/LoginS.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
-
-#include <cstring>
 #include <random>
 
 #include <fmt/format.h>
@@ -34,28 +30,6 @@ void ShowInfo(const std::string& text) {
         InfoS::Instance->DisplayInfo(text);
     else
         Log::Warn("no info popup for: {}", text);
-}
-
-// The whole downloaded image as a picture; bytes that are no image give an empty one.
-std::shared_ptr<Texture> PictureFrom(const std::string& bytes) {
-    auto picture = std::make_shared<Texture>();
-    picture->name = "profile picture";
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    SDL_Surface* loaded = rw ? IMG_Load_RW(rw, 1) : nullptr;
-    if (!loaded) return picture;
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
-    if (!rgba) return picture;
-    picture->width = rgba->w;
-    picture->height = rgba->h;
-    picture->pixels.resize(static_cast<size_t>(rgba->w) * rgba->h * 4);
-    for (int y = 0; y < rgba->h; ++y)
-        std::memcpy(picture->pixels.data() + static_cast<size_t>(y) * rgba->w * 4,
-                    static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch,
-                    static_cast<size_t>(rgba->w) * 4);
-    SDL_FreeSurface(rgba);
-    picture->Touch();
-    return picture;
 }
 
 int DecimalOr(const std::string& text, int fallback) {
@@ -187,7 +161,7 @@ Routine LoginS::GetPictUser() {
     std::string url = (sdk ? sdk->GraphUrl() : "") + "/" + GlobalVarS::Instance->fbID + "/picture?type=normal";
     HttpResponse picture = co_await Download(url);
     // A failed download is not looked at: the picture is whatever came.
-    GlobalVarS::Instance->pictSp = PictureFrom(picture.body);
+    GlobalVarS::Instance->pictSp = Texture::FromImageBytes(picture.body, "profile picture");
     const auto* token = sdk ? sdk->CurrentAccessToken() : nullptr;
     LoginBackendWithFB(token ? token->tokenString : "");
 }

@@ -22,6 +22,11 @@ GetRealtimeToken::Answer RealtimeTokens::Issue(BackendContext& ctx, const Sessio
     c.issuedAt = ctx.NowSeconds();
     c.expiresAt = c.issuedAt + ctx.settings.realtimeTtlSeconds;
     c.nonce = Crypto::RandomHex(8);
+    // Rooms show players by this name, so it travels signed rather than as the client says.
+    ctx.store.Read([&](StoreTx& tx) {
+        auto row = tx.QueryOne("SELECT display_name FROM players WHERE id = $1", {session.playerId});
+        if (row) c.name = row->Text(0);
+    });
     return {RealtimeToken::Issue(c, ctx.settings.realtimeSecret), c.expiresAt};
 }
 

@@ -93,6 +93,18 @@ std::vector<Def> Defs(ServerSettings& s) {
         Setting("realtime.token_secret", "secret that signs realtime tokens (shared with the room service)",
                 s.realtimeSecret),
         Setting("realtime.token_ttl_seconds", "lifetime of a realtime token", s.realtimeTtlSeconds),
+        Setting("rooms.host", "room service listening address (UDP and its HTTP port)", s.roomsHost),
+        Setting("rooms.port", "room service UDP port (0 picks a free one)", s.roomsPort),
+        Setting("rooms.http_port", "room service HTTP port for /healthz and /metrics (0 picks a free one)",
+                s.roomsHttpPort),
+        Setting("rooms.max_clients", "connections one room server holds (at most 4095)", s.roomsMaxClients),
+        Setting("rooms.game_version", "the game version a client must sign in with", s.roomsGameVersion),
+        Setting("rooms.sign_in_seconds", "time a new connection has to sign in", s.roomsSignInSeconds),
+        Setting("rooms.peer_timeout_ms", "a client silent this long is dropped", s.roomsPeerTimeoutMs),
+        Setting("rooms.max_messages_per_second", "messages a client may send in any second; past it, it is dropped",
+                s.roomsMaxMessagesPerSecond),
+        Setting("rooms.max_objects_per_client", "networked objects one client may hold in its room",
+                s.roomsMaxObjectsPerClient),
         Setting("social_dev.host", "social-dev listening address", s.socialDevHost),
         Setting("social_dev.port", "social-dev port (0 picks a free one)", s.socialDevPort),
         Setting("social_dev.token_ttl_seconds", "lifetime of a social-dev access token", s.socialTokenTtlSeconds),
@@ -145,6 +157,13 @@ void ServerSettings::Finish(CLI::App& app) {
     if (ticketTtlSeconds < 1 || realtimeTtlSeconds < 1 || socialTokenTtlSeconds < 1)
         throw std::runtime_error("lifetimes must be at least one second");
     if (addCoinCap < 1) throw std::runtime_error("backend.add_coin_cap must be at least 1");
+    if (roomsMaxClients < 1 || roomsMaxClients > 4095)
+        throw std::runtime_error("rooms.max_clients must be from 1 to 4095");
+    if (roomsSignInSeconds < 1) throw std::runtime_error("rooms.sign_in_seconds must be at least 1");
+    if (roomsPeerTimeoutMs < 100 || roomsPeerTimeoutMs > 600000)
+        throw std::runtime_error("rooms.peer_timeout_ms must be from 100 to 600000");
+    if (roomsMaxMessagesPerSecond < 1) throw std::runtime_error("rooms.max_messages_per_second must be at least 1");
+    if (roomsMaxObjectsPerClient < 1) throw std::runtime_error("rooms.max_objects_per_client must be at least 1");
 }
 
 ServerSettings ServerSettings::LocalDev(const std::string& dataDir, const std::string& contentDir) {
@@ -154,6 +173,9 @@ ServerSettings ServerSettings::LocalDev(const std::string& dataDir, const std::s
     s.backendPort = 0;
     s.socialDevHost = "127.0.0.1";
     s.socialDevPort = 0;
+    s.roomsHost = "127.0.0.1";
+    s.roomsPort = 0;
+    s.roomsHttpPort = 0;
     s.dataDir = dataDir;
     s.contentDir = contentDir;
     s.storage.kind = "sqlite";
@@ -161,7 +183,7 @@ ServerSettings ServerSettings::LocalDev(const std::string& dataDir, const std::s
     return s;
 }
 
-void ServerSettings::RequireSecrets(bool backend, bool social) {
+void ServerSettings::RequireSecrets(bool backend, bool social, bool rooms) {
     auto need = [&](std::string& secret, const char* key) {
         if (!secret.empty()) {
             if (secret.size() < 16) throw std::runtime_error(fmt::format("{} is shorter than 16 characters", key));
@@ -174,7 +196,7 @@ void ServerSettings::RequireSecrets(bool backend, bool social) {
         secret = Crypto::RandomHex(24);
     };
     if (backend || social) need(socialAppSecret, "social.app_secret");
-    if (backend) need(realtimeSecret, "realtime.token_secret");
+    if (backend || rooms) need(realtimeSecret, "realtime.token_secret");
 }
 
 }  // namespace bs

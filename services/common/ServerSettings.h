@@ -44,6 +44,17 @@ struct ServerSettings {
     std::string realtimeSecret;
     int64_t realtimeTtlSeconds = 120;
 
+    // the room service (its token secret and application id are the realtime ones above)
+    std::string roomsHost = "127.0.0.1";
+    int roomsPort = 8472;            // UDP
+    int roomsHttpPort = 8473;        // /healthz and /metrics
+    int64_t roomsMaxClients = 4095;  // ENet's most on one host
+    std::string roomsGameVersion = "1";
+    int64_t roomsSignInSeconds = 10;
+    int64_t roomsPeerTimeoutMs = 5000;
+    int64_t roomsMaxMessagesPerSecond = 60;
+    int64_t roomsMaxObjectsPerClient = 16;
+
     // social-dev
     std::string socialDevHost = "127.0.0.1";
     int socialDevPort = 8471;
@@ -59,8 +70,9 @@ struct ServerSettings {
     // and fills the defaults that depend on others. Throws std::runtime_error with a message.
     void Finish(CLI::App& app);
     // Checks the secrets a role needs. Outside development mode a missing secret is fatal;
-    // in development mode it is generated (and never printed).
-    void RequireSecrets(bool backend, bool social);
+    // in development mode it is generated (and never printed), once, so the backend and the
+    // room service of one process share it.
+    void RequireSecrets(bool backend, bool social, bool rooms = false);
 
     std::string configFile;
 };

@@ -2,6 +2,8 @@
 
 #include "services/backend/BackendService.h"
 #include "services/common/Store.h"
+#include "services/rooms/RoomHttp.h"
+#include "services/rooms/RoomServer.h"
 #include "services/social/SocialDevService.h"
 
 namespace bs {
@@ -11,7 +13,7 @@ ServiceHost::ServiceHost(ServerSettings s, Roles r, Clock c) : settings(std::mov
 ServiceHost::~ServiceHost() { Stop(); }
 
 void ServiceHost::Start() {
-    settings.RequireSecrets(roles.backend, roles.social);
+    settings.RequireSecrets(roles.backend, roles.social, roles.rooms);
     if (roles.social) {
         SocialDevOptions o;
         o.host = settings.socialDevHost;
@@ -29,9 +31,35 @@ void ServiceHost::Start() {
         backend = std::make_unique<BackendService>(*store, settings, clock);
         backend->Start();
     }
+    if (roles.rooms) {
+        RoomServer::Options o;
+        o.host = settings.roomsHost;
+        o.port = settings.roomsPort;
+        o.maxClients = static_cast<size_t>(settings.roomsMaxClients);
+        o.gameVersion = settings.roomsGameVersion;
+        o.applicationId = settings.realtimeAppId;
+        o.secret = settings.realtimeSecret;
+        o.signInSeconds = static_cast<double>(settings.roomsSignInSeconds);
+        o.peerTimeoutMs = static_cast<uint32_t>(settings.roomsPeerTimeoutMs);
+        o.maxMessagesPerSecond = static_cast<uint32_t>(settings.roomsMaxMessagesPerSecond);
+        o.maxObjectsPerClient = static_cast<size_t>(settings.roomsMaxObjectsPerClient);
+        o.clock = clock;
+        rooms = std::make_unique<RoomServer>(o);
+        rooms->Start();
+        HttpServiceOptions h;
+        h.host = settings.roomsHost;
+        h.port = settings.roomsHttpPort;
+        h.threads = 2;
+        roomsHttp = std::make_unique<RoomHttp>(*rooms, h);
+        roomsHttp->Start();
+    }
 }
 
 void ServiceHost::Stop() {
+    if (roomsHttp) roomsHttp->Stop();
+    roomsHttp.reset();
+    if (rooms) rooms->Stop();
+    rooms.reset();
     if (backend) backend->Stop();
     backend.reset();
     store.reset();
@@ -41,11 +69,14 @@ void ServiceHost::Stop() {
 
 std::string ServiceHost::BackendUrl() const { return backend ? backend->Url() : ""; }
 std::string ServiceHost::SocialUrl() const { return social ? social->Url() : ""; }
+std::string ServiceHost::RoomsAddress() const { return rooms ? rooms->Address() : ""; }
+std::string ServiceHost::RoomsHttpUrl() const { return roomsHttp ? roomsHttp->Url() : ""; }
 
 std::string ServiceHost::ListeningLine() const {
     std::string line = "beatstage-server listening:";
     if (backend) line += " backend=" + backend->Url();
     if (social) line += " social=" + social->Url();
+    if (rooms) line += " rooms=" + rooms->Address() + " rooms-http=" + roomsHttp->Url();
     return line;
 }
 

@@ -8,16 +8,20 @@
 namespace bs {
 
 class BackendService;
+class RoomHttp;
+class RoomServer;
 class SocialDevService;
 class Store;
 
-// Runs the services of one process: the backend, social-dev, or both ("all"). The game embeds
-// it for local play; tests start one per test on free loopback ports.
+// Runs the services of one process: the backend, social-dev, the room service, or all three
+// ("all"). The game embeds it for local play; tests start one per test on free loopback ports.
+// In development mode the backend and the room service share the token secret made for the run.
 class ServiceHost {
 public:
     struct Roles {
         bool backend = true;
         bool social = true;
+        bool rooms = false;
     };
     ServiceHost(ServerSettings settings, Roles roles, Clock clock = SystemNowMs);
     ~ServiceHost();
@@ -28,13 +32,18 @@ public:
 
     std::string BackendUrl() const;
     std::string SocialUrl() const;
-    // "beatstage-server listening: backend=URL social=URL"
+    // "udp://host:port" of the room service, what a client connects to; empty when not run.
+    std::string RoomsAddress() const;
+    // The room service's /healthz and /metrics; empty when not run.
+    std::string RoomsHttpUrl() const;
+    // "beatstage-server listening: backend=URL social=URL rooms=udp://… rooms-http=URL"
     std::string ListeningLine() const;
 
     const ServerSettings& Settings() const { return settings; }
     Store* GetStore() { return store.get(); }
     BackendService* Backend() { return backend.get(); }
     SocialDevService* Social() { return social.get(); }
+    RoomServer* Rooms() { return rooms.get(); }
 
 private:
     ServerSettings settings;
@@ -43,6 +52,8 @@ private:
     std::unique_ptr<Store> store;
     std::unique_ptr<SocialDevService> social;
     std::unique_ptr<BackendService> backend;
+    std::unique_ptr<RoomServer> rooms;
+    std::unique_ptr<RoomHttp> roomsHttp;
 };
 
 }  // namespace bs

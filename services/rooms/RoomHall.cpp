@@ -1,6 +1,7 @@
 #include "services/rooms/RoomHall.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <type_traits>
 
 #include <fmt/format.h>
@@ -9,8 +10,10 @@ namespace bs {
 
 using W = RoomWire;
 
-void RoomHall::AddPeer(PeerId peer, std::string userName) {
-    peers[peer] = Peer{std::move(userName), nullptr, 0};
+void RoomHall::AddPeer(PeerId peer, std::string nickName) {
+    if (nickName.size() > W::maxNickNameBytes)
+        throw std::length_error(fmt::format("a nickname is longer than {} bytes", W::maxNickNameBytes));
+    peers[peer] = Peer{std::move(nickName), nullptr, 0, 0};
 }
 
 RoomHall::Out RoomHall::RemovePeer(PeerId peer) {
@@ -30,7 +33,7 @@ RoomHall::Out RoomHall::Refuse(PeerId peer, int32_t code, std::string message) {
 }
 
 W::Player RoomHall::PlayerOf(const Room& room, const Member& m) const {
-    return {m.actor, peers.at(m.peer).userName, m.actor == room.master};
+    return {m.actor, peers.at(m.peer).nickName, m.actor == room.master};
 }
 
 RoomHall::Out RoomHall::Join(PeerId peer, Room& room) {
@@ -76,6 +79,7 @@ RoomHall::Out RoomHall::Leave(PeerId peer, bool answer) {
     }
     p.room = nullptr;
     p.actor = 0;
+    p.objects = 0;
     if (answer) out.push_back({peer, W::LeftRoom{}, true});
     if (room.members.empty())
         std::erase_if(rooms, [&](const std::unique_ptr<Room>& r) { return r.get() == &room; });
@@ -123,7 +127,11 @@ RoomHall::Out RoomHall::Handle(PeerId peer, const W::Message& message) {
                 if (!p.room) return Refuse(peer, notInRoom, "not in a room");
                 const auto key = std::make_pair(p.actor, m.objectId);
                 if (p.room->objects.count(key)) return Refuse(peer, badRequest, "that object id is in use");
+                if (p.objects >= limits.maxObjectsPerPeer)
+                    return Refuse(peer, tooManyObjects,
+                                  fmt::format("a player may hold at most {} objects", limits.maxObjectsPerPeer));
                 p.room->objects[key] = m;
+                ++p.objects;
                 Out out;
                 for (const Member& other : p.room->members)
                     if (other.peer != peer) out.push_back({other.peer, W::ObjectCreated{p.actor, m}, true});

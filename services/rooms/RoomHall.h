@@ -19,7 +19,8 @@ namespace bs {
 // targets: All to every other player (the caller runs its own at once), MasterClient to the
 // master (nothing when the caller is the master: it runs it itself), AllViaServer to every
 // player, the caller too, in the order the hall handles them. A call names its object by owner
-// and id; owner 0 is an object of the scene itself, present on every client.
+// and id; owner 0 is an object of the scene itself, present on every client. A player holds at
+// most maxObjectsPerPeer objects at a time, so one client cannot grow the server without bound.
 class RoomHall {
 public:
     using PeerId = uint32_t;
@@ -35,9 +36,17 @@ public:
     static constexpr int32_t notInRoom = 32762;
     static constexpr int32_t alreadyInRoom = 32763;
     static constexpr int32_t badRequest = 32764;
+    static constexpr int32_t tooManyObjects = 32765;
 
-    // A peer that has authenticated, with the name it goes by in rooms.
-    void AddPeer(PeerId peer, std::string userName);
+    struct Limits {
+        size_t maxObjectsPerPeer = 16;
+    };
+    RoomHall() = default;
+    explicit RoomHall(Limits limits) : limits(limits) {}
+
+    // A peer that has authenticated, with the name it goes by in rooms (at most
+    // RoomWire::maxNickNameBytes; std::length_error otherwise).
+    void AddPeer(PeerId peer, std::string nickName);
     // A peer that left the server (disconnect or drop): as a leave, without the answer to it.
     Out RemovePeer(PeerId peer);
     bool HasPeer(PeerId peer) const { return peers.count(peer) != 0; }
@@ -48,6 +57,7 @@ public:
     // For tests and metrics.
     size_t RoomCount() const { return rooms.size(); }
     size_t OpenRoomCount() const;
+    size_t PeerCount() const { return peers.size(); }
 
 private:
     struct Member {
@@ -64,9 +74,10 @@ private:
         std::map<std::pair<int32_t, uint32_t>, RoomWire::Instantiate> objects;  // (owner, id)
     };
     struct Peer {
-        std::string userName;
+        std::string nickName;
         Room* room = nullptr;
         int32_t actor = 0;
+        size_t objects = 0;  // in its room
     };
 
     Out Join(PeerId peer, Room& room);
@@ -74,6 +85,7 @@ private:
     RoomWire::Player PlayerOf(const Room& room, const Member& m) const;
     static Out Refuse(PeerId peer, int32_t code, std::string message);
 
+    Limits limits;
     std::map<PeerId, Peer> peers;
     std::vector<std::unique_ptr<Room>> rooms;  // in creation order: join-random takes the oldest
     uint64_t roomsMade = 0;

@@ -1,13 +1,16 @@
 #include "services/rooms/RoomServer.h"
 
 #include <enet/enet.h>
+#include <enet/time.h>
 
-#include <mutex>
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
+#include "protocol/EnetLibrary.h"
 #include "protocol/ProtocolError.h"
 #include "protocol/RealtimeToken.h"
 
@@ -17,25 +20,21 @@ namespace {
 
 constexpr uint8_t kReliableChannel = 0;
 constexpr uint8_t kStateChannel = 1;
+constexpr int32_t kRefusedLate = 408;
 
-// ENet's global set-up, once for however many servers and clients a process runs.
-std::mutex enetMutex;
-int enetUsers = 0;
-void EnetAcquire() {
-    std::lock_guard lock(enetMutex);
-    if (enetUsers++ == 0 && enet_initialize() != 0) {
-        --enetUsers;
-        throw std::runtime_error("cannot initialise ENet");
-    }
+int64_t SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
-void EnetRelease() {
-    std::lock_guard lock(enetMutex);
-    if (--enetUsers == 0) enet_deinitialize();
+
+RoomHall::PeerId IdOf(ENetPeer* peer) {
+    return static_cast<RoomHall::PeerId>(reinterpret_cast<uintptr_t>(peer->data));
 }
 
 }  // namespace
 
-RoomServer::RoomServer(Options o) : options(std::move(o)) {}
+RoomServer::RoomServer(Options o)
+    : options(std::move(o)), hall(RoomHall::Limits{options.maxObjectsPerClient}) {}
 
 RoomServer::~RoomServer() {
     Stop();
@@ -45,32 +44,50 @@ std::string RoomServer::Address() const {
     return fmt::format("udp://{}:{}", options.host, port);
 }
 
+bool RoomServer::Healthy() const {
+    return running && SteadyMs() - metrics.lastLoopMs.load() < 2000;
+}
+
 void RoomServer::Start() {
-    EnetAcquire();
+    library = std::make_unique<EnetLibrary>();
     ENetAddress address{};
     if (enet_address_set_host_ip(&address, options.host.c_str()) != 0) {
-        EnetRelease();
+        library.reset();
         throw std::runtime_error(fmt::format("the room service's address {} is not an IP address", options.host));
     }
     address.port = static_cast<enet_uint16>(options.port);
-    host = enet_host_create(&address, options.maxPeers, 2, 0, 0);
+    host = enet_host_create(&address, options.maxClients, 2, 0, 0);
     if (!host) {
-        EnetRelease();
+        library.reset();
         throw std::runtime_error(fmt::format("cannot listen on udp://{}:{}", options.host, options.port));
     }
+    // ENet's default (32 MiB) would reassemble a fragmented packet of any size before our own
+    // length check saw it; nothing on the wire is longer than this.
+    host->maximumPacketSize = RoomWire::maxPacketBytes;
     ENetAddress bound{};
     port = enet_socket_get_address(host->socket, &bound) == 0 ? bound.port : options.port;
     stopping = false;
+    metrics.lastLoopMs = SteadyMs();
     thread = std::thread([this] { Run(); });
+    running = true;
 }
 
 void RoomServer::Stop() {
     if (!host) return;
+    running = false;
     stopping = true;
     if (thread.joinable()) thread.join();
+    // The host's thread is done: tell every client, so none waits for its timeout.
+    for (auto& [id, c] : connections)
+        enet_peer_disconnect_now(c.peer, static_cast<enet_uint32>(RoomWire::CloseCode::ServerStopping));
+    enet_host_flush(host);
+    connections.clear();
+    sessions.clear();
+    signInDeadlines.clear();
+    hall = RoomHall(RoomHall::Limits{options.maxObjectsPerClient});
     enet_host_destroy(host);
     host = nullptr;
-    EnetRelease();
+    library.reset();
 }
 
 void RoomServer::Run() {
@@ -79,102 +96,231 @@ void RoomServer::Run() {
         int got = enet_host_service(host, &event, 10);
         while (got > 0) {
             switch (event.type) {
-                case ENET_EVENT_TYPE_CONNECT: {
-                    Connection c;
-                    c.id = nextId++;
-                    c.helloDeadlineMs = options.clock() + static_cast<int64_t>(options.helloSeconds * 1000);
-                    connections[event.peer] = c;
-                    byId[c.id] = event.peer;
+                case ENET_EVENT_TYPE_CONNECT:
+                    Connected(event.peer);
                     break;
-                }
                 case ENET_EVENT_TYPE_RECEIVE:
-                    Receive(event.peer, event.packet->data, event.packet->dataLength);
+                    Received(event.peer, event.packet->data, event.packet->dataLength);
                     enet_packet_destroy(event.packet);
                     break;
                 case ENET_EVENT_TYPE_DISCONNECT:
-                    Gone(event.peer);
+                    Disconnected(event.peer, event.data);
                     break;
                 case ENET_EVENT_TYPE_NONE:
                     break;
             }
             got = enet_host_check_events(host, &event);
         }
-        // Connections that never signed in do not hold a place for long.
-        const int64_t now = options.clock();
-        for (auto it = connections.begin(); it != connections.end();) {
-            auto next = std::next(it);
-            if (!it->second.signedIn && now > it->second.helloDeadlineMs) Drop(it->first, "no sign-in in time");
-            it = next;
+        const auto now = Steady::now();
+        ExpireSignIns(now);
+        if (now >= nextSilenceCheck) {
+            DropSilent();
+            nextSilenceCheck = now + std::chrono::milliseconds(100);
         }
+        metrics.rooms = hall.RoomCount();
+        metrics.clients = connections.size();
+        metrics.players = hall.PeerCount();
+        metrics.lastLoopMs = SteadyMs();
     }
 }
 
-void RoomServer::Receive(ENetPeer* peer, const uint8_t* data, size_t size) {
-    auto it = connections.find(peer);
-    if (it == connections.end()) return;
+RoomServer::Connection* RoomServer::Find(ENetPeer* peer) {
+    auto it = connections.find(IdOf(peer));
+    return it == connections.end() || it->second.peer != peer ? nullptr : &it->second;
+}
+
+void RoomServer::Connected(ENetPeer* peer) {
+    Connection c;
+    c.id = nextId++;
+    if (c.id == 0) c.id = nextId++;  // 0 marks a peer that is none of ours
+    c.peer = peer;
+    c.tokens = options.maxMessagesPerSecond;
+    c.refilled = Steady::now();
+    c.heard = enet_time_get();
+    peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(c.id));
+    // ENet's own timeouts let a silent peer hold its place (and its room) for up to 30 s, and
+    // even with ours it only notices at its doubling resend times; the silence check in Run
+    // notices within its period. Pings keep a quiet but live link from looking silent.
+    enet_peer_timeout(peer, 0, options.peerTimeoutMs, options.peerTimeoutMs);
+    enet_peer_ping_interval(peer, std::max<uint32_t>(1, std::min<uint32_t>(ENET_PEER_PING_INTERVAL, options.peerTimeoutMs / 4)));
+    const auto deadline =
+        c.refilled + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(options.signInSeconds));
+    signInDeadlines.emplace_back(deadline, c.id);
+    connections.emplace(c.id, std::move(c));
+}
+
+bool RoomServer::TakeAllowance(Connection& c, Steady::time_point now) {
+    const double rate = options.maxMessagesPerSecond;
+    c.tokens = std::min(rate, c.tokens + rate * std::chrono::duration<double>(now - c.refilled).count());
+    c.refilled = now;
+    if (c.tokens < 1) return false;
+    c.tokens -= 1;
+    return true;
+}
+
+void RoomServer::Received(ENetPeer* peer, const uint8_t* data, size_t size) {
+    Connection* c = Find(peer);
+    if (!c || c->closing) return;
+    c->heard = enet_time_get();
+    metrics.received.fetch_add(1, std::memory_order_relaxed);
+    if (!TakeAllowance(*c, Steady::now())) {
+        Drop(*c, RoomWire::CloseCode::RateLimit, refusedRate,
+             fmt::format("more than {} messages a second", options.maxMessagesPerSecond));
+        return;
+    }
+    try {
+        Handle(*c, data, size);
+    } catch (const std::exception& e) {
+        // A fault of ours that a client's message brought out: that client goes, the rest stay.
+        spdlog::error("rooms: a message from client {} could not be handled: {}", c->id, e.what());
+        Drop(*c, RoomWire::CloseCode::ReplyFailed, failedReply, "the room service could not handle that message");
+    }
+}
+
+void RoomServer::Handle(Connection& c, const uint8_t* data, size_t size) {
     RoomWire::Message message;
     try {
         message = RoomWire::Decode({data, size});
     } catch (const ProtocolError& e) {
-        Drop(peer, e.what());
+        Drop(c, RoomWire::CloseCode::BadPacket, refusedPacket, e.what());
         return;
     }
-    Connection& c = it->second;
     if (!c.signedIn) {
         const auto* hello = std::get_if<RoomWire::Hello>(&message);
         if (!hello) {
-            Drop(peer, "the first message is not a sign-in");
+            Drop(c, RoomWire::CloseCode::BadPacket, refusedPacket, "the first message is not a sign-in");
             return;
         }
-        if (hello->gameVersion != options.gameVersion) {
-            SendTo(peer, RoomWire::Refused{refusedVersion, fmt::format("this service plays game version {}",
-                                                                       options.gameVersion)},
-                   true);
-            enet_peer_disconnect_later(peer, 0);
-            return;
-        }
-        const auto check = RealtimeToken::Verify(hello->token, options.secret, options.applicationId,
-                                                 hello->userName, options.clock() / 1000);
-        if (check != RealtimeToken::Check::Valid) {
-            SendTo(peer, RoomWire::Refused{refusedToken, RealtimeToken::Describe(check)}, true);
-            enet_peer_disconnect_later(peer, 0);
-            return;
-        }
-        c.signedIn = true;
-        hall.AddPeer(c.id, hello->userName);
-        SendTo(peer, RoomWire::Welcome{}, true);
+        SignIn(c, *hello);
         return;
     }
-    Send(hall.Handle(c.id, message));
+    Send(hall.Handle(c.id, message), &c);
 }
 
-void RoomServer::Drop(ENetPeer* peer, const char* why) {
-    spdlog::info("rooms: dropped a peer: {}", why);
-    enet_peer_disconnect_now(peer, 0);  // the peer is told; no disconnect event comes back
-    Gone(peer);
+void RoomServer::SignIn(Connection& c, const RoomWire::Hello& hello) {
+    if (hello.gameVersion != options.gameVersion) {
+        Drop(c, RoomWire::CloseCode::SignInRefused, refusedVersion,
+             fmt::format("this service plays game version {}", options.gameVersion));
+        return;
+    }
+    RealtimeToken::Claims claims;
+    const auto check = RealtimeToken::Verify(hello.token, options.secret, options.applicationId, hello.userName,
+                                             options.clock() / 1000, &claims);
+    if (check != RealtimeToken::Check::Valid) {
+        Drop(c, RoomWire::CloseCode::SignInRefused, refusedToken, RealtimeToken::Describe(check));
+        return;
+    }
+    // Tokens from before they carried the display name still sign in, under the player id.
+    std::string nickName = claims.name.empty() ? hello.userName : claims.name;
+    if (nickName.size() > RoomWire::maxNickNameBytes) {
+        Drop(c, RoomWire::CloseCode::SignInRefused, refusedToken,
+             fmt::format("the token's name is longer than {} bytes", RoomWire::maxNickNameBytes));
+        return;
+    }
+    // One session per player: a ghost connection must never be matched with its own player.
+    auto existing = sessions.find(hello.userName);
+    if (existing != sessions.end()) {
+        auto old = connections.find(existing->second);
+        if (old != connections.end())
+            Drop(old->second, RoomWire::CloseCode::Replaced, replaced, "signed in again on another connection");
+    }
+    c.signedIn = true;
+    c.playerId = hello.userName;
+    sessions[c.playerId] = c.id;
+    hall.AddPeer(c.id, std::move(nickName));
+    SendTo(c.peer, RoomWire::Welcome{}, true);
 }
 
-void RoomServer::Gone(ENetPeer* peer) {
-    auto it = connections.find(peer);
-    if (it == connections.end()) return;
-    const RoomHall::PeerId id = it->second.id;
-    connections.erase(it);
-    byId.erase(id);
-    if (hall.HasPeer(id)) Send(hall.RemovePeer(id));
+void RoomServer::Disconnected(ENetPeer* peer, uint32_t data) {
+    Connection* c = Find(peer);
+    peer->data = nullptr;
+    if (!c) return;
+    if (!c->closing) {
+        // A client that says goodbye gives a word; one that went silent was timed out by ENet.
+        if (data == 0) metrics.CountDrop(RoomWire::CloseCode::None);
+        LeaveHall(*c);
+    }
+    connections.erase(c->id);
 }
 
-void RoomServer::Send(const RoomHall::Out& out) {
-    for (const auto& o : out) {
-        auto it = byId.find(o.peer);
-        if (it != byId.end()) SendTo(it->second, o.message, o.reliable);
+void RoomServer::ExpireSignIns(Steady::time_point now) {
+    while (!signInDeadlines.empty() && signInDeadlines.front().first <= now) {
+        const RoomHall::PeerId id = signInDeadlines.front().second;
+        signInDeadlines.pop_front();
+        auto it = connections.find(id);
+        if (it != connections.end() && !it->second.signedIn && !it->second.closing)
+            Drop(it->second, RoomWire::CloseCode::NoSignIn, kRefusedLate,
+                 fmt::format("no sign-in within {} s", options.signInSeconds));
     }
 }
 
-void RoomServer::SendTo(ENetPeer* peer, const RoomWire::Message& message, bool reliable) {
-    const auto bytes = RoomWire::Encode(message);
+void RoomServer::DropSilent() {
+    const enet_uint32 now = enet_time_get();
+    std::vector<RoomHall::PeerId> silent;
+    for (auto& [id, c] : connections) {
+        // ENet marks a peer's acknowledgements; our own mark covers its packets and its connect.
+        const enet_uint32 acked = c.peer->lastReceiveTime;  // 0 until the first acknowledgement
+        const enet_uint32 heard = acked != 0 && ENET_TIME_LESS(c.heard, acked) ? acked : c.heard;
+        if (ENET_TIME_DIFFERENCE(now, heard) > options.peerTimeoutMs) silent.push_back(id);
+    }
+    for (RoomHall::PeerId id : silent) {
+        Connection& c = connections.at(id);
+        if (!c.closing) {
+            metrics.CountDrop(RoomWire::CloseCode::None);
+            spdlog::info("rooms: client {} was silent for {} ms", id, options.peerTimeoutMs);
+            LeaveHall(c);
+        }
+        c.peer->data = nullptr;
+        enet_peer_disconnect_now(c.peer, static_cast<enet_uint32>(RoomWire::CloseCode::None));
+        connections.erase(id);
+    }
+}
+
+void RoomServer::Drop(Connection& c, RoomWire::CloseCode cause, int32_t code, const std::string& why) {
+    if (c.closing) return;
+    c.closing = true;
+    metrics.CountDrop(cause);
+    spdlog::info("rooms: dropped client {}: {}", c.id, why);
+    SendTo(c.peer, RoomWire::Refused{code, why.substr(0, RoomWire::maxTextBytes)}, true);
+    // After the reason has gone out; ENet gives up at the peer timeout if it is never taken.
+    enet_peer_disconnect_later(c.peer, static_cast<enet_uint32>(cause));
+    LeaveHall(c);
+}
+
+void RoomServer::LeaveHall(Connection& c) {
+    if (!c.playerId.empty()) {
+        auto s = sessions.find(c.playerId);
+        if (s != sessions.end() && s->second == c.id) sessions.erase(s);
+    }
+    if (hall.HasPeer(c.id)) Send(hall.RemovePeer(c.id), nullptr);
+}
+
+void RoomServer::Send(const RoomHall::Out& out, Connection* cause) {
+    bool failed = false;
+    for (const auto& o : out) {
+        auto it = connections.find(o.peer);
+        if (it == connections.end() || it->second.closing) continue;
+        if (!SendTo(it->second.peer, o.message, o.reliable)) failed = true;
+    }
+    if (failed && cause) Drop(*cause, RoomWire::CloseCode::ReplyFailed, failedReply, "the room service could not answer that message");
+}
+
+bool RoomServer::SendTo(ENetPeer* peer, const RoomWire::Message& message, bool reliable) {
+    std::vector<uint8_t> bytes;
+    try {
+        bytes = RoomWire::Encode(message);
+    } catch (const ProtocolError& e) {
+        spdlog::error("rooms: an answer of kind {} could not be built: {}", message.index(), e.what());
+        return false;
+    }
     ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
-    if (packet && enet_peer_send(peer, reliable ? kReliableChannel : kStateChannel, packet) != 0)
+    if (!packet) return false;
+    if (enet_peer_send(peer, reliable ? kReliableChannel : kStateChannel, packet) != 0) {
         enet_packet_destroy(packet);
+        return true;  // the peer is going; not the message's fault
+    }
+    metrics.relayed.fetch_add(1, std::memory_order_relaxed);
+    return true;
 }
 
 }  // namespace bs

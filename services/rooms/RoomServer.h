@@ -1,38 +1,56 @@
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <cstdint>
-#include <map>
+#include <deque>
+#include <memory>
 #include <string>
 #include <thread>
+#include <unordered_map>
 
 #include "services/common/Clock.h"
 #include "services/rooms/RoomHall.h"
+#include "services/rooms/RoomMetrics.h"
 
 typedef struct _ENetHost ENetHost;
 typedef struct _ENetPeer ENetPeer;
 
 namespace bs {
 
+class EnetLibrary;
+
 // The room service on UDP (ENet): peers connect, sign in with a Hello carrying the backend's
 // realtime token (checked against the shared secret, this service's application id and the
-// player id it names), then play in the RoomHall's rooms. Channel 0 carries everything
-// reliably and in order; channel 1 the state stream, unreliable and sequenced. A packet that
-// does not decode, a first message that is not a Hello, or no Hello in time drops the peer; the
-// server goes on. One thread runs the host; RoomHall is touched only there.
+// player id it names; the nickname is the token's display name), then play in the RoomHall's
+// rooms. Channel 0 carries everything reliably and in order; channel 1 the state stream,
+// unreliable and sequenced.
+//
+// Nothing a client sends can stop the server: a packet that does not read, a first message
+// that is not a Hello, no Hello in time, more messages a second than allowed, or a message the
+// server cannot answer drops that client (told why with a Refused, then disconnected with a
+// RoomWire::CloseCode); a player who signs in again replaces the older connection. One thread
+// runs the host; RoomHall is touched only there.
 class RoomServer {
 public:
     struct Options {
         std::string host = "127.0.0.1";
         int port = 0;  // 0: a free port
-        size_t maxPeers = 4095;  // ENet's most
+        size_t maxClients = 4095;  // ENet's most
         std::string gameVersion = "1";
         std::string applicationId;
         std::string secret;
-        double helloSeconds = 10;  // a connection must sign in within this
-        Clock clock = SystemNowMs;
+        double signInSeconds = 10;       // a connection must sign in within this
+        uint32_t peerTimeoutMs = 5000;   // a client silent this long is dropped
+        uint32_t maxMessagesPerSecond = 60;
+        size_t maxObjectsPerClient = 16;
+        Clock clock = SystemNowMs;  // the tokens' times
     };
     static constexpr int32_t refusedToken = 401;
     static constexpr int32_t refusedVersion = 426;
+    static constexpr int32_t refusedRate = 429;
+    static constexpr int32_t refusedPacket = 400;
+    static constexpr int32_t replaced = 409;
+    static constexpr int32_t failedReply = 500;
 
     explicit RoomServer(Options options);
     ~RoomServer();
@@ -41,33 +59,60 @@ public:
 
     // Binds and starts the host's thread; throws std::runtime_error naming the address.
     void Start();
+    // Tells every client the service is stopping, then ends the host's thread.
     void Stop();
     int Port() const { return port; }
     std::string Address() const;  // "udp://host:port"
 
+    const RoomMetrics& Metrics() const { return metrics; }
+    // The host's thread is turning (it turns at least every 10 ms).
+    bool Healthy() const;
+
 private:
+    using Steady = std::chrono::steady_clock;
+    struct Connection {
+        RoomHall::PeerId id = 0;
+        ENetPeer* peer = nullptr;
+        bool signedIn = false;
+        bool closing = false;  // dropped: told why, its packets are ignored until it is gone
+        std::string playerId;
+        double tokens = 0;  // the message allowance, refilled at maxMessagesPerSecond
+        Steady::time_point refilled;
+        uint32_t heard = 0;  // ENet time of its last packet or its connect
+    };
+
     void Run();
-    void Receive(ENetPeer* peer, const uint8_t* data, size_t size);
-    void Drop(ENetPeer* peer, const char* why);
-    void Gone(ENetPeer* peer);
-    void Send(const RoomHall::Out& out);
-    void SendTo(ENetPeer* peer, const RoomWire::Message& message, bool reliable);
+    void Connected(ENetPeer* peer);
+    void Received(ENetPeer* peer, const uint8_t* data, size_t size);
+    void Handle(Connection& c, const uint8_t* data, size_t size);
+    void SignIn(Connection& c, const RoomWire::Hello& hello);
+    void Disconnected(ENetPeer* peer, uint32_t data);
+    void ExpireSignIns(Steady::time_point now);
+    void DropSilent();  // past the peer timeout, closing ones included
+    bool TakeAllowance(Connection& c, Steady::time_point now);
+    void Drop(Connection& c, RoomWire::CloseCode cause, int32_t code, const std::string& why);
+    void LeaveHall(Connection& c);
+    // Sends what the hall answered; a message that cannot be built drops `cause` (when given).
+    void Send(const RoomHall::Out& out, Connection* cause);
+    bool SendTo(ENetPeer* peer, const RoomWire::Message& message, bool reliable);
+    Connection* Find(ENetPeer* peer);
 
     Options options;
     int port = 0;
+    std::unique_ptr<EnetLibrary> library;
     ENetHost* host = nullptr;
     std::thread thread;
     std::atomic<bool> stopping{false};
+    std::atomic<bool> running{false};
+    RoomMetrics metrics;
 
     // Host thread only.
-    struct Connection {
-        RoomHall::PeerId id = 0;
-        bool signedIn = false;
-        int64_t helloDeadlineMs = 0;
-    };
     RoomHall hall;
-    std::map<ENetPeer*, Connection> connections;
-    std::map<RoomHall::PeerId, ENetPeer*> byId;
+    std::unordered_map<RoomHall::PeerId, Connection> connections;
+    std::unordered_map<std::string, RoomHall::PeerId> sessions;  // player id -> its one connection
+    // Sign-in deadlines in arrival order (all last the same), so the due ones are at the front.
+    std::deque<std::pair<Steady::time_point, RoomHall::PeerId>> signInDeadlines;
+    Steady::time_point nextSilenceCheck;
     RoomHall::PeerId nextId = 1;
 };
 

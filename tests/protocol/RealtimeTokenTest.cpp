@@ -63,3 +63,26 @@ TEST(RealtimeToken, VerifiedClaimsAreTheIssuedOnes) {
     EXPECT_EQ(RealtimeToken::Verify(forged.substr(0, forged.rfind('.')) + sig, secret, "rooms", "PLAYER2", 1001),
               RealtimeToken::Check::BadSignature);
 }
+
+TEST(RealtimeToken, TheDisplayNameIsSignedWithTheRestAndOldTokensStillRead) {
+    auto claims = Claims();
+    claims.name = "Mira ✦";
+    const auto token = RealtimeToken::Issue(claims, secret);
+    RealtimeToken::Claims out;
+    ASSERT_EQ(RealtimeToken::Verify(token, secret, "rooms", "PLAYER1", 1001, &out), RealtimeToken::Check::Valid);
+    EXPECT_EQ(out.name, "Mira ✦");
+    // Another name under the same signature is a forgery.
+    auto renamed = claims;
+    renamed.name = "Admin";
+    const auto other = RealtimeToken::Issue(renamed, "guessed-secret-xxxxxxx");
+    EXPECT_EQ(RealtimeToken::Verify(other.substr(0, other.rfind('.')) + token.substr(token.rfind('.')), secret, "rooms",
+                                    "PLAYER1", 1001),
+              RealtimeToken::Check::BadSignature);
+    // Issued before tokens carried the name (same claims, same secret): valid, with no name.
+    const std::string old =
+        "bsrt1.eyJhcHAiOiJyb29tcyIsImV4cCI6MTEyMCwiaWF0IjoxMDAwLCJub25jZSI6ImFiMTIiLCJwaWQiOiJQTEFZRVIxIn0."
+        "In2DbCjmpUNBxjdYeYzP5Gw6tY_1qZd8Xydh1dCYhhs";
+    ASSERT_EQ(RealtimeToken::Verify(old, secret, "rooms", "PLAYER1", 1001, &out), RealtimeToken::Check::Valid);
+    EXPECT_EQ(out.name, "");
+    EXPECT_EQ(out.nonce, "ab12");
+}

@@ -8,6 +8,7 @@
 
 #include "protocol/ProtocolError.h"
 #include "protocol/RoomWire.h"
+#include "support/RoomPackets.h"
 
 using namespace bs;
 using W = RoomWire;
@@ -123,8 +124,23 @@ TEST(RoomWire, NothingThatCouldNotBeReadIsSent) {
     many.args.assign(W::maxArgs + 1, int32_t{1});
     EXPECT_THROW(W::Encode(many), ProtocolError);
     EXPECT_THROW(W::Encode(W::Instantiate{1, "x", {INFINITY, 0, 0}, {0, 0, 0}, 0}), ProtocolError);
+    EXPECT_THROW(W::Encode(W::PlayerEntered{{2, std::string(W::maxNickNameBytes + 1, 'n'), false}}), ProtocolError);
     // The largest message within the limits still fits one packet.
     W::Rpc largest{1, 1, std::string(W::maxTextBytes, 'm'), W::Target::All, {}};
     largest.args.assign(W::maxArgs, std::string(W::maxTextBytes / 2, 'a'));
     EXPECT_EQ(W::Decode(W::Encode(largest)), W::Message(largest));
+}
+
+TEST(RoomWire, AClientsMessageLeavesRoomForTheServersRelay) {
+    using bs::test::RpcOfEncodedSize;
+    const W::Rpc largest = RpcOfEncodedSize(W::maxClientPacketBytes);
+    ASSERT_EQ(W::Encode(largest).size(), W::maxClientPacketBytes);
+    EXPECT_EQ(W::Decode(W::Encode(largest)), W::Message(largest));
+    // Relayed with its sender in front, the largest call still fits a packet.
+    EXPECT_EQ(W::Encode(W::RpcCall{2, largest}).size(), W::maxPacketBytes);
+    // One byte more is for no client to send nor for the server to read, in every client kind.
+    EXPECT_THROW(W::Encode(RpcOfEncodedSize(W::maxClientPacketBytes + 1)), ProtocolError);
+    const std::string tooLong = "the message is longer than " + std::to_string(W::maxClientPacketBytes) + " bytes";
+    EXPECT_EQ(ErrorOf(bs::test::StretchedCall(largest, 1)), tooLong);
+    EXPECT_EQ(ErrorOf(bs::test::StretchedCall(largest, W::relayEnvelopeBytes)), tooLong);
 }

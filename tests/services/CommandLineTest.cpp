@@ -53,13 +53,14 @@ TEST(CommandLine, AllServesBothAndAdminCommandsWorkOnItsStore) {
     ASSERT_EQ(list.size(), 3u) << codes;
 
     {
-        ServerProcess server({"all", "--dev", "--backend-port", "0", "--social-dev-port", "0", "--data-dir",
-                              dir.path.string(), "--log-level", "warn"});
+        ServerProcess server({"all", "--dev", "--backend-port", "0", "--social-dev-port", "0", "--rooms-port", "0",
+                              "--rooms-http-port", "0", "--data-dir", dir.path.string(), "--log-level", "warn"});
         std::string line = server.ReadListeningLine();
         std::string backend = ServerProcess::Address(line, "backend");
         std::string social = ServerProcess::Address(line, "social");
         ASSERT_FALSE(backend.empty()) << line;
         ASSERT_FALSE(social.empty()) << line;
+        EXPECT_EQ(ServerProcess::Address(line, "rooms").rfind("udp://127.0.0.1:", 0), 0u) << line;
         Api api(backend);
         auto login = api.Post("/v1/login/custom", {{"customId", "admin-test-install-1"}, {"createAccount", true}});
         auto redeem = api.Post("/v1/coupons/redeem", {{"couponCode", list[1]}, {"catalogVersion", "ver0"}},

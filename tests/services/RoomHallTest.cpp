@@ -193,3 +193,37 @@ TEST_F(Rooms, LeavingAnswersTheLeaverAndTheLastOneOutClosesTheRoom) {
 
 }  // namespace
 }  // namespace bs::test
+
+namespace bs::test {
+namespace {
+
+TEST(RoomHallLimits, APlayerHoldsAtMostItsShareOfObjects) {
+    RoomHall hall(RoomHall::Limits{3});
+    hall.AddPeer(1, "player1");
+    hall.AddPeer(2, "player2");
+    hall.Handle(1, W::CreateRoom{2, true, true});
+    hall.Handle(2, W::JoinRandom{});
+    auto instantiate = [&](RoomHall::PeerId p, uint32_t id) {
+        return hall.Handle(p, W::Instantiate{id, std::string(W::maxTextBytes, 'x'), {0, 0, 0}, {0, 0, 0}, 0});
+    };
+    for (uint32_t id = 1; id <= 3; ++id) {
+        const auto out = instantiate(1, id);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0].peer, 2u);  // relayed
+    }
+    const auto refused = instantiate(1, 4);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].peer, 1u);
+    ASSERT_TRUE(std::holds_alternative<W::Refused>(refused[0].message));
+    EXPECT_EQ(std::get<W::Refused>(refused[0].message).code, RoomHall::tooManyObjects);
+    // The refused one is not there: a call to it is refused too.
+    EXPECT_TRUE(std::holds_alternative<W::Refused>(hall.Handle(2, W::Rpc{1, 4, "X", W::Target::All, {}}).at(0).message));
+    // The share is each player's own, and it is given back when its objects go with it.
+    EXPECT_EQ(instantiate(2, 1).at(0).peer, 1u);
+    hall.Handle(1, W::Leave{});
+    hall.Handle(1, W::JoinRandom{});
+    for (uint32_t id = 1; id <= 3; ++id) EXPECT_EQ(instantiate(1, id).at(0).peer, 2u) << id;
+}
+
+}  // namespace
+}  // namespace bs::test

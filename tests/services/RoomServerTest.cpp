@@ -1,133 +1,69 @@
 #include <gtest/gtest.h>
 
-#include <enet/enet.h>
-
 #include <chrono>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "protocol/RealtimeToken.h"
-#include "protocol/RoomWire.h"
+#include <spdlog/spdlog.h>
+
+#include "RoomTestClient.h"
+#include "protocol/ProtocolError.h"
 #include "services/rooms/RoomServer.h"
+#include "support/RoomPackets.h"
+#include "support/UdpFaultProxy.h"
 
 namespace bs::test {
 namespace {
 
 using W = RoomWire;
-constexpr const char* kSecret = "rooms-test-secret-0123456789abcdef";
-constexpr const char* kApp = "beatstage-rooms";
-
-int64_t NowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-std::string Token(const std::string& player, const char* secret = kSecret, int64_t lifetime = 120) {
-    RealtimeToken::Claims c;
-    c.playerId = player;
-    c.applicationId = kApp;
-    c.issuedAt = NowMs() / 1000;
-    c.expiresAt = c.issuedAt + lifetime;
-    c.nonce = "n";
-    return RealtimeToken::Issue(c, secret);
-}
-
-// A bare ENet client speaking the room packets, as the game's client will.
-class Client {
-public:
-    explicit Client(int port) {
-        host = enet_host_create(nullptr, 1, 2, 0, 0);
-        ENetAddress a{};
-        enet_address_set_host_ip(&a, "127.0.0.1");
-        a.port = static_cast<enet_uint16>(port);
-        peer = enet_host_connect(host, &a, 2, 0);
-        connected = Pump([&] { return connected; });
-    }
-    ~Client() {
-        if (peer && connected) enet_peer_disconnect_now(peer, 0);
-        enet_host_destroy(host);
-    }
-    void SendRaw(const std::vector<uint8_t>& bytes, bool reliable = true) {
-        ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
-        enet_peer_send(peer, reliable ? 0 : 1, p);
-        enet_host_flush(host);
-    }
-    void Send(const W::Message& m, bool reliable = true) { SendRaw(W::Encode(m), reliable); }
-    // The next message, waiting up to a few seconds of wall-clock time; nullopt when none came.
-    std::optional<W::Message> Next() {
-        Pump([&] { return !inbox.empty() || !connected; });
-        if (inbox.empty()) return std::nullopt;
-        W::Message m = std::move(inbox.front());
-        inbox.pop_front();
-        return m;
-    }
-    template <class M>
-    M Expect() {
-        auto m = Next();
-        EXPECT_TRUE(m && std::holds_alternative<M>(*m)) << (m ? "got kind " + std::to_string(m->index()) : "got nothing");
-        return m && std::holds_alternative<M>(*m) ? std::get<M>(*m) : M{};
-    }
-    bool Disconnected() {
-        Pump([&] { return !connected; });
-        return !connected;
-    }
-    bool SignIn(const std::string& player, const std::string& token) {
-        Send(W::Hello{"1", player, token});
-        auto m = Next();
-        return m && std::holds_alternative<W::Welcome>(*m);
-    }
-    bool connected = false;
-
-private:
-    template <class F>
-    bool Pump(F done) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!done() && std::chrono::steady_clock::now() < until) {
-            ENetEvent e;
-            if (enet_host_service(host, &e, 5) <= 0) continue;
-            if (e.type == ENET_EVENT_TYPE_CONNECT) connected = true;
-            if (e.type == ENET_EVENT_TYPE_DISCONNECT) connected = false;
-            if (e.type == ENET_EVENT_TYPE_RECEIVE) {
-                inbox.push_back(W::Decode({e.packet->data, e.packet->dataLength}));
-                enet_packet_destroy(e.packet);
-            }
-        }
-        return done();
-    }
-    ENetHost* host = nullptr;
-    ENetPeer* peer = nullptr;
-    std::deque<W::Message> inbox;
-};
+using Cause = RoomLink::Disconnection::Cause;
+using namespace std::chrono_literals;
 
 class RoomService : public ::testing::Test {
 protected:
-    void SetUp() override {
-        RoomServer::Options o;
-        o.applicationId = kApp;
-        o.secret = kSecret;
-        o.helloSeconds = 1;
+    void SetUp() override { spdlog::set_level(spdlog::level::warn); }
+    void Start(RoomServer::Options o = {}) {
+        o.applicationId = kRoomApp;
+        o.secret = kRoomSecret;
         server = std::make_unique<RoomServer>(o);
         server->Start();
         ASSERT_GT(server->Port(), 0);
-        ASSERT_EQ(enet_initialize(), 0);  // the clients' share; counted by ENet itself
     }
-    void TearDown() override {
-        server.reset();
-        enet_deinitialize();
+    RoomServer::Options Quick() {
+        RoomServer::Options o;
+        o.signInSeconds = 1;
+        return o;
     }
+    std::unique_ptr<RoomClient> SignedIn(const std::string& player, const std::string& address = "",
+                                         RoomLink::Options link = {}) {
+        auto c = std::make_unique<RoomClient>(address.empty() ? server->Address() : address, link);
+        EXPECT_TRUE(c->SignIn(player, RoomToken(player))) << player;
+        return c;
+    }
+    // a creates a room for two, b joins it.
+    void Meet(RoomClient& a, RoomClient& b) {
+        a.Send(W::CreateRoom{2, true, true});
+        EXPECT_EQ(a.Expect<W::Joined>().localActor, 1);
+        b.Send(W::JoinRandom{});
+        EXPECT_EQ(b.Expect<W::Joined>().localActor, 2);
+        EXPECT_EQ(a.Expect<W::PlayerEntered>().player.actorNumber, 2);
+    }
+    uint64_t Drops(W::CloseCode cause) const { return server->Metrics().Drops(cause); }
+
     std::unique_ptr<RoomServer> server;
 };
 
 TEST_F(RoomService, TwoPlayersMeetInARoomAndTheirCallsAndStateGoAcross) {
-    auto owner = std::make_unique<Client>(server->Port());
-    Client& a = *owner;
-    Client b(server->Port());
-    ASSERT_TRUE(a.connected && b.connected);
-    ASSERT_TRUE(a.SignIn("PLAYER-A", Token("PLAYER-A")));
-    ASSERT_TRUE(b.SignIn("PLAYER-B", Token("PLAYER-B")));
+    Start(Quick());
+    auto owner = std::make_unique<RoomClient>(server->Address());
+    RoomClient& a = *owner;
+    RoomClient b(server->Address());
+    ASSERT_TRUE(a.Connected() && b.Connected());
+    ASSERT_TRUE(a.SignIn("PLAYER-A", RoomToken("PLAYER-A", "Mira")));
+    ASSERT_TRUE(b.SignIn("PLAYER-B", RoomToken("PLAYER-B", "Rin")));
 
     a.Send(W::JoinRandom{});
     EXPECT_EQ(a.Expect<W::JoinRandomFailed>().code, RoomHall::noMatchFound);
@@ -136,8 +72,9 @@ TEST_F(RoomService, TwoPlayersMeetInARoomAndTheirCallsAndStateGoAcross) {
     b.Send(W::JoinRandom{});
     const W::Joined joined = b.Expect<W::Joined>();
     EXPECT_EQ(joined.localActor, 2);
-    EXPECT_EQ(joined.players.size(), 2u);
-    EXPECT_EQ(a.Expect<W::PlayerEntered>().player.nickName, "PLAYER-B");
+    // Players go by the display name their token carries, not their backend id.
+    EXPECT_EQ(joined.players, (std::vector<W::Player>{{1, "Mira", true}, {2, "Rin", false}}));
+    EXPECT_EQ(a.Expect<W::PlayerEntered>().player.nickName, "Rin");
 
     // The match controller's song confirmation: every client, the caller too, from the server.
     const W::Rpc confirm{0, 1, "ConfimSong", W::Target::AllViaServer, {int32_t{4}}};
@@ -145,10 +82,10 @@ TEST_F(RoomService, TwoPlayersMeetInARoomAndTheirCallsAndStateGoAcross) {
     EXPECT_EQ(a.Expect<W::RpcCall>().call, confirm);
     EXPECT_EQ(b.Expect<W::RpcCall>().senderActor, 1);
 
-    // A dancer and its score, the score on the unreliable channel.
+    // A dancer and its score, the score on the state channel.
     b.Send(W::Instantiate{3, "Chara/kiko", {0.6f, 0, 0}, {0, 0, 0}, 0});
     EXPECT_EQ(a.Expect<W::ObjectCreated>().ownerActor, 2);
-    b.Send(W::State{3, 420}, false);
+    b.SendState(W::State{3, 420});
     EXPECT_EQ(a.Expect<W::StateUpdate>(), (W::StateUpdate{2, {3, 420}}));
 
     // The master's connection goes: the other player is told and becomes master.
@@ -157,43 +94,203 @@ TEST_F(RoomService, TwoPlayersMeetInARoomAndTheirCallsAndStateGoAcross) {
     EXPECT_EQ(b.Expect<W::MasterSwitched>().newMaster, 2);
 }
 
-TEST_F(RoomService, BadSignInsAndMalformedPacketsDropTheSenderNotTheServer) {
+TEST_F(RoomService, RefusedSignInsAndMalformedPacketsDropTheSenderNotTheServer) {
+    Start(Quick());
     struct Case {
         const char* what;
         W::Hello hello;
         int32_t code;
     };
     const std::vector<Case> refused{
-        {"a forged token", {"1", "PLAYER-A", Token("PLAYER-A", "another-secret-0123456789abcdef")}, RoomServer::refusedToken},
-        {"another player's token", {"1", "PLAYER-A", Token("PLAYER-B")}, RoomServer::refusedToken},
-        {"an expired token", {"1", "PLAYER-A", Token("PLAYER-A", kSecret, -200)}, RoomServer::refusedToken},
-        {"another game version", {"2", "PLAYER-A", Token("PLAYER-A")}, RoomServer::refusedVersion},
+        {"a forged token", {"1", "PLAYER-A", RoomToken("PLAYER-A", "", "another-secret-0123456789abcdef")},
+         RoomServer::refusedToken},
+        {"another player's token", {"1", "PLAYER-A", RoomToken("PLAYER-B")}, RoomServer::refusedToken},
+        {"an expired token", {"1", "PLAYER-A", RoomToken("PLAYER-A", "", kRoomSecret, -200)}, RoomServer::refusedToken},
+        {"another service's token", {"1", "PLAYER-A", RoomToken("PLAYER-A", "", kRoomSecret, 120, "lobby")},
+         RoomServer::refusedToken},
+        {"another game version", {"2", "PLAYER-A", RoomToken("PLAYER-A")}, RoomServer::refusedVersion},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.what);
-        Client x(server->Port());
-        ASSERT_TRUE(x.connected);
-        x.Send(c.hello);
+        RoomClient x(server->Address());
+        ASSERT_TRUE(x.Connected());
+        x.link.SignIn(c.hello);
         EXPECT_EQ(x.Expect<W::Refused>().code, c.code);
-        EXPECT_TRUE(x.Disconnected());
+        const auto gone = x.Gone();
+        ASSERT_TRUE(gone);
+        EXPECT_EQ(gone->cause, Cause::ClosedByServer);
+        EXPECT_EQ(gone->code, W::CloseCode::SignInRefused);
     }
     {
-        Client garbage(server->Port());
+        RawRoomClient garbage(server->Port());
         garbage.SendRaw({1, 250, 7, 7});  // an unknown kind
         EXPECT_TRUE(garbage.Disconnected());
     }
     {
-        Client early(server->Port());
+        RoomClient early(server->Address());
         early.Send(W::JoinRandom{});  // before signing in
-        EXPECT_TRUE(early.Disconnected());
+        EXPECT_EQ(early.Gone()->code, W::CloseCode::BadPacket);
     }
     {
-        Client silent(server->Port());  // never signs in: gone after the sign-in time
-        EXPECT_TRUE(silent.Disconnected());
+        RoomClient silent(server->Address());  // never signs in: gone after the sign-in time
+        const auto gone = silent.Gone();
+        ASSERT_TRUE(gone);
+        EXPECT_EQ(gone->code, W::CloseCode::NoSignIn);
     }
+    EXPECT_EQ(Drops(W::CloseCode::SignInRefused), refused.size());
+    EXPECT_EQ(Drops(W::CloseCode::BadPacket), 2u);
+    EXPECT_EQ(Drops(W::CloseCode::NoSignIn), 1u);
     // Still serving.
-    Client fine(server->Port());
-    EXPECT_TRUE(fine.SignIn("PLAYER-C", Token("PLAYER-C")));
+    EXPECT_TRUE(SignedIn("PLAYER-C")->link.IsSignedIn());
+}
+
+TEST_F(RoomService, AnOversizedCallDropsOnlyItsSenderAndTheServerServesOn) {
+    Start(Quick());
+    // The largest call a client may send goes round, relayed with its sender, to the caller too.
+    auto a = SignedIn("PLAYER-A");
+    a->Send(W::CreateRoom{2, true, true});
+    a->Expect<W::Joined>();
+    const W::Rpc largest = RpcOfEncodedSize(W::maxClientPacketBytes);
+    ASSERT_TRUE(a->Send(largest));
+    EXPECT_EQ(a->Expect<W::RpcCall>().call, largest);
+    // One that long plus the relay's envelope is the client's own to refuse...
+    EXPECT_THROW(a->Send(RpcOfEncodedSize(W::maxClientPacketBytes + W::relayEnvelopeBytes)), ProtocolError);
+
+    // ...and a client of its own making that sends it anyway, alone in its room, is dropped.
+    RawRoomClient raw(server->Port());
+    raw.SendRaw(W::Encode(W::Hello{"1", "PLAYER-B", RoomToken("PLAYER-B")}));
+    raw.SendRaw(W::Encode(W::CreateRoom{2, true, true}));
+    raw.SendRaw(StretchedCall(RpcOfEncodedSize(W::maxClientPacketBytes), W::relayEnvelopeBytes));
+    EXPECT_TRUE(raw.Disconnected());
+    EXPECT_EQ(Drops(W::CloseCode::BadPacket), 1u);
+    // Only it: the first player still plays, and another one still signs in.
+    a->Send(W::Rpc{0, 1, "SendSong", W::Target::AllViaServer, {int32_t{2}}});
+    EXPECT_EQ(a->Expect<W::RpcCall>().call.method, "SendSong");
+    EXPECT_TRUE(SignedIn("PLAYER-C")->link.IsSignedIn());
+}
+
+TEST_F(RoomService, APacketPastTheWireLimitIsNotReassembled) {
+    Start(Quick());
+    RawRoomClient raw(server->Port());
+    raw.SendRaw(W::Encode(W::Hello{"1", "PLAYER-A", RoomToken("PLAYER-A")}));
+    // Four times the limit, in fragments: ENet drops them before building the packet, so the
+    // server never holds it and never gets to read it (it would drop it as a bad packet).
+    raw.SendRaw(std::vector<uint8_t>(4 * W::maxPacketBytes, 1));
+    const auto got = raw.Drain(1500ms);
+    ASSERT_FALSE(got.empty());
+    EXPECT_TRUE(std::holds_alternative<W::Welcome>(got.front()));
+    for (const auto& m : got) EXPECT_FALSE(std::holds_alternative<W::Refused>(m)) << "the packet was read";
+    EXPECT_EQ(Drops(W::CloseCode::BadPacket), 0u);
+    EXPECT_TRUE(SignedIn("PLAYER-B")->link.IsSignedIn());
+}
+
+TEST_F(RoomService, AClientPastTheMessageRateIsDropped) {
+    auto o = Quick();
+    o.maxMessagesPerSecond = 20;
+    Start(o);
+    auto a = SignedIn("PLAYER-A");
+    auto b = SignedIn("PLAYER-B");
+    Meet(*a, *b);
+    // Within the rate, in bursts a second apart: served (the master re-closing its room is
+    // answered with nothing, so only a drop would show).
+    for (int burst = 0; burst < 2; ++burst) {
+        for (int i = 0; i < 15; ++i) ASSERT_TRUE(a->Send(W::SetRoomOpen{false}));
+        a->Idle(1000ms);
+    }
+    EXPECT_FALSE(a->Gone(1ms));
+    EXPECT_EQ(Drops(W::CloseCode::RateLimit), 0u);
+    // Past it: dropped, told why; the other player sees it leave.
+    for (int i = 0; i < 40; ++i) a->Send(W::SetRoomOpen{false});
+    EXPECT_EQ(a->WaitFor<W::Refused>()->code, RoomServer::refusedRate);
+    const auto gone = a->Gone();
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(gone->code, W::CloseCode::RateLimit);
+    EXPECT_EQ(b->Expect<W::PlayerLeft>().player.actorNumber, 1);
+    EXPECT_EQ(Drops(W::CloseCode::RateLimit), 1u);
+}
+
+TEST_F(RoomService, ASecondSignInOfAPlayerReplacesTheFirst) {
+    Start(Quick());
+    auto ghost = SignedIn("PLAYER-A");
+    ghost->Send(W::CreateRoom{2, true, true});
+    ghost->Expect<W::Joined>();
+    // The same player again (a restarted game): the old connection goes, and with it its room,
+    // so the player can never be matched with its own ghost.
+    auto again = SignedIn("PLAYER-A");
+    EXPECT_EQ(ghost->WaitFor<W::Refused>()->code, RoomServer::replaced);
+    EXPECT_EQ(ghost->Gone()->code, W::CloseCode::Replaced);
+    again->Send(W::JoinRandom{});
+    EXPECT_EQ(again->Expect<W::JoinRandomFailed>().code, RoomHall::noMatchFound);
+    EXPECT_EQ(Drops(W::CloseCode::Replaced), 1u);
+}
+
+// A server and a player through a fault proxy, both sides with a peer timeout of 2 s.
+class RoomServiceBehindAProxy : public RoomService {
+protected:
+    void SetUp() override {
+        RoomService::SetUp();
+        auto o = Quick();
+        o.peerTimeoutMs = 2000;
+        Start(o);
+        proxy = std::make_unique<UdpFaultProxy>("127.0.0.1", server->Port());
+        RoomLink::Options link;
+        link.peerTimeoutMs = 2000;
+        a = SignedIn("PLAYER-A", proxy->Address(), link);
+    }
+    std::unique_ptr<UdpFaultProxy> proxy;
+    std::unique_ptr<RoomClient> a;
+};
+
+TEST_F(RoomServiceBehindAProxy, ASilentPlayerLeavesTheRoomAtThePeerTimeout) {
+    auto b = SignedIn("PLAYER-B");
+    Meet(*a, *b);
+    proxy->Cut();
+    // The other player is told within the timeout and a little; ENet alone takes up to 30 s.
+    const auto left = b->WaitFor<W::PlayerLeft>(3000ms);
+    ASSERT_TRUE(left) << "no \"player left\" within 3 s";
+    EXPECT_EQ(left->player.actorNumber, 1);
+    // The silent side finds out too, by its own timeout.
+    const auto gone = a->Gone(3000ms);
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(gone->cause, Cause::TimedOut);
+    EXPECT_EQ(Drops(W::CloseCode::None), 1u);
+}
+
+TEST_F(RoomServiceBehindAProxy, ACutWhileWaitingForAnOpponentTakesTheRoomAway) {
+    a->Send(W::CreateRoom{2, true, true});
+    a->Expect<W::Joined>();
+    proxy->Cut();
+    const auto gone = a->Gone(3000ms);
+    ASSERT_TRUE(gone) << "the cut was not noticed within the timeout";
+    EXPECT_EQ(gone->cause, Cause::TimedOut);
+    // The server has let the room go with its player: nobody is matched with a player who is gone.
+    auto b = SignedIn("PLAYER-B");
+    b->Idle(1000ms);
+    b->Send(W::JoinRandom{});
+    EXPECT_EQ(b->Expect<W::JoinRandomFailed>().code, RoomHall::noMatchFound);
+}
+
+TEST_F(RoomService, CallsArriveWholeAndInOrderThroughALossyLink) {
+    Start(Quick());
+    UdpFaultProxy proxy("127.0.0.1", server->Port(), 7);
+    auto a = SignedIn("PLAYER-A", proxy.Address());
+    auto b = SignedIn("PLAYER-B");
+    Meet(*a, *b);
+    proxy.SetLoss(0.05, 0.05);
+    for (int32_t i = 0; i < 40; ++i) ASSERT_TRUE(a->Send(W::Rpc{0, 1, "SendUserData", W::Target::All, {i}}));
+    // Both sides keep serving (the sender resends what was lost) until everything is across.
+    std::vector<int32_t> got;
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (got.size() < 40 && std::chrono::steady_clock::now() < until) {
+        a->Idle(2ms);
+        if (auto m = b->Next(2ms); m && std::holds_alternative<W::RpcCall>(*m))
+            got.push_back(std::get<int32_t>(std::get<W::RpcCall>(*m).call.args.at(0)));
+    }
+    std::vector<int32_t> sent(40);
+    for (int32_t i = 0; i < 40; ++i) sent[i] = i;
+    EXPECT_EQ(got, sent);
+    EXPECT_GT(proxy.Dropped(), 0u);
+    EXPECT_FALSE(a->Gone(1ms));
 }
 
 }  // namespace

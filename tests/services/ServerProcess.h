@@ -66,6 +66,7 @@ public:
         pid = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
+    pid_t Pid() const { return pid; }
     std::string RestOfOutput() {
         std::string all;
         char buf[4096];

@@ -17,6 +17,7 @@
 #include "match/PlayerUIS.h"
 #include "match/dancer/DancerMoves.h"
 #include "online/NetworkObject.h"
+#include "online/OfflineRoomService.h"
 #include "online/RoomService.h"
 #include "profile/GlobalVarS.h"
 #include "profile/ListCharacter.h"
@@ -27,9 +28,9 @@ namespace {
 
 // A room service for the cases the offline one cannot show: a live connection, the dancer of
 // the other client. Remote calls are recorded and run on the local copy.
-class FakeRoom : public RoomService {
+class FakeRoom : public OfflineRoomService {
 public:
-    explicit FakeRoom(Engine& e) : engine(e) {}
+    explicit FakeRoom(Engine& e) : OfflineRoomService(e), engine(e) {}
     bool connected = true;
     bool offline = false;
     std::vector<std::string> calls;
@@ -248,6 +249,41 @@ TEST_F(CharaSTest, RemoteCallsGoToEveryClient) {
     // The identity call put the local dancer (actor 1) into member 0; no label over one's own.
     EXPECT_EQ(group->members[0].target, chara->GetTransFollow());
     EXPECT_EQ(chara->pUI, nullptr);
+}
+
+// The copy on the other client shows the owner's moves and reactions: the owner sends them, the
+// copy takes only moves in range and the three reactions it knows.
+TEST_F(CharaSTest, TheOwnersMovesAndReactionsReachTheCopy) {
+    auto* room = engine.AddSystem<FakeRoom>(engine);
+    CharaS* chara = Create();
+    ASSERT_NE(chara, nullptr);
+    room->calls.clear();
+    chara->PlayAnimWin();
+    const std::vector<std::string> sent{"SyncDanceRpc@all", "SyncTriggerRpc@all"};
+    EXPECT_EQ(room->calls, sent);
+
+    Node* other = engine.Instantiate("Chara/nova", {1.2f, 0, 0}, {});
+    ASSERT_NE(other, nullptr);
+    other->Get<NetworkObject>()->isMine = false;
+    auto* copy = other->Get<CharaS>();
+    ASSERT_NE(copy->anim, nullptr);
+    copy->SyncDanceRpc(7);
+    EXPECT_EQ(copy->anim->GetInteger(CharaS::danceParam), 7);
+    copy->SyncDanceRpc(99);
+    EXPECT_EQ(copy->anim->GetInteger(CharaS::danceParam), CharaS::danceMax);
+    copy->SyncTriggerRpc("Teleport");
+    EXPECT_FALSE(copy->anim->IsTriggerSet("Teleport"));
+    copy->SyncTriggerRpc(CharaS::loseTrigger);
+    EXPECT_TRUE(copy->anim->IsTriggerSet(CharaS::loseTrigger));
+    // The owner's own dancer is not moved by what comes back to it.
+    chara->SyncDanceRpc(3);
+    EXPECT_EQ(chara->anim->GetInteger(CharaS::danceParam), 0);
+
+    // Offline nothing is sent.
+    room->offline = true;
+    room->calls.clear();
+    chara->PlayAnimLose();
+    EXPECT_TRUE(room->calls.empty());
 }
 
 TEST_F(CharaSTest, TheOpponentsDancerGetsALabelAndNarrowsTheFraming) {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
@@ -99,3 +103,47 @@ TEST_F(Embedded, AStoreThatCannotBeOpenedIsReportedNotThrown) {
 }
 
 }  // namespace
+
+// A second game started while the first runs uses the first one's services: one store, one room
+// service, so two windows can meet. A file left by services that no longer answer is ignored.
+TEST_F(Embedded, ASecondGameUsesTheRunningGamesServicesAndAStaleFileIsIgnored) {
+    const fs::path runtime = dir / "runtime";
+    fs::create_directories(runtime);
+    const char* before = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = before ? before : "";
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    std::string error;
+    {
+        EmbeddedServices first;
+        ASSERT_TRUE(first.Start(dir, SeedDir(), "beatstage-dev-app", error)) << error;
+        EXPECT_FALSE(first.Shared());
+        EXPECT_EQ(first.RoomsAddress().rfind("udp://127.0.0.1:", 0), 0u) << first.RoomsAddress();
+        const fs::path file = EmbeddedServices::SharedFile();
+        ASSERT_TRUE(fs::exists(file));
+        EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+        EmbeddedServices second;
+        ASSERT_TRUE(second.Start(dir / "other", SeedDir(), "beatstage-dev-app", error)) << error;
+        EXPECT_TRUE(second.Shared());
+        EXPECT_EQ(second.BackendUrl(), first.BackendUrl());
+        EXPECT_EQ(second.RoomsAddress(), first.RoomsAddress());
+        EXPECT_FALSE(fs::exists(dir / "other" / "backend.sqlite"));
+
+        // The file of services that have gone away (the port no longer answers).
+        first.Stop();
+        EXPECT_FALSE(fs::exists(file));
+        std::ofstream(file) << nlohmann::json{{"pid", static_cast<int>(getpid())},
+                                              {"backend", "http://127.0.0.1:1"},
+                                              {"social", "http://127.0.0.1:1"},
+                                              {"rooms", "udp://127.0.0.1:1"}}
+                                   .dump();
+        EmbeddedServices third;
+        ASSERT_TRUE(third.Start(dir, SeedDir(), "beatstage-dev-app", error)) << error;
+        EXPECT_FALSE(third.Shared());
+        EXPECT_NE(third.BackendUrl(), "http://127.0.0.1:1");
+    }
+    if (before)
+        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
+}

@@ -1,0 +1,459 @@
+// Load generator for the room service: `beatstage-server rooms` runs as a process of its own
+// (so its CPU and memory are its own), and R rooms of 2 clients of ours (RoomLink over ENet)
+// play in it: each client streams its dancer's state at 10 Hz and makes one remote call a
+// second to the other player. Prints, per R: delivered messages a second, send-to-receive
+// latency (p50, p99, p99.9), loss, the server's CPU share and memory, and as the noise floor
+// the round trip of a plain UDP echo on loopback measured during the same window and the
+// load client's worst loop gap. It measures and prints; it never fails a build.
+#include <sys/epoll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <atomic>
+#include <barrier>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <queue>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "ServerProcess.h"
+#include "protocol/RealtimeToken.h"
+#include "protocol/RoomLink.h"
+#include "services/common/Crypto.h"
+
+using namespace bs;
+using W = RoomWire;
+using Steady = std::chrono::steady_clock;
+
+namespace {
+
+const Steady::time_point benchStart = Steady::now();
+
+int64_t NowUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(Steady::now() - benchStart).count();
+}
+
+// Send times travel as 32-bit microseconds since the bench started (wraps after 35 minutes).
+int32_t Stamp(int64_t us) { return static_cast<int32_t>(static_cast<uint32_t>(us)); }
+int64_t AgeUs(int32_t stamp, int64_t nowUs) {
+    return static_cast<int64_t>(static_cast<uint32_t>(Stamp(nowUs)) - static_cast<uint32_t>(stamp));
+}
+
+double Quantile(std::vector<int64_t>& v, double q) {
+    if (v.empty()) return 0;
+    const size_t at = std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())));
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(at), v.end());
+    return static_cast<double>(v[at]) / 1000.0;
+}
+
+struct Client {
+    explicit Client(RoomLink::Options o) : link(o) {}
+    RoomLink link;
+    std::string player;
+    W::Hello hello;
+    bool creator = false;  // makes the room; the other joins one
+    bool welcomed = false, joined = false, partnerObject = false, gone = false;
+    int64_t nextStateUs = 0, nextCallUs = 0;
+};
+
+// What one load thread saw in the measured window.
+struct Tally {
+    std::vector<int64_t> latencyUs;
+    uint64_t sent = 0, received = 0, failures = 0;
+    std::map<std::string, int> losses;  // links that ended, by reason
+    int64_t worstGapUs = 0;
+};
+
+enum class Phase { SignIn, Create, Join, Objects, Play, Drain, Done };
+
+// One load thread: its share of the clients, woken by their sockets through epoll.
+class LoadThread {
+public:
+    LoadThread(std::vector<std::unique_ptr<Client>> clients) : clients(std::move(clients)) {
+        epoll = epoll_create1(0);
+    }
+    ~LoadThread() { close(epoll); }
+
+    // The links start from the thread's loop, a few at a time (a real crowd does not arrive in
+    // one instant); each signs in as soon as it is up.
+    void Prepare(const std::string& address, const std::string& secret, const std::string& app) {
+        this->address = address;
+        const int64_t now =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+        for (auto& c : clients) {
+            RealtimeToken::Claims claims{c->player, app, now, now + 600, "bench", "Bench"};
+            c->hello = W::Hello{"1", c->player, RealtimeToken::Issue(claims, secret)};
+        }
+    }
+    size_t Count(bool Client::*flag) const {
+        size_t n = 0;
+        for (const auto& c : clients) n += (*c).*flag ? 1 : 0;
+        return n;
+    }
+    size_t Creators() const {
+        return static_cast<size_t>(std::count_if(clients.begin(), clients.end(), [](const auto& c) { return c->creator; }));
+    }
+
+    // Runs until phase becomes Done; the main thread moves the phase on.
+    void Run(const std::atomic<Phase>& phase, const std::atomic<int64_t>& windowStartUs,
+             const std::atomic<int64_t>& windowEndUs) {
+        std::vector<epoll_event> ready(256);
+        Phase seen = Phase::SignIn;
+        int64_t lastTurnUs = NowUs(), lastConnectUs = 0;
+        while (true) {
+            const Phase now = phase.load();
+            if (now == Phase::Done) break;
+            if (now != seen) Enter(now), seen = now;
+            const int n = epoll_wait(epoll, ready.data(), static_cast<int>(ready.size()), 1);
+            const int64_t t = NowUs();
+            if (t >= windowStartUs && t < windowEndUs) tally.worstGapUs = std::max(tally.worstGapUs, t - lastTurnUs);
+            lastTurnUs = t;
+            for (int i = 0; i < n; ++i) Serve(*clients[ready[i].data.u64], windowStartUs, windowEndUs);
+            // ENet's timers (pings, resends) want a turn now and then even without traffic: a
+            // few links each turn, so no turn stalls on all of them.
+            for (int k = 0; k < 8 && !clients.empty(); ++k) {
+                sweep = (sweep + 1) % clients.size();
+                Serve(*clients[sweep], windowStartUs, windowEndUs);
+            }
+            if (now == Phase::Play) Stream(t, windowStartUs, windowEndUs);
+            if (connected < clients.size() && t - lastConnectUs >= 5'000) {
+                ConnectSome(10);
+                lastConnectUs = t;
+            }
+        }
+    }
+    Tally tally;
+
+private:
+    void ConnectSome(size_t n) {
+        for (; n > 0 && connected < clients.size(); --n, ++connected) {
+            Client& c = *clients[connected];
+            c.link.Connect(address);
+            c.link.SignIn(c.hello);
+            epoll_event e{};
+            e.events = EPOLLIN;
+            e.data.u64 = connected;
+            epoll_ctl(epoll, EPOLL_CTL_ADD, c.link.SocketFd(), &e);
+        }
+    }
+    void Enter(Phase p) {
+        for (auto& c : clients) {
+            if (p == Phase::Create && c->creator) c->link.Send(W::CreateRoom{2, true, true});
+            if (p == Phase::Join && !c->creator) c->link.Send(W::JoinRandom{});
+            if (p == Phase::Objects) c->link.Send(W::Instantiate{1, "Chara/nova", {0, 0, 0}, {0, 0, 0}, 0});
+            if (p == Phase::Play) {
+                // Spread the clients over the period, as real ones would be.
+                const int64_t t = NowUs();
+                c->nextStateUs = t + static_cast<int64_t>(std::hash<std::string>{}(c->player) % 100'000);
+                c->nextCallUs = t + static_cast<int64_t>(std::hash<std::string>{}(c->player + "c") % 1'000'000);
+                queue.push({c->nextStateUs, c.get()});
+            }
+        }
+    }
+    void Stream(int64_t t, int64_t windowStart, int64_t windowEnd) {
+        while (!queue.empty() && queue.top().first <= t) {
+            Client* c = queue.top().second;
+            queue.pop();
+            if (c->gone) continue;
+            const int64_t sendUs = NowUs();
+            const bool counted = sendUs >= windowStart && sendUs < windowEnd;
+            if (c->link.SendState(W::State{1, Stamp(sendUs)})) tally.sent += counted;
+            if (sendUs >= c->nextCallUs) {
+                if (c->link.Send(W::Rpc{0, 1, "SendTargetCam", W::Target::All, {Stamp(sendUs)}})) tally.sent += counted;
+                c->nextCallUs += 1'000'000;
+            }
+            c->nextStateUs += 100'000;
+            queue.push({c->nextStateUs, c});
+        }
+    }
+    void Serve(Client& c, int64_t windowStart, int64_t windowEnd) {
+        auto events = c.link.Service();
+        const int64_t t = NowUs();
+        for (const auto& m : events.messages) {
+            int32_t stamp = 0;
+            bool timed = false;
+            if (std::holds_alternative<W::Welcome>(m)) c.welcomed = true;
+            else if (std::holds_alternative<W::Joined>(m)) c.joined = true;
+            else if (std::holds_alternative<W::ObjectCreated>(m)) c.partnerObject = true;
+            else if (const auto* s = std::get_if<W::StateUpdate>(&m)) stamp = s->state.value, timed = true;
+            else if (const auto* r = std::get_if<W::RpcCall>(&m); r && !r->call.args.empty())
+                stamp = std::get<int32_t>(r->call.args[0]), timed = true;
+            else if (std::holds_alternative<W::Refused>(m) || std::holds_alternative<W::JoinRandomFailed>(m))
+                ++tally.failures;
+            if (!timed) continue;
+            const int64_t age = AgeUs(stamp, t);
+            const int64_t sentAt = t - age;
+            if (sentAt >= windowStart && sentAt < windowEnd) {
+                ++tally.received;
+                tally.latencyUs.push_back(age);
+            }
+        }
+        if (events.disconnection) {
+            c.gone = true;
+            ++tally.failures;
+            ++tally.losses[events.disconnection->reason];
+        }
+    }
+
+    std::vector<std::unique_ptr<Client>> clients;
+    std::string address;
+    size_t connected = 0;
+    size_t sweep = 0;
+    int epoll = -1;
+    using Due = std::pair<int64_t, Client*>;
+    std::priority_queue<Due, std::vector<Due>, std::greater<>> queue;
+};
+
+// A plain UDP echo on loopback and a pinger beside it: the floor under any UDP round trip on
+// this machine while the load runs.
+class UdpEcho {
+public:
+    UdpEcho() {
+        server = Socket();
+        client = Socket();
+        sockaddr_in a{};
+        socklen_t n = sizeof a;
+        getsockname(server, reinterpret_cast<sockaddr*>(&a), &n);
+        target = a;
+        echo = std::thread([this] {
+            uint8_t buf[64];
+            pollfd p{server, POLLIN, 0};
+            while (!stop) {
+                if (poll(&p, 1, 20) <= 0) continue;
+                sockaddr_in from{};
+                socklen_t len = sizeof from;
+                const ssize_t got = recvfrom(server, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
+                if (got > 0) sendto(server, buf, static_cast<size_t>(got), 0, reinterpret_cast<sockaddr*>(&from), len);
+            }
+        });
+    }
+    ~UdpEcho() {
+        stop = true;
+        echo.join();
+        close(server);
+        close(client);
+    }
+    // Round trips, one every millisecond, until the time is over.
+    std::vector<int64_t> Measure(Steady::time_point until) {
+        std::vector<int64_t> rtt;
+        uint8_t buf[64] = {};
+        pollfd p{client, POLLIN, 0};
+        while (Steady::now() < until) {
+            const int64_t t0 = NowUs();
+            sendto(client, buf, 16, 0, reinterpret_cast<sockaddr*>(&target), sizeof target);
+            if (poll(&p, 1, 100) > 0 && recv(client, buf, sizeof buf, 0) > 0) rtt.push_back(NowUs() - t0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return rtt;
+    }
+
+private:
+    static int Socket() {
+        int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        return fd;
+    }
+    int server = -1, client = -1;
+    sockaddr_in target{};
+    std::atomic<bool> stop{false};
+    std::thread echo;
+};
+
+// CPU seconds (user + system) and resident memory of a process, from /proc.
+double CpuSeconds(pid_t pid) {
+    std::ifstream f(fmt::format("/proc/{}/stat", pid));
+    std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream rest(text.substr(close + 2));
+    std::string field;
+    double utime = 0, stime = 0;
+    for (int i = 3; rest >> field; ++i) {
+        if (i == 14) utime = std::stod(field);
+        if (i == 15) {
+            stime = std::stod(field);
+            break;
+        }
+    }
+    return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+std::string Memory(pid_t pid, const char* key) {
+    std::ifstream f(fmt::format("/proc/{}/status", pid));
+    for (std::string line; std::getline(f, line);)
+        if (line.rfind(key, 0) == 0) {
+            std::istringstream in(line.substr(std::string(key).size()));
+            double kb = 0;
+            in >> kb;
+            return fmt::format("{:.1f} MB", kb / 1024);
+        }
+    return "?";
+}
+
+struct Options {
+    std::vector<int> rooms{100, 1000, 2000};
+    int threads = 4;
+    double warmupSeconds = 3;
+    double seconds = 10;
+    std::string serverLog = "warn";
+};
+
+template <class F>
+bool WaitUntil(F done, double seconds) {
+    const auto until = Steady::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (Steady::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+void RunOne(int rooms, const Options& o, const std::filesystem::path& dir) {
+    const std::string secret = Crypto::RandomHex(24);
+    const std::string app = "beatstage-rooms";
+    const auto config = dir / "rooms.toml";
+    std::ofstream(config) << "[realtime]\napp_id = \"" << app << "\"\ntoken_secret = \"" << secret << "\"\n";
+    test::ServerProcess server({"rooms", "--config", config.string(), "--rooms-port", "0", "--rooms-http-port", "0",
+                                "--log-level", o.serverLog});
+    const std::string address = test::ServerProcess::Address(server.ReadListeningLine(), "rooms");
+    if (address.empty()) {
+        fmt::print("R={}: the room service did not start\n", rooms);
+        return;
+    }
+    const pid_t pid = server.Pid();
+    const std::string idleMemory = Memory(pid, "VmRSS:");
+
+    // Clients, the creator and the joiner of each room on different threads.
+    std::vector<std::vector<std::unique_ptr<Client>>> shares(static_cast<size_t>(o.threads));
+    for (int i = 0; i < 2 * rooms; ++i) {
+        auto c = std::make_unique<Client>(RoomLink::Options{10000, 5000});
+        c->player = fmt::format("bench-{}-{}", rooms, i);
+        c->creator = i % 2 == 0;
+        shares[static_cast<size_t>(i) % shares.size()].push_back(std::move(c));
+    }
+    std::vector<std::unique_ptr<LoadThread>> loads;
+    for (auto& share : shares) loads.push_back(std::make_unique<LoadThread>(std::move(share)));
+
+    std::atomic<Phase> phase{Phase::SignIn};
+    std::atomic<int64_t> windowStart{INT64_MAX}, windowEnd{INT64_MAX};
+    for (auto& load : loads) load->Prepare(address, secret, app);
+    std::vector<std::thread> threads;
+    for (auto& load : loads) threads.emplace_back([&, l = load.get()] { l->Run(phase, windowStart, windowEnd); });
+    auto total = [&](bool Client::*flag) {
+        size_t n = 0;
+        for (auto& l : loads) n += l->Count(flag);
+        return n;
+    };
+    bool ok = WaitUntil([&] { return total(&Client::welcomed) == static_cast<size_t>(2 * rooms); }, 60);
+    if (ok) {
+        phase = Phase::Create;
+        ok = WaitUntil([&] { return total(&Client::joined) == static_cast<size_t>(rooms); }, 60);
+    }
+    if (ok) {
+        phase = Phase::Join;
+        ok = WaitUntil([&] { return total(&Client::joined) == static_cast<size_t>(2 * rooms); }, 60);
+    }
+    if (ok) {
+        phase = Phase::Objects;
+        ok = WaitUntil([&] { return total(&Client::partnerObject) == static_cast<size_t>(2 * rooms); }, 60);
+    }
+    if (!ok) {
+        fmt::print("R={}: set-up did not finish: {} signed in, {} in rooms, {} saw the other's dancer of {}\n", rooms,
+                   total(&Client::welcomed), total(&Client::joined), total(&Client::partnerObject), 2 * rooms);
+        phase = Phase::Done;
+        for (auto& t : threads) t.join();
+        for (auto& l : loads)
+            for (const auto& [why, n] : l->tally.losses) fmt::print("  {} links: {}\n", n, why);
+        return;
+    }
+    phase = Phase::Play;
+    std::this_thread::sleep_for(std::chrono::duration<double>(o.warmupSeconds));
+    UdpEcho echo;
+    // The window opens a little ahead, so every thread knows it before its first message.
+    const int64_t startUs = NowUs() + 50'000;
+    windowStart = startUs;
+    windowEnd = startUs + static_cast<int64_t>(o.seconds * 1e6);
+    std::this_thread::sleep_until(benchStart + std::chrono::microseconds(startUs));
+    const double cpu0 = CpuSeconds(pid);
+    auto rtt = echo.Measure(benchStart + std::chrono::microseconds(windowEnd.load()));
+    const double cpu1 = CpuSeconds(pid);
+    const double wall = static_cast<double>(NowUs() - startUs) / 1e6;
+    const std::string rss = Memory(pid, "VmRSS:"), peak = Memory(pid, "VmHWM:");
+    phase = Phase::Drain;
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // what was sent in the window arrives
+    phase = Phase::Done;
+    for (auto& t : threads) t.join();
+
+    Tally all;
+    for (auto& l : loads) {
+        all.sent += l->tally.sent;
+        all.received += l->tally.received;
+        all.failures += l->tally.failures;
+        all.worstGapUs = std::max(all.worstGapUs, l->tally.worstGapUs);
+        all.latencyUs.insert(all.latencyUs.end(), l->tally.latencyUs.begin(), l->tally.latencyUs.end());
+    }
+    const double loss = all.sent ? 1.0 - static_cast<double>(all.received) / static_cast<double>(all.sent) : 0;
+    fmt::print("{:>6} {:>8} {:>12.0f} {:>8.3f} {:>8.3f} {:>8.3f} {:>8.3f}% {:>9.1f}% {:>10} {:>10} {:>10} {:>8.3f} {:>8.3f} {:>9.2f} {:>6}\n",
+               rooms, 2 * rooms, static_cast<double>(all.received) / wall, Quantile(all.latencyUs, 0.5),
+               Quantile(all.latencyUs, 0.99), Quantile(all.latencyUs, 0.999), 100 * loss,
+               100 * (cpu1 - cpu0) / wall, idleMemory, rss, peak, Quantile(rtt, 0.5), Quantile(rtt, 0.99),
+               static_cast<double>(all.worstGapUs) / 1000, all.failures);
+    std::fflush(stdout);
+    server.Kill(SIGTERM);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    CLI::App app{"rooms-load: the room service under R rooms of two players (see docs/room-service.md)"};
+    app.add_option("--rooms", o.rooms, "room counts to run, one after the other")->delimiter(',')->capture_default_str();
+    app.add_option("--threads", o.threads, "load-client threads")->capture_default_str();
+    app.add_option("--warmup", o.warmupSeconds, "seconds of play before measuring")->capture_default_str();
+    app.add_option("--seconds", o.seconds, "seconds measured per room count")->capture_default_str();
+    app.add_option("--server-log", o.serverLog, "the server's log level (info shows every drop)")->capture_default_str();
+    CLI11_PARSE(app, argc, argv);
+    o.threads = std::max(1, o.threads);
+
+    // Two sockets a room plus the server's share: past the usual 1,024 open files.
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+
+    const auto dir = std::filesystem::temp_directory_path() / ("bs-rooms-load-" + Crypto::RandomHex(4));
+    std::filesystem::create_directories(dir);
+    fmt::print("rooms-load: beatstage-server rooms as its own process; R rooms of 2 clients (RoomLink, ENet) on {} "
+               "load threads in this process;\n"
+               "each client streams its dancer's state at 10 Hz (unreliable, sequenced) and makes one remote call a "
+               "second to the other (reliable);\n"
+               "{} s warm-up, then {} s measured. Latency: a message's send time (in it) to its receipt by the other "
+               "client; loss: sent in the window and never received\n"
+               "(the state stream is unreliable by design). Server CPU: user+system seconds over the window / wall; "
+               "memory: resident (idle before the clients, at the end, peak).\n"
+               "Noise floor: a plain UDP echo's round trip on loopback during the window; the worst gap between two "
+               "turns of a load thread.\n\n",
+               o.threads, o.warmupSeconds, o.seconds);
+    fmt::print("{:>6} {:>8} {:>12} {:>8} {:>8} {:>8} {:>9} {:>10} {:>10} {:>10} {:>10} {:>8} {:>8} {:>9} {:>6}\n", "rooms",
+               "clients", "delivered/s", "p50 ms", "p99 ms", "p99.9 ms", "loss", "server CPU", "idle RSS", "RSS",
+               "peak RSS", "echo p50", "echo p99", "worst gap", "errors");
+    for (int r : o.rooms) RunOne(r, o, dir);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return 0;
+}

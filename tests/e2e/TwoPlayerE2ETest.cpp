@@ -1,0 +1,363 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "online/HttpClient.h"
+#include "tests/services/ServerProcess.h"
+#include "tests/support/UdpFaultProxy.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr const char* kAppSecret = "two-player-e2e-app-secret-0123";
+
+// A player's part: open the PvP panel, let the bot play the match, go home.
+constexpr const char* kPlayToHome = R"(
+wait-for Canvas/MenuS
+press Canvas/MenuS/PvpBtn
+wait-for Canvas/Result/Panel/Home 240
+wait-for AdvertOverlay
+wait-gone AdvertOverlay
+press Canvas/Result/Panel/Home
+wait-for Canvas/MenuS
+quit
+)";
+
+// Two whole games against the real services: each signs in as its own player, opens the PvP
+// panel, and they meet, see each other's cards, settle one song, count down together, dance on
+// one stage (each its own bot) and upload their results.
+class TwoPlayers : public ::testing::Test {
+protected:
+    struct Game {
+        std::string name;
+        std::string token;
+        std::string ticket;  // the test's own session, to read what the backend holds
+        fs::path home;
+        FILE* pipe = nullptr;
+        std::string out;
+        int status = -1;
+        std::vector<json> lines;
+        std::string Log() const {
+            std::ifstream in(home / "game.err");
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        }
+    };
+
+    void SetUp() override {
+        std::random_device rd;
+        dir = fs::temp_directory_path() / ("bs-e2e-pvp-" + std::to_string(rd()));
+        fs::create_directories(dir / "server");
+        server = std::make_unique<bs::test::ServerProcess>(std::vector<std::string>{
+            "all", "--dev", "--backend-port", "0", "--social-dev-port", "0", "--rooms-port", "0", "--rooms-http-port",
+            "0", "--rooms-peer-timeout-ms", "2000", "--social-app-secret", kAppSecret, "--data-dir",
+            (dir / "server").string()});
+        const std::string line = server->ReadListeningLine();
+        ASSERT_FALSE(line.empty()) << "the server did not start";
+        backend = bs::test::ServerProcess::Address(line, "backend");
+        social = bs::test::ServerProcess::Address(line, "social");
+        rooms = bs::test::ServerProcess::Address(line, "rooms");
+        ASSERT_FALSE(rooms.empty()) << line;
+    }
+    void TearDown() override {
+        server.reset();
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    static json Call(const std::string& url, const json& body, const std::string& ticket = "") {
+        bs::HttpRequest r;
+        r.method = "POST";
+        r.url = url;
+        r.body = body.is_null() ? "" : body.dump();
+        r.headers.push_back({"Content-Type", "application/json"});
+        if (!ticket.empty()) r.headers.push_back({"Authorization", "Bearer " + ticket});
+        const bs::HttpResponse a = bs::HttpClient::Perform(r);
+        EXPECT_TRUE(a.Ok()) << url << ": " << a.status << " " << a.body << a.error;
+        return json::parse(a.body, nullptr, false);
+    }
+    // A social-network test user with a backend account at level 3 (the PvP gate), named.
+    Game Player(const std::string& name) {
+        Game g;
+        g.name = name;
+        g.home = dir / std::regex_replace(name, std::regex(" "), "-");
+        fs::create_directories(g.home);
+        const json user = Call(social + "/beatstage-dev-app/accounts/test-users?access_token=beatstage-dev-app%7C" +
+                                   kAppSecret + "&name=" + std::regex_replace(name, std::regex(" "), "%20"),
+                               json());
+        g.token = user.value("access_token", "");
+        const json login = Call(backend + "/v1/login/social",
+                                {{"titleId", "beatstage"}, {"accessToken", g.token}, {"createAccount", true}});
+        g.ticket = login.value("sessionTicket", "");
+        Call(backend + "/v1/player/display-name", {{"displayName", name}}, g.ticket);
+        Call(backend + "/v1/player/data",
+             {{"data", {{"levelPlayer", "3"}, {"expPlayerCurr", "0"}, {"expPlayerMax", "40"}, {"songID", "0"}}}},
+             g.ticket);
+        return g;
+    }
+    // roomsUrl: where this game finds the room service (a fault proxy in front of it, say).
+    void Start(Game& g, const std::string& script, const std::string& roomsUrl = "") {
+        const fs::path file = g.home / "script.txt";
+        std::ofstream(file) << script;
+        // Paced to four times real time: the two games exchange their state in real time.
+        const std::string command = "env XDG_DATA_HOME=" + (g.home / "data").string() +
+                                    " XDG_STATE_HOME=" + (g.home / "state").string() +
+                                    " XDG_CONFIG_HOME=" + (g.home / "config").string() +
+                                    " XDG_RUNTIME_DIR=" + (g.home / "run").string() + " BROWSER=/bin/false" +
+                                    " timeout 200 " + BS_GAME_EXE + " --headless --pace 4 --seed 5 --autoplay" +
+                                    " --rooms-timeout 2 --backend-url " + backend + " --graph-url " + social +
+                                    " --rooms-url " + (roomsUrl.empty() ? rooms : roomsUrl) +
+                                    " --social-token " + g.token + " --script " + file.string() + " 2>" +
+                                    (g.home / "game.err").string();
+        g.pipe = popen(command.c_str(), "r");
+        ASSERT_NE(g.pipe, nullptr);
+    }
+    static void Finish(Game& g) {
+        std::array<char, 4096> buffer{};
+        size_t got;
+        while ((got = std::fread(buffer.data(), 1, buffer.size(), g.pipe)) > 0) g.out.append(buffer.data(), got);
+        g.status = pclose(g.pipe);
+        size_t from = 0;
+        while (from < g.out.size()) {
+            const size_t end = g.out.find('\n', from);
+            auto j = json::parse(g.out.substr(from, end == std::string::npos ? std::string::npos : end - from), nullptr,
+                                 false);
+            if (j.is_object()) g.lines.push_back(std::move(j));
+            from = end == std::string::npos ? g.out.size() : end + 1;
+        }
+    }
+    static const json* With(const Game& g, const std::string& key, const std::string& node = "") {
+        for (const json& l : g.lines)
+            if (l.contains(key) && (node.empty() || l.value("node", "") == node)) return &l;
+        return nullptr;
+    }
+    // Milliseconds of the day of the first log line holding `what`; -1 when none does.
+    static int64_t LoggedAt(const Game& g, const std::string& what) {
+        std::istringstream in(g.Log());
+        std::string line;
+        std::smatch m;
+        const std::regex stamp(R"(^\d{4}-\d\d-\d\d (\d\d):(\d\d):(\d\d)\.(\d{3}))");
+        while (std::getline(in, line))
+            if (line.find(what) != std::string::npos && std::regex_search(line, m, stamp))
+                return ((std::stoll(m[1]) * 60 + std::stoll(m[2])) * 60 + std::stoll(m[3])) * 1000 + std::stoll(m[4]);
+        return -1;
+    }
+    // Waits (wall-clock) until the game's log holds `what`.
+    static bool AwaitLog(const Game& g, const std::string& what, int seconds = 60) {
+        for (int i = 0; i < seconds * 20; ++i) {
+            if (g.Log().find(what) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    // Now as the log writes it, in milliseconds of the day.
+    static int64_t NowOfDay() {
+        const auto now = std::chrono::system_clock::now();
+        const std::time_t secs = std::chrono::system_clock::to_time_t(now);
+        std::tm local{};
+        localtime_r(&secs, &local);
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+        return ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 + ms;
+    }
+    // The coins and the rating the backend holds for the player.
+    json Held(const Game& g) {
+        return Call(backend + "/v1/player/info",
+                    {{"profile", false}, {"currencies", true}, {"keys", {"levelPlayer"}}, {"statistics", true}}, g.ticket);
+    }
+    static int RoomsPort(const std::string& address) { return std::stoi(address.substr(address.rfind(':') + 1)); }
+    static std::string Logged(const Game& g, const std::string& prefix) {
+        const std::string log = g.Log();
+        const size_t at = log.find(prefix);
+        if (at == std::string::npos) return "";
+        return log.substr(at + prefix.size(), log.find('\n', at) - at - prefix.size());
+    }
+
+    fs::path dir;
+    std::unique_ptr<bs::test::ServerProcess> server;
+    std::string backend, social, rooms;
+};
+
+TEST_F(TwoPlayers, MeetCountDownTogetherSeeEachOtherAndBothUploadTheirResults) {
+    const std::string script = R"(
+wait-for Canvas/MenuS
+press Canvas/MenuS/PvpBtn
+wait-for Canvas/HUD/PlayerUI 90
+wait 30
+print Canvas/HUD/PlayerUI/Name
+print Canvas/Prepare/Cards/Card1/Name
+print Canvas/Prepare/Cards/Card2/Name
+wait-for Canvas/Result/Panel/Home 240
+wait-for AdvertOverlay
+wait-gone AdvertOverlay
+press Canvas/Result/Panel/Home
+wait-for Canvas/MenuS
+report player
+quit
+)";
+    Game ann = Player("Ann Dancer");
+    Game bo = Player("Bo Dancer");
+    Start(ann, script);
+    // The second player searches once the first waits in its room, as two people would; two
+    // searches in the same instant could each make a room of their own.
+    ASSERT_TRUE(AwaitLog(ann, "OnJoinedRoom()"));
+    Start(bo, script);
+    Finish(ann);
+    Finish(bo);
+    for (const Game* g : {&ann, &bo}) {
+        SCOPED_TRACE(g->name);
+        ASSERT_EQ(g->status, 0) << g->Log();
+        // Each card holds its own player: card 1 the master's, card 2 the guest's.
+        const json* c1 = With(*g, "node", "Canvas/Prepare/Cards/Card1/Name");
+        const json* c2 = With(*g, "node", "Canvas/Prepare/Cards/Card2/Name");
+        ASSERT_TRUE(c1 && c2);
+        EXPECT_NE((*c1)["text"], (*c2)["text"]);
+        for (const json* c : {c1, c2}) EXPECT_TRUE((*c)["text"] == "Ann Dancer" || (*c)["text"] == "Bo Dancer");
+        // Both cards' pictures came from the social network.
+        const std::string log = g->Log();
+        size_t pictures = 0;
+        for (size_t at = log.find("card picture of "); at != std::string::npos; at = log.find("card picture of ", at + 1))
+            if (log.find(": 100x100", at) < log.find('\n', at)) ++pictures;
+        EXPECT_EQ(pictures, 2u);
+        // The label over the other dancer: the other's name and a live score.
+        const json* label = With(*g, "node", "Canvas/HUD/PlayerUI/Name");
+        ASSERT_NE(label, nullptr);
+        const std::string other = g == &ann ? "Bo Dancer" : "Ann Dancer";
+        const std::string text = (*label)["text"];
+        ASSERT_EQ(text.rfind(other + "\n", 0), 0u) << text;
+        EXPECT_GT(std::stoi(text.substr(other.size() + 1)), 0) << text;
+        // The match was played and its progress uploaded.
+        const json* result = With(*g, "counts");
+        ASSERT_NE(result, nullptr);
+        EXPECT_GT((*result)["score"].get<int>(), 0);
+        const json* report = With(*g, "player");
+        ASSERT_NE(report, nullptr);
+        EXPECT_EQ((*report)["player"]["totCoin"], (*result)["coins"]);
+        EXPECT_EQ((*report)["player"]["EloRank"], (*result)["rating"]);
+        // And the backend holds it: the level, the coins and the rating.
+        const json info = Call(backend + "/v1/player/info",
+                               {{"profile", true}, {"currencies", true}, {"keys", {"levelPlayer"}}, {"statistics", true}},
+                               g->ticket);
+        EXPECT_EQ(info["data"].value("levelPlayer", ""), std::to_string((*report)["player"]["levelPlayer"].get<int>()));
+        EXPECT_EQ(info["currencies"].value("CO", -1), (*result)["coins"].get<int>()) << info.dump();
+        ASSERT_FALSE(info["statistics"].empty()) << info.dump();
+        EXPECT_EQ(info["statistics"][0]["value"], (*result)["rating"]) << info.dump();
+    }
+    // One song for both, and play began on both within 100 ms.
+    EXPECT_EQ(Logged(ann, "confirmSong: "), Logged(bo, "confirmSong: "));
+    EXPECT_FALSE(Logged(ann, "confirmSong: ").empty());
+    const int64_t a = LoggedAt(ann, "two-player play starts"), b = LoggedAt(bo, "two-player play starts");
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    EXPECT_LE(std::abs(a - b), 100) << a << " " << b;
+}
+
+// A match played to its end through a link that loses one packet in twenty, both ways.
+TEST_F(TwoPlayers, FivePercentLossStillEndsTheMatchNormallyOnBoth) {
+    const std::string script = kPlayToHome;
+    bs::test::UdpFaultProxy proxy("127.0.0.1", RoomsPort(rooms), 7);
+    proxy.SetLoss(0.05, 0.05);
+    Game ann = Player("Ann Dancer");
+    Game bo = Player("Bo Dancer");
+    Start(ann, script);
+    ASSERT_TRUE(AwaitLog(ann, "OnJoinedRoom()"));
+    Start(bo, script, proxy.Address());
+    Finish(ann);
+    Finish(bo);
+    EXPECT_GT(proxy.Dropped(), 0u);
+    for (const Game* g : {&ann, &bo}) {
+        SCOPED_TRACE(g->name);
+        ASSERT_EQ(g->status, 0) << g->Log();
+        EXPECT_NE(g->Log().find("two-player play starts"), std::string::npos);
+        const json* result = With(*g, "counts");
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(Held(*g)["currencies"].value("CO", -1), (*result)["coins"].get<int>());
+    }
+    EXPECT_EQ(Logged(ann, "confirmSong: "), Logged(bo, "confirmSong: "));
+}
+
+// The guest's link is cut during play: within the timeout the master hears that the other player
+// left and dances on alone; the guest's match goes on as well, and both upload their results.
+TEST_F(TwoPlayers, ACutDuringPlayIsNoticedWithinTheTimeoutAndBothMatchesGoOn) {
+    const std::string script = kPlayToHome;
+    bs::test::UdpFaultProxy proxy("127.0.0.1", RoomsPort(rooms), 3);
+    Game ann = Player("Ann Dancer");
+    Game bo = Player("Bo Dancer");
+    Start(ann, script);
+    ASSERT_TRUE(AwaitLog(ann, "OnJoinedRoom()"));
+    Start(bo, script, proxy.Address());
+    ASSERT_TRUE(AwaitLog(bo, "two-player play starts"));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const int64_t cutAt = NowOfDay();
+    proxy.Cut();
+    Finish(ann);
+    Finish(bo);
+    for (const Game* g : {&ann, &bo}) {
+        SCOPED_TRACE(g->name);
+        ASSERT_EQ(g->status, 0) << g->Log();
+        const json* result = With(*g, "counts");
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(Held(*g)["currencies"].value("CO", -1), (*result)["coins"].get<int>());
+    }
+    const int64_t left = LoggedAt(ann, "OnPlayerLeftRoom() Bo Dancer");
+    ASSERT_GE(left, 0) << ann.Log();
+    EXPECT_LE(left - cutAt, 3000);
+    const int64_t lost = LoggedAt(bo, "room service: ");
+    EXPECT_GE(lost, cutAt);
+    EXPECT_EQ(ann.Log().find("Your opponent left room before start"), std::string::npos);
+}
+
+// A player waiting alone whose link is cut learns it from the panel, and the room dies with the
+// link: the next player does not join that ghost but opens a room of their own.
+TEST_F(TwoPlayers, ACutWhileWaitingIsToldOnThePanelAndLeavesNoGhostRoom) {
+    const std::string waiter = R"(
+wait-for Canvas/MenuS
+press Canvas/MenuS/PvpBtn
+wait-for Canvas/PVPS
+wait 48
+print Canvas/PVPS/Box/Body/InfoT
+press Canvas/PVPS/Box/Header/Close
+wait-gone Canvas/PVPS
+quit
+)";
+    const std::string searcher = R"(
+wait-for Canvas/MenuS
+press Canvas/MenuS/PvpBtn
+wait 8
+quit
+)";
+    bs::test::UdpFaultProxy proxy("127.0.0.1", RoomsPort(rooms), 5);
+    Game bo = Player("Bo Dancer");
+    Start(bo, waiter, proxy.Address());
+    ASSERT_TRUE(AwaitLog(bo, "OnJoinedRoom()"));
+    const int64_t cutAt = NowOfDay();
+    proxy.Cut();
+    ASSERT_TRUE(AwaitLog(bo, "matchmaking launcher was disconnected", 10));
+    EXPECT_LE(LoggedAt(bo, "matchmaking launcher was disconnected") - cutAt, 3000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the server's own timeout
+    Game ann = Player("Ann Dancer");
+    Start(ann, searcher);
+    Finish(ann);
+    Finish(bo);
+    ASSERT_EQ(bo.status, 0) << bo.Log();
+    ASSERT_EQ(ann.status, 0) << ann.Log();
+    const json* info = With(bo, "node", "Canvas/PVPS/Box/Body/InfoT");
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ((*info)["text"], "The connection to the room service was lost.\nClose this panel and try again.");
+    EXPECT_NE(ann.Log().find("OnJoinRandomFailed(), create room"), std::string::npos) << ann.Log();
+    EXPECT_EQ(ann.Log().find("OnPlayerEnteredRoom"), std::string::npos);
+}
+
+}  // namespace

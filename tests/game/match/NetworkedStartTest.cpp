@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/ui/Text.h"
+#include "online/OfflineRoomService.h"
+#include "pvp/CharPrepUIS.h"
+#include "pvp/PrepareS.h"
+#include "tests/game/match/GameMTestRig.h"
+
+namespace bs::test {
+using matchtest::MatchRig;
+namespace {
+
+constexpr int kNormal = 1;
+
+// One side of a two-player room as the match sees it: connected, two players, the local one
+// master or guest. Remote calls are recorded; "all" and, on the master, "master only" run here at
+// once as the real service runs them; "all via server" waits for the test to deliver it, as it
+// would wait for the server.
+class TwoPlayerRoom : public OfflineRoomService {
+public:
+    struct Call {
+        std::string method;
+        RpcTarget target;
+        RpcArgs args;
+    };
+    TwoPlayerRoom(Engine& e, bool master) : OfflineRoomService(e), master(master) {}
+    bool master;
+    std::vector<Call> calls;
+    std::vector<Call> viaServer;
+
+    bool IsConnected() const override { return true; }
+    bool OfflineMode() const override { return false; }
+    bool IsMasterClient() const override { return master; }
+    RoomPlayer LocalPlayer() const override { return master ? Player(1) : Player(2); }
+    std::vector<RoomPlayer> PlayerList() const override { return {Player(1), Player(2)}; }
+    int PlayerCount() const override { return 2; }
+    RoomPlayer Player(int actor) const {
+        return {actor, actor == 1 ? "Ann" : "Bo", (actor == 1) == master, actor == 1};
+    }
+    void Rpc(NetworkObject& object, std::string_view method, RpcTarget target, RpcArgs args) override {
+        calls.push_back({std::string(method), target, args});
+        if (target == RpcTarget::All || (target == RpcTarget::MasterClient && master)) object.RunRpc(method, args);
+        if (target == RpcTarget::AllViaServer) viaServer.push_back({std::string(method), target, args});
+    }
+    void Deliver(NetworkObject& object) {
+        for (auto& c : viaServer) object.RunRpc(c.method, c.args);
+        viaServer.clear();
+    }
+    void Leave(int actor) {
+        const RoomPlayer p = Player(actor);
+        Notify([&](RoomCallbacks& t) { t.OnPlayerLeftRoom(p); });
+    }
+};
+
+// The match with a two-player room and a pre-match screen with two named cards.
+struct TwoPlayerMatch {
+    MatchRig m{kNormal, 30};
+    TwoPlayerRoom* room;
+    PrepareS* prepare;
+    std::vector<std::string> shown;
+
+    explicit TwoPlayerMatch(bool master) {
+        room = m.engine.AddSystem<TwoPlayerRoom>(m.engine, master);
+        Node* screen = m.engine.CreateNode("Prepare");
+        prepare = screen->AddBehaviour<PrepareS>();
+        prepare->charCont = screen->CreateChild("Cards");
+        for (const char* name : {"Card1", "Card2"}) {
+            Node* card = prepare->charCont->CreateChild(name);
+            card->AddBehaviour<CharPrepUIS>()->nameT = card->CreateChild("Name")->AddBehaviour<Text>();
+        }
+        prepare->songT = screen->CreateChild("Song")->AddBehaviour<Text>();
+        prepare->cdT = screen->CreateChild("Countdown")->AddBehaviour<Text>();
+        m.game->prepareS = prepare;
+        m.engine.RegisterScene("MenuS", [](Engine&) {});
+        m.engine.RegisterScene("GameS", [](Engine&) {});
+        GameM::showInfo = [this](const std::string& text) { shown.push_back(text); };
+    }
+    ~TwoPlayerMatch() { GameM::showInfo = nullptr; }
+    const TwoPlayerRoom::Call* Sent(const std::string& method) const {
+        for (const auto& c : room->calls)
+            if (c.method == method) return &c;
+        return nullptr;
+    }
+};
+
+TEST(NetworkedStart, EachClientAnnouncesItsPlayerAndOnlyTheGuestProposesASong) {
+    for (bool master : {true, false}) {
+        SCOPED_TRACE(master ? "master" : "guest");
+        TwoPlayerMatch t(master);
+        t.m.global->fbID = "fb-7";
+        t.m.global->charaID = 0;
+        t.m.global->songID = 3;
+        t.m.Frame();
+        EXPECT_TRUE(t.prepare->node->ActiveSelf());
+        const auto* user = t.Sent("SendUserData");
+        ASSERT_NE(user, nullptr);
+        EXPECT_EQ(user->target, RpcTarget::All);
+        EXPECT_EQ(user->args.Int(0), master ? 1 : 2);
+        EXPECT_EQ(user->args.Str(1), master ? "Ann" : "Bo");
+        EXPECT_EQ(user->args.Str(2), "fb-7");
+        // The local card is filled at once, the caller's "all" call running here too.
+        EXPECT_EQ(t.m.game->GetNameByActorID(master ? 0 : 1), master ? "Ann" : "Bo");
+        const auto* song = t.Sent("SendSong");
+        if (master) {
+            EXPECT_EQ(song, nullptr);
+        } else {
+            ASSERT_NE(song, nullptr);
+            EXPECT_EQ(song->target, RpcTarget::MasterClient);
+            EXPECT_EQ(song->args.Int(0), 3);
+        }
+        EXPECT_FALSE(t.m.game->isInit);  // nothing starts before the song is settled
+    }
+}
+
+TEST(NetworkedStart, TheGuestsSongIsPlayedAboutSixTimesInTen) {
+    TwoPlayerMatch t(true);
+    t.m.Frame();
+    t.m.global->songID = 0;  // the master's own choice
+    int guestWins = 0;
+    const int settlements = 1000;
+    for (int i = 0; i < settlements; ++i) {
+        t.room->viaServer.clear();
+        t.m.game->SendSong(1);
+        ASSERT_EQ(t.room->viaServer.size(), 1u);
+        EXPECT_EQ(t.room->viaServer[0].method, "ConfimSong");
+        if (t.room->viaServer[0].args.Int(0) == 1) ++guestWins;
+    }
+    EXPECT_GE(guestWins, 550);
+    EXPECT_LE(guestWins, 650);
+}
+
+TEST(NetworkedStart, TheConfirmedSongIsTakenAndAThreeSecondCountdownStartsTheMatch) {
+    TwoPlayerMatch t(false);
+    t.m.global->songID = 5;
+    t.m.Frame();
+    t.m.game->ConfimSong(0);
+    EXPECT_EQ(t.m.global->songID, 0);
+    EXPECT_EQ(t.m.global->difficulty, 1);  // the rig's track is "Normal"
+    EXPECT_EQ(t.m.global->songName, "\"Test\"\n- Rig -");
+    EXPECT_EQ(t.prepare->songT->text, t.m.global->songName);
+    EXPECT_EQ(t.prepare->cdT->text, "3s");
+    t.m.Run(1.05);
+    EXPECT_EQ(t.prepare->cdT->text, "2s");
+    t.m.Run(1.0);
+    EXPECT_EQ(t.prepare->cdT->text, "1s");
+    EXPECT_FALSE(t.m.game->isInit);
+    t.m.Run(1.0);
+    EXPECT_FALSE(t.prepare->node->ActiveSelf());
+    EXPECT_TRUE(t.m.game->isInit);
+    ASSERT_NE(t.m.game->charaS, nullptr);
+    // The guest's dancer stands to the right of the spot.
+    EXPECT_FLOAT_EQ(t.m.game->charaS->node->position.x, t.m.charaPos->position.x + 1.2f);
+}
+
+TEST(NetworkedStart, ASongOutsideTheCatalogFromTheOtherClientPlaysTheFirstTrack) {
+    for (int ci : {-1, 1, 99}) {  // the rig's catalog holds one track
+        TwoPlayerMatch t(false);
+        t.m.Frame();
+        t.m.game->ConfimSong(ci);
+        EXPECT_EQ(t.m.global->songID, 0) << ci;
+        EXPECT_EQ(t.m.global->songName, "\"Test\"\n- Rig -") << ci;
+    }
+}
+
+TEST(PreMatchCard, ThePictureAddressKeepsTheOtherClientsIdInOnePathSegment) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"104405278504606", "http://g/104405278504606/picture?type=normal"},
+        {"", "http://g//picture?type=normal"},
+        {"../../admin", "http://g/..%2F..%2Fadmin/picture?type=normal"},
+        {"..", "http://g/%2E./picture?type=normal"},
+        {"x?y#z", "http://g/x%3Fy%23z/picture?type=normal"},
+        {"a b/c", "http://g/a%20b%2Fc/picture?type=normal"},
+    };
+    for (const auto& [id, url] : cases) EXPECT_EQ(CharPrepUIS::PictureUrl("http://g", id), url) << id;
+}
+
+TEST(NetworkedStart, AnOpponentLeavingBeforePlayGoesHomeWithTheTextAfterItTheMatchGoesOn) {
+    {
+        TwoPlayerMatch t(true);
+        t.m.Frame();
+        t.room->Leave(2);
+        t.m.Frame();
+        ASSERT_EQ(t.shown.size(), 1u);
+        EXPECT_EQ(t.shown[0], "Your opponent left room before start, go back to menu");
+        EXPECT_EQ(t.m.engine.ActiveScene(), "MenuS");
+    }
+    {
+        TwoPlayerMatch t(false);  // the guest, whose dancer is framing member 1
+        t.m.Frame();
+        t.m.game->ConfimSong(0);
+        t.m.Run(3.1);
+        t.m.RunUntilPlay();
+        ASSERT_TRUE(t.m.game->isStart);
+        EXPECT_FLOAT_EQ(t.m.ctg->members[1].radius, 0.75f);
+        t.room->Leave(1);
+        t.m.Frame();
+        EXPECT_TRUE(t.shown.empty());
+        EXPECT_NE(t.m.engine.ActiveScene(), "MenuS");
+        EXPECT_FALSE(t.m.game->isFinish);
+        EXPECT_FLOAT_EQ(t.m.ctg->members[1].radius, 1.7f);
+    }
+}
+
+}  // namespace
+}  // namespace bs::test
