@@ -126,13 +126,16 @@ Figures Measure(const std::string& timing, int fps, unsigned seed) {
 
     std::lock_guard guard(lock);
     figures.sent = static_cast<int>(sentAt.size());
-    // Each judged press belongs to the latest send at or before it (a press cannot be judged
-    // before it was sent by more than the timing's own error, allowed for by 5 ms; the sends are 38 ms
-    // apart at the least).
-    size_t k = 0;
+    // Each judged press belongs to the send nearest to it: the sends are 38 ms apart at the
+    // least, and a timing that guesses (the middle of a gap between two looks) may put a press
+    // a little before its send.
     for (double judged : judgedAt) {
-        while (k + 1 < sentAt.size() && sentAt[k + 1].first <= judged + 0.005) ++k;
-        if (k >= sentAt.size()) break;
+        size_t k = 0;
+        for (size_t i = 1; i < sentAt.size(); ++i)
+            if (std::fabs(judged - 0.5 * (sentAt[i].first + sentAt[i].second)) <
+                std::fabs(judged - 0.5 * (sentAt[k].first + sentAt[k].second)))
+                k = i;
+        if (sentAt.empty()) break;
         const auto [before, after] = sentAt[k];
         figures.errorsMs.push_back(std::fabs(judged - 0.5 * (before + after)) * 1000.0);
         figures.outsideMs.push_back(std::max({0.0, before - judged, judged - after}) * 1000.0);
