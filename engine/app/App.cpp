@@ -133,15 +133,18 @@ void App::CollectEvents() {
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         if (e.type == SDL_SYSWMEVENT) {
             uint32_t serverMs = 0;
-            bool press = false;
+            ServerTimeMap::Kind kind = ServerTimeMap::Kind::Other;
             // Every timed X event teaches the map; a press also times the SDL event after it.
-            if (device && ServerTimeMap::TimeOf(e, serverMs, press)) {
+            if (device && ServerTimeMap::TimeOf(e, serverMs, kind)) {
                 // A server on this machine stamps with its monotonic clock (steady_clock here).
                 const double monotonic =
                     std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
                 serverTime.SuggestOffset(CounterSeconds() - monotonic);
                 const double at = serverTime.Map(serverMs, now);
-                if (press) pressAt = at;
+                if (kind != ServerTimeMap::Kind::Other) {
+                    pressAt = at;
+                    pressKind = kind;
+                }
             }
             continue;
         }
@@ -149,9 +152,13 @@ void App::CollectEvents() {
         if (onFrame) {
             // SDL's own stamp: milliseconds when it pumped the event, once a frame.
             at = now - static_cast<double>(static_cast<int32_t>(ticks - e.common.timestamp)) / 1000.0;
-        } else if (pressAt >= 0 && (e.type == SDL_KEYDOWN || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_TEXTINPUT)) {
-            at = pressAt;
-            if (e.type != SDL_TEXTINPUT) pressAt = -1;
+        } else if (pressAt >= 0) {
+            // The SDL event the press became takes its time: a key's down, a button's down.
+            const bool key = pressKind == ServerTimeMap::Kind::Key;
+            if ((key && e.type == SDL_KEYDOWN) || (!key && e.type == SDL_MOUSEBUTTONDOWN)) {
+                at = pressAt;
+                pressAt = -1;
+            }
         }
         pending.push_back({e, at});
     }

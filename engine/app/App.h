@@ -112,6 +112,7 @@ private:
     ServerTimeMap serverTime;
     double lastCollect = 0;    // counter seconds of the previous collection
     double pressAt = -1;       // the X server's instant of the press whose SDL event comes next
+    ServerTimeMap::Kind pressKind = ServerTimeMap::Kind::Other;
     double frameCounter = 0;   // counter seconds at which the running frame ends on the engine's clock
 };
 

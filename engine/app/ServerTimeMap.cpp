@@ -34,20 +34,20 @@ bool ServerTimeMap::UsesSuggestion() const {
     return hasSuggestion && known && offset - suggested > -agreeBelow && offset - suggested < agreeAbove;
 }
 
-bool ServerTimeMap::TimeOf(const SDL_Event& e, uint32_t& serverMs, bool& press) {
+bool ServerTimeMap::TimeOf(const SDL_Event& e, uint32_t& serverMs, Kind& kind) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     if (e.type != SDL_SYSWMEVENT || !e.syswm.msg || e.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
     const XEvent& x = e.syswm.msg->msg.x11.event;
-    press = false;
+    kind = Kind::Other;
     switch (x.type) {
         case KeyPress:
-            press = true;
+            kind = Kind::Key;
             [[fallthrough]];
         case KeyRelease:
             serverMs = static_cast<uint32_t>(x.xkey.time);
             return true;
         case ButtonPress:
-            press = true;
+            kind = Kind::Button;
             [[fallthrough]];
         case ButtonRelease:
             serverMs = static_cast<uint32_t>(x.xbutton.time);
@@ -68,7 +68,7 @@ bool ServerTimeMap::TimeOf(const SDL_Event& e, uint32_t& serverMs, bool& press) 
 #else
     (void)e;
     (void)serverMs;
-    (void)press;
+    (void)kind;
     return false;
 #endif
 }

@@ -36,9 +36,11 @@ public:
     bool Known() const { return known; }
     double Offset() const { return offset; }
 
+    // What a timed window-system event was.
+    enum class Kind { Other, Key, Button };  // Key and Button: a press
     // The server's time of a window-system event SDL passed on (SDL_SYSWMEVENT), when it has
-    // one; press is set for a key or button press, whose SDL event follows it.
-    static bool TimeOf(const SDL_Event& syswm, uint32_t& serverMs, bool& press);
+    // one, and its kind: a key or button press is followed by its SDL event.
+    static bool TimeOf(const SDL_Event& syswm, uint32_t& serverMs, Kind& kind);
 
 private:
     static constexpr double agreeBelow = 0.002;  // seconds a sample may lie under the suggestion
