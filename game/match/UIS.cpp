@@ -219,7 +219,8 @@ void UIS::Update() {
 
 void UIS::ClickBeat() {
     GameM* gm = GameM::Instance;
-    if (!gm || gm->isFinish) return;
+    // A pause holds the clock: a press then would settle sweeps ahead of it (a positive offset).
+    if (!gm || gm->isFinish || gm->IsPaused()) return;
     const double t = PressTrackTime();
     // Sweeps that ended before the press are settled first, in the order they
     // happened.

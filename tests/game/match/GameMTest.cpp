@@ -507,7 +507,10 @@ TEST(GameMPause, TheBackKeyStopsTheTrackAndTheResumeCountsInToThePointerInPhaseW
     EXPECT_DOUBLE_EQ(m.TrackTime(), at);
     EXPECT_EQ(m.ui->icPointer->anchoredPosition.x, x);
     PressKey(m, "Space");
+    // Even a press the offset puts past the next sweep's end (9.0) settles nothing.
+    m.ui->inputOffsetMs = 900;
     m.ui->ClickBeat();
+    m.ui->inputOffsetMs = 0;
     EXPECT_EQ(Judged(*m.game), 0);
     EXPECT_EQ(m.game->ignoreCount, ignore);
     EXPECT_EQ(m.game->miss, miss);
