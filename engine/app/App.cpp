@@ -3,7 +3,9 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
+#include <thread>
 
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
@@ -92,6 +94,15 @@ bool App::Start() {
     return true;
 }
 
+void App::ApplyWindow(bool fullscreen, int width, int height) {
+    settings.fullscreen = fullscreen;
+    settings.windowWidth = width;
+    settings.windowHeight = height;
+    if (!window) return;
+    if (window->IsFullscreen() != fullscreen) window->ToggleFullscreen();
+    if (!fullscreen) SDL_SetWindowSize(window->Sdl(), width, height);
+}
+
 void App::Quit(int code) {
     quitRequested = true;
     exitCode = code;
@@ -103,36 +114,103 @@ bool App::IsFullscreenKey(const char* keyName) const {
     return false;
 }
 
-void App::PumpEvents(InputSystem& input, double frameStart, double frameEnd, uint32_t nowTicks) {
-    // Events carry SDL's millisecond ticks; the frame about to run ends "now", so an event
-    // that came n ms ago happened n ms before the end of the frame on the engine's clock.
-    auto when = [&](uint32_t timestamp) {
-        const double ago =
-            static_cast<double>(static_cast<int64_t>(nowTicks) - static_cast<int64_t>(timestamp)) / 1000.0;
-        return std::clamp(frameEnd - ago, frameStart, frameEnd);
-    };
+double App::CounterSeconds() {
+    static const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    return static_cast<double>(SDL_GetPerformanceCounter()) / frequency;
+}
+
+void App::CollectEvents() {
+    SDL_PumpEvents();
+    const double now = CounterSeconds();
+    // An event that arrived since the last look came in the middle of that gap on average;
+    // while the frame waits the gap is about a millisecond.
+    const double arrived = lastCollect > 0 ? 0.5 * (lastCollect + now) : now;
+    lastCollect = now;
+    const bool onFrame = settings.eventTiming == "frame";
+    const bool device = settings.eventTiming == "device";
+    const uint32_t ticks = SDL_GetTicks();
+    SDL_Event e;
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+        if (e.type == SDL_SYSWMEVENT) {
+            uint32_t serverMs = 0;
+            ServerTimeMap::Kind kind = ServerTimeMap::Kind::Other;
+            // Every timed X event teaches the map; a press also times the SDL event after it.
+            if (device && ServerTimeMap::TimeOf(e, serverMs, kind)) {
+                // A server on this machine stamps with its monotonic clock (steady_clock here).
+                const double monotonic =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+                serverTime.SuggestOffset(CounterSeconds() - monotonic);
+                const double at = serverTime.Map(serverMs, now);
+                if (kind != ServerTimeMap::Kind::Other) {
+                    pressAt = at;
+                    pressKind = kind;
+                }
+            }
+            continue;
+        }
+        double at = arrived;
+        if (onFrame) {
+            // SDL's own stamp: milliseconds when it pumped the event, once a frame.
+            at = now - static_cast<double>(static_cast<int32_t>(ticks - e.common.timestamp)) / 1000.0;
+        } else if (pressAt >= 0) {
+            // The SDL event the press became takes its time: a key's down, a button's down.
+            const bool key = pressKind == ServerTimeMap::Kind::Key;
+            if ((key && e.type == SDL_KEYDOWN) || (!key && e.type == SDL_MOUSEBUTTONDOWN)) {
+                at = pressAt;
+                pressAt = -1;
+            }
+        }
+        pending.push_back({e, at});
+    }
+}
+
+void App::WaitCollecting(double until) {
+    if (settings.eventTiming == "frame") {
+        const double left = until - CounterSeconds();
+        if (left > 0) SDL_Delay(static_cast<Uint32>(left * 1000.0));
+        return;
+    }
+    for (;;) {
+        CollectEvents();
+        const double left = until - CounterSeconds();
+        if (left <= 0) return;
+        std::this_thread::sleep_for(std::chrono::duration<double>(std::min(left, 0.001)));
+    }
+}
+
+void App::DeliverEvents(InputSystem& input, double frameStart, double frameEnd, double frameAt) {
+    // The frame about to run ends at frameAt on the counter, so an event n seconds before that
+    // happened n seconds before the frame's end on the engine's clock.
+    auto when = [&](double at) { return std::clamp(frameEnd - (frameAt - at), frameStart, frameEnd); };
     int ow = 1, oh = 1;
     window->OutputSize(ow, oh);
     const RendererView view = RendererView::Fit(ow, oh);
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    for (const Pending& p : pending) {
+        const SDL_Event& e = p.event;
         switch (e.type) {
             case SDL_QUIT:
                 Quit(0);
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+                    input.QueueFocusLost(when(p.at));
+                break;
+            case SDL_APP_WILLENTERBACKGROUND:
+                input.QueueFocusLost(when(p.at));
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 // Touches arrive as finger events too; their copies as mouse events would press twice.
                 if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) {
                     const Vec2 c = view.OutputToCanvas(window->WindowToOutput(
                         {static_cast<float>(e.button.x), static_cast<float>(e.button.y)}));
-                    input.QueuePointerDown(c.x, c.y, when(e.button.timestamp));
+                    input.QueuePointerDown(c.x, c.y, when(p.at));
                 }
                 break;
             case SDL_MOUSEBUTTONUP:
                 if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) {
                     const Vec2 c = view.OutputToCanvas(window->WindowToOutput(
                         {static_cast<float>(e.button.x), static_cast<float>(e.button.y)}));
-                    input.QueuePointerUp(c.x, c.y, when(e.button.timestamp));
+                    input.QueuePointerUp(c.x, c.y, when(p.at));
                 }
                 break;
             case SDL_MOUSEMOTION:
@@ -140,7 +218,7 @@ void App::PumpEvents(InputSystem& input, double frameStart, double frameEnd, uin
                 if ((e.motion.state & SDL_BUTTON_LMASK) && e.motion.which != SDL_TOUCH_MOUSEID) {
                     const Vec2 c = view.OutputToCanvas(window->WindowToOutput(
                         {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)}));
-                    input.QueuePointerMove(c.x, c.y, when(e.motion.timestamp));
+                    input.QueuePointerMove(c.x, c.y, when(p.at));
                 }
                 break;
             case SDL_MOUSEWHEEL:
@@ -151,7 +229,7 @@ void App::PumpEvents(InputSystem& input, double frameStart, double frameEnd, uin
                         window->WindowToOutput({static_cast<float>(mx), static_cast<float>(my)}));
                     const float notches = static_cast<float>(
                         e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y);
-                    input.QueueWheel(c.x, c.y, notches, when(e.wheel.timestamp));
+                    input.QueueWheel(c.x, c.y, notches, when(p.at));
                 }
                 break;
             case SDL_FINGERDOWN:
@@ -159,7 +237,7 @@ void App::PumpEvents(InputSystem& input, double frameStart, double frameEnd, uin
             case SDL_FINGERUP: {
                 const Vec2 c = view.OutputToCanvas(
                     {e.tfinger.x * static_cast<float>(ow), e.tfinger.y * static_cast<float>(oh)});
-                const double at = when(e.tfinger.timestamp);
+                const double at = when(p.at);
                 if (e.type == SDL_FINGERDOWN)
                     input.QueuePointerDown(c.x, c.y, at);
                 else if (e.type == SDL_FINGERMOTION)
@@ -176,16 +254,17 @@ void App::PumpEvents(InputSystem& input, double frameStart, double frameEnd, uin
                 }
                 // Held keys repeat only into a text field (Backspace); a held arrow is one press.
                 if (e.key.repeat && !input.WantsTextInput()) break;
-                input.QueueKeyDown(std::string_view(name), when(e.key.timestamp));
+                input.QueueKeyDown(std::string_view(name), when(p.at));
                 break;
             }
             case SDL_TEXTINPUT:
-                input.QueueTextInput(e.text.text, when(e.text.timestamp));
+                input.QueueTextInput(e.text.text, when(p.at));
                 break;
             default:
                 break;
         }
     }
+    pending.clear();
 }
 
 bool App::SaveScreenshot(const Engine& engine, const std::string& path) {
@@ -228,28 +307,33 @@ int App::Run(Engine& engine) {
     const bool headless = settings.headless;
     const bool shooting = !settings.screenshot.empty();
     const double fixedStep = 1.0 / std::max(1, settings.fps);
-    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-    uint64_t last = SDL_GetPerformanceCounter();
+    double last = CounterSeconds();
     bool textInputOn = false;
-    // Without vsync (SDL's software renderer claims it but never waits), windowed frames pace to
-    // the fps setting rather than spin. With it, they never run faster than the display
-    // refreshes: a virtual display presents at once, and the frame would otherwise spin. A
-    // present that really waits for the display leaves nothing to wait for.
+    // Windowed frames run at most fps a second (the frame cap). A present that waits for the
+    // display (vsync) leaves less or nothing to wait for; SDL's software renderer and a virtual
+    // display claim vsync but present at once, so the cap paces them.
     const bool vsync = window && window->HasVsync() && window->RendererName() != "software";
-    const int hz = window ? window->RefreshRate() : 0;
-    const double frameCap = vsync ? 1.0 / (hz > 0 ? hz : 60) : fixedStep;
-    const uint64_t runStart = last;
+    const double frameCap = fixedStep;
+    const double runStart = last;
     uint64_t frames = 0;
+    if (!headless) {
+        // The X server's times of presses come with its events; SDL passes them on only when asked.
+        if (settings.eventTiming == "device") SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+        input.SetClock([this, &engine] { return engine.time.unscaledTime + (CounterSeconds() - frameCounter); });
+    }
 
     while (!quitRequested) {
         ++frames;
         double dt = fixedStep;
-        const uint64_t frameStartCounter = SDL_GetPerformanceCounter();
         if (!headless) {
-            dt = std::clamp(static_cast<double>(frameStartCounter - last) / frequency, 0.0, kMaxFrameSeconds);
+            // What came while the last frame was busy, then the frame's instant.
+            CollectEvents();
+            const double frameStartCounter = CounterSeconds();
+            dt = std::clamp(frameStartCounter - last, 0.0, kMaxFrameSeconds);
             last = frameStartCounter;
+            frameCounter = frameStartCounter;
             const double start = engine.time.unscaledTime;
-            PumpEvents(input, start, start + dt, SDL_GetTicks());
+            DeliverEvents(input, start, start + dt, frameStartCounter);
             if (quitRequested) break;
             int w = 0, h = 0;
             window->OutputSize(w, h);
@@ -274,7 +358,7 @@ int App::Run(Engine& engine) {
             // real time, plays as it would in a window.
             if (settings.pace > 0) {
                 const double due = static_cast<double>(frames) * fixedStep / settings.pace;
-                const double now = static_cast<double>(SDL_GetPerformanceCounter() - runStart) / frequency;
+                const double now = CounterSeconds() - runStart;
                 if (due > now) SDL_Delay(static_cast<Uint32>((due - now) * 1000.0));
             }
             continue;
@@ -286,12 +370,13 @@ int App::Run(Engine& engine) {
             textInputOn = !textInputOn;
             textInputOn ? SDL_StartTextInput() : SDL_StopTextInput();
         }
-        const double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStartCounter) / frequency;
-        if (spent < frameCap * (vsync ? 0.9 : 1.0)) SDL_Delay(static_cast<Uint32>((frameCap - spent) * 1000.0));
+        const double spent = CounterSeconds() - last;
+        if (spent < frameCap * (vsync ? 0.9 : 1.0)) WaitCollecting(last + frameCap);
     }
+    if (!headless) input.SetClock({});
     current = saved;
     // How smooth the run was, for whoever reads the log.
-    const double seconds = static_cast<double>(SDL_GetPerformanceCounter() - runStart) / frequency;
+    const double seconds = CounterSeconds() - runStart;
     if (!headless && seconds > 0)
         Log::Info("{} frames in {:.1f} s: {:.1f} frames a second ({} renderer)", frames, seconds,
                   static_cast<double>(frames) / seconds, window->RendererName());

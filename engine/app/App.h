@@ -1,8 +1,12 @@
 #pragma once
+#include <SDL_events.h>
+
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "engine/app/ServerTimeMap.h"
 #include "engine/core/Settings.h"
 
 namespace bs {
@@ -25,8 +29,14 @@ class Window;
 //
 // Windowed: a resizable window (settings size, "beatstage", F11 or the fullscreen keys toggle
 // desktop fullscreen); each frame steps the engine by the measured time since the last frame
-// (at most kMaxFrameSeconds, so a stall does not become a leap), then draws and presents it
-// (vsync, or paced to the fps setting when the renderer has none).
+// (at most kMaxFrameSeconds, so a stall does not become a leap), then draws and presents it,
+// at most fps frames a second (the frame cap).
+// Input events are timed to the instant they happened, not the frame that handles them
+// (settings.eventTiming): while a frame waits for its turn the loop pumps SDL about every
+// millisecond and stamps each new event with the performance counter as it arrives; on X11 a
+// key or button press takes the X server's own time of the press, mapped onto the counter
+// (ServerTimeMap), which also covers the presses that came while the frame was busy. "frame"
+// times them as SDL does, once a frame, for comparison.
 // Headless: no window and no video subsystem; each frame steps exactly 1/fps seconds of a
 // virtual clock, as fast as the machine runs, and advances the headless audio by the same.
 // Both: with a screenshot path, the loop runs until the engine's unscaled time reaches the
@@ -66,10 +76,25 @@ public:
     AudioSystem& Audio();
     FontCache& Fonts();
     bool Headless() const { return settings.headless; }
+    // Puts the window into (desktop) fullscreen or out of it, at this size when windowed.
+    void ApplyWindow(bool fullscreen, int width, int height);
     Window* GetWindow() const { return window.get(); }
 
+    // The performance counter's value in seconds.
+    static double CounterSeconds();
+
 private:
-    void PumpEvents(InputSystem& input, double frameStart, double frameEnd, uint32_t nowTicks);
+    struct Pending {
+        SDL_Event event;
+        double at;  // seconds on the performance counter
+    };
+    // Moves every event SDL has into `pending`, each timed as eventTiming says.
+    void CollectEvents();
+    // Waits until the counter reaches `until` seconds, collecting events about every millisecond.
+    void WaitCollecting(double until);
+    // Hands the pending events to the input system, on the engine's clock: the frame about to
+    // run ends at the counter's `frameCounter`.
+    void DeliverEvents(InputSystem& input, double frameStart, double frameEnd, double frameCounter);
     bool IsFullscreenKey(const char* keyName) const;
 
     Settings settings;
@@ -82,6 +107,12 @@ private:
     std::unique_ptr<AudioSystem> audio;
     std::unique_ptr<Window> window;
     std::unique_ptr<Renderer> renderer;
+    std::vector<Pending> pending;
+    ServerTimeMap serverTime;
+    double lastCollect = 0;    // counter seconds of the previous collection
+    double pressAt = -1;       // the X server's instant of the press whose SDL event comes next
+    ServerTimeMap::Kind pressKind = ServerTimeMap::Kind::Other;
+    double frameCounter = 0;   // counter seconds at which the running frame ends on the engine's clock
 };
 
 }  // namespace bs

@@ -30,6 +30,7 @@ void AudioPlayer::SetClip(std::shared_ptr<const AudioClip> newClip) {
         old = std::move(clip);
         clip = std::move(newClip);
         playing = false;
+        paused = false;
     }
     // `old` may be the last owner; it is freed here, on the main thread, outside the lock.
 }
@@ -77,12 +78,42 @@ void AudioPlayer::Play() {
     endFrame = loop ? Forever : startFrame + clip->Frames();
     mixVolume = volume;
     playing = true;
+    paused = false;
 }
 
 void AudioPlayer::Stop() {
     if (!system) return;
     std::lock_guard guard(system->lock);
     playing = false;
+    paused = false;
+}
+
+void AudioPlayer::Pause() {
+    if (!system) return;
+    std::lock_guard guard(system->lock);
+    if (!playing || !clip) return;
+    pausedFrame = ClipFrameAt(system->StreamFramesNow());
+    playing = false;
+    paused = true;
+}
+
+void AudioPlayer::Resume() {
+    if (!system) return;
+    std::lock_guard guard(system->lock);
+    if (!paused || !clip) return;
+    // The held clip frame plays at the next frame not yet handed to the device.
+    const int64_t next = system->streamFrames + (system->streamFraction > 0 ? 1 : 0);
+    startFrame = next - static_cast<int64_t>(std::llround(pausedFrame));
+    endFrame = loop ? Forever : startFrame + clip->Frames();
+    // The pause may have held the end itself: it stays ended.
+    playing = true;
+    paused = false;
+}
+
+bool AudioPlayer::IsPaused() const {
+    if (!system) return false;
+    std::lock_guard guard(system->lock);
+    return paused;
 }
 
 double AudioPlayer::ClipFrameAt(double stream) const {
@@ -103,6 +134,7 @@ bool AudioPlayer::IsPlaying() const {
 double AudioPlayer::Position() const {
     if (!system) return 0;
     std::lock_guard guard(system->lock);
+    if (paused && clip) return std::round(pausedFrame) / AudioFormat::Rate;
     if (!playing || !clip) return 0;
     return ClipFrameAt(system->StreamFramesNow()) / AudioFormat::Rate;
 }

@@ -23,6 +23,8 @@ enum class AudioBus : uint8_t { Music, Effects };
 // - A looping clip wraps; turning the loop off lets the current pass finish.
 // - Stop, SetClip and a player without a clip report Position 0.
 // - Volume does not affect timing: a clip faded to 0 plays on silently and its position runs.
+// - Pause holds the clip where it is (Position stays there, nothing is mixed) until Resume plays
+//   on from there at the next buffer; Play, Stop and SetClip end a pause.
 class AudioPlayer {
 public:
     explicit AudioPlayer(AudioSystem& system);
@@ -44,6 +46,9 @@ public:
 
     void Play();
     void Stop();
+    void Pause();
+    void Resume();
+    bool IsPaused() const;
     bool IsPlaying() const;
     double Position() const;  // seconds into the clip
     double Length() const;    // seconds; 0 without a clip
@@ -62,6 +67,8 @@ private:
     AudioBus bus = AudioBus::Effects;
     // Shared with the mixer, under the system's lock.
     bool playing = false;
+    bool paused = false;
+    double pausedFrame = 0;  // the clip frame a pause holds
     int64_t startFrame = 0;  // stream frame at which clip frame 0 plays
     int64_t endFrame = 0;    // stream frame after the last one it plays (INT64_MAX while looping)
     float mixVolume = 1;     // the volume the previous buffer ended on, to ramp changes smoothly

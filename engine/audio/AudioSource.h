@@ -35,6 +35,9 @@ public:
 
     void Play() { player->Play(); }
     void Stop() { player->Stop(); }
+    void Pause() { player->Pause(); }
+    void Resume() { player->Resume(); }
+    bool IsPaused() const { return player->IsPaused(); }
     bool IsPlaying() const { return player->IsPlaying(); }
     // Seconds into the clip, on the track clock.
     float Time() const { return static_cast<float>(player->Position()); }

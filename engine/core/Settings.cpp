@@ -27,7 +27,8 @@ namespace bs {
 // [run]
 //   headless           --headless            no window: a virtual clock stepped as fast as the
 //                                            machine runs, silent audio following it (false)
-//   fps                --fps                 frames per second of the headless clock (60)
+//   fps                --fps                 frames per second: the headless clock's rate and the
+//                                            window's frame cap (60)
 //   scene              --scene               start in this scene ("LoginS", "MenuS", "GameS")
 //                                            instead of the normal start ("")
 //   seed               --seed                seed of the random source; not set: a fresh seed
@@ -50,6 +51,10 @@ namespace bs {
 //   offset_ms          --input-offset        milliseconds added to every press's timestamp to
 //                                            correct the device's audio and input latency (0);
 //                                            negative when presses are judged late
+//   event_timing       --event-timing        how a window times presses: "device" (the window
+//                                            system's own time of the press, else its arrival,
+//                                            looked for every millisecond), "pump" (the arrival),
+//                                            "frame" (once a frame; for comparison) ("device")
 // [keys]               SDL key names ("Left", "A", "Space", "Escape", "F11"); a list per action,
 //                      [] leaves it unbound
 //   left up right down --key-left ...        the four direction buttons (arrows and WASD)
@@ -100,7 +105,7 @@ const SettingsTable& Settings::Table() {
         {"window.fullscreen", "--fullscreen", "Start in fullscreen", &S::fullscreen},
         {"run.headless", "--headless", "Run without a window on a virtual clock", &S::headless},
         {"run.pace", "--pace", "Headless, game seconds per wall-clock second (1: real time; 0: as fast as it runs)", &S::pace},
-        {"run.fps", "--fps", "Frames per second of the headless clock", &S::fps},
+        {"run.fps", "--fps", "Frames per second: the headless clock, the window's frame cap", &S::fps},
         {"run.scene", "--scene", "Start in this scene (LoginS, MenuS, GameS)", &S::scene},
         {"run.seed", "--seed", "Seed of the random source (default: a fresh seed)", &S::seed},
         {"run.track", "--track", "Track of the match --scene GameS starts (catalog index)", &S::track},
@@ -112,6 +117,7 @@ const SettingsTable& Settings::Table() {
         {"audio.music_volume", "--music-volume", "Music volume, 0 to 1", &S::musicVolume},
         {"audio.effects_volume", "--effects-volume", "Sound effects volume, 0 to 1", &S::effectsVolume},
         {"input.offset_ms", "--input-offset", "Milliseconds added to each press's time (latency)", &S::inputOffsetMs},
+        {"input.event_timing", "--event-timing", "How a window times presses: device, pump or frame", &S::eventTiming},
         {"keys.left", "--key-left", "Keys of the left button (SDL key names)", &S::keyLeft},
         {"keys.up", "--key-up", "Keys of the up button", &S::keyUp},
         {"keys.right", "--key-right", "Keys of the right button", &S::keyRight},
@@ -228,6 +234,7 @@ bool Settings::Load(const std::filesystem::path& tomlPath, const std::vector<std
         if (binding.option->count() > 0) SettingsTable::Copy(*binding.entry, fromFlags, loaded);
 
     if (!Validate(loaded, error)) return false;
+    loaded.settingsFile = file.string();
     out = std::move(loaded);
     return true;
 }
@@ -265,6 +272,8 @@ bool Settings::Validate(const Settings& s, std::string& error) {
     if (!inRange(&Settings::roomsTimeoutSeconds, s.roomsTimeoutSeconds, 0.5f, 120.0f)) return false;
     if (!s.roomsUrl.empty() && !s.roomsUrl.starts_with("udp://"))
         return fail(&Settings::roomsUrl, fmt::format("must look like udp://host:port, not '{}'", s.roomsUrl));
+    if (s.eventTiming != "device" && s.eventTiming != "pump" && s.eventTiming != "frame")
+        return fail(&Settings::eventTiming, fmt::format("must be device, pump or frame, not '{}'", s.eventTiming));
     LogLevel level;
     if (!Log::ParseLevel(s.logLevel, level))
         return fail(&Settings::logLevel,

@@ -44,6 +44,10 @@ struct Settings {
 
     // Input: the latency correction and the key bindings (SDL key names).
     int inputOffsetMs = 0;
+    // How a window times input events: "device" (the window system's time of a press where it
+    // gives one, else the moment the event arrives, looked for about every millisecond), "pump"
+    // (the arrival only), "frame" (once a frame, as SDL stamps them; for comparison).
+    std::string eventTiming = "device";
     std::vector<std::string> keyLeft{"Left", "A"};
     std::vector<std::string> keyUp{"Up", "W"};
     std::vector<std::string> keyRight{"Right", "D"};
@@ -51,6 +55,9 @@ struct Settings {
     std::vector<std::string> keyBeat{"Space"};
     std::vector<std::string> keyBack{"Escape"};
     std::vector<std::string> keyFullscreen{"F11"};
+
+    // The settings file Load read, or would have read (the one changes are written back to).
+    std::string settingsFile;
 
     // The engine log.
     std::string logLevel = "info";

@@ -64,6 +64,10 @@ void InputSystem::QueueTextInput(std::string_view utf8, double timestamp) {
     queued.push_back({Kind::Text, {}, std::string(utf8), timestamp});
 }
 
+void InputSystem::QueueFocusLost(double timestamp) {
+    queued.push_back({Kind::FocusLost, {}, {}, timestamp});
+}
+
 // ---- bindings ----
 
 void InputSystem::Bind(std::string action, std::vector<std::string> keyNames) {
@@ -105,6 +109,12 @@ double InputSystem::EventTime() const {
     return e ? e->time.unscaledTime : 0.0;
 }
 
+double InputSystem::ClockNow() const {
+    if (clock) return clock();
+    const Engine* e = engine ? engine : Engine::Current();
+    return e ? e->time.unscaledTime : 0.0;
+}
+
 static InputSystem* CurrentSystem() {
     Engine* e = Engine::Current();
     return e ? InputSystem::Of(*e) : nullptr;
@@ -118,6 +128,11 @@ bool InputSystem::BackPressed() {
 bool InputSystem::KeyPressedThisFrame(std::string_view action) {
     auto* s = CurrentSystem();
     return s && s->IsActionPressed(action);
+}
+
+bool InputSystem::FocusLostThisFrame() {
+    auto* s = CurrentSystem();
+    return s && s->IsFocusLost();
 }
 
 double InputSystem::CurrentEventTime() {
@@ -255,6 +270,7 @@ void InputSystem::Focus(InputField* field) {
 void InputSystem::EarlyUpdate() {
     if (!engine) engine = Engine::Current();
     pressedActions.clear();
+    focusLost = false;
     handlingNow.clear();
     handlingNow.swap(queued);
     for (const Event& e : handlingNow) Handle(e);
@@ -295,6 +311,9 @@ void InputSystem::Handle(const Event& e) {
             break;
         case Kind::Text:
             if (focused) focused->Type(e.data);
+            break;
+        case Kind::FocusLost:
+            focusLost = true;
             break;
     }
     handling = false;
@@ -352,6 +371,12 @@ bool InputSystem::ScrollKey(const std::string& key, bool pressedAButton) {
 }
 
 void InputSystem::HandleKey(const std::string& key) {
+    if (capture) {
+        auto onKey = std::move(capture);
+        capture = nullptr;
+        onKey(key);
+        return;
+    }
     if (focused) {
         if (SameName(key, "Backspace"))
             focused->Backspace();

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,8 +63,15 @@ public:
     void QueueKeyDown(std::string_view keyName, double timestamp);
     void QueueKeyDown(int32_t sdlKeycode, double timestamp);
     void QueueTextInput(std::string_view utf8, double timestamp);
+    // The window lost the keyboard focus or was minimised.
+    void QueueFocusLost(double timestamp);
     // Whether the app layer should have SDL text input on (an InputField is focused).
     bool WantsTextInput() const { return focused != nullptr; }
+    // The present instant on the events' clock. A window stamps events as they arrive, so "now"
+    // runs on past the frame's start while the frame is handled; the app layer sets this clock
+    // then. Unset, now is the frame's unscaled time (headless, tests).
+    void SetClock(std::function<double()> now) { clock = std::move(now); }
+    double ClockNow() const;
 
     // ---- bindings (from the settings) ----
     void Bind(std::string action, std::vector<std::string> keyNames);
@@ -71,16 +79,24 @@ public:
     // confirm: Return, Keypad Enter.
     void SetDefaultBindings();
     const std::vector<std::string>& KeysFor(std::string_view action) const;
+    // The next key down goes to onKey instead of its bindings and buttons (a settings panel
+    // asking for a key to bind); Escape is passed on too, so the asker can cancel.
+    void CaptureNextKey(std::function<void(const std::string& keyName)> onKey) { capture = std::move(onKey); }
+    void CancelCapture() { capture = nullptr; }
+    bool Capturing() const { return static_cast<bool>(capture); }
 
     // ---- this frame, for behaviours (of the current engine; false / now when it has none) ----
     static bool BackPressed();
     static bool KeyPressedThisFrame(std::string_view action);
+    // Whether the window lost the focus (or was minimised) since the last frame.
+    static bool FocusLostThisFrame();
     // During a listener called for an event: that event's timestamp; otherwise the frame's
     // unscaled time.
     static double CurrentEventTime();
 
     bool IsBackPressed() const { return IsActionPressed("back"); }
     bool IsActionPressed(std::string_view action) const;
+    bool IsFocusLost() const { return focusLost; }
     double EventTime() const;
     bool HandlingEvent() const { return handling; }
 
@@ -102,7 +118,7 @@ public:
     void OnNodeDestroyed(Node& node) override;
 
 private:
-    enum class Kind { PointerDown, PointerMove, PointerUp, Wheel, KeyDown, Text };
+    enum class Kind { PointerDown, PointerMove, PointerUp, Wheel, KeyDown, Text, FocusLost };
     struct Event {
         Kind kind;
         Vec2 point;
@@ -144,11 +160,14 @@ private:
     std::optional<Walk> Gather(Walk walk) const;
 
     Engine* engine = nullptr;
+    std::function<double()> clock;
+    std::function<void(const std::string&)> capture;
     std::vector<Event> queued;
     std::vector<Event> handlingNow;
     std::vector<Binding> bindings;
     std::vector<std::string> pressedActions;  // this frame
     InputField* focused = nullptr;
+    bool focusLost = false;  // this frame
     bool handling = false;
     double eventTime = 0;
     mutable std::vector<Hit> hits;  // reused between walks

@@ -148,18 +148,23 @@ void AutoPlay::Play(GameM& game) {
 
     if (sent && now > pressAt + 0.5) planned = sent = false;  // the press went nowhere: plan again
     if (!planned) {
-        double crossing = NextCrossing(now + reactionSeconds);
+        // A positive offset moves the finger earlier than the beat it aims for.
+        const double lead = std::max(0.0, ui->inputOffsetMs / 1000.0);
+        double crossing = NextCrossing(now + reactionSeconds + lead);
         if (random.ValueDouble() < SkipChance()) crossing += UIS::sweepSeconds;
         pressAt = std::max(now, crossing + random.Normal(0, TimingSpreadSeconds()));
         planned = true;
         sent = false;
     }
     const double frame = engine.time.unscaledDeltaTime > 0 ? engine.time.unscaledDeltaTime : 1.0 / 60;
-    if (sent || pressAt > now + frame) return;
-    // The press happens at pressAt on the track clock; the HUD adds the input offset to every
-    // press, so the bot's presses are early by it.
+    // The HUD adds the input offset to every press, so the finger moves at pressAt less the
+    // offset: earlier for a positive offset, later for a negative one. A press is sent once its
+    // instant falls within the next frame, never ahead of it (a press stamped in the future
+    // would be judged at the frame that handles it), and never before now.
+    const double pressTrack = pressAt - ui->inputOffsetMs / 1000.0;
+    if (sent || pressTrack > now + frame) return;
     const double trackToUnscaled = unscaledNow - now;
-    const double when = pressAt - ui->inputOffsetMs / 1000.0 + trackToUnscaled;
+    const double when = std::max(pressTrack, now) + trackToUnscaled;
     Press(ui->beatBtn, when, [ui] { ui->ClickBeat(); });
     pressTimes.push_back(pressAt);
     sent = true;

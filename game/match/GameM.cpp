@@ -1,11 +1,14 @@
 #include "match/GameM.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/input/InputSystem.h"
 #include "engine/render/CameraTargetGroup.h"
 #include "match/CharaS.h"
+#include "match/PauseS.h"
 #include "match/QuestionS.h"
 #include "match/ResultS.h"
 #include "match/UIS.h"
@@ -71,6 +74,7 @@ void GameM::Start() {
     if (GlobalVarS::Instance) GlobalVarS::Instance->isProgress = false;
     if (stopLoading) stopLoading();
     Instance = this;
+    if (pauseS) pauseS->Init();
     room.AddCallbackTarget(this);
     roomCallbacks = true;
     Log::Info("isOffline: {}, isconnect: {}", room.OfflineMode(), room.IsConnected());
@@ -110,6 +114,7 @@ void GameM::Init() {
     if (uiS) {
         uiS->DisplayLevelTrack(lvl);
         uiS->PlayAnimTrackT();
+        uiS->DisplayMisses(miss, missAllowed);
     }
 }
 
@@ -125,10 +130,75 @@ void GameM::initLimit() {
         ignoreCountLimit = 4;
         miss = 3;
     }
+    missAllowed = miss;
 }
 
 void GameM::Update() {
+    HandlePauseKeys();
+    StepCountIn();
     if (isInit && !isFinish) CountDownBGM();
+}
+
+void GameM::HandlePauseKeys() {
+    const bool back = InputSystem::BackPressed();
+    const bool focusLost = InputSystem::FocusLostThisFrame();
+    if (!back && !focusLost) return;
+    if (twoPlayer) {
+        // Nothing stops a two-player match; the back key asks whether to leave it.
+        if (back && isInit && !isFinish && pauseS) pauseS->ShowLeave(!pauseS->IsLeaveShown());
+        return;
+    }
+    if (!isStart || isFinish) return;
+    if (!isPaused) {
+        Pause();
+    } else if (IsCountingIn()) {
+        // Back during the count-in: to the panel again.
+        countInLeft = 0;
+        if (pauseS) {
+            pauseS->ShowCount(0);
+            pauseS->ShowPause(true);
+        }
+    } else if (back) {
+        Resume();
+    }
+}
+
+void GameM::Pause() {
+    if (isPaused || !isStart || isFinish || twoPlayer) return;
+    isPaused = true;
+    countInLeft = 0;
+    if (SongS::Instance) SongS::Instance->PauseBgmGame(SongID());
+    pausedAt = SongS::Instance ? SongS::Instance->GetBGMPlayTime(SongID()) : playTimeCurr;
+    Log::Info("paused at {:.3f} s of the track", pausedAt);
+    if (pauseS) pauseS->ShowPause(true);
+}
+
+void GameM::Resume() {
+    if (!isPaused || IsCountingIn()) return;
+    if (pauseS) {
+        pauseS->ShowPause(false);
+        pauseS->ShowCount(countInSteps);
+    }
+    countInLeft = countInStepSeconds * countInSteps;
+}
+
+void GameM::StepCountIn() {
+    if (!isPaused || !IsCountingIn()) return;
+    // Real seconds: the count-in leads the player back into the music, whatever the time scale.
+    countInLeft -= GetEngine().time.unscaledDeltaTime;
+    if (countInLeft > 0) {
+        if (pauseS) pauseS->ShowCount(static_cast<int>(std::ceil(countInLeft / countInStepSeconds)));
+        return;
+    }
+    countInLeft = 0;
+    isPaused = false;
+    if (pauseS) pauseS->ShowCount(0);
+    if (SongS::Instance) SongS::Instance->ResumeBgmGame(SongID());
+    Log::Info("resumed at {:.3f} s of the track", pausedAt);
+}
+
+double GameM::PausedPointerTime() const {
+    return pausedAt - std::max(0.0, countInLeft);
 }
 
 void GameM::CountDownBGM() {
@@ -163,12 +233,12 @@ void GameM::StarGame() {
 }
 
 void GameM::ConfirmSeqNote(int val) {
-    // Past the end nothing reaches the arrows, whatever the HUD does.
-    if (isInit && isStart && !isFinish && qs) qs->AddNote(val);
+    // Past the end or during a pause nothing reaches the arrows, whatever the HUD does.
+    if (isInit && isStart && !isFinish && !isPaused && qs) qs->AddNote(val);
 }
 
 void GameM::CheckBeat(float xTarget, float xPointer) {
-    if (!isInit || !isStart || isFinish || !qs) return;
+    if (!isInit || !isStart || isFinish || isPaused || !qs) return;
     if (!qs->IsCompleteNote()) {
         GetFail();
         return;
@@ -289,8 +359,9 @@ void GameM::UpdateMissCount() {
     // Nothing is left to lose once the match is over.
     if (isFinish) return;
     --miss;
-    if (miss <= 0) {
-        miss = 0;
+    if (miss <= 0) miss = 0;
+    if (uiS) uiS->DisplayMisses(miss, missAllowed);
+    if (miss == 0) {
         EndMatch(false);
     } else {
         if (charaS) charaS->PlayAnimFail();

@@ -12,6 +12,7 @@ namespace bs {
 class CameraTargetGroup;
 class CharaS;
 class NetworkObject;
+class PauseS;
 class PrepareS;
 class QuestionS;
 class ResultS;
@@ -37,11 +38,13 @@ public:
     UIS* uiS = nullptr;
     ResultS* resultS = nullptr;    // hidden until the match ends
     PrepareS* prepareS = nullptr;  // the pre-match screen of a two-player match; may be null
+    PauseS* pauseS = nullptr;      // the pause panel, count-in and leave question; may be null
     CharaS* charaS = nullptr;      // the local dancer, once created
     CameraTargetGroup* ctg = nullptr;
     int score = 0;
     int combo = 0;
     int miss = 5;         // misses still allowed
+    int missAllowed = 5;  // the match's whole allowance (initLimit), for the HUD's pips
     int ignoreCount = 3;  // sweeps still allowed without a beat; also a score factor
     int ignoreCountLimit = 3;
     int perfectCount = 0;
@@ -97,6 +100,20 @@ public:
     void RestartGame();
     void BackToHome();
 
+    // ---- pause (solo only) ----
+    // Stops the track, and with it the clock and the pointer, and shows the pause panel. Only
+    // while play is on; a two-player match never pauses.
+    void Pause();
+    // Hides the panel and counts in (3, 2, 1, each countInStepSeconds) with the pointer sweeping
+    // up to where it stopped, in phase with the beat; then the track plays on.
+    void Resume();
+    bool IsPaused() const { return isPaused; }
+    bool IsCountingIn() const { return countInLeft > 0; }
+    // Where the pointer stands while paused: the paused track time, less the count-in still to go.
+    double PausedPointerTime() const;
+    static constexpr double countInStepSeconds = 0.75;  // two beats at 160 BPM
+    static constexpr int countInSteps = 3;
+
     // ---- the dancer and the camera ----
     void CreateChara();
     void SetTargetCam(int i, Node* trans);
@@ -143,9 +160,15 @@ private:
     void Hit(const char* name, int id, int& count, int factor);
     void ChangeScene(const std::string& sceneName);
     RoomService& Room() const;
+    // The back key and a window that loses the focus: pause a solo match, ask a two-player one.
+    void HandlePauseKeys();
+    void StepCountIn();
 
     bool roomCallbacks = false;
     bool twoPlayer = false;  // decided at scene start
+    bool isPaused = false;
+    double pausedAt = 0;     // the track time the pause holds
+    double countInLeft = 0;  // seconds of the count-in still to go
 };
 
 }  // namespace bs

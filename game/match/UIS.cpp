@@ -13,6 +13,7 @@
 #include "match/ComboS.h"
 #include "match/GameM.h"
 #include "match/LvlS.h"
+#include "match/MissPipsS.h"
 #include "match/ReadyGoS.h"
 #include "match/ScoreS.h"
 #include "match/ValueS.h"
@@ -44,13 +45,23 @@ double UIS::TrackTime() const {
     return SongS::Instance->GetBGMPlayTime(songID);
 }
 
-double UIS::PressTrackTime() const {
+double UIS::TrackTimeAt(double eventTime) const {
     double lag = 0;
-    // Input events carry their time on the engine's unscaled clock; the track
-    // clock runs in real time too, so the press lies that far back on it.
-    if (const InputSystem* input = InputSystem::Of(GetEngine()))
-        lag = std::max(0.0, GetEngine().time.unscaledTime - input->EventTime());
-    return TrackTime() - lag + static_cast<double>(inputOffsetMs) / 1000.0;
+    // Input events carry their time on the events' clock; the track clock runs in real time
+    // too, so an event lies that far back on it.
+    if (const InputSystem* input = InputSystem::Of(GetEngine())) lag = std::max(0.0, input->ClockNow() - eventTime);
+    return TrackTime() - lag;
+}
+
+double UIS::PressTrackTime() const {
+    const InputSystem* input = InputSystem::Of(GetEngine());
+    const double eventTime = input ? input->EventTime() : GetEngine().time.unscaledTime;
+    return TrackTimeAt(eventTime) + static_cast<double>(inputOffsetMs) / 1000.0;
+}
+
+double UIS::SettleHorizon() const {
+    // Events not yet handled happened after the frame's own instant (its unscaled time).
+    return TrackTimeAt(GetEngine().time.unscaledTime) + std::min(0.0, static_cast<double>(inputOffsetMs) / 1000.0);
 }
 
 // ---- set-up and panels
@@ -62,6 +73,7 @@ void UIS::Init() {
     // Sweeps count from the start of the track, which the controller starts right
     // after this.
     sweep = 0;
+    lastTrack = 0;
     PointerMoveX();
     ShowTopPanel(true);
     ShowGamePanel(false);
@@ -136,6 +148,10 @@ void UIS::DisplayLevelTrack(int val) {
     if (lvlS) lvlS->SetLvlT(val);
 }
 
+void UIS::DisplayMisses(int left, int allowed) {
+    if (missPipsS) missPipsS->SetMisses(left, allowed);
+}
+
 // ---- the pointer
 // --------------------------------------------------------------------------
 
@@ -147,7 +163,8 @@ void UIS::PointerMoveX() {
 void UIS::PlayAnimPointer() {
     // Picks the sweep up at the clock's phase rather than counting every sweep it
     // missed.
-    sweep = SweepIndexAt(TrackTime());
+    lastTrack = TrackTime();
+    sweep = SweepIndexAt(lastTrack);
     PointerMoveX();
 }
 
@@ -173,8 +190,9 @@ void UIS::StopAnimPointer() {
 }
 
 void UIS::EndSweepsUntil(double t) {
+    // Only forwards: a press judged ahead of the frame (a positive offset) has settled the ends
+    // before it, and the frame must not settle them again.
     const int64_t now = SweepIndexAt(t);
-    if (now < sweep) sweep = now;  // the clock went back (a restarted track): follow it
     while (pointerMoving && sweep < now) {
         ++sweep;
         FinishPointerMove();
@@ -183,8 +201,16 @@ void UIS::EndSweepsUntil(double t) {
 
 void UIS::Update() {
     if (!pointerMoving) return;
+    if (const GameM* gm = GameM::Instance; gm && gm->IsPaused()) {
+        // The clock stands; during the count-in the pointer sweeps up to where it stopped.
+        if (icPointer) icPointer->anchoredPosition = {PointerXAt(gm->PausedPointerTime()), 0};
+        return;
+    }
     const double t = TrackTime();
-    EndSweepsUntil(t);
+    // The clock went back (a restarted track): the sweeps follow it.
+    if (t + 1e-6 < lastTrack) sweep = std::max<int64_t>(0, SweepIndexAt(t));
+    lastTrack = t;
+    EndSweepsUntil(SettleHorizon());
     if (pointerMoving && icPointer) icPointer->anchoredPosition = {PointerXAt(t), 0};
 }
 
@@ -193,7 +219,8 @@ void UIS::Update() {
 
 void UIS::ClickBeat() {
     GameM* gm = GameM::Instance;
-    if (!gm || gm->isFinish) return;
+    // A pause holds the clock: a press then would settle sweeps ahead of it (a positive offset).
+    if (!gm || gm->isFinish || gm->IsPaused()) return;
     const double t = PressTrackTime();
     // Sweeps that ended before the press are settled first, in the order they
     // happened.

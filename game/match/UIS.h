@@ -10,6 +10,7 @@ class Button;
 class ComboS;
 class Image;
 class LvlS;
+class MissPipsS;
 class ReadyGoS;
 class ScoreS;
 class Text;
@@ -45,6 +46,7 @@ public:
     Node* icEf = nullptr;       // the hit flash where the pointer was at a press
     ValueS* valueS = nullptr;
     ComboS* comboS = nullptr;
+    MissPipsS* missPipsS = nullptr;  // the misses still allowed; may be null
 
     // Milliseconds added to every press's timestamp (the device's audio and input latency).
     float inputOffsetMs = 0;
@@ -76,6 +78,7 @@ public:
     void DisplayCombo(int val);
     void HideCombo();
     void DisplayLevelTrack(int val);
+    void DisplayMisses(int left, int allowed);
 
     // ---- the pointer ----
     // Starts a sweep from -300; the clock moves it from there.
@@ -100,6 +103,12 @@ public:
     // clock plus the input offset; now when no press is being handled).
     double TrackTime() const;
     double PressTrackTime() const;
+    // The track time at an instant of the input events' clock (InputSystem::ClockNow).
+    double TrackTimeAt(double eventTime) const;
+    // The earliest track time a press still to come can be judged at: the instant of the frame's
+    // last events plus a negative input offset. Sweep ends are settled up to it each frame and by
+    // each press up to its own judged time, so they are settled once and in judged-time order.
+    double SettleHorizon() const;
 
     static constexpr float trackPulseScale = 1.2f;
     static constexpr float trackPulseSeconds = 1;
@@ -115,7 +124,8 @@ private:
     void ConfirmNote(int direction);
 
     bool pointerMoving = false;
-    int64_t sweep = 0;  // the sweep the pointer is in
+    int64_t sweep = 0;       // the sweep the pointer is in; the ends before it are settled
+    double lastTrack = 0;    // the track time of the previous frame, to see a restarted track
 };
 
 }  // namespace bs

@@ -1,11 +1,14 @@
 #include "menu/MenuM.h"
 
+#include "menu/SettingS.h"
+
 #include "engine/anim/Animator.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/input/InputSystem.h"
 #include "match/CharaS.h"
 #include "menu/MenuS.h"
+#include "menu/SettingS.h"
 #include "online/RoomService.h"
 #include "pvp/PVPS.h"
 #include "platform/Advert.h"
@@ -90,6 +93,10 @@ void MenuM::ShowCharaSelectS(bool val) {
     SetShown(charaSelectS, val);
 }
 
+void MenuM::ShowSettingS(bool val) {
+    if (settingS) SetShown(settingS->node, val);
+}
+
 void MenuM::ShowBuyS(bool val, int slide) {
     if (val && buySlide) buySlide(slide);
     SetShown(buyS, val);
@@ -167,6 +174,7 @@ bool MenuM::IsUserInRoom() const {
 
 void MenuM::ClickBackHandler() {
     if (IsShown(inputNameUserS)) return;
+    if (settingS && IsShown(settingS->node)) return settingS->ClickBack();
     if (IsShown(creditS)) return ShowCreditS(false);
     if (IsShown(trackS)) return ShowTrackS(false);
     if (IsShown(pvpS)) {

@@ -10,6 +10,7 @@ namespace bs {
 
 class AnimatorController;
 class MenuS;
+class SettingS;
 
 // The menu scene's controller: it holds every panel and dialog of the scene and shows and hides
 // them, puts the chosen dancer on the menu stage, answers the device back key and starts a solo
@@ -30,6 +31,7 @@ public:
     Node* couponS = nullptr;
     Node* pvpS = nullptr;
     Node* exitS = nullptr;
+    SettingS* settingS = nullptr;  // the settings panel (gear button); its back closes it
 
     Node* posChara = nullptr;  // the stage spot of the menu dancer (position and rotation)
     std::shared_ptr<AnimatorController> animMenu;
@@ -48,6 +50,7 @@ public:
     void ShowExitS(bool val);
     void ShowTrackS(bool val);
     void ShowCharaSelectS(bool val);
+    void ShowSettingS(bool val);
     // slide: the shop's tab when showing (0 coins, 1 characters); ignored when hiding.
     void ShowBuyS(bool val, int slide);
 

@@ -20,6 +20,8 @@
 #include "match/ContinueS.h"
 #include "match/GameM.h"
 #include "match/LvlS.h"
+#include "match/MissPipsS.h"
+#include "match/PauseS.h"
 #include "match/QItemS.h"
 #include "match/QuestionS.h"
 #include "match/ReadyGoS.h"
@@ -209,6 +211,27 @@ void BuildTopPanel(Engine&, Node* hud, UIS* ui) {
     auto* frameImg = UiKit::Plate(frame, UiKit::white.WithAlpha(0), 11);
     frameImg->outlineWidth = 2;
     frameImg->outlineColor = UiKit::border;
+
+    // The misses still allowed, under the timer: magenta pips that empty as they are used.
+    Node* pips = top->CreateChild("MissPips");
+    pips->anchorMin = pips->anchorMax = {0.5f, 0};
+    pips->anchoredPosition = {0, 24 + 99};
+    pips->size = {420, 30};
+    auto* missPips = pips->AddBehaviour<MissPipsS>();
+    missPips->fullColor = UiKit::magenta;
+    missPips->emptyColor = UiKit::outline.WithAlpha(0.85f);
+    missPips->flashColor = UiKit::white;
+    UiKit::Write(UiKit::PlaceCentred(pips, "Caption", {-130, 0}, {160, 30}), "MISSES", 22, kBody, UiKit::secondary,
+                 Text::HAlign::Right, 0);
+    for (int i = 0; i < 5; ++i) {
+        Node* pip = UiKit::PlaceCentred(pips, "Pip", {-28.0f + 34.0f * static_cast<float>(i), 0}, {24, 24});
+        Image* ring = UiKit::Plate(pip, UiKit::white.WithAlpha(0), 12);
+        ring->outlineWidth = 2;
+        ring->outlineColor = UiKit::magenta.WithAlpha(0.9f);
+        Node* fill = UiKit::PlaceCentred(pip, "Fill", {0, 0}, {18, 18});
+        missPips->pips.push_back(UiKit::Plate(fill, UiKit::magenta, 9));
+    }
+    ui->missPipsS = missPips;
 
     // Score and level, right-aligned; each squeezes towards the panel's edge.
     Node* score = top->CreateChild("Score");
@@ -521,6 +544,56 @@ void BuildContinue(Node* canvas) {
     layer->SetActive(false);
 }
 
+// The pause panel (solo), its 3-2-1 count-in, and the two-player "leave the match?" card, on
+// one layer that takes every touch while any of them shows.
+PauseS* BuildPause(Node* canvas) {
+    Node* layer = UiKit::Fill(canvas, "Pause");
+    auto* group = layer->AddBehaviour<CanvasGroup>();
+    group->blocksRaycasts = true;
+    auto* pause = layer->AddBehaviour<PauseS>();
+
+    Node* panelRoot = UiKit::Fill(layer, "PanelRoot");
+    UiKit::Plate(UiKit::Fill(panelRoot, "Dim"), UiKit::outline.WithAlpha(0.6f))->raycastTarget = true;
+    Node* panel = UiKit::PlaceCentred(panelRoot, "Panel", {0, 0}, {640, 560});
+    UiKit::Glass(panel);
+    auto* pop = panelRoot->AddBehaviour<AnimShowUI>();
+    pop->cg = panelRoot->AddBehaviour<CanvasGroup>();
+    pop->rect = panel;
+    UiKit::Write(UiKit::PlaceCentred(panel, "Title", {0, -190}, {560, 110}), "PAUSED", 96, kTitle, UiKit::gold,
+                 Text::HAlign::Center, 4);
+    UiKit::Write(UiKit::PlaceCentred(panel, "Hint", {0, -118}, {560, 40}), "The music waits for you", 30, kBody,
+                 UiKit::secondary, Text::HAlign::Center, 0);
+    pause->resumeBtn = WideButton(panel, "Resume", {0, -20}, "RESUME", UiKit::gold);
+    pause->restartBtn = WideButton(panel, "Restart", {0, 100}, "RESTART", UiKit::white);
+    pause->homeBtn = WideButton(panel, "Home", {0, 220}, "MENU", UiKit::white);
+    pause->panel = panelRoot;
+    panelRoot->SetActive(false);
+
+    Node* count = PlaceOnCanvas(layer, "CountIn", {960, 470}, {600, 300});
+    pause->countT = ShadowedLabel(count, "3", 260, UiKit::gold, UiKit::magenta, {8, 10}, Text::HAlign::Center, 6);
+    pause->countCont = count;
+    count->SetActive(false);
+
+    Node* leaveRoot = UiKit::Fill(layer, "LeaveRoot");
+    UiKit::Plate(UiKit::Fill(leaveRoot, "Dim"), UiKit::outline.WithAlpha(0.5f))->raycastTarget = true;
+    Node* card = UiKit::PlaceCentred(leaveRoot, "Card", {0, 0}, {760, 380});
+    UiKit::Glass(card);
+    UiKit::Write(UiKit::PlaceCentred(card, "Title", {0, -110}, {700, 90}), "Leave the match?", 72, kTitle,
+                 UiKit::gold, Text::HAlign::Center, 4);
+    UiKit::Write(UiKit::PlaceCentred(card, "Hint", {0, -40}, {700, 40}), "The match goes on while you decide", 30,
+                 kBody, UiKit::secondary, Text::HAlign::Center, 0);
+    pause->leaveYesBtn = WideButton(card, "Yes", {-180, 90}, "LEAVE", UiKit::white);
+    pause->leaveNoBtn = WideButton(card, "No", {180, 90}, "STAY", UiKit::gold);
+    auto* cardPop = leaveRoot->AddBehaviour<AnimShowUI>();
+    cardPop->cg = leaveRoot->AddBehaviour<CanvasGroup>();
+    cardPop->rect = card;
+    pause->leaveCont = leaveRoot;
+    leaveRoot->SetActive(false);
+
+    layer->SetActive(false);
+    return pause;
+}
+
 // One player card: the dancer's portrait large, the player's picture round at its corner, the
 // name under it.
 CharPrepUIS* BuildPrepCard(Node* parent, const std::string& name, Vec2 offset, Color accent,
@@ -681,6 +754,7 @@ void GameScene::Build(Engine& engine) {
 
     const SocialLoginSdk* sdk = SocialLoginSdk::Of(engine);
     gm->prepareS = BuildPrepare(canvas, sdk ? sdk->GraphUrl() : std::string());
+    gm->pauseS = BuildPause(canvas);
     gm->resultS = BuildResult(canvas, hudGroup);
     BuildContinue(canvas);
 }

@@ -5,11 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/App.h"
 #include "engine/app/Assets.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Json.h"
 #include "engine/core/Settings.h"
 #include "engine/core/TextResource.h"
+#include "engine/input/InputSystem.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
@@ -31,12 +34,16 @@
 #include "menu/FreeCoinVideoAdS.h"
 #include "menu/MenuM.h"
 #include "menu/MenuS.h"
+#include "menu/CalibrationS.h"
 #include "menu/RankS.h"
+#include "menu/SettingS.h"
 #include "menu/TrackItemS.h"
 #include "menu/TrackS.h"
 #include "profile/ListCharacter.h"
 #include "pvp/PVPConnectS.h"
 #include "pvp/PVPS.h"
+#include "scenes/GameScene.h"
+#include "sound/SongS.h"
 #include "sound/SoundS.h"
 #include "startup/InputNameUserS.h"
 #include "ui/AnimScale.h"
@@ -499,7 +506,29 @@ void MenuScene::ApplySettings(const Settings& settings) {
     o.votePostUrl = settings.votePostUrl;
     o.promotedGame1Url = settings.promotedGame1Url;
     o.promotedGame2Url = settings.promotedGame2Url;
+    o.settings = settings;
     o.roomsAppId = settings.roomsAppId;
+}
+
+void MenuScene::ApplyLive(const Settings& s) {
+    Config().settings = s;
+    if (App* app = App::Current()) {
+        app->Audio().SetBusVolume(AudioBus::Music, s.musicVolume);
+        app->Audio().SetBusVolume(AudioBus::Effects, s.effectsVolume);
+        app->ApplyWindow(s.fullscreen, s.windowWidth, s.windowHeight);
+    }
+    // The next match takes the offset and shows the keys; the keys work at once.
+    GameScene::Config().inputOffsetMs = static_cast<float>(s.inputOffsetMs);
+    GameScene::Config().keys = {s.keyLeft, s.keyUp, s.keyRight, s.keyDown, s.keyBeat};
+    if (Engine* engine = Engine::Current())
+        if (InputSystem* input = InputSystem::Of(*engine)) {
+            input->Bind("left", s.keyLeft);
+            input->Bind("up", s.keyUp);
+            input->Bind("right", s.keyRight);
+            input->Bind("down", s.keyDown);
+            input->Bind("beat", s.keyBeat);
+            input->Bind("back", s.keyBack);
+        }
 }
 
 void MenuScene::Register(Engine& engine) {
@@ -545,6 +574,33 @@ void MenuScene::Build(Engine& engine) {
     menu->creditS = BuildCredits(canvas)->node;
     menu->pvpS = BuildPvpPanel(canvas)->node;
     menu->exitS = BuildExitDialog(canvas)->node;
+
+    // The settings: a gear at the top, left of the coins; the panel writes the settings file.
+    SettingS* settingPanel = SettingS::BuildPanel(engine, canvas);
+    settingPanel->settings = Config().settings;
+    settingPanel->file = Config().settings.settingsFile;
+    // The match track's player is idle in the menu, and its clock is the one the match judges by.
+    settingPanel->calibrationS->clickPlayer = SongS::Instance ? SongS::Instance->audioBgmPlay : nullptr;
+    settingPanel->onClose = [] {
+        if (MenuM::Instance) MenuM::Instance->ShowSettingS(false);
+    };
+    settingPanel->onApply = [](const Settings& s) { ApplyLive(s); };
+    menu->settingS = settingPanel;
+    Button* gear = RoundButton(main, "SettingBtn", "", "SETTINGS", {1286, 46}, UiKit::secondary, 96);
+    // Its icon: three sliders, each with its knob somewhere else.
+    const float knobs[] = {-10, 11, -3};
+    for (int i = 0; i < 3; ++i) {
+        const float y = -15.0f + 15.0f * static_cast<float>(i);
+        UiKit::Plate(UiKit::PlaceCentred(gear->node, "Slider", {0, y}, {46, 5}), UiKit::secondary, 2.5f);
+        Image* knob = UiKit::Plate(UiKit::PlaceCentred(gear->node, "Knob", {knobs[i], y}, {15, 15}), UiKit::outline, 7.5f);
+        knob->outlineWidth = 3;
+        knob->outlineColor = UiKit::cyan;
+    }
+    gear->AddListener([] {
+        if (SoundS::Instance) SoundS::Instance->PlaySfx(SoundS::sfxButton);
+        if (MenuM::Instance) MenuM::Instance->ShowSettingS(true);
+    });
+
     // The name dialog goes last, over every panel.
     if (auto* nameDialog = InputNameUserS::BuildPanel(canvas)) {
         nameDialog->showInputNameS = [](bool val) {

@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "engine/core/Settings.h"
+
 namespace bs {
 
 class Engine;
@@ -23,10 +25,14 @@ public:
         std::string promotedGame1Url;
         std::string promotedGame2Url;
         std::string roomsAppId = "beatstage-rooms";  // the room service the PvP panel asks a token for
+        // What the settings panel shows and changes, and the file it writes them to.
+        Settings settings;
     };
     static Options& Config();
-    // Takes the addresses from the settings.
+    // Takes the addresses and the settings the panel shows from the settings.
     static void ApplySettings(const Settings& settings);
+    // A change made in the settings panel, at once: volumes, window, input offset and keys.
+    static void ApplyLive(const Settings& settings);
 
     static void Register(Engine& engine);
     static void Build(Engine& engine);

@@ -41,6 +41,14 @@ void SongS::OnBGMPlaySetVol(int, float volTemp) {
     if (audioBgmPlay) audioBgmPlay->SetVolume(volTemp);
 }
 
+void SongS::PauseBgmGame(int) {
+    if (audioBgmPlay) audioBgmPlay->Pause();
+}
+
+void SongS::ResumeBgmGame(int) {
+    if (audioBgmPlay) audioBgmPlay->Resume();
+}
+
 float SongS::GetBGMPlayLengh(int) const {
     return audioBgmPlay ? audioBgmPlay->Length() : 0.0f;
 }

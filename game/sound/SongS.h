@@ -38,6 +38,10 @@ public:
     // the next PlayBgmGame replaces it.
     void StopBgmGame(int ke);
     void OnBGMPlaySetVol(int ke, float volTemp);
+    // Holds the track where it is, and its position with it (the match clock stops), and plays
+    // on from there.
+    void PauseBgmGame(int ke);
+    void ResumeBgmGame(int ke);
     // Seconds of the clip the player holds.
     float GetBGMPlayLengh(int ke) const;
     // Seconds into it; the full length once it has played through.

@@ -92,4 +92,10 @@ Button* UiKit::CloseButton(Node* n) {
     return button;
 }
 
+void UiKit::OnClick(Button* button, std::function<void()> click) {
+    if (!button) return;
+    button->RemoveAllListeners();
+    button->AddListener(std::move(click));
+}
+
 }  // namespace bs

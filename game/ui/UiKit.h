@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 #include "ui/UiLook.h"
@@ -40,6 +41,8 @@ public:
 
     // The round close button on n (64 px): a magenta disc with an X.
     static Button* CloseButton(Node* n);
+    // Makes click the button's one listener (a second set-up does not make a press count twice).
+    static void OnClick(Button* button, std::function<void()> click);
 };
 
 }  // namespace bs

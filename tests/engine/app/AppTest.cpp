@@ -2,9 +2,16 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "engine/app/App.h"
 #include "engine/audio/AudioSystem.h"
@@ -217,3 +224,58 @@ TEST(App, MissingFontStopsTheStartWithTheFileNamed) {
 }
 
 }  // namespace
+
+// Key presses pushed into SDL's queue from another thread at random instants, between and
+// during frames of a 10 fps window: each is judged at the instant it was pushed, not at the
+// frame that handles it (which would be 50 ms late on average).
+TEST(App, WindowedPressesAreTimedWhenTheyArriveNotWhenTheFrameHandlesThem) {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    Settings s;
+    s.windowWidth = 320;
+    s.windowHeight = 180;
+    s.fps = 10;
+    App app(s);
+    ASSERT_TRUE(app.Start());
+    Engine engine;
+    Node* n = engine.CreateNode("beat");
+    auto* button = n->AddBehaviour<Button>();
+    button->keyAction = "beat";
+    InputSystem& input = InputSystem::Ensure(engine);
+    std::vector<double> judged;  // on the performance counter
+    button->AddListener([&] {
+        judged.push_back(App::CounterSeconds() - (input.ClockNow() - InputSystem::CurrentEventTime()));
+    });
+    constexpr int presses = 20;
+    std::vector<double> sent;
+    std::atomic<bool> started{false}, done{false};
+    app.afterStep = [&](Engine&) {
+        started = true;
+        if (done) app.Quit(0);
+    };
+    std::thread sender([&] {
+        while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::mt19937 random(3);
+        std::uniform_real_distribution<double> gap(0.02, 0.09);
+        for (int i = 0; i < presses; ++i) {
+            std::this_thread::sleep_for(std::chrono::duration<double>(gap(random)));
+            SDL_Event e{};
+            e.type = SDL_KEYDOWN;
+            e.key.keysym.sym = SDLK_SPACE;
+            e.key.keysym.scancode = SDL_SCANCODE_SPACE;
+            e.key.timestamp = SDL_GetTicks();
+            SDL_PushEvent(&e);
+            sent.push_back(App::CounterSeconds());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        done = true;
+    });
+    EXPECT_EQ(app.Run(engine), 0);
+    sender.join();
+    ASSERT_EQ(judged.size(), sent.size());
+    std::vector<double> errors;
+    for (size_t i = 0; i < sent.size(); ++i) errors.push_back(std::fabs(judged[i] - sent[i]));
+    std::sort(errors.begin(), errors.end());
+    // Generous for a loaded machine; judging at the frame gives a median near 50 ms.
+    EXPECT_LT(errors[errors.size() / 2], 0.005);
+    EXPECT_LT(errors.back(), 0.04);
+}

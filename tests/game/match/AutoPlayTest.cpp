@@ -71,10 +71,35 @@ TEST(AutoPlay, ItsBeatsAreJudgedWhereItAimedThemAtAnyFrameRate) {
         ASSERT_GE(aimed.size(), 8u);
         ASSERT_EQ(judged.size(), aimed.size());
         for (size_t i = 0; i < aimed.size(); ++i) {
-            const float meant = std::fabs(UIS::PointerXAt(aimed[i]) - MatchRig::targetX);
+            const float meant = std::fabs(UIS::PointerXAt(aimed[i]) - b.m.TargetX());
             EXPECT_NEAR(judged[i], meant, 1.0f) << "beat " << i << " at " << aimed[i];
         }
         EXPECT_EQ(b.m.game->failCount, 0);  // it never beats before its arrows are in
+    }
+}
+
+TEST(AutoPlay, ItsBeatsAreJudgedWhereItAimedThemWhateverTheInputOffset) {
+    // A negative offset once made the bot stamp its presses in the future, so each was judged
+    // at the frame that handled it, less the offset: every beat a Miss.
+    for (float offsetMs : {-200.0f, -30.0f, 45.0f, 200.0f}) {
+        SCOPED_TRACE(offsetMs);
+        Log::SetLevel(LogLevel::Debug);
+        Log::Capture capture;
+        BotMatch b(0, 40, 1, 7);
+        b.m.ui->inputOffsetMs = offsetMs;
+        b.Play(60);
+        Log::SetLevel(LogLevel::Info);
+        ASSERT_TRUE(b.bot->HasReported());
+        std::vector<float> judged;
+        for (const auto& e : capture.Entries())
+            if (e.message.rfind("dist: ", 0) == 0) judged.push_back(std::stof(e.message.substr(6)));
+        const std::vector<double>& aimed = b.bot->PressTimes();
+        ASSERT_GE(aimed.size(), 10u);
+        ASSERT_EQ(judged.size(), aimed.size());
+        for (size_t i = 0; i < aimed.size(); ++i)
+            EXPECT_NEAR(judged[i], std::fabs(UIS::PointerXAt(aimed[i]) - b.m.TargetX()), 1.0f) << "beat " << i;
+        EXPECT_EQ(b.m.game->missCount + b.m.game->failCount, 0);
+        EXPECT_GT(b.m.game->perfectCount, 10);
     }
 }
 

@@ -6,6 +6,8 @@
 
 #include "GameMTestRig.h"
 #include "engine/core/Log.h"
+#include "match/MissPipsS.h"
+#include "match/PauseS.h"
 #include "online/OfflineRoomService.h"
 
 namespace bs {
@@ -257,6 +259,58 @@ TEST(GameMSweeps, ABeatResetsTheSweepsAllowed) {
     EXPECT_NEAR(times[0], 12.0, 1.0 / 60 + 1e-6);  // three more sweeps: 9.0, 10.5, 12.0
 }
 
+TEST(GameMSweeps, ASweepEndingWithTheTrackIsNotCounted) {
+    // 12 s is a whole number of sweeps: the last one ends with the track, when the match is
+    // already over. (A rig that made the HUD before the controller counted it.)
+    MatchRig m(kEasy, 12);
+    m.RunUntilPlay();
+    m.game->ignoreCount = m.game->ignoreCountLimit = 1000;
+    while (!m.game->isFinish && m.TrackTime() < 13) m.Frame();
+    ASSERT_TRUE(m.game->isFinish);
+    EXPECT_EQ(1000 - m.game->ignoreCount, 4);  // 6.0, 7.5, 9.0 and 10.5
+    EXPECT_EQ(m.game->miss, 5);
+}
+
+// A beat press on the device at a track time, handled by the frame after it.
+void PressBeatOnTheDevice(MatchRig& m, double trackTime) {
+    while (m.TrackTime() + 1.0 / 60 < trackTime) m.Frame();
+    InputSystem::Ensure(m.engine).QueueKeyDown("Space", m.engine.time.unscaledTime + trackTime - m.TrackTime());
+    m.Frame();
+}
+
+TEST(GameMSweeps, AnOffsetThatMovesAPressAcrossASweepsEndSettlesThatEndOnceInJudgedOrder) {
+    // Normal difficulty: the first sequence allows three sweeps; 6.0 and 7.5 leave one. The
+    // target is at x 100, which the pointer passes 1.0 s into each sweep.
+    struct Case {
+        float offsetMs;
+        double pressAt;  // on the device
+        int missLeft, ignoreLeft;
+    };
+    const Case cases[] = {
+        // Judged at 8.9, before the end at 9.0 that the frames have passed: a Miss (d 160),
+        // then the end lowers the fresh factor. Settled in frame order it was a timeout first,
+        // then a Fail on the new sequence: two misses.
+        {-200, 9.1, 3, 2},
+        // Judged at 7.6, after the end at 7.5 that the frames have not reached: the end first,
+        // then a Miss (d 360); the frames must not settle 7.5 again (then 9.0 lowers the factor).
+        {200, 7.4, 3, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offsetMs);
+        MatchRig m(kNormal, 60);
+        m.ui->inputOffsetMs = c.offsetMs;
+        m.RunUntilPlay();
+        m.Run(6.1 - m.TrackTime());
+        m.EnterArrows();
+        PressBeatOnTheDevice(m, c.pressAt);
+        m.Run(9.4 - m.TrackTime());
+        EXPECT_EQ(m.game->missCount, 1);
+        EXPECT_EQ(m.game->failCount, 0);
+        EXPECT_EQ(m.game->miss, c.missLeft);
+        EXPECT_EQ(m.game->ignoreCount, c.ignoreLeft);
+    }
+}
+
 TEST(GameMStart, PressesDuringTheReadyGoCountdownDoNothing) {
     MatchRig m(kEasy, 60);
     for (double at : {1.0, 2.5, 4.0, 5.3}) {  // the lead, "Ready!", "Go!!", the end of "Go!!"
@@ -265,8 +319,11 @@ TEST(GameMStart, PressesDuringTheReadyGoCountdownDoNothing) {
         m.ui->ClickLeft();
         m.ui->ClickBeat();
         m.game->ConfirmSeqNote(1);
-        m.game->CheckBeat(MatchRig::targetX, MatchRig::targetX);
-        EXPECT_EQ(m.ready->teks[0]->text, at < 1.5 ? "" : at < 3.5 ? "Ready!" : "Go!!") << at;
+        m.game->CheckBeat(m.TargetX(), m.TargetX());
+        if (at < 1.5)
+            EXPECT_EQ(m.ready->rectCont->scale.x, 0) << "nothing shows during the lead";
+        else
+            EXPECT_EQ(m.ready->teks[0]->text, at < 3.5 ? "Ready!" : "Go!!") << at;
     }
     EXPECT_EQ(m.game->score, 0);
     EXPECT_EQ(m.game->failCount, 0);
@@ -422,6 +479,132 @@ TEST(GameMLeaving, HomeGoesToTheMenuOrANewMatchAndLeavesATwoPlayerRoom) {
         EXPECT_EQ(GameM::Instance, nullptr);  // the match scene is gone
         EXPECT_EQ(listener.left, c.modeGame);
         RoomService::Of(m.engine).RemoveCallbackTarget(&listener);
+    }
+}
+
+
+void PressKey(MatchRig& m, const char* key) {
+    InputSystem::Ensure(m.engine).QueueKeyDown(key, m.engine.time.unscaledTime);
+    m.Frame();
+}
+
+int Judged(const GameM& g) {
+    return g.perfectCount + g.greatCount + g.goodCount + g.coolCount + g.missCount + g.failCount;
+}
+
+TEST(GameMPause, TheBackKeyStopsTheTrackAndTheResumeCountsInToThePointerInPhaseWithTheMusic) {
+    MatchRig m(kNormal, 60);
+    m.RunUntilPlay();
+    m.Run(8.2 - m.TrackTime());
+    PressKey(m, "Escape");
+    ASSERT_TRUE(m.game->IsPaused());
+    EXPECT_TRUE(m.game->pauseS->IsPauseShown());
+    const double at = m.TrackTime();
+    const float x = m.ui->icPointer->anchoredPosition.x;
+    const int ignore = m.game->ignoreCount, miss = m.game->miss;
+    // Five seconds of pause: the clock, the pointer and the sweeps stand; presses do nothing.
+    m.Run(5);
+    EXPECT_DOUBLE_EQ(m.TrackTime(), at);
+    EXPECT_EQ(m.ui->icPointer->anchoredPosition.x, x);
+    PressKey(m, "Space");
+    // Even a press the offset puts past the next sweep's end (9.0) settles nothing.
+    m.ui->inputOffsetMs = 900;
+    m.ui->ClickBeat();
+    m.ui->inputOffsetMs = 0;
+    EXPECT_EQ(Judged(*m.game), 0);
+    EXPECT_EQ(m.game->ignoreCount, ignore);
+    EXPECT_EQ(m.game->miss, miss);
+
+    m.game->pauseS->resumeBtn->Press();
+    EXPECT_FALSE(m.game->pauseS->IsPauseShown());
+    ASSERT_TRUE(m.game->IsCountingIn());
+    // The count-in: 3, 2, 1 while the pointer sweeps up to where it stopped; the music waits.
+    m.Run(1.0);
+    EXPECT_DOUBLE_EQ(m.TrackTime(), at);
+    EXPECT_EQ(m.game->pauseS->countT[0]->text, "2");
+    EXPECT_EQ(m.ui->icPointer->anchoredPosition.x, UIS::PointerXAt(m.game->PausedPointerTime()));
+    EXPECT_NEAR(m.game->PausedPointerTime(), at - (GameM::countInStepSeconds * GameM::countInSteps - 1.0), 0.02);
+    while (m.game->IsPaused()) m.Frame();
+    // On: the track runs from where it stood and the pointer is where the track clock puts it.
+    for (int i = 0; i < 40; ++i) {
+        m.Frame();
+        ASSERT_EQ(m.ui->icPointer->anchoredPosition.x, UIS::PointerXAt(m.TrackTime())) << i;
+    }
+    EXPECT_NEAR(m.TrackTime(), at + 40.0 / 60, 2.0 / 60);
+    EXPECT_EQ(m.game->ignoreCount, ignore);  // no sweep ended in the pause
+}
+
+TEST(GameMPause, LosingTheFocusPausesASoloMatchAndBackDuringTheCountInReturnsToThePanel) {
+    MatchRig m(kNormal, 60);
+    m.RunUntilPlay();
+    InputSystem::Ensure(m.engine).QueueFocusLost(m.engine.time.unscaledTime);
+    m.Frame();
+    ASSERT_TRUE(m.game->IsPaused());
+    m.game->Resume();
+    m.Run(0.5);
+    PressKey(m, "Escape");
+    EXPECT_TRUE(m.game->IsPaused());
+    EXPECT_FALSE(m.game->IsCountingIn());
+    EXPECT_TRUE(m.game->pauseS->IsPauseShown());
+    PressKey(m, "Escape");  // back on the panel resumes
+    EXPECT_TRUE(m.game->IsCountingIn());
+}
+
+TEST(GameMPause, NothingPausesBeforePlayOrAfterTheEnd) {
+    MatchRig m(kNormal, 8);
+    m.Run(2);
+    PressKey(m, "Escape");
+    EXPECT_FALSE(m.game->IsPaused());
+    while (!m.game->isFinish) m.Frame();
+    PressKey(m, "Escape");
+    EXPECT_FALSE(m.game->IsPaused());
+}
+
+TEST(GameMPause, ATwoPlayerMatchNeverPausesAndTheBackKeyAsksWhetherToLeave) {
+    MatchRig m(kNormal, 60);
+    auto* room = m.engine.AddSystem<ConnectedRoom>(m.engine);
+    room->SetOfflineMode(false);
+    m.Frame();
+    // As the end of the pre-match countdown starts it.
+    m.ui->Init();
+    m.game->Init();
+    m.qs->InitQ();
+    m.RunUntilPlay();
+    const double before = m.TrackTime();
+    InputSystem::Ensure(m.engine).QueueFocusLost(m.engine.time.unscaledTime);
+    m.Frame();
+    PressKey(m, "Escape");
+    EXPECT_FALSE(m.game->IsPaused());
+    EXPECT_TRUE(m.game->pauseS->IsLeaveShown());
+    EXPECT_FALSE(m.game->pauseS->IsPauseShown());
+    m.Run(1);
+    EXPECT_NEAR(m.TrackTime(), before + 1 + 2.0 / 60, 1.0 / 60 + 1e-6);
+    m.game->pauseS->leaveNoBtn->Press();
+    EXPECT_FALSE(m.game->pauseS->IsLeaveShown());
+    EXPECT_FALSE(m.game->isFinish);
+}
+
+TEST(GameMMisses, ThePipsShowTheAllowanceAndEmptyAsMissesAreCounted) {
+    struct Case {
+        int difficulty, allowed;
+    };
+    for (const Case c : {Case{kEasy, 5}, Case{kNormal, 4}, Case{kHard, 3}}) {
+        SCOPED_TRACE(c.difficulty);
+        MatchRig m(c.difficulty, 60);
+        m.RunUntilPlay();
+        MissPipsS* pips = m.ui->missPipsS;
+        ASSERT_NE(pips, nullptr);
+        EXPECT_EQ(pips->Allowed(), c.allowed);
+        EXPECT_EQ(pips->Left(), c.allowed);
+        int shown = 0;
+        for (Image* p : pips->pips) shown += p->node->ActiveSelf() ? 1 : 0;
+        EXPECT_EQ(shown, c.allowed);
+        m.Beat(0);  // a Fail: no arrows entered
+        EXPECT_EQ(pips->Left(), c.allowed - 1);
+        EXPECT_EQ(pips->pips[c.allowed - 1]->color, pips->flashColor);  // the used pip flashes...
+        m.Run(1);
+        EXPECT_EQ(pips->pips[c.allowed - 1]->color, pips->emptyColor);  // ...and settles empty
+        EXPECT_EQ(pips->pips[0]->color, pips->fullColor);
     }
 }
 

@@ -28,14 +28,15 @@
 #include "profile/ListCharacter.h"
 #include "profile/ListTrack.h"
 #include "sound/SongS.h"
+#include "scenes/GameScene.h"
 #include "tests/engine/audio/AudioTestRig.h"
 
 namespace bs::matchtest {
 
-// A match scene with the real behaviours and just the nodes they need: the HUD with its
-// buttons, pointer, target and widgets, the arrow row, the result panel, the controller with its
-// framing group, and a plain dancer template. The track is a silent clip of the given length on
-// a headless mixer, so the match clock is the track's position, stepped with the frames.
+// The match scene as the game builds it (GameScene::Build) over a small first scene: the global
+// state, a one-dancer and a one-track catalog, and a plain dancer template. The track is a
+// silent clip of the given length on a headless mixer, so the match clock is the track's
+// position, stepped with the frames.
 struct MatchRig {
     audiotest::HeadlessRig rig;
     Engine& engine = rig.engine;
@@ -55,6 +56,7 @@ struct MatchRig {
     Node* charaPos = nullptr;
 
     static constexpr float targetX = 100;  // where the target mark sits on the bar
+    float TargetX() const { return ui->ic->anchoredPosition.x; }
 
     MatchRig(int difficulty, double clipSeconds) {
         engine.random.Seed(11);
@@ -106,87 +108,22 @@ struct MatchRig {
         return b;
     }
 
+    // The match scene's own builder, so the rig plays the match exactly as the game builds it
+    // (the order of the behaviours decides, for one, whether a sweep ending with the track
+    // counts); the rig moves the target mark off the bar's centre so distances are not symmetric.
     void Build() {
-        Engine::BuildScope scope(engine);
-        Node* canvas = engine.CreateNode("Canvas");
-        RectLayout::Stretch(*canvas);
-        Node* hud = canvas->CreateChild("HUD");
-        RectLayout::Stretch(*hud);
-        ui = hud->AddBehaviour<UIS>();
-        ui->tPanel = hud->CreateChild("Top");
-        ui->lPanel = hud->CreateChild("Left");
-        ui->rPanel = hud->CreateChild("Right");
-        ui->lBtn = AddButton(ui->lPanel, "L", {-700, 300}, "left");
-        ui->uBtn = AddButton(ui->lPanel, "U", {-580, 180}, "up");
-        ui->rBtn = AddButton(ui->lPanel, "R", {-460, 300}, "right");
-        ui->dBtn = AddButton(ui->lPanel, "D", {-580, 420}, "down");
-        ui->beatBtn = AddButton(ui->rPanel, "Beat", {700, 300}, "beat");
-        ui->icPointer = hud->CreateChild("Pointer");
-        ui->ic = hud->CreateChild("Target");
-        ui->ic->anchoredPosition = {targetX, 0};
-        ui->icEf = hud->CreateChild("Flash");
-        ui->timerBarImg = hud->CreateChild("Timer")->AddBehaviour<Image>();
-        ui->trackT = AddText(hud, "Track");
-
-        Node* readyNode = hud->CreateChild("ReadyGo");
-        ready = readyNode->AddBehaviour<ReadyGoS>();
-        ready->rectCont = readyNode->CreateChild("Cont");
-        ready->teks = {AddText(ready->rectCont, "Face"), AddText(ready->rectCont, "Shadow")};
-        ui->readyGoS = ready;
-
-        Node* valueNode = hud->CreateChild("Value");
-        value = valueNode->AddBehaviour<ValueS>();
-        value->rectT = valueNode->CreateChild("Root");
-        value->valImg = value->rectT->AddBehaviour<Image>();
-        ui->valueS = value;
-
-        Node* lvlNode = hud->CreateChild("Level");
-        lvl = lvlNode->AddBehaviour<LvlS>();
-        lvl->rect = lvlNode;
-        lvl->lvlT = {AddText(lvlNode, "Face"), AddText(lvlNode, "Shadow")};
-        ui->lvlS = lvl;
-
-        Node* comboNode = hud->CreateChild("Combo");
-        combo = comboNode->AddBehaviour<ComboS>();
-        combo->rectT = comboNode->CreateChild("Root");
-        combo->comboRect = combo->rectT->CreateChild("Slide");
-        combo->comboRectVal = combo->comboRect->CreateChild("Value");
-        combo->comboT = {AddText(combo->comboRectVal, "Number")};
-        ui->comboS = combo;
-
-        Node* row = hud->CreateChild("Arrows");
-        qs = row->AddBehaviour<QuestionS>();
-        for (int k = 0; k < 4; ++k)
-            qs->spriteQs.push_back(Texture::Solid(1, 1, static_cast<uint8_t>(40 * k), 0, 0, 255));
-
-        Node* panel = canvas->CreateChild("Result");
-        result = panel->AddBehaviour<ResultS>();
-        result->scoreT = {AddText(panel, "Score"), AddText(panel, "ScoreShadow")};
-        result->statusT = AddText(panel, "Status");
-        result->resultTCont = panel->CreateChild("Counts");
-        for (const char* n : {"P", "Gr", "Go", "C", "M", "F"})
-            AddText(result->resultTCont->CreateChild(n), "T");
-        result->userT = AddText(panel, "User");
-        result->diffImg = panel->CreateChild("Diff")->AddBehaviour<Image>();
-        AddText(result->diffImg->node, "Label");
-        result->homeBtn = AddButton(panel, "Home", {-200, 400}, "");
-        result->restartBtn = AddButton(panel, "Restart", {200, 400}, "");
-        panel->SetActive(false);
-
-        Node* stage = engine.CreateNode("Stage");
-        ctg = stage->AddBehaviour<CameraTargetGroup>();
-        ctg->members.resize(2);
-        charaPos = stage->CreateChild("CharaPos");
-        charaPos->position = {0, -1, 0};
-
-        Node* controller = engine.CreateNode("GameM");
-        controller->AddBehaviour<NetworkObject>();
-        game = controller->AddBehaviour<GameM>();
-        game->uiS = ui;
-        game->resultS = result;
-        game->qs = qs;
-        game->ctg = ctg;
-        game->charaPos = charaPos;
+        GameScene::Build(engine);
+        game = engine.Root()->GetInChildren<GameM>();
+        ui = game->uiS;
+        qs = game->qs;
+        result = game->resultS;
+        value = ui->valueS;
+        lvl = ui->lvlS;
+        combo = ui->comboS;
+        ready = ui->readyGoS;
+        ctg = game->ctg;
+        charaPos = game->charaPos;
+        ui->ic->anchoredPosition.x = targetX;
     }
 
     void Frame() { rig.Frame(); }

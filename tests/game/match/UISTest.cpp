@@ -209,6 +209,18 @@ TEST_F(UISTest, TheInputOffsetShiftsThePressOnTheTrackClock) {
     EXPECT_EQ(gm->perfectCount, 2);
 }
 
+TEST_F(UISTest, APressMovedPastASweepsEndByTheOffsetDoesNotMakeThatEndCountTwice) {
+    // +200 ms and a press at 1.40 s: judged at 1.60, so the press settles the end at 1.5 before
+    // its judgement resets the factor; by 3.1 s only the end at 3.0 has counted since.
+    StartPlaying();
+    ui->inputOffsetMs = 200;
+    PressBeatAt(1.40, 0.01);
+    RunTo(3.1);
+    EXPECT_EQ(Judged(), 1);
+    EXPECT_EQ(SweepsCounted(), 1);
+    EXPECT_EQ(ui->SweepsDone(), 2);
+}
+
 TEST_F(UISTest, ASweepThatEndsBeforeAPressIsCountedBeforeIt) {
     StartPlaying();
     RunTo(1.45);

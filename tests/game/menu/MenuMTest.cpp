@@ -6,7 +6,9 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "menu/MenuM.h"
+#include "menu/CalibrationS.h"
 #include "menu/MenuS.h"
+#include "menu/SettingS.h"
 #include "menu/TrackS.h"
 #include "online/RoomService.h"
 
@@ -90,6 +92,24 @@ TEST_F(MenuMTest, BackKeyTakesTheFirstShownPanelInOrder) {
             EXPECT_EQ((menu->*p)->ActiveSelf(), expect) << "case " << c << ", panel " << (menu->*p)->name;
         }
     }
+}
+
+TEST_F(MenuMTest, TheGearOpensTheSettingsAndTheBackKeyClosesTheCalibrationThenThePanel) {
+    OpenMenu();
+    ASSERT_NE(menu->settingS, nullptr);
+    Node* gear = engine.FindNode("Canvas/MenuS/SettingBtn");
+    ASSERT_NE(gear, nullptr);
+    gear->Get<Button>()->Press();
+    EXPECT_TRUE(menu->settingS->node->ActiveSelf());
+    menu->settingS->calibrateBtn->Press();
+    EXPECT_TRUE(menu->settingS->calibrationCont->ActiveSelf());
+    Back();
+    EXPECT_FALSE(menu->settingS->calibrationCont->ActiveSelf());
+    EXPECT_FALSE(menu->settingS->calibrationS->IsRunning());
+    EXPECT_TRUE(menu->settingS->node->ActiveSelf());
+    Back();
+    EXPECT_FALSE(menu->settingS->node->ActiveSelf());
+    EXPECT_FALSE(menu->exitS->ActiveSelf());  // the back key closed the panel, nothing more
 }
 
 TEST_F(MenuMTest, BackKeyOpensAndClosesTheExitDialogButNotWhileBusy) {

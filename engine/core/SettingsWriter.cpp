@@ -1,0 +1,215 @@
+#include "engine/core/SettingsWriter.h"
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <type_traits>
+
+#include "engine/core/SettingsTable.h"
+
+namespace bs {
+
+namespace {
+
+std::string Trim(std::string_view s) {
+    size_t a = 0, b = s.size();
+    while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
+    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r')) --b;
+    return std::string(s.substr(a, b - a));
+}
+
+// Where a value ends on its line: before a comment that is not inside a string.
+size_t ValueEnd(std::string_view line, size_t from) {
+    char quote = 0;
+    for (size_t i = from; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quote) {
+            if (c == '\\' && quote == '"') ++i;
+            else if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '#') {
+            return i;
+        }
+    }
+    return line.size();
+}
+
+// A TOML basic string: quotes, backslashes and control characters escaped.
+std::string Quoted(const std::string& s) {
+    std::string out = "\"";
+    for (const char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            out += fmt::format("\\u{:04X}", static_cast<unsigned char>(c));
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+struct Line {
+    std::string text;
+    std::string table;  // the table the line sits in ("" before any header)
+};
+
+}  // namespace
+
+std::string SettingsWriter::TomlValue(const SettingsTable& table, std::string_view key, const Settings& settings) {
+    const SettingsTable::Entry* entry = table.FindKey(key);
+    if (!entry) return {};
+    return std::visit(
+        [&](auto member) -> std::string {
+            const auto& v = settings.*member;
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, bool>) {
+                return v ? "true" : "false";
+            } else if constexpr (std::is_same_v<T, int> || std::is_same_v<T, int64_t>) {
+                return std::to_string(v);
+            } else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
+                std::string s = fmt::format("{}", v);
+                if (s.find_first_of(".eEn") == std::string::npos) s += ".0";  // stays a float in TOML
+                return s;
+            } else if constexpr (std::is_same_v<T, std::string>) {
+                return Quoted(v);
+            } else if constexpr (std::is_same_v<T, std::optional<int64_t>>) {
+                return v ? std::to_string(*v) : std::string();
+            } else {
+                std::string s = "[";
+                for (size_t i = 0; i < v.size(); ++i) s += (i ? ", " : "") + Quoted(v[i]);
+                return s + "]";
+            }
+        },
+        entry->field);
+}
+
+std::string SettingsWriter::Update(std::string_view text, const Settings& settings,
+                                   const std::vector<std::string>& keys) {
+    // The lines, each with the table it belongs to.
+    std::vector<Line> lines;
+    std::string table;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string line(text.substr(pos, end - pos));
+        const std::string trimmed = Trim(line);
+        if (trimmed.size() > 2 && trimmed[0] == '[' && trimmed[1] != '[') {
+            const size_t close = trimmed.find(']');
+            if (close != std::string::npos) table = Trim(std::string_view(trimmed).substr(1, close - 1));
+        }
+        lines.push_back({std::move(line), table});
+        pos = end + 1;
+    }
+    const bool endsWithNewline = !text.empty() && text.back() == '\n';
+
+    for (const std::string& key : keys) {
+        const std::string value = TomlValue(Settings::Table(), key, settings);
+        if (value.empty()) continue;  // unknown, or an unset optional: left as it is
+        const size_t dot = key.rfind('.');
+        const std::string section = dot == std::string::npos ? "" : key.substr(0, dot);
+        const std::string name = dot == std::string::npos ? key : key.substr(dot + 1);
+        bool done = false;
+        size_t lastOfTable = std::string::npos;
+        bool tableSeen = false;
+        for (size_t i = 0; i < lines.size() && !done; ++i) {
+            Line& l = lines[i];
+            const std::string trimmed = Trim(l.text);
+            const bool isHeader = !trimmed.empty() && trimmed[0] == '[';
+            // "name = ..." inside [section], or "section.name = ..." before any table.
+            std::string wanted;
+            if (l.table == section && !isHeader) wanted = name;
+            else if (l.table.empty() && !isHeader) wanted = key;
+            if (l.table == section) {
+                tableSeen = true;
+                if (!trimmed.empty() && trimmed[0] != '#') lastOfTable = i;
+                if (isHeader) lastOfTable = i;
+            }
+            if (wanted.empty() || trimmed.empty() || trimmed[0] == '#') continue;
+            const size_t eq = l.text.find('=');
+            if (eq == std::string::npos || Trim(std::string_view(l.text).substr(0, eq)) != wanted) continue;
+            // Keep the indentation, the key and its spacing, and the comment after the value.
+            size_t valueStart = eq + 1;
+            while (valueStart < l.text.size() && l.text[valueStart] == ' ') ++valueStart;
+            size_t valueEnd = ValueEnd(l.text, valueStart);
+            // The spacing before a comment stays with the comment.
+            while (valueEnd > valueStart && (l.text[valueEnd - 1] == ' ' || l.text[valueEnd - 1] == '\t')) --valueEnd;
+            std::string after = l.text.substr(valueEnd);
+            // A list that runs over several lines: its following lines go with the old value.
+            std::string old = l.text.substr(valueStart, valueEnd - valueStart);
+            if (Trim(old).starts_with("[") && Trim(old).find(']') == std::string::npos) {
+                size_t j = i + 1;
+                while (j < lines.size() && lines[j].text.find(']') == std::string::npos) ++j;
+                if (j < lines.size()) {
+                    const size_t close = lines[j].text.find(']');
+                    after = lines[j].text.substr(close + 1);
+                    lines.erase(lines.begin() + static_cast<long>(i) + 1, lines.begin() + static_cast<long>(j) + 1);
+                }
+            }
+            l.text = l.text.substr(0, valueStart) + value + after;
+            done = true;
+        }
+        if (done) continue;
+        const std::string line = fmt::format("{} = {}", section.empty() ? key : name, value);
+        if (tableSeen && lastOfTable != std::string::npos) {
+            lines.insert(lines.begin() + static_cast<long>(lastOfTable) + 1, Line{line, section});
+        } else {
+            if (!lines.empty() && !Trim(lines.back().text).empty()) lines.push_back({"", ""});
+            lines.push_back({"[" + section + "]", section});
+            lines.push_back({line, section});
+        }
+    }
+
+    std::string out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        out += lines[i].text;
+        if (i + 1 < lines.size() || endsWithNewline || text.empty()) out += '\n';
+    }
+    if (!out.empty() && out.back() != '\n') out += '\n';
+    return out;
+}
+
+bool SettingsWriter::Save(const std::filesystem::path& file, const Settings& settings,
+                          const std::vector<std::string>& keys, std::string& error) {
+    std::string text;
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec)) {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) {
+            error = fmt::format("cannot read the settings file {}: {}", file.string(), std::strerror(errno));
+            return false;
+        }
+        std::ostringstream all;
+        all << in.rdbuf();
+        text = all.str();
+    }
+    const std::string updated = Update(text, settings, keys);
+    if (!file.parent_path().empty()) std::filesystem::create_directories(file.parent_path(), ec);
+    const std::filesystem::path temp = file.string() + ".new";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << updated;
+        out.flush();
+        if (!out) {
+            error = fmt::format("cannot write the settings file {}: {}", temp.string(), std::strerror(errno));
+            std::filesystem::remove(temp, ec);
+            return false;
+        }
+    }
+    std::filesystem::rename(temp, file, ec);
+    if (ec) {
+        error = fmt::format("cannot replace the settings file {}: {}", file.string(), ec.message());
+        std::filesystem::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace bs

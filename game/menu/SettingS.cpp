@@ -1,0 +1,370 @@
+#include "menu/SettingS.h"
+
+#include <SDL_keyboard.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/SettingsWriter.h"
+#include "engine/input/InputSystem.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Image.h"
+#include "menu/CalibrationS.h"
+#include "sound/SoundS.h"
+#include "ui/UiKit.h"
+
+namespace bs {
+
+namespace {
+
+// The button sound, then the click.
+void Bind(Button* button, std::function<void()> click) {
+    UiKit::OnClick(button, [click = std::move(click)] {
+        if (SoundS::Instance) SoundS::Instance->PlaySfx(SoundS::sfxButton);
+        click();
+    });
+}
+
+bool SameKey(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string JoinKeys(const std::vector<std::string>& keys) {
+    std::string out;
+    for (const auto& k : keys) out += (out.empty() ? "" : ", ") + k;
+    return out.empty() ? std::string("(none)") : out;
+}
+
+const char* kActions[] = {"left", "up", "right", "down", "beat", "back", "fullscreen"};
+
+}  // namespace
+
+const std::vector<SettingS::Size>& SettingS::WindowSizes() {
+    static const std::vector<Size> sizes{{1280, 720}, {1600, 900}, {1920, 1080}, {2560, 1440}};
+    return sizes;
+}
+
+std::vector<std::string>* SettingS::KeysOf(Settings& s, const std::string& action) {
+    if (action == "left") return &s.keyLeft;
+    if (action == "up") return &s.keyUp;
+    if (action == "right") return &s.keyRight;
+    if (action == "down") return &s.keyDown;
+    if (action == "beat") return &s.keyBeat;
+    if (action == "back") return &s.keyBack;
+    if (action == "fullscreen") return &s.keyFullscreen;
+    return nullptr;
+}
+
+std::string SettingS::ActionLabel(const std::string& action) {
+    if (action == "beat") return "Beat";
+    if (action == "back") return "Back / pause";
+    if (action == "fullscreen") return "Fullscreen";
+    std::string label = action;
+    if (!label.empty()) label[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(label[0])));
+    return label;
+}
+
+void SettingS::Init() {
+    Bind(musicDownBtn, [this] { ChangeMusic(-volumeStep); });
+    Bind(musicUpBtn, [this] { ChangeMusic(volumeStep); });
+    Bind(effectsDownBtn, [this] { ChangeEffects(-volumeStep); });
+    Bind(effectsUpBtn, [this] { ChangeEffects(volumeStep); });
+    Bind(offsetDownBtn, [this] { ChangeOffset(-offsetStepMs); });
+    Bind(offsetUpBtn, [this] { ChangeOffset(offsetStepMs); });
+    Bind(calibrateBtn, [this] { ShowCalibration(true); });
+    Bind(fullscreenBtn, [this] { ToggleFullscreen(); });
+    Bind(sizeBtn, [this] { NextWindowSize(); });
+    for (size_t i = 0; i < keyRows.size(); ++i) Bind(keyRows[i].bindBtn, [this, i] { BeginBind(i); });
+    if (calibrationS) {
+        calibrationS->Init();
+        calibrationS->onApply = [this](int offsetMs) { SetOffset(offsetMs); };
+        calibrationS->onClose = [this] { ShowCalibration(false); };
+    }
+    Refresh();
+}
+
+void SettingS::Refresh() {
+    auto percent = [](float v) { return fmt::format("{}%", static_cast<int>(std::lround(v * 100))); };
+    if (musicT) musicT->text = percent(settings.musicVolume);
+    if (effectsT) effectsT->text = percent(settings.effectsVolume);
+    if (offsetT) offsetT->text = fmt::format("{:+d} ms", settings.inputOffsetMs);
+    if (fullscreenT) fullscreenT->text = settings.fullscreen ? "ON" : "OFF";
+    if (sizeT) sizeT->text = fmt::format("{} x {}", settings.windowWidth, settings.windowHeight);
+    for (size_t i = 0; i < keyRows.size(); ++i) {
+        KeyRow& row = keyRows[i];
+        if (!row.keysT) continue;
+        if (static_cast<int>(i) == bindingRow) {
+            row.keysT->text = "Press a key...";
+            continue;
+        }
+        if (auto* keys = KeysOf(settings, row.action)) row.keysT->text = JoinKeys(*keys);
+    }
+}
+
+void SettingS::Message(std::string text) {
+    if (messageT) messageT->text = std::move(text);
+}
+
+void SettingS::Changed(std::vector<std::string> keys) {
+    Refresh();
+    if (onApply) onApply(settings);
+    if (file.empty()) return;
+    std::string error;
+    if (!SettingsWriter::Save(file, settings, keys, error)) {
+        Log::Error("{}", error);
+        Message("The settings could not be saved: " + error);
+    }
+}
+
+void SettingS::ChangeMusic(float delta) {
+    settings.musicVolume = std::clamp(std::round((settings.musicVolume + delta) * 10) / 10, 0.0f, 1.0f);
+    Changed({"audio.music_volume"});
+}
+
+void SettingS::ChangeEffects(float delta) {
+    settings.effectsVolume = std::clamp(std::round((settings.effectsVolume + delta) * 10) / 10, 0.0f, 1.0f);
+    Changed({"audio.effects_volume"});
+}
+
+void SettingS::ChangeOffset(int deltaMs) {
+    SetOffset(settings.inputOffsetMs + deltaMs);
+}
+
+void SettingS::SetOffset(int offsetMs) {
+    // The range the settings file accepts.
+    settings.inputOffsetMs = std::clamp(offsetMs, -1000, 1000);
+    Changed({"input.offset_ms"});
+}
+
+void SettingS::ToggleFullscreen() {
+    settings.fullscreen = !settings.fullscreen;
+    Changed({"window.fullscreen"});
+}
+
+void SettingS::NextWindowSize() {
+    const auto& sizes = WindowSizes();
+    size_t next = 0;
+    for (size_t i = 0; i < sizes.size(); ++i)
+        if (sizes[i].width == settings.windowWidth && sizes[i].height == settings.windowHeight) next = i + 1;
+    const Size s = sizes[next % sizes.size()];
+    settings.windowWidth = s.width;
+    settings.windowHeight = s.height;
+    Changed({"window.width", "window.height"});
+}
+
+bool SettingS::BindKey(const std::string& action, const std::string& key, std::string& refusal) {
+    std::vector<std::string>* keys = KeysOf(settings, action);
+    if (!keys) {
+        refusal = fmt::format("There is no action \"{}\"", action);
+        return false;
+    }
+    if (SDL_GetKeyFromName(key.c_str()) == SDLK_UNKNOWN) {
+        refusal = fmt::format("\"{}\" cannot be bound", key);
+        return false;
+    }
+    for (const char* other : kActions) {
+        if (other == action) continue;
+        for (const std::string& k : *KeysOf(settings, other))
+            if (SameKey(k, key)) {
+                refusal = fmt::format("The {} key is already bound to {}; pick another", key, ActionLabel(other));
+                return false;
+            }
+    }
+    // The new key first; the action's other keys stay.
+    std::erase_if(*keys, [&](const std::string& k) { return SameKey(k, key); });
+    if (keys->empty())
+        keys->push_back(key);
+    else
+        (*keys)[0] = key;
+    return true;
+}
+
+void SettingS::BeginBind(size_t row) {
+    if (row >= keyRows.size()) return;
+    InputSystem* input = InputSystem::Of(GetEngine());
+    if (!input) return;
+    bindingRow = static_cast<int>(row);
+    Message("Press the key for " + ActionLabel(keyRows[row].action) + " (Escape cancels)");
+    Refresh();
+    input->CaptureNextKey([this, row](const std::string& key) {
+        bindingRow = -1;
+        const std::string action = keyRows[row].action;
+        if (SameKey(key, "Escape") && action != "back") {
+            Message("");
+            Refresh();
+            return;
+        }
+        std::string refusal;
+        if (!BindKey(action, key, refusal)) {
+            Message(refusal);
+            Refresh();
+            return;
+        }
+        Message(ActionLabel(action) + ": " + key);
+        Changed({"keys." + action});
+    });
+}
+
+void SettingS::ShowCalibration(bool val) {
+    if (calibrationCont) calibrationCont->SetActive(val);
+    if (val && calibrationS) calibrationS->Begin();
+}
+
+void SettingS::ClickBack() {
+    if (calibrationCont && calibrationCont->ActiveSelf()) {
+        if (calibrationS) calibrationS->ClickCancel();
+        else ShowCalibration(false);
+        return;
+    }
+    if (onClose) onClose();
+}
+
+void SettingS::Awake() {
+    Init();
+}
+
+void SettingS::OnEnable() {
+    Message("");
+    Refresh();
+}
+
+void SettingS::OnDisable() {
+    // A panel closed while waiting for a key does not keep the keyboard.
+    if (bindingRow >= 0)
+        if (InputSystem* input = InputSystem::Of(GetEngine())) input->CancelCapture();
+    bindingRow = -1;
+}
+
+}  // namespace bs
+
+namespace bs {
+
+namespace {
+
+constexpr auto kTitle = Text::FontFace::Title;
+constexpr auto kBody = Text::FontFace::Body;
+
+// A small round glass button with a glyph, for the - and + of a value.
+Button* StepButton(Node* parent, const char* name, const char* glyph, Vec2 topLeft, Color accent) {
+    Node* n = UiKit::Place(parent, name, topLeft, {64, 64});
+    Image* img = UiKit::Glass(n, 32);
+    img->outlineColor = accent;
+    img->outlineWidth = 3;
+    auto* button = n->AddBehaviour<Button>();
+    UiKit::Label(n, "Glyph", glyph, 40, kTitle, accent, {0, 2}, {64, 60}, Text::HAlign::Center);
+    return button;
+}
+
+// A glass pill button with a caption.
+Button* PillButton(Node* parent, const char* name, const char* caption, Vec2 topLeft, Vec2 size, Color accent) {
+    Node* n = UiKit::Place(parent, name, topLeft, size);
+    Image* img = UiKit::Glass(n, size.y / 2);
+    img->outlineColor = accent;
+    img->outlineWidth = 3;
+    auto* button = n->AddBehaviour<Button>();
+    UiKit::Label(n, "Caption", caption, 28, kTitle, accent, {0, 2}, size, Text::HAlign::Center);
+    return button;
+}
+
+// One row: its name on the left, then what the caller puts at x 360 and on.
+Node* Row(Node* body, const char* name, const std::string& label, float y) {
+    Node* row = UiKit::Place(body, name, {40, y}, {1040, 72});
+    UiKit::Label(row, "Name", label, 32, kBody, UiKit::secondary, {0, 14}, {330, 44});
+    return row;
+}
+
+Text* Value(Node* row, float x, float width) {
+    return UiKit::Label(row, "Value", "", 34, kTitle, UiKit::white, {x, 12}, {width, 48}, Text::HAlign::Center);
+}
+
+}  // namespace
+
+SettingS* SettingS::BuildPanel(Engine& engine, Node* canvas) {
+    Engine::BuildScope scope(engine);
+    UiKit::Panel p = UiKit::MakePanel(canvas, "SettingS", "SETTINGS", {1120, 1000});
+    auto* panel = p.root->AddBehaviour<SettingS>();
+    Node* body = p.body;
+
+    // Sound.
+    Node* music = Row(body, "Music", "Music volume", 0);
+    panel->musicDownBtn = StepButton(music, "Down", "-", {360, 4}, UiKit::cyan);
+    panel->musicT = Value(music, 436, 160);
+    panel->musicUpBtn = StepButton(music, "Up", "+", {608, 4}, UiKit::cyan);
+    Node* effects = Row(body, "Effects", "Effects volume", 84);
+    panel->effectsDownBtn = StepButton(effects, "Down", "-", {360, 4}, UiKit::cyan);
+    panel->effectsT = Value(effects, 436, 160);
+    panel->effectsUpBtn = StepButton(effects, "Up", "+", {608, 4}, UiKit::cyan);
+
+    // Timing.
+    Node* offset = Row(body, "Offset", "Input offset", 168);
+    panel->offsetDownBtn = StepButton(offset, "Down", "-", {360, 4}, UiKit::gold);
+    panel->offsetT = Value(offset, 436, 160);
+    panel->offsetUpBtn = StepButton(offset, "Up", "+", {608, 4}, UiKit::gold);
+    panel->calibrateBtn = PillButton(offset, "Calibrate", "CALIBRATE", {700, 4}, {300, 64}, UiKit::gold);
+
+    // Window.
+    Node* screen = Row(body, "Fullscreen", "Fullscreen", 252);
+    panel->fullscreenBtn = PillButton(screen, "Toggle", "", {360, 4}, {312, 64}, UiKit::violet);
+    panel->fullscreenT = panel->fullscreenBtn->node->Find("Caption")->Get<Text>();
+    Node* size = Row(body, "Size", "Window size", 336);
+    panel->sizeBtn = PillButton(size, "Next", "", {360, 4}, {312, 64}, UiKit::violet);
+    panel->sizeT = panel->sizeBtn->node->Find("Caption")->Get<Text>();
+
+    // Keys: two columns of three.
+    UiKit::Label(body, "KeysHeading", "KEYS", 30, kTitle, UiKit::magenta, {40, 430}, {400, 40});
+    const char* actions[] = {"left", "up", "right", "down", "beat", "back"};
+    for (int i = 0; i < 6; ++i) {
+        const float x = 40.0f + 520.0f * static_cast<float>(i / 3);
+        const float y = 480.0f + 84.0f * static_cast<float>(i % 3);
+        Node* row = UiKit::Place(body, "Key", {x, y}, {500, 72});
+        UiKit::Label(row, "Name", ActionLabel(actions[i]), 28, kBody, UiKit::secondary, {0, 16}, {170, 40});
+        Button* bind = PillButton(row, "Bind", "", {176, 4}, {300, 64}, UiKit::lime);
+        Text* keys = bind->node->Find("Caption")->Get<Text>();
+        keys->color = UiKit::white;
+        panel->keyRows.push_back({actions[i], keys, bind});
+    }
+    panel->messageT =
+        UiKit::Label(body, "Message", "", 28, kBody, UiKit::gold, {40, 746}, {1040, 40}, Text::HAlign::Center);
+
+    // The calibration card, over the panel's body while it runs.
+    Node* cal = UiKit::Fill(p.box, "Calibration");
+    UiKit::Plate(UiKit::Fill(cal, "Dim"), UiKit::outline.WithAlpha(0.75f), 24)->raycastTarget = true;
+    Node* card = UiKit::PlaceCentred(cal, "Card", {0, 40}, {960, 720});
+    UiKit::Glass(card);
+    auto* calibration = card->AddBehaviour<CalibrationS>();
+    UiKit::Label(card, "Title", "CALIBRATE", 56, kTitle, UiKit::gold, {0, 30}, {960, 70}, Text::HAlign::Center);
+    UiKit::Label(card, "Hint", "A click plays at 160 BPM. Tap the pad or your beat key on every click.", 28, kBody,
+                 UiKit::secondary, {60, 110}, {840, 40}, Text::HAlign::Center);
+    calibration->statusT =
+        UiKit::Label(card, "Status", "", 34, kTitle, UiKit::white, {60, 170}, {840, 50}, Text::HAlign::Center);
+    Node* pad = UiKit::PlaceCentred(card, "Pad", {0, -20}, {240, 240});
+    Image* padImg = UiKit::Plate(pad, UiKit::magenta.WithAlpha(0.85f), 120);
+    padImg->outlineColor = UiKit::white;
+    padImg->outlineWidth = 4;
+    UiKit::Label(pad, "Caption", "TAP", 64, kTitle, UiKit::white, {0, 0}, {240, 240}, Text::HAlign::Center);
+    calibration->tapBtn = pad->AddBehaviour<Button>();
+    calibration->tapBtn->keyAction = "beat";
+    calibration->resultT =
+        UiKit::Label(card, "Result", "", 34, kTitle, UiKit::lime, {60, 480}, {840, 50}, Text::HAlign::Center);
+    calibration->applyBtn = PillButton(card, "Apply", "APPLY", {80, 580}, {250, 80}, UiKit::lime);
+    calibration->againBtn = PillButton(card, "Again", "AGAIN", {355, 580}, {250, 80}, UiKit::cyan);
+    calibration->cancelBtn = PillButton(card, "Cancel", "CLOSE", {630, 580}, {250, 80}, UiKit::white);
+    panel->calibrationS = calibration;
+    panel->calibrationCont = cal;
+    cal->SetActive(false);
+
+    if (p.close) p.close->AddListener([panel] {
+            if (SoundS::Instance) SoundS::Instance->PlaySfx(SoundS::sfxButton);
+            if (panel->onClose) panel->onClose();
+        });
+    return panel;
+}
+
+}  // namespace bs

@@ -1,0 +1,98 @@
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Behaviour.h"
+#include "engine/core/Settings.h"
+
+namespace bs {
+
+class Button;
+class Engine;
+class CalibrationS;
+class Text;
+
+// The settings panel of the menu: music and effects volume, the input offset with its
+// calibration, the key of each action (press a key to bind it; a key another action has is
+// refused with a message), fullscreen and the window size. Each change is applied at once
+// (onApply) and written to the settings file, keeping the file's comments and other keys.
+class SettingS : public Behaviour {
+public:
+    struct KeyRow {
+        std::string action;  // "left", "up", "right", "down", "beat", "back"
+        Text* keysT = nullptr;
+        Button* bindBtn = nullptr;
+    };
+    struct Size {
+        int width, height;
+    };
+    static const std::vector<Size>& WindowSizes();
+
+    Settings settings;               // what the panel shows and writes
+    std::filesystem::path file;      // the settings file; empty writes nothing
+    std::function<void(const Settings&)> onApply;  // the change, live (audio, input, window)
+    std::function<void()> onClose;   // hides the panel
+
+    Text* musicT = nullptr;
+    Text* effectsT = nullptr;
+    Text* offsetT = nullptr;
+    Text* fullscreenT = nullptr;
+    Text* sizeT = nullptr;
+    Text* messageT = nullptr;  // refusals and failures, in plain words
+    Button* musicDownBtn = nullptr;
+    Button* musicUpBtn = nullptr;
+    Button* effectsDownBtn = nullptr;
+    Button* effectsUpBtn = nullptr;
+    Button* offsetDownBtn = nullptr;
+    Button* offsetUpBtn = nullptr;
+    Button* calibrateBtn = nullptr;
+    Button* fullscreenBtn = nullptr;
+    Button* sizeBtn = nullptr;
+    std::vector<KeyRow> keyRows;
+    CalibrationS* calibrationS = nullptr;
+    Node* calibrationCont = nullptr;  // shown over the panel while calibrating
+
+    // The panel on the 1920x1080 canvas, hidden: rows of values with their buttons, the keys,
+    // the calibration card over it. Close hides it through onClose.
+    static SettingS* BuildPanel(Engine& engine, Node* canvas);
+
+    static constexpr float volumeStep = 0.1f;
+    static constexpr int offsetStepMs = 5;
+
+    void Init();
+    void Refresh();
+
+    void ChangeMusic(float delta);
+    void ChangeEffects(float delta);
+    void ChangeOffset(int deltaMs);
+    void SetOffset(int offsetMs);
+    void ToggleFullscreen();
+    void NextWindowSize();
+    // Waits for the next key and binds it to the row's action; Escape cancels.
+    void BeginBind(size_t row);
+    // Makes key the action's first key. Refused, with the reason in `refusal`, when another
+    // action has it or SDL does not know it.
+    bool BindKey(const std::string& action, const std::string& key, std::string& refusal);
+    void ShowCalibration(bool val);
+    // The back key: leaves the calibration when it is open, else closes the panel.
+    void ClickBack();
+    bool IsBinding() const { return bindingRow >= 0; }
+
+    // The action's keys in the settings; null for an unknown action.
+    static std::vector<std::string>* KeysOf(Settings& settings, const std::string& action);
+    static std::string ActionLabel(const std::string& action);
+
+protected:
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    void Changed(std::vector<std::string> keys);
+    void Message(std::string text);
+    int bindingRow = -1;
+};
+
+}  // namespace bs
