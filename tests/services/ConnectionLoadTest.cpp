@@ -60,6 +60,7 @@ TEST(ConnectionLoad, IdleAndSlowClientsDelayNoFreshRequest) {
     std::atomic<bool> stop{false};
     std::vector<std::thread> slow;
     std::atomic<int> slowCut{0};
+    const auto slowSince = Steady::now();
     for (int i = 0; i < 20; ++i)
         slow.emplace_back([&] {
             RawConnection c(port);
@@ -119,6 +120,10 @@ TEST(ConnectionLoad, IdleAndSlowClientsDelayNoFreshRequest) {
     }
     EXPECT_EQ(closed, idle.size());
     EXPECT_GE(SecondsSince(idleSince), headerTimeout - 1);
+    // The slow clients came after the idle ones (a loaded machine takes seconds to open ten
+    // thousand), so their deadlines fall later: wait for those too before calling them off.
+    while (slowCut < 20 && SecondsSince(slowSince) < headerTimeout + 30)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     stop = true;
     for (auto& t : slow) t.join();
     EXPECT_EQ(slowCut, 20);
