@@ -126,6 +126,11 @@ void EnetRoomService::LoadSceneHere(const std::string& scene) {
     sceneLoading = true;
 }
 
+void EnetRoomService::SetOfflineMode(bool value) {
+    if (value && Live()) Send(RoomWire::Leave{});
+    offlineMode = value;
+}
+
 void EnetRoomService::LeaveRoom() {
     if (Live()) {
         Send(RoomWire::Leave{});

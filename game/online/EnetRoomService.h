@@ -58,7 +58,9 @@ public:
     void SetRoomOpen(bool isOpen) override;
     void LoadLevel(const std::string& scene) override;
 
-    void SetOfflineMode(bool value) override { offlineMode = value; }
+    // A solo match from inside a room (the PvP panel hidden with the back key, then START) leaves
+    // that room, so nobody joins a player who is no longer there to play.
+    void SetOfflineMode(bool value) override;
     bool AutomaticallySyncScene() const override { return syncScene; }
     void SetAutomaticallySyncScene(bool value) override { syncScene = value; }
 

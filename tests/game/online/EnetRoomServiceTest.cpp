@@ -256,6 +256,16 @@ TEST_F(EnetRoomServiceTest, ARefusedSignInIsToldAndDisconnects) {
     }
 }
 
+TEST_F(EnetRoomServiceTest, GoingOfflineInsideARoomLeavesIt) {
+    Client a(server->Port(), "alice", Token("alice"));
+    Client b(server->Port(), "bob", Token("bob"));
+    Meet(a, b);
+    a.room->SetOfflineMode(true);
+    ASSERT_TRUE(Until({&a, &b}, [&] { return b.ear.Heard("left alice") && a.ear.Heard("left-room"); }));
+    EXPECT_TRUE(a.room->OfflineMode());
+    EXPECT_EQ(b.room->PlayerCount(), 1);
+}
+
 TEST_F(EnetRoomServiceTest, OfflineOrOutsideARoomEverythingStaysLocal) {
     Client a(server->Port(), "alice", Token("alice"));
     a.room->SetOfflineMode(true);
