@@ -2,14 +2,26 @@
 
 #include <httplib.h>
 
-#include "services/rooms/RoomServer.h"
+#include <fmt/format.h>
+
+#include "services/rooms/RoomShards.h"
 
 namespace bs {
 
-RoomHttp::RoomHttp(const RoomServer& s, const HttpServiceOptions& options) : server(s), http(options) {
+namespace {
+
+std::string DrainStatus(const RoomShards& shards) {
+    uint64_t matches = 0;
+    for (size_t i = 0; i < shards.Count(); ++i) matches += shards.Shard(i).Metrics().matches.load();
+    return fmt::format("{{\"draining\":{},\"matches\":{}}}", shards.Draining() ? "true" : "false", matches);
+}
+
+}  // namespace
+
+RoomHttp::RoomHttp(RoomShards& s, const HttpServiceOptions& options) : shards(s), http(options) {
     auto& routes = http.Server();
     routes.Get("/healthz", [this](const httplib::Request&, httplib::Response& res) {
-        if (server.Healthy()) {
+        if (shards.Healthy()) {
             res.set_content("{\"status\":\"ok\"}", "application/json");
         } else {
             res.status = 503;
@@ -17,7 +29,14 @@ RoomHttp::RoomHttp(const RoomServer& s, const HttpServiceOptions& options) : ser
         }
     });
     routes.Get("/metrics", [this](const httplib::Request&, httplib::Response& res) {
-        res.set_content(server.Metrics().Text(), "text/plain; version=0.0.4");
+        res.set_content(shards.MetricsText(), "text/plain; version=0.0.4");
+    });
+    routes.Post("/drain", [this](const httplib::Request&, httplib::Response& res) {
+        shards.Drain();
+        res.set_content(DrainStatus(shards), "application/json");
+    });
+    routes.Get("/drain", [this](const httplib::Request&, httplib::Response& res) {
+        res.set_content(DrainStatus(shards), "application/json");
     });
 }
 
