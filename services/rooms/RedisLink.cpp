@@ -64,6 +64,8 @@ void RedisLink::Open() {
 }
 
 RedisLink::Reply RedisLink::Command(const std::vector<std::string>& args) {
+    // A connection from before a Redis restart fails once; a fresh one is tried at once.
+    const bool fresh = !context;
     if (!context) Open();
     std::vector<const char*> argv;
     std::vector<size_t> lengths;
@@ -76,6 +78,7 @@ RedisLink::Reply RedisLink::Command(const std::vector<std::string>& args) {
     if (!r) {
         const std::string why = context->errstr;
         Close();
+        if (!fresh) return Command(args);
         throw std::runtime_error(fmt::format("the room directory at {} failed: {}", address, why));
     }
     Reply out;

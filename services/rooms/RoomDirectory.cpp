@@ -163,14 +163,14 @@ RoomDirectory::Placement RoomDirectory::Place() {
     if (live) {
         try {
             redis->Command({"SET", kWaiting, best->key, "EX", std::to_string(options.pairSeconds)});
-            redis->Command({"HINCRBY", kPlaced, best->key, "1"});
+            redis->Command({"HINCRBY", kPlaced, best->key, "2"});  // the pair's two players
             shared = true;
         } catch (const std::runtime_error&) {
         }
     }
     if (!shared) {
         localWaiting = std::make_pair(best->key, now);
-        ++localPlaced[best->key];
+        localPlaced[best->key] += 2;
     } else {
         localPlaced.clear();
     }
