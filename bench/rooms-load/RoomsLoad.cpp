@@ -64,6 +64,7 @@ struct Client {
     explicit Client(RoomLink::Options o) : link(o) {}
     RoomLink link;
     std::string player;
+    std::string address;  // the shard its room is on: both players of a room meet there
     W::Hello hello;
     bool creator = false;  // makes the room; the other joins one
     bool welcomed = false, joined = false, partnerObject = false, gone = false;
@@ -90,8 +91,7 @@ public:
 
     // The links start from the thread's loop, a few at a time (a real crowd does not arrive in
     // one instant); each signs in as soon as it is up.
-    void Prepare(const std::string& address, const std::string& secret, const std::string& app) {
-        this->address = address;
+    void Prepare(const std::string& secret, const std::string& app) {
         const int64_t now =
             std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
         for (auto& c : clients) {
@@ -142,7 +142,7 @@ private:
     void ConnectSome(size_t n) {
         for (; n > 0 && connected < clients.size(); --n, ++connected) {
             Client& c = *clients[connected];
-            c.link.Connect(address);
+            c.link.Connect(c.address);
             c.link.SignIn(c.hello);
             epoll_event e{};
             e.events = EPOLLIN;
@@ -210,7 +210,6 @@ private:
     }
 
     std::vector<std::unique_ptr<Client>> clients;
-    std::string address;
     size_t connected = 0;
     size_t sweep = 0;
     int epoll = -1;
@@ -294,6 +293,34 @@ double CpuSeconds(pid_t pid) {
     }
     return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
+// CPU seconds of each shard's thread (named rooms-shard-N), by shard.
+std::map<int, double> ShardCpuSeconds(pid_t pid) {
+    std::map<int, double> out;
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator(fmt::format("/proc/{}/task", pid), ec)) {
+        std::ifstream commFile(task.path() / "comm");
+        std::string comm;
+        std::getline(commFile, comm);
+        if (comm.rfind("rooms-shard-", 0) != 0) continue;
+        std::ifstream f(task.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        const auto close = text.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(text.substr(close + 2));
+        std::string field;
+        double utime = 0, stime = 0;
+        for (int i = 3; rest >> field; ++i) {
+            if (i == 14) utime = std::stod(field);
+            if (i == 15) {
+                stime = std::stod(field);
+                break;
+            }
+        }
+        out[std::stoi(comm.substr(12))] += (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    return out;
+}
+
 std::string Memory(pid_t pid, const char* key) {
     std::ifstream f(fmt::format("/proc/{}/status", pid));
     for (std::string line; std::getline(f, line);)
@@ -315,6 +342,7 @@ double LoadAverage() {
 struct Options {
     std::vector<int> rooms{100, 1000, 2000};
     int threads = 4;
+    int shards = 1;
     double warmupSeconds = 3;
     double seconds = 10;
     std::string serverLog = "warn";
@@ -336,8 +364,16 @@ void RunOne(int rooms, const Options& o, const std::filesystem::path& dir) {
     const auto config = dir / "rooms.toml";
     std::ofstream(config) << "[realtime]\napp_id = \"" << app << "\"\ntoken_secret = \"" << secret << "\"\n";
     test::ServerProcess server({"rooms", "--config", config.string(), "--rooms-port", "0", "--rooms-http-port", "0",
-                                "--log-level", o.serverLog});
-    const std::string address = test::ServerProcess::Address(server.ReadListeningLine(), "rooms");
+                                "--rooms-shards", std::to_string(o.shards), "--log-level", o.serverLog});
+    const std::string line = server.ReadListeningLine();
+    const std::string address = test::ServerProcess::Address(line, "rooms");
+    // The shards' addresses; rooms go round them, as the directory would place them.
+    std::vector<std::string> shardAddresses;
+    {
+        std::stringstream list(test::ServerProcess::Address(line, "rooms-shards"));
+        for (std::string a; std::getline(list, a, ',');) shardAddresses.push_back(a);
+        if (shardAddresses.empty()) shardAddresses.push_back(address);
+    }
     if (address.empty()) {
         fmt::print("R={}: the room service did not start\n", rooms);
         return;
@@ -351,6 +387,7 @@ void RunOne(int rooms, const Options& o, const std::filesystem::path& dir) {
         auto c = std::make_unique<Client>(RoomLink::Options{10000, 5000});
         c->player = fmt::format("bench-{}-{}", rooms, i);
         c->creator = i % 2 == 0;
+        c->address = shardAddresses[static_cast<size_t>(i / 2) % shardAddresses.size()];
         shares[static_cast<size_t>(i) % shares.size()].push_back(std::move(c));
     }
     std::vector<std::unique_ptr<LoadThread>> loads;
@@ -358,7 +395,7 @@ void RunOne(int rooms, const Options& o, const std::filesystem::path& dir) {
 
     std::atomic<Phase> phase{Phase::SignIn};
     std::atomic<int64_t> windowStart{INT64_MAX}, windowEnd{INT64_MAX};
-    for (auto& load : loads) load->Prepare(address, secret, app);
+    for (auto& load : loads) load->Prepare(secret, app);
     std::vector<std::thread> threads;
     for (auto& load : loads) threads.emplace_back([&, l = load.get()] { l->Run(phase, windowStart, windowEnd); });
     auto total = [&](bool Client::*flag) {
@@ -397,8 +434,10 @@ void RunOne(int rooms, const Options& o, const std::filesystem::path& dir) {
     windowEnd = startUs + static_cast<int64_t>(o.seconds * 1e6);
     std::this_thread::sleep_until(benchStart + std::chrono::microseconds(startUs));
     const double cpu0 = CpuSeconds(pid);
+    const auto shardCpu0 = ShardCpuSeconds(pid);
     auto rtt = echo.Measure(benchStart + std::chrono::microseconds(windowEnd.load()));
     const double cpu1 = CpuSeconds(pid);
+    const auto shardCpu1 = ShardCpuSeconds(pid);
     const double wall = static_cast<double>(NowUs() - startUs) / 1e6;
     const std::string rss = Memory(pid, "VmRSS:"), peak = Memory(pid, "VmHWM:");
     phase = Phase::Drain;
@@ -420,6 +459,13 @@ void RunOne(int rooms, const Options& o, const std::filesystem::path& dir) {
                Quantile(all.latencyUs, 0.99), Quantile(all.latencyUs, 0.999), 100 * loss,
                100 * (cpu1 - cpu0) / wall, idleMemory, rss, peak, Quantile(rtt, 0.5), Quantile(rtt, 0.99),
                static_cast<double>(all.worstGapUs) / 1000, all.failures, LoadAverage());
+    std::string perShard;
+    for (const auto& [shard, seconds] : shardCpu1) {
+        const auto before = shardCpu0.find(shard);
+        const double used = seconds - (before == shardCpu0.end() ? 0 : before->second);
+        perShard += fmt::format(" {}:{:.1f}%", shard, 100 * used / wall);
+    }
+    fmt::print("        shard CPU (one core = 100%):{}\n", perShard);
     std::fflush(stdout);
     server.Kill(SIGTERM);
 }
@@ -431,6 +477,8 @@ int main(int argc, char** argv) {
     CLI::App app{"rooms-load: the room service under R rooms of two players (see docs/room-service.md)"};
     app.add_option("--rooms", o.rooms, "room counts to run, one after the other")->delimiter(',')->capture_default_str();
     app.add_option("--threads", o.threads, "load-client threads")->capture_default_str();
+    app.add_option("--shards", o.shards, "the room server's shards (its rooms.shards); rooms go round them")
+        ->capture_default_str();
     app.add_option("--warmup", o.warmupSeconds, "seconds of play before measuring")->capture_default_str();
     app.add_option("--seconds", o.seconds, "seconds measured per room count")->capture_default_str();
     app.add_option("--server-log", o.serverLog, "the server's log level (info shows every drop)")->capture_default_str();
@@ -440,12 +488,17 @@ int main(int argc, char** argv) {
     // Two sockets a room plus the server's share: past the usual 1,024 open files.
     rlimit limit{};
     getrlimit(RLIMIT_NOFILE, &limit);
-    limit.rlim_cur = limit.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &limit);
+    // 10,000 rooms are 20,000 links: more than the usual hard limit, which root may raise.
+    rlimit wanted = limit;
+    wanted.rlim_cur = wanted.rlim_max = std::max<rlim_t>(limit.rlim_max, 65536);
+    if (setrlimit(RLIMIT_NOFILE, &wanted) != 0) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
 
     const auto dir = std::filesystem::temp_directory_path() / ("bs-rooms-load-" + Crypto::RandomHex(4));
     std::filesystem::create_directories(dir);
-    fmt::print("rooms-load: beatstage-server rooms as its own process; R rooms of 2 clients (RoomLink, ENet) on {} "
+    fmt::print("rooms-load: beatstage-server rooms ({} shards) as its own process; R rooms of 2 clients (RoomLink, ENet) on {} "
                "load threads in this process;\n"
                "each client streams its dancer's state at 10 Hz (unreliable, sequenced) and makes one remote call a "
                "second to the other (reliable);\n"
@@ -456,7 +509,7 @@ int main(int argc, char** argv) {
                "Noise floor: a plain UDP echo's round trip on loopback during the window (echo, ms); the worst gap "
                "between two turns of a load thread (ms);\n"
                "load: the machine's one-minute load average at the end ({} cores).\n\n",
-               o.threads, o.warmupSeconds, o.seconds, std::thread::hardware_concurrency());
+               o.shards, o.threads, o.warmupSeconds, o.seconds, std::thread::hardware_concurrency());
     fmt::print("{:>6} {:>8} {:>12} {:>8} {:>8} {:>8} {:>9} {:>10} {:>10} {:>10} {:>10} {:>8} {:>8} {:>9} {:>6} {:>6}\n",
                "rooms", "clients", "delivered/s", "p50 ms", "p99 ms", "p99.9 ms", "loss", "server CPU", "idle RSS", "RSS",
                "peak RSS", "echo p50", "echo p99", "worst gap", "errors", "load");
