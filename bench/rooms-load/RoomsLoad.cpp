@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <httplib.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -333,6 +334,15 @@ std::string Memory(pid_t pid, const char* key) {
     return "?";
 }
 
+// One sample of the room server's /metrics ("name value"); -1 when absent or unreachable.
+double MetricsSample(httplib::Client& http, const std::string& series) {
+    auto res = http.Get("/metrics");
+    if (!res) return -1;
+    const std::string head = "\n" + series + " ";
+    const auto at = ("\n" + res->body).find(head);
+    return at == std::string::npos ? -1 : std::stod(res->body.substr(at + head.size() - 1));
+}
+
 // The machine's one-minute load average: how much else was running.
 double LoadAverage() {
     double avg[1] = {0};
@@ -364,9 +374,14 @@ void RunOne(int rooms, const Options& o, const std::filesystem::path& dir) {
     const auto config = dir / "rooms.toml";
     std::ofstream(config) << "[realtime]\napp_id = \"" << app << "\"\ntoken_secret = \"" << secret << "\"\n";
     test::ServerProcess server({"rooms", "--config", config.string(), "--rooms-port", "0", "--rooms-http-port", "0",
-                                "--rooms-shards", std::to_string(o.shards), "--log-level", o.serverLog});
+                                "--rooms-shards", std::to_string(o.shards),
+                                // Hosts sized to need: ENet walks every slot of a host twice a turn.
+                                "--rooms-max-clients",
+                                std::to_string(std::min(4095, (2 * rooms + o.shards - 1) / o.shards + 64)),
+                                "--log-level", o.serverLog});
     const std::string line = server.ReadListeningLine();
     const std::string address = test::ServerProcess::Address(line, "rooms");
+    httplib::Client metricsHttp(test::ServerProcess::Address(line, "rooms-http"));
     // The shards' addresses; rooms go round them, as the directory would place them.
     std::vector<std::string> shardAddresses;
     {
@@ -433,11 +448,15 @@ void RunOne(int rooms, const Options& o, const std::filesystem::path& dir) {
     windowStart = startUs;
     windowEnd = startUs + static_cast<int64_t>(o.seconds * 1e6);
     std::this_thread::sleep_until(benchStart + std::chrono::microseconds(startUs));
+    const double allocations0 = MetricsSample(metricsHttp, "bs_rooms_allocations_total");
+    const double relayed0 = MetricsSample(metricsHttp, "bs_rooms_messages_relayed_total");
     const double cpu0 = CpuSeconds(pid);
     const auto shardCpu0 = ShardCpuSeconds(pid);
     auto rtt = echo.Measure(benchStart + std::chrono::microseconds(windowEnd.load()));
     const double cpu1 = CpuSeconds(pid);
     const auto shardCpu1 = ShardCpuSeconds(pid);
+    const double allocations1 = MetricsSample(metricsHttp, "bs_rooms_allocations_total");
+    const double relayed1 = MetricsSample(metricsHttp, "bs_rooms_messages_relayed_total");
     const double wall = static_cast<double>(NowUs() - startUs) / 1e6;
     const std::string rss = Memory(pid, "VmRSS:"), peak = Memory(pid, "VmHWM:");
     phase = Phase::Drain;
@@ -465,7 +484,10 @@ void RunOne(int rooms, const Options& o, const std::filesystem::path& dir) {
         const double used = seconds - (before == shardCpu0.end() ? 0 : before->second);
         perShard += fmt::format(" {}:{:.1f}%", shard, 100 * used / wall);
     }
-    fmt::print("        shard CPU (one core = 100%):{}\n", perShard);
+    const double relayed = relayed1 - relayed0;
+    fmt::print("        shard CPU (one core = 100%):{}; server allocations per relayed message: {:.2f} "
+               "(C++ and ENet, whole process, over the window)\n",
+               perShard, relayed > 0 ? (allocations1 - allocations0) / relayed : 0.0);
     std::fflush(stdout);
     server.Kill(SIGTERM);
 }

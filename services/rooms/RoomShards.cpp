@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
+#include "services/rooms/AllocationCount.h"
+
 namespace bs {
 
 RoomShards::RoomShards(Options o) : options(std::move(o)) {
@@ -109,6 +111,9 @@ std::string RoomShards::MetricsText() const {
     text += fmt::format("# HELP bs_rooms_draining 1 while the server takes no new room.\n# TYPE bs_rooms_draining gauge\n"
                         "bs_rooms_draining {}\n",
                         draining ? 1 : 0);
+    text += fmt::format("# HELP bs_rooms_allocations_total Heap allocations of the process (0 where not counted).\n"
+                        "# TYPE bs_rooms_allocations_total counter\nbs_rooms_allocations_total {}\n",
+                        AllocationCount::Total());
     return text;
 }
 
