@@ -11,6 +11,8 @@
 #include <netinet/in.h>
 #include <arpa/inet.h>
 #include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -25,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <queue>
 #include <sstream>
@@ -42,7 +45,8 @@ using Steady = std::chrono::steady_clock;
 
 namespace {
 
-const Steady::time_point benchStart = Steady::now();
+// The steady clock's own epoch (boot), so the load processes and the coordinator share one time.
+const Steady::time_point benchStart{};
 
 int64_t NowUs() {
     return std::chrono::duration_cast<std::chrono::microseconds>(Steady::now() - benchStart).count();
@@ -353,6 +357,7 @@ struct Options {
     std::vector<int> rooms{100, 1000, 2000};
     int threads = 4;
     int shards = 1;
+    int processes = 1;  // load processes; each holds up to about 9,000 links (the open-file limit)
     double warmupSeconds = 3;
     double seconds = 10;
     std::string serverLog = "warn";
@@ -368,6 +373,138 @@ bool WaitUntil(F done, double seconds) {
     return true;
 }
 
+// A load process's part: `rooms` rooms (players numbered from `offset`) on the shards, round
+// them. Prints "ready" once every client is in its room and sees the other's dancer, then reads
+// "window START END" (steady microseconds) from its input, plays through it and a second more,
+// writes the window's latencies (int64 microseconds) to `latencyFile` and prints
+// "result sent received failures worstGapUs", then one "loss COUNT REASON" line per way a link ended.
+int Worker(int rooms, int offset, const std::vector<std::string>& shardAddresses, const std::string& secret,
+           const Options& o, const std::string& latencyFile) {
+    const std::string app = "beatstage-rooms";
+    std::vector<std::vector<std::unique_ptr<Client>>> shares(static_cast<size_t>(o.threads));
+    for (int i = 0; i < 2 * rooms; ++i) {
+        auto c = std::make_unique<Client>(RoomLink::Options{10000, 5000});
+        c->player = fmt::format("bench-{}-{}", rooms, offset * 2 + i);
+        c->creator = i % 2 == 0;
+        c->address = shardAddresses[static_cast<size_t>((offset + i / 2)) % shardAddresses.size()];
+        shares[static_cast<size_t>(i) % shares.size()].push_back(std::move(c));
+    }
+    std::vector<std::unique_ptr<LoadThread>> loads;
+    for (auto& share : shares) loads.push_back(std::make_unique<LoadThread>(std::move(share)));
+    std::atomic<Phase> phase{Phase::SignIn};
+    std::atomic<int64_t> windowStart{INT64_MAX}, windowEnd{INT64_MAX};
+    for (auto& load : loads) load->Prepare(secret, app);
+    std::vector<std::thread> threads;
+    for (auto& load : loads) threads.emplace_back([&, l = load.get()] { l->Run(phase, windowStart, windowEnd); });
+    auto total = [&](bool Client::*flag) {
+        size_t n = 0;
+        for (auto& l : loads) n += l->Count(flag);
+        return n;
+    };
+    const double setupSeconds = 60 + rooms / 50.0;
+    bool ok = WaitUntil([&] { return total(&Client::welcomed) == static_cast<size_t>(2 * rooms); }, setupSeconds);
+    if (ok) {
+        phase = Phase::Create;
+        ok = WaitUntil([&] { return total(&Client::joined) == static_cast<size_t>(rooms); }, setupSeconds);
+    }
+    if (ok) {
+        phase = Phase::Join;
+        ok = WaitUntil([&] { return total(&Client::joined) == static_cast<size_t>(2 * rooms); }, setupSeconds);
+    }
+    if (ok) {
+        phase = Phase::Objects;
+        ok = WaitUntil([&] { return total(&Client::partnerObject) == static_cast<size_t>(2 * rooms); }, setupSeconds);
+    }
+    if (!ok) {
+        fmt::print("failed set-up did not finish: {} signed in, {} in rooms, {} saw the other's dancer of {}\n",
+                   total(&Client::welcomed), total(&Client::joined), total(&Client::partnerObject), 2 * rooms);
+        std::fflush(stdout);
+        phase = Phase::Done;
+        for (auto& t : threads) t.join();
+        return 1;
+    }
+    phase = Phase::Play;
+    fmt::print("ready\n");
+    std::fflush(stdout);
+    std::string word;
+    int64_t start = 0, end = 0;
+    std::cin >> word >> start >> end;
+    windowStart = start;
+    windowEnd = end;
+    std::this_thread::sleep_until(benchStart + std::chrono::microseconds(end) + std::chrono::seconds(1));
+    phase = Phase::Done;
+    for (auto& t : threads) t.join();
+    Tally all;
+    for (auto& l : loads) {
+        all.sent += l->tally.sent;
+        all.received += l->tally.received;
+        all.failures += l->tally.failures;
+        all.worstGapUs = std::max(all.worstGapUs, l->tally.worstGapUs);
+        all.latencyUs.insert(all.latencyUs.end(), l->tally.latencyUs.begin(), l->tally.latencyUs.end());
+        for (const auto& [why, n] : l->tally.losses) all.losses[why] += n;
+    }
+    std::ofstream(latencyFile, std::ios::binary)
+        .write(reinterpret_cast<const char*>(all.latencyUs.data()),
+               static_cast<std::streamsize>(all.latencyUs.size() * sizeof(int64_t)));
+    fmt::print("result {} {} {} {}\n", all.sent, all.received, all.failures, all.worstGapUs);
+    for (const auto& [why, n] : all.losses) fmt::print("loss {} {}\n", n, why);
+    std::fflush(stdout);
+    return 0;
+}
+
+// A load process of this program, spoken to through its input and output.
+class WorkerProcess {
+public:
+    explicit WorkerProcess(std::vector<std::string> args) {
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, in[1]);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ) != 0)
+            throw std::runtime_error("cannot start a load process");
+        posix_spawn_file_actions_destroy(&actions);
+        close(in[0]);
+        close(out[1]);
+        input = fdopen(in[1], "w");
+        output = fdopen(out[0], "r");
+    }
+    ~WorkerProcess() {
+        if (input) fclose(input);
+        if (output) fclose(output);
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    std::string Line() {
+        char buf[4096];
+        if (!fgets(buf, sizeof buf, output)) return "";
+        std::string s(buf);
+        if (!s.empty() && s.back() == '\n') s.pop_back();
+        return s;
+    }
+    void Say(const std::string& line) {
+        fputs((line + "\n").c_str(), input);
+        fflush(input);
+    }
+    void Reap() {
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+
+private:
+    pid_t pid = -1;
+    FILE* input = nullptr;
+    FILE* output = nullptr;
+};
+
 void RunOne(int rooms, const Options& o, const std::filesystem::path& dir) {
     const std::string secret = Crypto::RandomHex(24);
     const std::string app = "beatstage-rooms";
@@ -382,95 +519,79 @@ void RunOne(int rooms, const Options& o, const std::filesystem::path& dir) {
     const std::string line = server.ReadListeningLine();
     const std::string address = test::ServerProcess::Address(line, "rooms");
     httplib::Client metricsHttp(test::ServerProcess::Address(line, "rooms-http"));
-    // The shards' addresses; rooms go round them, as the directory would place them.
-    std::vector<std::string> shardAddresses;
-    {
-        std::stringstream list(test::ServerProcess::Address(line, "rooms-shards"));
-        for (std::string a; std::getline(list, a, ',');) shardAddresses.push_back(a);
-        if (shardAddresses.empty()) shardAddresses.push_back(address);
-    }
     if (address.empty()) {
         fmt::print("R={}: the room service did not start\n", rooms);
         return;
     }
+    std::string shardList = test::ServerProcess::Address(line, "rooms-shards");
+    if (shardList.empty()) shardList = address;
     const pid_t pid = server.Pid();
     const std::string idleMemory = Memory(pid, "VmRSS:");
 
-    // Clients, the creator and the joiner of each room on different threads.
-    std::vector<std::vector<std::unique_ptr<Client>>> shares(static_cast<size_t>(o.threads));
-    for (int i = 0; i < 2 * rooms; ++i) {
-        auto c = std::make_unique<Client>(RoomLink::Options{10000, 5000});
-        c->player = fmt::format("bench-{}-{}", rooms, i);
-        c->creator = i % 2 == 0;
-        c->address = shardAddresses[static_cast<size_t>(i / 2) % shardAddresses.size()];
-        shares[static_cast<size_t>(i) % shares.size()].push_back(std::move(c));
+    // Load processes one after the other, each signed in and in its rooms before the next starts,
+    // so the sign-in storm stays a drizzle and each one's joiners find its own creators' rooms.
+    const int processes = std::max(1, std::min(o.processes, rooms));
+    std::vector<std::unique_ptr<WorkerProcess>> workers;
+    int offset = 0;
+    for (int k = 0; k < processes; ++k) {
+        const int share = rooms / processes + (k < rooms % processes ? 1 : 0);
+        workers.push_back(std::make_unique<WorkerProcess>(std::vector<std::string>{
+            "bench_rooms_load", "--worker-rooms", std::to_string(share), "--worker-offset", std::to_string(offset),
+            "--worker-shards", shardList, "--worker-latencies", (dir / fmt::format("latency-{}", k)).string(),
+            "--threads", std::to_string(o.threads)}));
+        workers.back()->Say(secret);
+        offset += share;
+        const std::string ready = workers.back()->Line();
+        if (ready != "ready") {
+            fmt::print("R={}: load process {} {}\n", rooms, k, ready.empty() ? "ended" : ready);
+            server.Kill(SIGTERM);
+            return;
+        }
     }
-    std::vector<std::unique_ptr<LoadThread>> loads;
-    for (auto& share : shares) loads.push_back(std::make_unique<LoadThread>(std::move(share)));
-
-    std::atomic<Phase> phase{Phase::SignIn};
-    std::atomic<int64_t> windowStart{INT64_MAX}, windowEnd{INT64_MAX};
-    for (auto& load : loads) load->Prepare(secret, app);
-    std::vector<std::thread> threads;
-    for (auto& load : loads) threads.emplace_back([&, l = load.get()] { l->Run(phase, windowStart, windowEnd); });
-    auto total = [&](bool Client::*flag) {
-        size_t n = 0;
-        for (auto& l : loads) n += l->Count(flag);
-        return n;
-    };
-    bool ok = WaitUntil([&] { return total(&Client::welcomed) == static_cast<size_t>(2 * rooms); }, 60);
-    if (ok) {
-        phase = Phase::Create;
-        ok = WaitUntil([&] { return total(&Client::joined) == static_cast<size_t>(rooms); }, 60);
-    }
-    if (ok) {
-        phase = Phase::Join;
-        ok = WaitUntil([&] { return total(&Client::joined) == static_cast<size_t>(2 * rooms); }, 60);
-    }
-    if (ok) {
-        phase = Phase::Objects;
-        ok = WaitUntil([&] { return total(&Client::partnerObject) == static_cast<size_t>(2 * rooms); }, 60);
-    }
-    if (!ok) {
-        fmt::print("R={}: set-up did not finish: {} signed in, {} in rooms, {} saw the other's dancer of {}\n", rooms,
-                   total(&Client::welcomed), total(&Client::joined), total(&Client::partnerObject), 2 * rooms);
-        phase = Phase::Done;
-        for (auto& t : threads) t.join();
-        for (auto& l : loads)
-            for (const auto& [why, n] : l->tally.losses) fmt::print("  {} links: {}\n", n, why);
-        return;
-    }
-    phase = Phase::Play;
     std::this_thread::sleep_for(std::chrono::duration<double>(o.warmupSeconds));
     UdpEcho echo;
-    // The window opens a little ahead, so every thread knows it before its first message.
-    const int64_t startUs = NowUs() + 50'000;
-    windowStart = startUs;
-    windowEnd = startUs + static_cast<int64_t>(o.seconds * 1e6);
+    // The window opens a little ahead, so every process knows it before its first message.
+    const int64_t startUs = NowUs() + 100'000;
+    const int64_t endUs = startUs + static_cast<int64_t>(o.seconds * 1e6);
+    for (auto& w : workers) w->Say(fmt::format("window {} {}", startUs, endUs));
     std::this_thread::sleep_until(benchStart + std::chrono::microseconds(startUs));
     const double allocations0 = MetricsSample(metricsHttp, "bs_rooms_allocations_total");
     const double relayed0 = MetricsSample(metricsHttp, "bs_rooms_messages_relayed_total");
     const double cpu0 = CpuSeconds(pid);
     const auto shardCpu0 = ShardCpuSeconds(pid);
-    auto rtt = echo.Measure(benchStart + std::chrono::microseconds(windowEnd.load()));
+    auto rtt = echo.Measure(benchStart + std::chrono::microseconds(endUs));
     const double cpu1 = CpuSeconds(pid);
     const auto shardCpu1 = ShardCpuSeconds(pid);
     const double allocations1 = MetricsSample(metricsHttp, "bs_rooms_allocations_total");
     const double relayed1 = MetricsSample(metricsHttp, "bs_rooms_messages_relayed_total");
     const double wall = static_cast<double>(NowUs() - startUs) / 1e6;
     const std::string rss = Memory(pid, "VmRSS:"), peak = Memory(pid, "VmHWM:");
-    phase = Phase::Drain;
-    std::this_thread::sleep_for(std::chrono::seconds(1));  // what was sent in the window arrives
-    phase = Phase::Done;
-    for (auto& t : threads) t.join();
 
     Tally all;
-    for (auto& l : loads) {
-        all.sent += l->tally.sent;
-        all.received += l->tally.received;
-        all.failures += l->tally.failures;
-        all.worstGapUs = std::max(all.worstGapUs, l->tally.worstGapUs);
-        all.latencyUs.insert(all.latencyUs.end(), l->tally.latencyUs.begin(), l->tally.latencyUs.end());
+    for (size_t k = 0; k < workers.size(); ++k) {
+        for (std::string l = workers[k]->Line(); !l.empty(); l = workers[k]->Line()) {
+            std::istringstream in(l);
+            std::string word;
+            in >> word;
+            if (word == "result") {
+                uint64_t sent = 0, received = 0, failures = 0;
+                int64_t gap = 0;
+                in >> sent >> received >> failures >> gap;
+                all.sent += sent;
+                all.received += received;
+                all.failures += failures;
+                all.worstGapUs = std::max(all.worstGapUs, gap);
+            } else if (word == "loss") {
+                int n = 0;
+                in >> n;
+                std::string why;
+                std::getline(in, why);
+                all.losses[why] += n;
+            }
+        }
+        workers[k]->Reap();
+        std::ifstream f(dir / fmt::format("latency-{}", k), std::ios::binary);
+        for (int64_t v; f.read(reinterpret_cast<char*>(&v), sizeof v);) all.latencyUs.push_back(v);
     }
     const double loss = all.sent ? 1.0 - static_cast<double>(all.received) / static_cast<double>(all.sent) : 0;
     fmt::print("{:>6} {:>8} {:>12.0f} {:>8.3f} {:>8.3f} {:>8.3f} {:>8.3f}% {:>9.1f}% {:>10} {:>10} {:>10} {:>8.3f} {:>8.3f} {:>9.2f} {:>6} {:>6.1f}\n",
@@ -486,8 +607,9 @@ void RunOne(int rooms, const Options& o, const std::filesystem::path& dir) {
     }
     const double relayed = relayed1 - relayed0;
     fmt::print("        shard CPU (one core = 100%):{}; server allocations per relayed message: {:.2f} "
-               "(C++ and ENet, whole process, over the window)\n",
-               perShard, relayed > 0 ? (allocations1 - allocations0) / relayed : 0.0);
+               "(C++ and ENet, whole process, over the window); {} load processes\n",
+               perShard, relayed > 0 ? (allocations1 - allocations0) / relayed : 0.0, workers.size());
+    for (const auto& [why, n] : all.losses) fmt::print("        {} links ended:{}\n", n, why);
     std::fflush(stdout);
     server.Kill(SIGTERM);
 }
@@ -499,6 +621,14 @@ int main(int argc, char** argv) {
     CLI::App app{"rooms-load: the room service under R rooms of two players (see docs/room-service.md)"};
     app.add_option("--rooms", o.rooms, "room counts to run, one after the other")->delimiter(',')->capture_default_str();
     app.add_option("--threads", o.threads, "load-client threads")->capture_default_str();
+    app.add_option("--processes", o.processes, "load processes, started one after the other (each with --threads)")
+        ->capture_default_str();
+    int workerRooms = 0, workerOffset = 0;
+    std::string workerShards, workerLatencies;
+    app.add_option("--worker-rooms", workerRooms, "(a load process's own part)")->group("");
+    app.add_option("--worker-offset", workerOffset)->group("");
+    app.add_option("--worker-shards", workerShards)->group("");
+    app.add_option("--worker-latencies", workerLatencies)->group("");
     app.add_option("--shards", o.shards, "the room server's shards (its rooms.shards); rooms go round them")
         ->capture_default_str();
     app.add_option("--warmup", o.warmupSeconds, "seconds of play before measuring")->capture_default_str();
@@ -516,6 +646,14 @@ int main(int argc, char** argv) {
     if (setrlimit(RLIMIT_NOFILE, &wanted) != 0) {
         limit.rlim_cur = limit.rlim_max;
         setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    if (workerRooms > 0) {
+        std::string secret;
+        std::getline(std::cin, secret);  // not on the command line, where ps shows it
+        std::vector<std::string> shards;
+        std::stringstream list(workerShards);
+        for (std::string a; std::getline(list, a, ',');) shards.push_back(a);
+        return Worker(workerRooms, workerOffset, shards, secret, o, workerLatencies);
     }
 
     const auto dir = std::filesystem::temp_directory_path() / ("bs-rooms-load-" + Crypto::RandomHex(4));
