@@ -658,8 +658,8 @@ int main(int argc, char** argv) {
 
     const auto dir = std::filesystem::temp_directory_path() / ("bs-rooms-load-" + Crypto::RandomHex(4));
     std::filesystem::create_directories(dir);
-    fmt::print("rooms-load: beatstage-server rooms ({} shards) as its own process; R rooms of 2 clients (RoomLink, ENet) on {} "
-               "load threads in this process;\n"
+    fmt::print("rooms-load: beatstage-server rooms ({} shards) as its own process; R rooms of 2 clients (RoomLink, ENet) in {} load "
+               "processes of {} threads each, started one after the other;\n"
                "each client streams its dancer's state at 10 Hz (unreliable, sequenced) and makes one remote call a "
                "second to the other (reliable);\n"
                "{} s warm-up, then {} s measured. Latency: a message's send time (in it) to its receipt by the other "
@@ -669,7 +669,7 @@ int main(int argc, char** argv) {
                "Noise floor: a plain UDP echo's round trip on loopback during the window (echo, ms); the worst gap "
                "between two turns of a load thread (ms);\n"
                "load: the machine's one-minute load average at the end ({} cores).\n\n",
-               o.shards, o.threads, o.warmupSeconds, o.seconds, std::thread::hardware_concurrency());
+               o.shards, o.processes, o.threads, o.warmupSeconds, o.seconds, std::thread::hardware_concurrency());
     fmt::print("{:>6} {:>8} {:>12} {:>8} {:>8} {:>8} {:>9} {:>10} {:>10} {:>10} {:>10} {:>8} {:>8} {:>9} {:>6} {:>6}\n",
                "rooms", "clients", "delivered/s", "p50 ms", "p99 ms", "p99.9 ms", "loss", "server CPU", "idle RSS", "RSS",
                "peak RSS", "echo p50", "echo p99", "worst gap", "errors", "load");
