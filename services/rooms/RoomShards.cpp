@@ -1,5 +1,7 @@
 #include "services/rooms/RoomShards.h"
 
+#include <stdexcept>
+
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
@@ -18,6 +20,10 @@ std::string RoomShards::Address(size_t i) const {
 }
 
 void RoomShards::Start() {
+    // The directory hands this address to players; "listen everywhere" is nowhere to connect to.
+    if (options.directory && (options.publicHost == "0.0.0.0" || options.publicHost.empty()))
+        throw std::runtime_error("rooms.public_host must name the address players reach this room server at "
+                                 "when rooms.host is 0.0.0.0 and a directory is set");
     for (int i = 0; i < std::max(1, options.shards); ++i) {
         RoomServer::Options o = options.server;
         o.shard = i;

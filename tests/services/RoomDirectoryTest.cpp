@@ -212,6 +212,24 @@ TEST(RoomShards, ADrainLetsRunningMatchesEndTakesNoNewRoomAndLeavesTheDirectory)
     EXPECT_TRUE(matchmaking.Servers().empty());  // it left the directory on the way out
 }
 
+TEST(RoomShards, ListeningEverywhereWithADirectoryNeedsTheAddressPlayersReach) {
+    REQUIRE_REDIS();
+    RedisServer redis;
+    RoomShards::Options o = ShardsOptions(1, redis.Address());
+    o.server.host = "0.0.0.0";
+    RoomShards everywhere(o);
+    try {
+        everywhere.Start();
+        ADD_FAILURE() << "a directory entry would have sent players to 0.0.0.0";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("rooms.public_host"), std::string::npos) << e.what();
+    }
+    o.publicHost = "127.0.0.1";
+    RoomShards named(o);
+    named.Start();
+    EXPECT_EQ(named.Address(0).rfind("udp://127.0.0.1:", 0), 0u) << named.Address(0);
+}
+
 TEST(RoomShards, RoomsPlayOnWhileTheDirectoryIsAwayAndTheServerComesBackIntoIt) {
     REQUIRE_REDIS();
     spdlog::set_level(spdlog::level::err);
