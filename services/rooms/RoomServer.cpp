@@ -128,11 +128,18 @@ void RoomServer::Run() {
         ExpireSignIns(now);
         if (now >= nextSilenceCheck) {
             DropSilent();
+            // Both walk every room: ten times a second is enough for the directory and a drain.
+            metrics.openRooms = hall.OpenRoomCount();
+            metrics.matches = hall.MatchCount();
             nextSilenceCheck = now + std::chrono::milliseconds(100);
         }
+        if (draining && !drainSeen) {
+            // Drained() must never read a count from before the drain began.
+            metrics.openRooms = hall.OpenRoomCount();
+            metrics.matches = hall.MatchCount();
+            drainSeen = true;
+        }
         metrics.rooms = hall.RoomCount();
-        metrics.openRooms = hall.OpenRoomCount();
-        metrics.matches = hall.MatchCount();
         metrics.clients = connections.size();
         metrics.players = hall.PeerCount();
         metrics.lastLoopMs = SteadyMs();

@@ -74,7 +74,7 @@ public:
     void Drain() { draining = true; }
     bool Draining() const { return draining; }
     // Draining and no match left (rooms that never held two players do not count).
-    bool Drained() const { return draining && metrics.matches.load() == 0; }
+    bool Drained() const { return drainSeen && metrics.matches.load() == 0; }
     // The host's thread is turning (it turns at least every 10 ms).
     bool Healthy() const;
 
@@ -115,6 +115,7 @@ private:
     std::atomic<bool> stopping{false};
     std::atomic<bool> running{false};
     std::atomic<bool> draining{false};
+    std::atomic<bool> drainSeen{false};  // the host's thread has counted the matches since the drain began
     RoomMetrics metrics;
 
     // Host thread only.
