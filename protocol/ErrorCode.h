@@ -42,6 +42,7 @@ struct ErrorCode {
     static constexpr const char* InvalidArgument = "InvalidArgument";
     static constexpr const char* StatisticNotFound = "StatisticNotFound";
     static constexpr const char* ApplicationMismatch = "ApplicationMismatch";
+    static constexpr const char* NoRoomServer = "NoRoomServer";
     // The service
     static constexpr const char* StorageUnavailable = "StorageUnavailable";
     static constexpr const char* ServerBusy = "ServerBusy";                // too many requests waiting; try again

@@ -20,6 +20,10 @@ struct GetRealtimeToken {
     struct Answer {
         std::string token;
         int64_t expiresAt = 0;  // seconds since the epoch
+        // Where the player plays, when room servers run past one machine: "udp://host:port" of
+        // the room server's shard; empty when there is one room server (the game's setting).
+        std::string roomAddress;
+        int64_t shard = 0;
         nlohmann::json ToJson() const;
         static Answer FromJson(const nlohmann::json& body);
     };

@@ -7,8 +7,12 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include <httplib.h>
+
+#include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <thread>
 
 #include "services/backend/BackendService.h"
 #include "services/backend/Content.h"
@@ -60,6 +64,8 @@ int Serve(ServerSettings& settings, CLI::App& app, ServiceHost::Roles roles) {
                      "signed with it sign in; give a backend and the room service the same "
                      "--realtime-token-secret to play across processes");
     ServiceHost host(settings, roles);
+    // A drained room service ends the process as a stop signal would.
+    host.OnRoomsDrained([] { ::kill(::getpid(), SIGTERM); });
     host.Start();
     // Tests and the game read this line to find the ports.
     std::cout << host.ListeningLine() << std::endl;
@@ -67,6 +73,34 @@ int Serve(ServerSettings& settings, CLI::App& app, ServiceHost::Roles roles) {
     sigwait(&stopSignals, &sig);
     spdlog::info("stopping on signal {}", sig);
     host.Stop();
+    return 0;
+}
+
+// `rooms drain`: asks the running room server of these settings (its HTTP port) to take no new
+// room, then waits until its last match has ended and it has exited.
+int Drain(ServerSettings& settings, CLI::App& app) {
+    settings.Finish(app);
+    const std::string host = settings.roomsHost == "0.0.0.0" ? "127.0.0.1" : settings.roomsHost;
+    httplib::Client http(host, settings.roomsHttpPort);
+    http.set_connection_timeout(5);
+    http.set_read_timeout(10);
+    auto res = http.Post("/drain");
+    if (!res || res->status != 200) {
+        fmt::print(stderr, "no room server answers on http://{}:{} ({})\n", host, settings.roomsHttpPort,
+                   res ? fmt::format("status {}", res->status) : httplib::to_string(res.error()));
+        return 1;
+    }
+    fmt::print("draining the room server at http://{}:{}: no new rooms; waiting for its matches to end\n", host,
+               settings.roomsHttpPort);
+    std::string last;
+    while (true) {
+        auto s = http.Get("/drain");
+        if (!s) break;  // it has exited
+        if (s->body != last) fmt::print("{}\n", s->body);
+        last = s->body;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    fmt::print("the room server has exited\n");
     return 0;
 }
 
@@ -85,6 +119,9 @@ int main(int argc, char** argv) {
     settings.AddOptions(*social);
     auto* rooms = app.add_subcommand("rooms", "run the realtime room service (UDP) and its HTTP port (/healthz, /metrics)");
     settings.AddOptions(*rooms);
+    auto* roomsDrain = rooms->add_subcommand(
+        "drain", "tell the running room server (its HTTP port) to take no new room and exit once its matches end");
+    settings.AddOptions(*roomsDrain);
     auto* all = app.add_subcommand("all", "run the backend, social-dev and the room service in one process");
     settings.AddOptions(*all);
 
@@ -114,6 +151,7 @@ int main(int argc, char** argv) {
     try {
         if (backend->parsed()) return Serve(settings, *backend, {true, false, false});
         if (social->parsed()) return Serve(settings, *social, {false, true, false});
+        if (roomsDrain->parsed()) return Drain(settings, *roomsDrain);
         if (rooms->parsed()) return Serve(settings, *rooms, {false, false, true});
         if (all->parsed()) return Serve(settings, *all, {true, true, true});
         if (contentLoad->parsed()) {

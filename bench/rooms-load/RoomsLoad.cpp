@@ -11,9 +11,12 @@
 #include <netinet/in.h>
 #include <arpa/inet.h>
 #include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <httplib.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -24,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <queue>
 #include <sstream>
@@ -41,7 +45,8 @@ using Steady = std::chrono::steady_clock;
 
 namespace {
 
-const Steady::time_point benchStart = Steady::now();
+// The steady clock's own epoch (boot), so the load processes and the coordinator share one time.
+const Steady::time_point benchStart{};
 
 int64_t NowUs() {
     return std::chrono::duration_cast<std::chrono::microseconds>(Steady::now() - benchStart).count();
@@ -64,6 +69,7 @@ struct Client {
     explicit Client(RoomLink::Options o) : link(o) {}
     RoomLink link;
     std::string player;
+    std::string address;  // the shard its room is on: both players of a room meet there
     W::Hello hello;
     bool creator = false;  // makes the room; the other joins one
     bool welcomed = false, joined = false, partnerObject = false, gone = false;
@@ -90,8 +96,7 @@ public:
 
     // The links start from the thread's loop, a few at a time (a real crowd does not arrive in
     // one instant); each signs in as soon as it is up.
-    void Prepare(const std::string& address, const std::string& secret, const std::string& app) {
-        this->address = address;
+    void Prepare(const std::string& secret, const std::string& app) {
         const int64_t now =
             std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
         for (auto& c : clients) {
@@ -142,7 +147,7 @@ private:
     void ConnectSome(size_t n) {
         for (; n > 0 && connected < clients.size(); --n, ++connected) {
             Client& c = *clients[connected];
-            c.link.Connect(address);
+            c.link.Connect(c.address);
             c.link.SignIn(c.hello);
             epoll_event e{};
             e.events = EPOLLIN;
@@ -210,7 +215,6 @@ private:
     }
 
     std::vector<std::unique_ptr<Client>> clients;
-    std::string address;
     size_t connected = 0;
     size_t sweep = 0;
     int epoll = -1;
@@ -294,6 +298,34 @@ double CpuSeconds(pid_t pid) {
     }
     return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
+// CPU seconds of each shard's thread (named rooms-shard-N), by shard.
+std::map<int, double> ShardCpuSeconds(pid_t pid) {
+    std::map<int, double> out;
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator(fmt::format("/proc/{}/task", pid), ec)) {
+        std::ifstream commFile(task.path() / "comm");
+        std::string comm;
+        std::getline(commFile, comm);
+        if (comm.rfind("rooms-shard-", 0) != 0) continue;
+        std::ifstream f(task.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        const auto close = text.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(text.substr(close + 2));
+        std::string field;
+        double utime = 0, stime = 0;
+        for (int i = 3; rest >> field; ++i) {
+            if (i == 14) utime = std::stod(field);
+            if (i == 15) {
+                stime = std::stod(field);
+                break;
+            }
+        }
+        out[std::stoi(comm.substr(12))] += (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    return out;
+}
+
 std::string Memory(pid_t pid, const char* key) {
     std::ifstream f(fmt::format("/proc/{}/status", pid));
     for (std::string line; std::getline(f, line);)
@@ -306,6 +338,15 @@ std::string Memory(pid_t pid, const char* key) {
     return "?";
 }
 
+// One sample of the room server's /metrics ("name value"); -1 when absent or unreachable.
+double MetricsSample(httplib::Client& http, const std::string& series) {
+    auto res = http.Get("/metrics");
+    if (!res) return -1;
+    const std::string head = "\n" + series + " ";
+    const auto at = ("\n" + res->body).find(head);
+    return at == std::string::npos ? -1 : std::stod(res->body.substr(at + head.size() - 1));
+}
+
 // The machine's one-minute load average: how much else was running.
 double LoadAverage() {
     double avg[1] = {0};
@@ -315,6 +356,8 @@ double LoadAverage() {
 struct Options {
     std::vector<int> rooms{100, 1000, 2000};
     int threads = 4;
+    int shards = 1;
+    int processes = 1;  // load processes; each holds up to about 9,000 links (the open-file limit)
     double warmupSeconds = 3;
     double seconds = 10;
     std::string serverLog = "warn";
@@ -330,35 +373,27 @@ bool WaitUntil(F done, double seconds) {
     return true;
 }
 
-void RunOne(int rooms, const Options& o, const std::filesystem::path& dir) {
-    const std::string secret = Crypto::RandomHex(24);
+// A load process's part: `rooms` rooms (players numbered from `offset`) on the shards, round
+// them. Prints "ready" once every client is in its room and sees the other's dancer, then reads
+// "window START END" (steady microseconds) from its input, plays through it and a second more,
+// writes the window's latencies (int64 microseconds) to `latencyFile` and prints
+// "result sent received failures worstGapUs", then one "loss COUNT REASON" line per way a link ended.
+int Worker(int rooms, int offset, const std::vector<std::string>& shardAddresses, const std::string& secret,
+           const Options& o, const std::string& latencyFile) {
     const std::string app = "beatstage-rooms";
-    const auto config = dir / "rooms.toml";
-    std::ofstream(config) << "[realtime]\napp_id = \"" << app << "\"\ntoken_secret = \"" << secret << "\"\n";
-    test::ServerProcess server({"rooms", "--config", config.string(), "--rooms-port", "0", "--rooms-http-port", "0",
-                                "--log-level", o.serverLog});
-    const std::string address = test::ServerProcess::Address(server.ReadListeningLine(), "rooms");
-    if (address.empty()) {
-        fmt::print("R={}: the room service did not start\n", rooms);
-        return;
-    }
-    const pid_t pid = server.Pid();
-    const std::string idleMemory = Memory(pid, "VmRSS:");
-
-    // Clients, the creator and the joiner of each room on different threads.
     std::vector<std::vector<std::unique_ptr<Client>>> shares(static_cast<size_t>(o.threads));
     for (int i = 0; i < 2 * rooms; ++i) {
         auto c = std::make_unique<Client>(RoomLink::Options{10000, 5000});
-        c->player = fmt::format("bench-{}-{}", rooms, i);
+        c->player = fmt::format("bench-{}-{}", rooms, offset * 2 + i);
         c->creator = i % 2 == 0;
+        c->address = shardAddresses[static_cast<size_t>((offset + i / 2)) % shardAddresses.size()];
         shares[static_cast<size_t>(i) % shares.size()].push_back(std::move(c));
     }
     std::vector<std::unique_ptr<LoadThread>> loads;
     for (auto& share : shares) loads.push_back(std::make_unique<LoadThread>(std::move(share)));
-
     std::atomic<Phase> phase{Phase::SignIn};
     std::atomic<int64_t> windowStart{INT64_MAX}, windowEnd{INT64_MAX};
-    for (auto& load : loads) load->Prepare(address, secret, app);
+    for (auto& load : loads) load->Prepare(secret, app);
     std::vector<std::thread> threads;
     for (auto& load : loads) threads.emplace_back([&, l = load.get()] { l->Run(phase, windowStart, windowEnd); });
     auto total = [&](bool Client::*flag) {
@@ -366,46 +401,39 @@ void RunOne(int rooms, const Options& o, const std::filesystem::path& dir) {
         for (auto& l : loads) n += l->Count(flag);
         return n;
     };
-    bool ok = WaitUntil([&] { return total(&Client::welcomed) == static_cast<size_t>(2 * rooms); }, 60);
+    const double setupSeconds = 60 + rooms / 50.0;
+    bool ok = WaitUntil([&] { return total(&Client::welcomed) == static_cast<size_t>(2 * rooms); }, setupSeconds);
     if (ok) {
         phase = Phase::Create;
-        ok = WaitUntil([&] { return total(&Client::joined) == static_cast<size_t>(rooms); }, 60);
+        ok = WaitUntil([&] { return total(&Client::joined) == static_cast<size_t>(rooms); }, setupSeconds);
     }
     if (ok) {
         phase = Phase::Join;
-        ok = WaitUntil([&] { return total(&Client::joined) == static_cast<size_t>(2 * rooms); }, 60);
+        ok = WaitUntil([&] { return total(&Client::joined) == static_cast<size_t>(2 * rooms); }, setupSeconds);
     }
     if (ok) {
         phase = Phase::Objects;
-        ok = WaitUntil([&] { return total(&Client::partnerObject) == static_cast<size_t>(2 * rooms); }, 60);
+        ok = WaitUntil([&] { return total(&Client::partnerObject) == static_cast<size_t>(2 * rooms); }, setupSeconds);
     }
     if (!ok) {
-        fmt::print("R={}: set-up did not finish: {} signed in, {} in rooms, {} saw the other's dancer of {}\n", rooms,
+        fmt::print("failed set-up did not finish: {} signed in, {} in rooms, {} saw the other's dancer of {}\n",
                    total(&Client::welcomed), total(&Client::joined), total(&Client::partnerObject), 2 * rooms);
+        std::fflush(stdout);
         phase = Phase::Done;
         for (auto& t : threads) t.join();
-        for (auto& l : loads)
-            for (const auto& [why, n] : l->tally.losses) fmt::print("  {} links: {}\n", n, why);
-        return;
+        return 1;
     }
     phase = Phase::Play;
-    std::this_thread::sleep_for(std::chrono::duration<double>(o.warmupSeconds));
-    UdpEcho echo;
-    // The window opens a little ahead, so every thread knows it before its first message.
-    const int64_t startUs = NowUs() + 50'000;
-    windowStart = startUs;
-    windowEnd = startUs + static_cast<int64_t>(o.seconds * 1e6);
-    std::this_thread::sleep_until(benchStart + std::chrono::microseconds(startUs));
-    const double cpu0 = CpuSeconds(pid);
-    auto rtt = echo.Measure(benchStart + std::chrono::microseconds(windowEnd.load()));
-    const double cpu1 = CpuSeconds(pid);
-    const double wall = static_cast<double>(NowUs() - startUs) / 1e6;
-    const std::string rss = Memory(pid, "VmRSS:"), peak = Memory(pid, "VmHWM:");
-    phase = Phase::Drain;
-    std::this_thread::sleep_for(std::chrono::seconds(1));  // what was sent in the window arrives
+    fmt::print("ready\n");
+    std::fflush(stdout);
+    std::string word;
+    int64_t start = 0, end = 0;
+    std::cin >> word >> start >> end;
+    windowStart = start;
+    windowEnd = end;
+    std::this_thread::sleep_until(benchStart + std::chrono::microseconds(end) + std::chrono::seconds(1));
     phase = Phase::Done;
     for (auto& t : threads) t.join();
-
     Tally all;
     for (auto& l : loads) {
         all.sent += l->tally.sent;
@@ -413,6 +441,157 @@ void RunOne(int rooms, const Options& o, const std::filesystem::path& dir) {
         all.failures += l->tally.failures;
         all.worstGapUs = std::max(all.worstGapUs, l->tally.worstGapUs);
         all.latencyUs.insert(all.latencyUs.end(), l->tally.latencyUs.begin(), l->tally.latencyUs.end());
+        for (const auto& [why, n] : l->tally.losses) all.losses[why] += n;
+    }
+    std::ofstream(latencyFile, std::ios::binary)
+        .write(reinterpret_cast<const char*>(all.latencyUs.data()),
+               static_cast<std::streamsize>(all.latencyUs.size() * sizeof(int64_t)));
+    fmt::print("result {} {} {} {}\n", all.sent, all.received, all.failures, all.worstGapUs);
+    for (const auto& [why, n] : all.losses) fmt::print("loss {} {}\n", n, why);
+    std::fflush(stdout);
+    return 0;
+}
+
+// A load process of this program, spoken to through its input and output.
+class WorkerProcess {
+public:
+    explicit WorkerProcess(std::vector<std::string> args) {
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, in[1]);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ) != 0)
+            throw std::runtime_error("cannot start a load process");
+        posix_spawn_file_actions_destroy(&actions);
+        close(in[0]);
+        close(out[1]);
+        input = fdopen(in[1], "w");
+        output = fdopen(out[0], "r");
+    }
+    ~WorkerProcess() {
+        if (input) fclose(input);
+        if (output) fclose(output);
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    std::string Line() {
+        char buf[4096];
+        if (!fgets(buf, sizeof buf, output)) return "";
+        std::string s(buf);
+        if (!s.empty() && s.back() == '\n') s.pop_back();
+        return s;
+    }
+    void Say(const std::string& line) {
+        fputs((line + "\n").c_str(), input);
+        fflush(input);
+    }
+    void Reap() {
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+
+private:
+    pid_t pid = -1;
+    FILE* input = nullptr;
+    FILE* output = nullptr;
+};
+
+void RunOne(int rooms, const Options& o, const std::filesystem::path& dir) {
+    const std::string secret = Crypto::RandomHex(24);
+    const std::string app = "beatstage-rooms";
+    const auto config = dir / "rooms.toml";
+    std::ofstream(config) << "[realtime]\napp_id = \"" << app << "\"\ntoken_secret = \"" << secret << "\"\n";
+    test::ServerProcess server({"rooms", "--config", config.string(), "--rooms-port", "0", "--rooms-http-port", "0",
+                                "--rooms-shards", std::to_string(o.shards),
+                                // Hosts sized to need: ENet walks every slot of a host twice a turn.
+                                "--rooms-max-clients",
+                                std::to_string(std::min(4095, (2 * rooms + o.shards - 1) / o.shards + 64)),
+                                "--log-level", o.serverLog});
+    const std::string line = server.ReadListeningLine();
+    const std::string address = test::ServerProcess::Address(line, "rooms");
+    httplib::Client metricsHttp(test::ServerProcess::Address(line, "rooms-http"));
+    if (address.empty()) {
+        fmt::print("R={}: the room service did not start\n", rooms);
+        return;
+    }
+    std::string shardList = test::ServerProcess::Address(line, "rooms-shards");
+    if (shardList.empty()) shardList = address;
+    const pid_t pid = server.Pid();
+    const std::string idleMemory = Memory(pid, "VmRSS:");
+
+    // Load processes one after the other, each signed in and in its rooms before the next starts,
+    // so the sign-in storm stays a drizzle and each one's joiners find its own creators' rooms.
+    const int processes = std::max(1, std::min(o.processes, rooms));
+    std::vector<std::unique_ptr<WorkerProcess>> workers;
+    int offset = 0;
+    for (int k = 0; k < processes; ++k) {
+        const int share = rooms / processes + (k < rooms % processes ? 1 : 0);
+        workers.push_back(std::make_unique<WorkerProcess>(std::vector<std::string>{
+            "bench_rooms_load", "--worker-rooms", std::to_string(share), "--worker-offset", std::to_string(offset),
+            "--worker-shards", shardList, "--worker-latencies", (dir / fmt::format("latency-{}", k)).string(),
+            "--threads", std::to_string(o.threads)}));
+        workers.back()->Say(secret);
+        offset += share;
+        const std::string ready = workers.back()->Line();
+        if (ready != "ready") {
+            fmt::print("R={}: load process {} {}\n", rooms, k, ready.empty() ? "ended" : ready);
+            server.Kill(SIGTERM);
+            return;
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::duration<double>(o.warmupSeconds));
+    UdpEcho echo;
+    // The window opens a little ahead, so every process knows it before its first message.
+    const int64_t startUs = NowUs() + 100'000;
+    const int64_t endUs = startUs + static_cast<int64_t>(o.seconds * 1e6);
+    for (auto& w : workers) w->Say(fmt::format("window {} {}", startUs, endUs));
+    std::this_thread::sleep_until(benchStart + std::chrono::microseconds(startUs));
+    const double allocations0 = MetricsSample(metricsHttp, "bs_rooms_allocations_total");
+    const double relayed0 = MetricsSample(metricsHttp, "bs_rooms_messages_relayed_total");
+    const double cpu0 = CpuSeconds(pid);
+    const auto shardCpu0 = ShardCpuSeconds(pid);
+    auto rtt = echo.Measure(benchStart + std::chrono::microseconds(endUs));
+    const double cpu1 = CpuSeconds(pid);
+    const auto shardCpu1 = ShardCpuSeconds(pid);
+    const double allocations1 = MetricsSample(metricsHttp, "bs_rooms_allocations_total");
+    const double relayed1 = MetricsSample(metricsHttp, "bs_rooms_messages_relayed_total");
+    const double wall = static_cast<double>(NowUs() - startUs) / 1e6;
+    const std::string rss = Memory(pid, "VmRSS:"), peak = Memory(pid, "VmHWM:");
+
+    Tally all;
+    for (size_t k = 0; k < workers.size(); ++k) {
+        for (std::string l = workers[k]->Line(); !l.empty(); l = workers[k]->Line()) {
+            std::istringstream in(l);
+            std::string word;
+            in >> word;
+            if (word == "result") {
+                uint64_t sent = 0, received = 0, failures = 0;
+                int64_t gap = 0;
+                in >> sent >> received >> failures >> gap;
+                all.sent += sent;
+                all.received += received;
+                all.failures += failures;
+                all.worstGapUs = std::max(all.worstGapUs, gap);
+            } else if (word == "loss") {
+                int n = 0;
+                in >> n;
+                std::string why;
+                std::getline(in, why);
+                all.losses[why] += n;
+            }
+        }
+        workers[k]->Reap();
+        std::ifstream f(dir / fmt::format("latency-{}", k), std::ios::binary);
+        for (int64_t v; f.read(reinterpret_cast<char*>(&v), sizeof v);) all.latencyUs.push_back(v);
     }
     const double loss = all.sent ? 1.0 - static_cast<double>(all.received) / static_cast<double>(all.sent) : 0;
     fmt::print("{:>6} {:>8} {:>12.0f} {:>8.3f} {:>8.3f} {:>8.3f} {:>8.3f}% {:>9.1f}% {:>10} {:>10} {:>10} {:>8.3f} {:>8.3f} {:>9.2f} {:>6} {:>6.1f}\n",
@@ -420,6 +599,17 @@ void RunOne(int rooms, const Options& o, const std::filesystem::path& dir) {
                Quantile(all.latencyUs, 0.99), Quantile(all.latencyUs, 0.999), 100 * loss,
                100 * (cpu1 - cpu0) / wall, idleMemory, rss, peak, Quantile(rtt, 0.5), Quantile(rtt, 0.99),
                static_cast<double>(all.worstGapUs) / 1000, all.failures, LoadAverage());
+    std::string perShard;
+    for (const auto& [shard, seconds] : shardCpu1) {
+        const auto before = shardCpu0.find(shard);
+        const double used = seconds - (before == shardCpu0.end() ? 0 : before->second);
+        perShard += fmt::format(" {}:{:.1f}%", shard, 100 * used / wall);
+    }
+    const double relayed = relayed1 - relayed0;
+    fmt::print("        shard CPU (one core = 100%):{}; server allocations per relayed message: {:.2f} "
+               "(C++ and ENet, whole process, over the window); {} load processes\n",
+               perShard, relayed > 0 ? (allocations1 - allocations0) / relayed : 0.0, workers.size());
+    for (const auto& [why, n] : all.losses) fmt::print("        {} links ended:{}\n", n, why);
     std::fflush(stdout);
     server.Kill(SIGTERM);
 }
@@ -431,6 +621,16 @@ int main(int argc, char** argv) {
     CLI::App app{"rooms-load: the room service under R rooms of two players (see docs/room-service.md)"};
     app.add_option("--rooms", o.rooms, "room counts to run, one after the other")->delimiter(',')->capture_default_str();
     app.add_option("--threads", o.threads, "load-client threads")->capture_default_str();
+    app.add_option("--processes", o.processes, "load processes, started one after the other (each with --threads)")
+        ->capture_default_str();
+    int workerRooms = 0, workerOffset = 0;
+    std::string workerShards, workerLatencies;
+    app.add_option("--worker-rooms", workerRooms, "(a load process's own part)")->group("");
+    app.add_option("--worker-offset", workerOffset)->group("");
+    app.add_option("--worker-shards", workerShards)->group("");
+    app.add_option("--worker-latencies", workerLatencies)->group("");
+    app.add_option("--shards", o.shards, "the room server's shards (its rooms.shards); rooms go round them")
+        ->capture_default_str();
     app.add_option("--warmup", o.warmupSeconds, "seconds of play before measuring")->capture_default_str();
     app.add_option("--seconds", o.seconds, "seconds measured per room count")->capture_default_str();
     app.add_option("--server-log", o.serverLog, "the server's log level (info shows every drop)")->capture_default_str();
@@ -440,13 +640,26 @@ int main(int argc, char** argv) {
     // Two sockets a room plus the server's share: past the usual 1,024 open files.
     rlimit limit{};
     getrlimit(RLIMIT_NOFILE, &limit);
-    limit.rlim_cur = limit.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &limit);
+    // 10,000 rooms are 20,000 links: more than the usual hard limit, which root may raise.
+    rlimit wanted = limit;
+    wanted.rlim_cur = wanted.rlim_max = std::max<rlim_t>(limit.rlim_max, 65536);
+    if (setrlimit(RLIMIT_NOFILE, &wanted) != 0) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    if (workerRooms > 0) {
+        std::string secret;
+        std::getline(std::cin, secret);  // not on the command line, where ps shows it
+        std::vector<std::string> shards;
+        std::stringstream list(workerShards);
+        for (std::string a; std::getline(list, a, ',');) shards.push_back(a);
+        return Worker(workerRooms, workerOffset, shards, secret, o, workerLatencies);
+    }
 
     const auto dir = std::filesystem::temp_directory_path() / ("bs-rooms-load-" + Crypto::RandomHex(4));
     std::filesystem::create_directories(dir);
-    fmt::print("rooms-load: beatstage-server rooms as its own process; R rooms of 2 clients (RoomLink, ENet) on {} "
-               "load threads in this process;\n"
+    fmt::print("rooms-load: beatstage-server rooms ({} shards) as its own process; R rooms of 2 clients (RoomLink, ENet) in {} load "
+               "processes of {} threads each, started one after the other;\n"
                "each client streams its dancer's state at 10 Hz (unreliable, sequenced) and makes one remote call a "
                "second to the other (reliable);\n"
                "{} s warm-up, then {} s measured. Latency: a message's send time (in it) to its receipt by the other "
@@ -456,7 +669,7 @@ int main(int argc, char** argv) {
                "Noise floor: a plain UDP echo's round trip on loopback during the window (echo, ms); the worst gap "
                "between two turns of a load thread (ms);\n"
                "load: the machine's one-minute load average at the end ({} cores).\n\n",
-               o.threads, o.warmupSeconds, o.seconds, std::thread::hardware_concurrency());
+               o.shards, o.processes, o.threads, o.warmupSeconds, o.seconds, std::thread::hardware_concurrency());
     fmt::print("{:>6} {:>8} {:>12} {:>8} {:>8} {:>8} {:>9} {:>10} {:>10} {:>10} {:>10} {:>8} {:>8} {:>9} {:>6} {:>6}\n",
                "rooms", "clients", "delivered/s", "p50 ms", "p99 ms", "p99.9 ms", "loss", "server CPU", "idle RSS", "RSS",
                "peak RSS", "echo p50", "echo p99", "worst gap", "errors", "load");

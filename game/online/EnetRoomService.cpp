@@ -68,7 +68,8 @@ void EnetRoomService::SetAuthValues(std::string name, std::string tokenValue) {
 
 bool EnetRoomService::ConnectUsingSettings() {
     if (state != State::Disconnected) return true;
-    if (options.address.empty()) {
+    const std::string& address = placement.empty() ? options.address : placement;
+    if (address.empty()) {
         Log::Warn("room service: no address to connect to");
         return false;
     }
@@ -77,7 +78,7 @@ bool EnetRoomService::ConnectUsingSettings() {
     o.peerTimeoutMs = static_cast<uint32_t>(options.timeoutSeconds * 1000);
     auto next = std::make_unique<RoomLink>(o);
     try {
-        next->Connect(options.address);
+        next->Connect(address);
         next->SignIn(RoomWire::Hello{gameVersion, userName, token});
     } catch (const std::exception& e) {
         Log::Error("room service: {}", e.what());

@@ -51,6 +51,7 @@ public:
 
     void SetAuthValues(std::string userName, std::string token) override;
     void SetGameVersion(std::string version) override { gameVersion = std::move(version); }
+    void SetPlacement(std::string address) override { placement = std::move(address); }
     bool ConnectUsingSettings() override;
     void Disconnect() override;
     void JoinRandomRoom() override;
@@ -92,6 +93,7 @@ private:
 
     Engine& engine;
     Options options;
+    std::string placement;  // the backend's choice of room server; empty: options.address
     std::unique_ptr<RoomLink> link;
     State state = State::Disconnected;
     double nextStateAt = 0;

@@ -62,6 +62,9 @@ public:
     // The custom authentication: the backend player id and the backend's realtime token.
     virtual void SetAuthValues(std::string userName, std::string token) = 0;
     virtual void SetGameVersion(std::string version) = 0;
+    // The room server the backend placed the player on ("udp://host:port", with its token);
+    // empty: the service's stored address. Taken by the next connect.
+    virtual void SetPlacement(std::string /*address*/) {}
     // Connects with the service's stored settings (its address); the answer is
     // OnConnectedToMaster or OnDisconnected. False when there is nothing to connect to.
     virtual bool ConnectUsingSettings() = 0;

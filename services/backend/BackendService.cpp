@@ -57,6 +57,7 @@ BackendService::BackendService(Store& store, const ServerSettings& s, Clock cloc
     : settings(s),
       context{store, settings, std::move(clock)},
       social(s.graphUrl, s.socialAppId, s.socialAppSecret),
+      realtimeTokens(s),
       http(HttpOptions(s, store)) {
     store.observer = [this](const char* kind, double seconds) { metrics.ObserveStorage(kind, seconds); };
 
@@ -104,7 +105,7 @@ BackendService::BackendService(Store& store, const ServerSettings& s, Clock cloc
         return Statistics::Leaderboard(context, q);
     });
     Route<GetRealtimeToken>([this](const Session& session, const GetRealtimeToken::Request& q) {
-        return RealtimeTokens::Issue(context, session, q);
+        return realtimeTokens.Issue(context, session, q);
     });
 
     http.Get("/healthz", [this](const HttpServerRequest&, HttpServerResponse& res) {

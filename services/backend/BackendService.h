@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "services/backend/BackendContext.h"
+#include "services/backend/RealtimeTokens.h"
 #include "services/backend/SocialVerifier.h"
 #include "services/common/HttpService.h"
 #include "services/common/Metrics.h"
@@ -43,6 +44,7 @@ private:
     ServerSettings settings;
     BackendContext context;
     SocialVerifier social;
+    RealtimeTokens realtimeTokens;
     Metrics metrics;
     HttpService http;
 

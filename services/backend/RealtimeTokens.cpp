@@ -6,8 +6,20 @@
 #include "protocol/RealtimeToken.h"
 #include "services/backend/ApiError.h"
 #include "services/common/Crypto.h"
+#include "services/rooms/RoomDirectory.h"
 
 namespace bs {
+
+RealtimeTokens::RealtimeTokens(const ServerSettings& settings) {
+    if (settings.roomsDirectory.empty()) return;
+    RoomDirectory::Options o;
+    o.address = settings.roomsDirectory;
+    o.password = settings.roomsDirectoryPassword;
+    o.staleSeconds = settings.roomsDirectoryStaleSeconds;
+    directory = std::make_unique<RoomDirectory>(o);
+}
+
+RealtimeTokens::~RealtimeTokens() = default;
 
 GetRealtimeToken::Answer RealtimeTokens::Issue(BackendContext& ctx, const Session& session,
                                                const GetRealtimeToken::Request& q) {
@@ -27,7 +39,20 @@ GetRealtimeToken::Answer RealtimeTokens::Issue(BackendContext& ctx, const Sessio
         auto row = tx.QueryOne("SELECT display_name FROM players WHERE id = $1", {session.playerId});
         if (row) c.name = row->Text(0);
     });
-    return {RealtimeToken::Issue(c, ctx.settings.realtimeSecret), c.expiresAt};
+    GetRealtimeToken::Answer answer;
+    answer.token = RealtimeToken::Issue(c, ctx.settings.realtimeSecret);
+    answer.expiresAt = c.expiresAt;
+    if (directory) {
+        try {
+            const auto placed = directory->Place();
+            answer.roomAddress = placed.address;
+            answer.shard = placed.shard;
+        } catch (const RoomDirectory::Unavailable& e) {
+            throw ApiError(503, ErrorCode::NoRoomServer,
+                           fmt::format("No room server can take a match right now ({}). Try again later.", e.what()));
+        }
+    }
+    return answer;
 }
 
 }  // namespace bs

@@ -119,6 +119,19 @@ std::vector<Def> Defs(ServerSettings& s) {
                 s.roomsMaxMessagesPerSecond),
         Setting("rooms.max_objects_per_client", "networked objects one client may hold in its room",
                 s.roomsMaxObjectsPerClient),
+        Setting("rooms.shards", "room hosts (threads) of one room server; 0: one, or with a directory the cores",
+                s.roomsShards),
+        Setting("rooms.max_shards", "most room hosts an automatic rooms.shards picks", s.roomsMaxShards),
+        Setting("rooms.public_host", "the address clients reach this room server at (default rooms.host)",
+                s.roomsPublicHost),
+        Setting("rooms.directory", "Redis host:port of the room servers' directory; empty: one room server",
+                s.roomsDirectory),
+        Setting("rooms.directory_password", "the directory's Redis password, if it asks for one",
+                s.roomsDirectoryPassword),
+        Setting("rooms.directory_heartbeat_ms", "how often a room server renews its directory entry",
+                s.roomsDirectoryHeartbeatMs),
+        Setting("rooms.directory_stale_seconds", "how long matchmaking places by its last read when Redis is away",
+                s.roomsDirectoryStaleSeconds),
         Setting("social_dev.host", "social-dev listening address", s.socialDevHost),
         Setting("social_dev.port", "social-dev port (0 picks a free one)", s.socialDevPort),
         Setting("social_dev.token_ttl_seconds", "lifetime of a social-dev access token", s.socialTokenTtlSeconds),
@@ -177,6 +190,11 @@ void ServerSettings::Finish(CLI::App& app) {
     if (roomsPeerTimeoutMs < 100 || roomsPeerTimeoutMs > 600000)
         throw std::runtime_error("rooms.peer_timeout_ms must be from 100 to 600000");
     if (roomsMaxMessagesPerSecond < 1) throw std::runtime_error("rooms.max_messages_per_second must be at least 1");
+    if (roomsShards < 0 || roomsShards > 256) throw std::runtime_error("rooms.shards must be from 0 to 256");
+    if (roomsMaxShards < 1 || roomsMaxShards > 256) throw std::runtime_error("rooms.max_shards must be from 1 to 256");
+    if (roomsDirectoryHeartbeatMs < 50 || roomsDirectoryHeartbeatMs > 60000)
+        throw std::runtime_error("rooms.directory_heartbeat_ms must be from 50 to 60000");
+    if (roomsDirectoryStaleSeconds < 0) throw std::runtime_error("rooms.directory_stale_seconds must not be negative");
     if (roomsMaxObjectsPerClient < 1) throw std::runtime_error("rooms.max_objects_per_client must be at least 1");
     if (httpThreads < 0 || ioThreads < 0 || queueLimit < 0 || maxConnections < 1)
         throw std::runtime_error(

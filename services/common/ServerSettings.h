@@ -61,6 +61,14 @@ struct ServerSettings {
     int64_t roomsPeerTimeoutMs = 5000;
     int64_t roomsMaxMessagesPerSecond = 60;
     int64_t roomsMaxObjectsPerClient = 16;
+    // shards and the directory past one machine
+    int64_t roomsShards = 0;      // 0: one without a directory, else the machine's cores up to max_shards
+    int64_t roomsMaxShards = 16;
+    std::string roomsPublicHost;  // the address clients reach, told through the directory (default rooms.host)
+    std::string roomsDirectory;   // Redis host:port; empty: one room server, no directory
+    std::string roomsDirectoryPassword;
+    int64_t roomsDirectoryHeartbeatMs = 1000;  // an entry expires after three missed beats
+    int64_t roomsDirectoryStaleSeconds = 30;   // matchmaking trusts its last read this long without Redis
 
     // social-dev
     std::string socialDevHost = "127.0.0.1";

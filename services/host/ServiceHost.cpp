@@ -1,9 +1,13 @@
 #include "services/host/ServiceHost.h"
 
+#include <algorithm>
+#include <thread>
+
 #include "services/backend/BackendService.h"
 #include "services/common/Store.h"
 #include "services/rooms/RoomHttp.h"
 #include "services/rooms/RoomServer.h"
+#include "services/rooms/RoomShards.h"
 #include "services/social/SocialDevService.h"
 
 namespace bs {
@@ -44,7 +48,26 @@ void ServiceHost::Start() {
         o.maxMessagesPerSecond = static_cast<uint32_t>(settings.roomsMaxMessagesPerSecond);
         o.maxObjectsPerClient = static_cast<size_t>(settings.roomsMaxObjectsPerClient);
         o.clock = clock;
-        rooms = std::make_unique<RoomServer>(o);
+        RoomShards::Options set;
+        set.server = o;
+        set.publicHost = settings.roomsPublicHost;
+        // One host serves as before; with a directory placing players, one per core.
+        set.shards = static_cast<int>(settings.roomsShards);
+        if (set.shards == 0)
+            set.shards = settings.roomsDirectory.empty()
+                             ? 1
+                             : static_cast<int>(std::clamp<int64_t>(std::thread::hardware_concurrency(), 1,
+                                                                    settings.roomsMaxShards));
+        if (!settings.roomsDirectory.empty()) {
+            RoomDirectory::Options d;
+            d.address = settings.roomsDirectory;
+            d.password = settings.roomsDirectoryPassword;
+            d.staleSeconds = settings.roomsDirectoryStaleSeconds;
+            set.directory = d;
+        }
+        set.heartbeat = std::chrono::milliseconds(settings.roomsDirectoryHeartbeatMs);
+        rooms = std::make_unique<RoomShards>(set);
+        rooms->onDrained = roomsDrained;
         rooms->Start();
         HttpServiceOptions h;
         h.host = settings.roomsHost;
@@ -69,14 +92,22 @@ void ServiceHost::Stop() {
 
 std::string ServiceHost::BackendUrl() const { return backend ? backend->Url() : ""; }
 std::string ServiceHost::SocialUrl() const { return social ? social->Url() : ""; }
-std::string ServiceHost::RoomsAddress() const { return rooms ? rooms->Address() : ""; }
+std::string ServiceHost::RoomsAddress() const { return rooms ? rooms->Shard(0).Address() : ""; }
+
+RoomServer* ServiceHost::Rooms() { return rooms && rooms->Count() > 0 ? &rooms->Shard(0) : nullptr; }
 std::string ServiceHost::RoomsHttpUrl() const { return roomsHttp ? roomsHttp->Url() : ""; }
 
 std::string ServiceHost::ListeningLine() const {
     std::string line = "beatstage-server listening:";
     if (backend) line += " backend=" + backend->Url();
     if (social) line += " social=" + social->Url();
-    if (rooms) line += " rooms=" + rooms->Address() + " rooms-http=" + roomsHttp->Url();
+    if (rooms) {
+        line += " rooms=" + rooms->Shard(0).Address() + " rooms-http=" + roomsHttp->Url();
+        if (rooms->Count() > 1) {
+            line += " rooms-shards=";
+            for (size_t i = 0; i < rooms->Count(); ++i) line += (i ? "," : "") + rooms->Shard(i).Address();
+        }
+    }
     return line;
 }
 

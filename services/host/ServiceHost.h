@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,7 @@ namespace bs {
 class BackendService;
 class RoomHttp;
 class RoomServer;
+class RoomShards;
 class SocialDevService;
 class Store;
 
@@ -32,7 +34,8 @@ public:
 
     std::string BackendUrl() const;
     std::string SocialUrl() const;
-    // "udp://host:port" of the room service, what a client connects to; empty when not run.
+    // "udp://host:port" of the room service's first shard, what a client without a placement
+    // connects to; empty when not run.
     std::string RoomsAddress() const;
     // The room service's /healthz and /metrics; empty when not run.
     std::string RoomsHttpUrl() const;
@@ -43,7 +46,10 @@ public:
     Store* GetStore() { return store.get(); }
     BackendService* Backend() { return backend.get(); }
     SocialDevService* Social() { return social.get(); }
-    RoomServer* Rooms() { return rooms.get(); }
+    RoomServer* Rooms();  // the first shard
+    RoomShards* RoomShardSet() { return rooms.get(); }
+    // Called (on another thread) once a drained room service has no match left.
+    void OnRoomsDrained(std::function<void()> call) { roomsDrained = std::move(call); }
 
 private:
     ServerSettings settings;
@@ -52,7 +58,8 @@ private:
     std::unique_ptr<Store> store;
     std::unique_ptr<SocialDevService> social;
     std::unique_ptr<BackendService> backend;
-    std::unique_ptr<RoomServer> rooms;
+    std::unique_ptr<RoomShards> rooms;
+    std::function<void()> roomsDrained;
     std::unique_ptr<RoomHttp> roomsHttp;
 };
 

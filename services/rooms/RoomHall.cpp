@@ -36,12 +36,17 @@ W::Player RoomHall::PlayerOf(const Room& room, const Member& m) const {
     return {m.actor, peers.at(m.peer).nickName, m.actor == room.master};
 }
 
+size_t RoomHall::MatchCount() const {
+    return static_cast<size_t>(std::count_if(rooms.begin(), rooms.end(), [](const auto& r) { return r->matched; }));
+}
+
 RoomHall::Out RoomHall::Join(PeerId peer, Room& room) {
     Peer& p = peers.at(peer);
     p.room = &room;
     p.actor = room.nextActor++;
     if (room.members.empty()) room.master = p.actor;
     room.members.push_back({peer, p.actor});
+    if (room.members.size() > 1) room.matched = true;
     Out out;
     W::Joined joined{room.name, p.actor, {}};
     for (const Member& m : room.members) joined.players.push_back(PlayerOf(room, m));

@@ -57,6 +57,8 @@ public:
     // For tests and metrics.
     size_t RoomCount() const { return rooms.size(); }
     size_t OpenRoomCount() const;
+    // Rooms that have held more than one player: matches a draining server lets end.
+    size_t MatchCount() const;
     size_t PeerCount() const { return peers.size(); }
 
 private:
@@ -70,6 +72,7 @@ private:
         bool isOpen = true, isVisible = true;
         int32_t nextActor = 1;
         int32_t master = 0;
+        bool matched = false;  // has held more than one player
         std::vector<Member> members;           // in joining order
         std::map<std::pair<int32_t, uint32_t>, RoomWire::Instantiate> objects;  // (owner, id)
     };

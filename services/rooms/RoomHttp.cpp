@@ -1,15 +1,28 @@
 #include "services/rooms/RoomHttp.h"
 
-#include "services/rooms/RoomServer.h"
+#include <fmt/format.h>
+
+#include "services/rooms/RoomShards.h"
 
 namespace bs {
 
-RoomHttp::RoomHttp(const RoomServer& s, const HttpServiceOptions& options) : server(s), http(options) {
-    // Both answer from memory: on the I/O thread, never queued behind anything.
+namespace {
+
+std::string DrainStatus(const RoomShards& shards) {
+    uint64_t matches = 0;
+    for (size_t i = 0; i < shards.Count(); ++i) matches += shards.Shard(i).Metrics().matches.load();
+    return fmt::format("{{\"draining\":{},\"matches\":{}}}", shards.Draining() ? "true" : "false", matches);
+}
+
+}  // namespace
+
+RoomHttp::RoomHttp(RoomShards& s, const HttpServiceOptions& options) : shards(s), http(options) {
+    // Health, metrics and the drain's progress answer from memory: on the I/O thread, never
+    // queued behind anything.
     http.Get(
         "/healthz",
         [this](const HttpServerRequest&, HttpServerResponse& res) {
-            if (server.Healthy()) {
+            if (shards.Healthy()) {
                 res.SetContent("{\"status\":\"ok\"}", "application/json");
             } else {
                 res.status = 503;
@@ -20,8 +33,15 @@ RoomHttp::RoomHttp(const RoomServer& s, const HttpServiceOptions& options) : ser
     http.Get(
         "/metrics",
         [this](const HttpServerRequest&, HttpServerResponse& res) {
-            res.SetContent(server.Metrics().Text(), "text/plain; version=0.0.4");
+            res.SetContent(shards.MetricsText(), "text/plain; version=0.0.4");
         },
+        HttpService::Runs::Inline);
+    http.Post("/drain", [this](const HttpServerRequest&, HttpServerResponse& res) {
+        shards.Drain();
+        res.SetContent(DrainStatus(shards), "application/json");
+    });
+    http.Get(
+        "/drain", [this](const HttpServerRequest&, HttpServerResponse& res) { res.SetContent(DrainStatus(shards), "application/json"); },
         HttpService::Runs::Inline);
 }
 

@@ -5,19 +5,21 @@
 
 namespace bs {
 
-class RoomServer;
+class RoomShards;
 
-// The room service's HTTP port: /healthz (200 while the host's thread turns, else 503) and
-// /metrics (rooms, clients, messages, drops by cause; Prometheus text).
+// The room service's HTTP port: /healthz (200 while every shard's thread turns, else 503),
+// /metrics (rooms, clients, messages, drops by cause, in sum and per shard; Prometheus text) and
+// POST /drain (stop taking new rooms, exit once the running matches have ended). Keep it off the
+// public network: whoever reaches it can drain the server.
 class RoomHttp {
 public:
-    RoomHttp(const RoomServer& server, const HttpServiceOptions& options);
+    RoomHttp(RoomShards& shards, const HttpServiceOptions& options);
     void Start();  // throws std::runtime_error when the address cannot be bound
     void Stop();
     std::string Url() const { return http.Url(); }
 
 private:
-    const RoomServer& server;
+    RoomShards& shards;
     HttpService http;
 };
 

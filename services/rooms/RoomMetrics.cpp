@@ -25,24 +25,45 @@ const char* DropLabel(RoomWire::CloseCode c) {
 
 }  // namespace
 
-std::string RoomMetrics::Text() const {
+std::string RoomMetrics::Text() const { return Text({this}); }
+
+std::string RoomMetrics::Text(const std::vector<const RoomMetrics*>& shards) {
     std::string out;
-    auto gauge = [&](const char* name, const char* help, uint64_t v) {
-        out += fmt::format("# HELP {} {}\n# TYPE {} gauge\n{} {}\n", name, help, name, name, v);
+    auto sum = [&](auto field) {
+        uint64_t v = 0;
+        for (const RoomMetrics* m : shards) v += (m->*field).load();
+        return v;
     };
-    auto counter = [&](const char* name, const char* help, uint64_t v) {
-        out += fmt::format("# HELP {} {}\n# TYPE {} counter\n{} {}\n", name, help, name, name, v);
+    auto series = [&](const char* kind, const char* name, const char* help, auto field) {
+        out += fmt::format("# HELP {} {}\n# TYPE {} {}\n{} {}\n", name, help, name, kind, name, sum(field));
     };
-    gauge("bs_rooms_rooms", "Rooms open now.", rooms.load());
-    gauge("bs_rooms_clients", "Connections now, signed in or not.", clients.load());
-    gauge("bs_rooms_players", "Signed-in players now.", players.load());
-    counter("bs_rooms_messages_received_total", "Messages read from clients.", received.load());
-    counter("bs_rooms_messages_relayed_total", "Messages sent to clients.", relayed.load());
+    series("gauge", "bs_rooms_rooms", "Rooms open now.", &RoomMetrics::rooms);
+    series("gauge", "bs_rooms_clients", "Connections now, signed in or not.", &RoomMetrics::clients);
+    series("gauge", "bs_rooms_players", "Signed-in players now.", &RoomMetrics::players);
+    series("counter", "bs_rooms_messages_received_total", "Messages read from clients.", &RoomMetrics::received);
+    series("counter", "bs_rooms_messages_relayed_total", "Messages sent to clients.", &RoomMetrics::relayed);
     out += "# HELP bs_rooms_drops_total Clients the server dropped, by cause (timeout: the client stopped answering).\n";
     out += "# TYPE bs_rooms_drops_total counter\n";
     for (size_t i = 0; i < kinds; ++i)
-        if (const char* label = DropLabel(static_cast<CloseCode>(i)))
-            out += fmt::format("bs_rooms_drops_total{{cause=\"{}\"}} {}\n", label, drops[i].load());
+        if (const char* label = DropLabel(static_cast<CloseCode>(i))) {
+            uint64_t v = 0;
+            for (const RoomMetrics* m : shards) v += m->drops[i].load();
+            out += fmt::format("bs_rooms_drops_total{{cause=\"{}\"}} {}\n", label, v);
+        }
+    auto perShard = [&](const char* kind, const char* name, const char* help, auto field) {
+        out += fmt::format("# HELP {} {}\n# TYPE {} {}\n", name, help, name, kind);
+        for (size_t i = 0; i < shards.size(); ++i)
+            out += fmt::format("{}{{shard=\"{}\"}} {}\n", name, i, (shards[i]->*field).load());
+    };
+    perShard("gauge", "bs_rooms_shard_rooms", "Rooms open now on each shard.", &RoomMetrics::rooms);
+    perShard("gauge", "bs_rooms_shard_open_rooms", "Rooms taking players on each shard.", &RoomMetrics::openRooms);
+    perShard("gauge", "bs_rooms_shard_matches", "Rooms that have held two players, on each shard.", &RoomMetrics::matches);
+    perShard("gauge", "bs_rooms_shard_clients", "Connections now on each shard.", &RoomMetrics::clients);
+    perShard("gauge", "bs_rooms_shard_players", "Signed-in players now on each shard.", &RoomMetrics::players);
+    perShard("counter", "bs_rooms_shard_messages_received_total", "Messages read from clients on each shard.",
+             &RoomMetrics::received);
+    perShard("counter", "bs_rooms_shard_messages_relayed_total", "Messages sent to clients on each shard.",
+             &RoomMetrics::relayed);
     return out;
 }
 

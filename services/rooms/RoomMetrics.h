@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "protocol/RoomWire.h"
 
@@ -21,11 +22,16 @@ public:
     std::atomic<uint64_t> received{0};  // messages read from clients
     std::atomic<uint64_t> relayed{0};   // messages sent to clients
     std::atomic<uint64_t> rooms{0};     // open now
+    std::atomic<uint64_t> openRooms{0};  // open now and taking players
+    std::atomic<uint64_t> matches{0};    // rooms that have held two players
     std::atomic<uint64_t> clients{0};   // connections now, signed in or not
     std::atomic<uint64_t> players{0};   // signed in now
     std::atomic<int64_t> lastLoopMs{0};  // steady milliseconds of the host thread's last turn
 
     std::string Text() const;
+    // The sums over a process's shards under the names above, then each shard's own series with
+    // a shard label (bs_rooms_shard_…{shard="i"}).
+    static std::string Text(const std::vector<const RoomMetrics*>& shards);
 
 private:
     static constexpr size_t kinds = static_cast<size_t>(CloseCode::ServerStopping) + 1;

@@ -2,6 +2,7 @@
 
 #include <enet/enet.h>
 #include <enet/time.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -64,11 +65,18 @@ void RoomServer::Start() {
     // ENet's default (32 MiB) would reassemble a fragmented packet of any size before our own
     // length check saw it; nothing on the wire is longer than this.
     host->maximumPacketSize = RoomWire::maxPacketBytes;
+    // ENet's 256 KiB fills in one burst of a few thousand rooms' states, and the kernel drops the rest.
+    enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, options.socketBufferBytes);
+    enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, options.socketBufferBytes);
     ENetAddress bound{};
     port = enet_socket_get_address(host->socket, &bound) == 0 ? bound.port : options.port;
     stopping = false;
     metrics.lastLoopMs = SteadyMs();
-    thread = std::thread([this] { Run(); });
+    thread = std::thread([this] {
+        // Named, so top and the load benchmark can tell the shards apart.
+        pthread_setname_np(pthread_self(), fmt::format("rooms-shard-{}", options.shard).substr(0, 15).c_str());
+        Run();
+    });
     running = true;
 }
 
@@ -85,6 +93,11 @@ void RoomServer::Stop() {
     sessions.clear();
     signInDeadlines.clear();
     hall = RoomHall(RoomHall::Limits{options.maxObjectsPerClient});
+    metrics.rooms = 0;
+    metrics.openRooms = 0;
+    metrics.matches = 0;
+    metrics.clients = 0;
+    metrics.players = 0;
     enet_host_destroy(host);
     host = nullptr;
     library.reset();
@@ -115,7 +128,16 @@ void RoomServer::Run() {
         ExpireSignIns(now);
         if (now >= nextSilenceCheck) {
             DropSilent();
+            // Both walk every room: ten times a second is enough for the directory and a drain.
+            metrics.openRooms = hall.OpenRoomCount();
+            metrics.matches = hall.MatchCount();
             nextSilenceCheck = now + std::chrono::milliseconds(100);
+        }
+        if (draining && !drainSeen) {
+            // Drained() must never read a count from before the drain began.
+            metrics.openRooms = hall.OpenRoomCount();
+            metrics.matches = hall.MatchCount();
+            drainSeen = true;
         }
         metrics.rooms = hall.RoomCount();
         metrics.clients = connections.size();
@@ -193,6 +215,18 @@ void RoomServer::Handle(Connection& c, const uint8_t* data, size_t size) {
         }
         SignIn(c, *hello);
         return;
+    }
+    if (draining) {
+        if (std::holds_alternative<RoomWire::CreateRoom>(message)) {
+            SendTo(c.peer, RoomWire::Refused{refusedDraining, "this room server is shutting down and takes no new room"},
+                   true);
+            return;
+        }
+        if (std::holds_alternative<RoomWire::JoinRandom>(message)) {
+            SendTo(c.peer, RoomWire::JoinRandomFailed{RoomHall::noMatchFound, "this room server takes no new room"},
+                   true);
+            return;
+        }
     }
     Send(hall.Handle(c.id, message), &c);
 }

@@ -44,6 +44,8 @@ public:
         uint32_t maxMessagesPerSecond = 60;
         size_t maxObjectsPerClient = 16;
         Clock clock = SystemNowMs;  // the tokens' times
+        int shard = 0;                  // its index among the process's hosts (logs, thread name)
+        int socketBufferBytes = 4 << 20;  // receive and send buffers: a burst of 10,000 rooms' states fits
     };
     static constexpr int32_t refusedToken = 401;
     static constexpr int32_t refusedVersion = 426;
@@ -51,6 +53,7 @@ public:
     static constexpr int32_t refusedPacket = 400;
     static constexpr int32_t replaced = 409;
     static constexpr int32_t failedReply = 500;
+    static constexpr int32_t refusedDraining = 32766;  // a draining server takes no new room
 
     explicit RoomServer(Options options);
     ~RoomServer();
@@ -65,6 +68,13 @@ public:
     std::string Address() const;  // "udp://host:port"
 
     const RoomMetrics& Metrics() const { return metrics; }
+    int Shard() const { return options.shard; }
+    size_t Capacity() const { return options.maxClients; }
+    // Stops taking new rooms (a create is refused, a join-random finds none); running rooms go on.
+    void Drain() { draining = true; }
+    bool Draining() const { return draining; }
+    // Draining and no match left (rooms that never held two players do not count).
+    bool Drained() const { return drainSeen && metrics.matches.load() == 0; }
     // The host's thread is turning (it turns at least every 10 ms).
     bool Healthy() const;
 
@@ -104,6 +114,8 @@ private:
     std::thread thread;
     std::atomic<bool> stopping{false};
     std::atomic<bool> running{false};
+    std::atomic<bool> draining{false};
+    std::atomic<bool> drainSeen{false};  // the host's thread has counted the matches since the drain began
     RoomMetrics metrics;
 
     // Host thread only.

@@ -17,6 +17,28 @@ TEST(RequestParsing, RequestsSurviveTheWire) {
     EXPECT_EQ(GetLeaderboard::Request::FromJson(l.ToJson()).maxResults, 10);
 }
 
+TEST(RequestParsing, TheRealtimeTokenCarriesItsPlacementOnlyWhenThereIsOne) {
+    GetRealtimeToken::Answer placed;
+    placed.token = "bsrt1.a.b";
+    placed.expiresAt = 1798584803;
+    placed.roomAddress = "udp://10.0.0.7:8474";
+    placed.shard = 2;
+    const auto back = GetRealtimeToken::Answer::FromJson(FieldReader::ParseObject(placed.ToJson().dump()));
+    EXPECT_EQ(back.roomAddress, "udp://10.0.0.7:8474");
+    EXPECT_EQ(back.shard, 2);
+    EXPECT_EQ(back.token, "bsrt1.a.b");
+
+    // One room server: the answer is as it was, and an older backend's answer still reads.
+    GetRealtimeToken::Answer single;
+    single.token = "bsrt1.a.b";
+    EXPECT_FALSE(single.ToJson().contains("roomAddress"));
+    const auto old = GetRealtimeToken::Answer::FromJson(json{{"token", "bsrt1.a.b"}, {"expiresAt", 5}});
+    EXPECT_EQ(old.roomAddress, "");
+    EXPECT_EQ(old.shard, 0);
+    EXPECT_THROW(GetRealtimeToken::Answer::FromJson(json{{"token", "t"}, {"expiresAt", 5}, {"shard", -1}}),
+                 std::exception);
+}
+
 TEST(RequestParsing, WrongShapesNameTheField) {
     struct Case {
         std::string body;

@@ -244,6 +244,29 @@ TEST_F(EnetRoomServiceTest, CallsBehindASceneLoadReachTheNewScenesObjects) {
     EXPECT_FALSE(b.Called("Controller:Ping:first"));
 }
 
+TEST_F(EnetRoomServiceTest, ItConnectsWhereTheBackendPlacedThePlayerElseToItsConfiguredAddress) {
+    RoomServer::Options o;
+    o.applicationId = kApp;
+    o.secret = kSecret;
+    RoomServer placed(o);
+    placed.Start();
+    auto playersOn = [](const RoomServer& s) { return s.Metrics().players.load(); };
+
+    Client a(server->Port(), "alice", Token("alice"));
+    a.room->SetPlacement(placed.Address());
+    ASSERT_TRUE(a.room->ConnectUsingSettings());
+    ASSERT_TRUE(Until({&a}, [&] { return a.ear.Heard("connected") && playersOn(placed) == 1; }));
+    EXPECT_EQ(playersOn(*server), 0u);
+    a.room->Disconnect();
+
+    // A token without a placement (one room server): the configured address, as before.
+    a.room->SetPlacement("");
+    a.ear.heard.clear();
+    ASSERT_TRUE(a.room->ConnectUsingSettings());
+    ASSERT_TRUE(Until({&a}, [&] { return a.ear.Heard("connected") && playersOn(*server) == 1; }));
+    EXPECT_TRUE(Until({&a}, [&] { return playersOn(placed) == 0; }));
+}
+
 TEST_F(EnetRoomServiceTest, ARefusedSignInIsToldAndDisconnects) {
     Client forged(server->Port(), "mallory", Token("mallory", "not-the-secret-at-all-0123456789"));
     Client other(server->Port(), "mallory", Token("alice"));

@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+#include <spdlog/spdlog.h>
+
+#include <chrono>
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BackendFixture.h"
+#include "RoomTestClient.h"
+#include "ServerProcess.h"
+#include "services/host/ServiceHost.h"
+#include "services/rooms/RoomDirectory.h"
+#include "support/RedisServer.h"
+
+namespace bs::test {
+namespace {
+
+using W = RoomWire;
+using namespace std::chrono_literals;
+
+constexpr int kHeartbeatMs = 200;
+
+// A room server of its own process, two shards, in the directory; its shards' addresses and
+// its HTTP port's address are filled in.
+std::unique_ptr<ServerProcess> StartRoomServer(const std::string& redis, std::set<std::string>& shards,
+                                               std::string* http = nullptr) {
+    auto p = std::make_unique<ServerProcess>(std::vector<std::string>{
+        "rooms", "--rooms-port", "0", "--rooms-http-port", "0", "--rooms-shards", "2", "--rooms-directory", redis,
+        "--rooms-directory-heartbeat-ms", std::to_string(kHeartbeatMs), "--rooms-peer-timeout-ms", "3000",
+        "--realtime-token-secret", kRoomSecret, "--realtime-app-id", kRoomApp, "--log-level", "warn"});
+    const std::string line = p->ReadListeningLine();
+    const std::string list = ServerProcess::Address(line, "rooms-shards");
+    if (http) *http = ServerProcess::Address(line, "rooms-http");
+    EXPECT_FALSE(list.empty()) << line;
+    for (size_t at = 0; at < list.size();) {
+        const auto comma = list.find(',', at);
+        shards.insert(list.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+        at = comma == std::string::npos ? list.size() : comma + 1;
+    }
+    return p;
+}
+
+// One player: signed in to the backend, placed by its token, connected where it was placed.
+struct Player {
+    std::string id, address;
+    std::unique_ptr<RoomClient> room;
+};
+
+class RoomCluster : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!RedisServer::Installed()) GTEST_SKIP() << "redis-server is not installed (scripts/deps installs it)";
+        spdlog::set_level(spdlog::level::err);
+        redis = std::make_unique<RedisServer>();
+        ServerSettings s = ServerSettings::LocalDev(dir.path.string(), WriteTestContent(dir.path / "content"));
+        s.realtimeSecret = kRoomSecret;
+        s.realtimeAppId = kRoomApp;
+        s.roomsDirectory = redis->Address();
+        backend = std::make_unique<ServiceHost>(s, ServiceHost::Roles{true, false, false});
+        backend->Start();
+        api = std::make_unique<Api>(backend->BackendUrl());
+    }
+
+    // Waits until the directory lists `count` room servers.
+    void AwaitServers(size_t count) {
+        RoomDirectory::Options o;
+        o.address = redis->Address();
+        RoomDirectory d(o);
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (d.Servers().size() != count && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(20ms);
+        ASSERT_EQ(d.Servers().size(), count);
+    }
+
+    // The matchmaking road of the game: token (with its placement), connect, join a random
+    // room, else create one for two. Every other client is served meanwhile, so none looks silent.
+    Player& Match(const std::string& name) {
+        Player p;
+        auto login = api->Post("/v1/login/custom", {{"customId", "cluster-install-" + name}, {"createAccount", true}});
+        EXPECT_EQ(login.status, 200) << login.body.dump();
+        p.id = login.body.value("playerId", "");
+        auto token = api->Post("/v1/realtime/token", {{"applicationId", kRoomApp}}, login.body.value("sessionTicket", ""));
+        EXPECT_EQ(token.status, 200) << token.body.dump();
+        p.address = token.body.value("roomAddress", "");
+        EXPECT_FALSE(p.address.empty()) << token.body.dump();
+        p.room = std::make_unique<RoomClient>(p.address, RoomLink::Options{.connectTimeoutMs = 5000, .peerTimeoutMs = 2000});
+        EXPECT_TRUE(p.room->SignIn(p.id, token.body.value("token", ""))) << name << " at " << p.address;
+        p.room->Send(W::JoinRandom{});
+        auto m = p.room->Next();
+        if (m && std::holds_alternative<W::JoinRandomFailed>(*m)) {
+            p.room->Send(W::CreateRoom{2, true, true});
+            m = p.room->Next();
+        }
+        EXPECT_TRUE(m && std::holds_alternative<W::Joined>(*m)) << name;
+        players.push_back(std::move(p));
+        ServeAll();
+        return players.back();
+    }
+    void ServeAll() {
+        for (auto& p : players)
+            if (p.room) p.room->Idle(1ms);
+    }
+
+    TempDir dir;
+    std::unique_ptr<RedisServer> redis;
+    std::unique_ptr<ServiceHost> backend;
+    std::unique_ptr<Api> api;
+    std::deque<Player> players;  // references stay valid as players join
+};
+
+TEST_F(RoomCluster, FortyPlayersMeetOverTwoServersAndAKilledServerEndsOnlyItsOwnRooms) {
+    std::set<std::string> shardsA, shardsB;
+    auto serverA = StartRoomServer(redis->Address(), shardsA);
+    auto serverB = StartRoomServer(redis->Address(), shardsB);
+    AwaitServers(2);
+
+    for (int i = 0; i < 20; ++i) {
+        Player& first = Match("p" + std::to_string(i) + "-first");
+        Player& second = Match("p" + std::to_string(i) + "-second");
+        ASSERT_EQ(first.address, second.address) << "pair " << i << " was split";
+    }
+    std::map<std::string, int> perShard;
+    for (auto& p : players) ++perShard[p.address];
+    int onA = 0, onB = 0;
+    for (auto& [address, n] : perShard) (shardsA.count(address) ? onA : onB) += n;
+    EXPECT_GT(onA, 0);
+    EXPECT_GT(onB, 0);
+    EXPECT_EQ(perShard.size(), 4u) << "every shard of both servers takes rooms";
+
+    // The matches run: each player streams its score, and the other one sees it.
+    for (auto& p : players) {
+        W::Instantiate dancer;
+        dancer.objectId = 1;
+        dancer.templateName = "Chara/a";
+        p.room->Send(dancer);
+    }
+    auto playRound = [&](int32_t score, const std::vector<Player*>& who) {
+        for (Player* p : who) p->room->SendState(W::State{1, score});
+        std::map<Player*, bool> seen;
+        const auto until = std::chrono::steady_clock::now() + 5s;
+        while (seen.size() < who.size() && std::chrono::steady_clock::now() < until)
+            for (Player* p : who) {
+                if (seen.count(p)) continue;
+                auto m = p->room->Next(1ms);
+                if (m && std::holds_alternative<W::StateUpdate>(*m) && std::get<W::StateUpdate>(*m).state.value == score)
+                    seen[p] = true;
+            }
+        return seen.size();
+    };
+    std::vector<Player*> all, ofA, ofB;
+    for (auto& p : players) {
+        all.push_back(&p);
+        (shardsA.count(p.address) ? ofA : ofB).push_back(&p);
+    }
+    EXPECT_EQ(playRound(1000, all), all.size());
+
+    // Mid-match, server A dies: its players lose their link, B's play on.
+    serverA->Kill(SIGKILL);
+    auto allGone = [&] {
+        for (Player* p : ofA)
+            if (!p->room->Gone(1ms)) return false;
+        return true;
+    };
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (!allGone() && std::chrono::steady_clock::now() < until) ServeAll();  // B's players stay served
+    for (Player* p : ofA) {
+        auto gone = p->room->Gone(1ms);
+        ASSERT_TRUE(gone) << p->address;
+        EXPECT_EQ(gone->cause, RoomLink::Disconnection::Cause::TimedOut);
+    }
+    for (Player* p : ofB) EXPECT_FALSE(p->room->Gone(1ms)) << "a player on the surviving server lost its link";
+    EXPECT_EQ(playRound(2000, ofB), ofB.size());
+    for (Player* p : ofB) p->room->Send(W::Leave{});
+    for (Player* p : ofB) EXPECT_TRUE(p->room->WaitFor<W::LeftRoom>()) << "a match on B could not end";
+
+    // A's entry expires within its heartbeats; new pairs all go to B.
+    std::this_thread::sleep_for(std::chrono::milliseconds(kHeartbeatMs * 4));
+    for (auto& p : players) p.room.reset();
+    players.clear();
+    for (int i = 0; i < 3; ++i) {
+        Player& first = Match("late" + std::to_string(i) + "-first");
+        Player& second = Match("late" + std::to_string(i) + "-second");
+        EXPECT_EQ(first.address, second.address);
+        EXPECT_TRUE(shardsB.count(first.address)) << first.address << " is not on the surviving server";
+    }
+}
+
+TEST_F(RoomCluster, TheDrainCommandLetsTheMatchFinishSendsNoNewPlayerThereAndTheServerExits) {
+    std::set<std::string> shards;
+    std::string http;
+    auto server = StartRoomServer(redis->Address(), shards, &http);
+    AwaitServers(1);
+    Player& a = Match("drain-a");
+    Player& b = Match("drain-b");
+    ASSERT_EQ(a.address, b.address);
+    W::Instantiate dancer;
+    dancer.objectId = 1;
+    dancer.templateName = "Chara/a";
+    a.room->Send(dancer);
+    ASSERT_TRUE(b.room->WaitFor<W::ObjectCreated>());
+
+    const std::string port = http.substr(http.rfind(':') + 1);
+    ServerProcess drain({"rooms", "drain", "--rooms-http-port", port});
+    RoomDirectory::Options o;
+    o.address = redis->Address();
+    RoomDirectory directory(o);
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (!(directory.Servers().size() == 1 && directory.Servers()[0].draining) &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(20ms);
+
+    // No new match goes there, and the player is told so in words.
+    auto login = api->Post("/v1/login/custom", {{"customId", "cluster-install-drain-late"}, {"createAccount", true}});
+    auto token = api->Post("/v1/realtime/token", {{"applicationId", kRoomApp}}, login.body.value("sessionTicket", ""));
+    EXPECT_EQ(token.status, 503) << token.body.dump();
+    EXPECT_EQ(token.Code(), "NoRoomServer");
+    EXPECT_NE(token.Report().find("No room server can take a match right now"), std::string::npos) << token.Report();
+
+    // The running match plays to its end.
+    a.room->SendState(W::State{1, 4242});
+    auto seen = b.room->WaitFor<W::StateUpdate>();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->state.value, 4242);
+    a.room->Send(W::Leave{});
+    b.room->Send(W::Leave{});
+    EXPECT_TRUE(a.room->WaitFor<W::LeftRoom>());
+    EXPECT_TRUE(b.room->WaitFor<W::LeftRoom>());
+
+    EXPECT_EQ(server->Wait(), 0);  // it exits on its own once the match is over
+    EXPECT_EQ(drain.Wait(), 0);
+    EXPECT_TRUE(directory.Servers().empty());
+}
+
+}  // namespace
+}  // namespace bs::test
