@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
@@ -38,11 +39,22 @@ protected:
     void SetUp() override {
         spdlog::set_level(spdlog::level::warn);
         dir = fs::temp_directory_path() / ("bs-embedded-" + Crypto::RandomHex(6));
+        // A runtime directory of this test's own: services another test (or a game) runs at the
+        // same time must not be found and shared.
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        savedRuntime = runtime ? std::optional<std::string>(runtime) : std::nullopt;
+        fs::create_directories(dir / "own-run");
+        setenv("XDG_RUNTIME_DIR", (dir / "own-run").c_str(), 1);
     }
     void TearDown() override {
+        if (savedRuntime)
+            setenv("XDG_RUNTIME_DIR", savedRuntime->c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
+    std::optional<std::string> savedRuntime;
     fs::path dir;
 };
 
@@ -107,11 +119,6 @@ TEST_F(Embedded, AStoreThatCannotBeOpenedIsReportedNotThrown) {
 // A second game started while the first runs uses the first one's services: one store, one room
 // service, so two windows can meet. A file left by services that no longer answer is ignored.
 TEST_F(Embedded, ASecondGameUsesTheRunningGamesServicesAndAStaleFileIsIgnored) {
-    const fs::path runtime = dir / "runtime";
-    fs::create_directories(runtime);
-    const char* before = std::getenv("XDG_RUNTIME_DIR");
-    const std::string saved = before ? before : "";
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     std::string error;
     {
         EmbeddedServices first;
@@ -142,10 +149,6 @@ TEST_F(Embedded, ASecondGameUsesTheRunningGamesServicesAndAStaleFileIsIgnored) {
         EXPECT_FALSE(third.Shared());
         EXPECT_NE(third.BackendUrl(), "http://127.0.0.1:1");
     }
-    if (before)
-        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-    else
-        unsetenv("XDG_RUNTIME_DIR");
 }
 namespace {
 
