@@ -15,6 +15,7 @@
 #include "profile/ListTrack.h"
 #include "pvp/PrepareS.h"
 #include "sound/SongS.h"
+#include "startup/InfoS.h"
 #include "sound/SoundS.h"
 
 namespace bs {
@@ -100,7 +101,9 @@ void GameM::Init() {
     CreateChara();
     if (SoundS::Instance) SoundS::Instance->StopBgm(SoundS::bgmMenu);
     if (SongS* song = SongS::Instance) {
-        song->PlayBgmGame(SongID());
+        // A track that cannot be read says so here, where the player asked for it.
+        if (!song->PlayBgmGame(SongID()) && InfoS::Instance)
+            InfoS::Instance->DisplayInfo("This track cannot be played: " + song->LastError());
         playTimeMax = song->GetBGMPlayLengh(SongID());
     } else {
         Log::Error("GameM: no track player; the match has no clock");
