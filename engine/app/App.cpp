@@ -6,6 +6,7 @@
 #include <chrono>
 #include <exception>
 #include <thread>
+#include <vector>
 
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
@@ -22,6 +23,8 @@ namespace bs {
 
 namespace {
 App* current = nullptr;
+// Frame times kept for the closing log line: hours of play at 144 Hz.
+constexpr size_t kMaxFrameSamples = size_t{1} << 20;
 }
 
 App* App::Current() {
@@ -321,6 +324,9 @@ int App::Run(Engine& engine) {
         if (settings.eventTiming == "device") SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
         input.SetClock([this, &engine] { return engine.time.unscaledTime + (CounterSeconds() - frameCounter); });
     }
+    // From one present to the next, for the closing log line's percentiles.
+    std::vector<float> presentMs;
+    double lastPresent = 0;
 
     while (!quitRequested) {
         ++frames;
@@ -366,6 +372,10 @@ int App::Run(Engine& engine) {
 
         renderer->DrawFrame(engine);
         SDL_RenderPresent(window->Renderer());
+        const double presented = CounterSeconds();
+        if (lastPresent > 0 && presentMs.size() < kMaxFrameSamples)
+            presentMs.push_back(static_cast<float>((presented - lastPresent) * 1000.0));
+        lastPresent = presented;
         if (input.WantsTextInput() != textInputOn) {
             textInputOn = !textInputOn;
             textInputOn ? SDL_StartTextInput() : SDL_StopTextInput();
@@ -377,9 +387,18 @@ int App::Run(Engine& engine) {
     current = saved;
     // How smooth the run was, for whoever reads the log.
     const double seconds = CounterSeconds() - runStart;
-    if (!headless && seconds > 0)
-        Log::Info("{} frames in {:.1f} s: {:.1f} frames a second ({} renderer)", frames, seconds,
-                  static_cast<double>(frames) / seconds, window->RendererName());
+    if (!headless && seconds > 0) {
+        auto at = [&presentMs](double q) {
+            if (presentMs.empty()) return 0.0f;
+            const size_t i = std::min(presentMs.size() - 1, static_cast<size_t>(q * static_cast<double>(presentMs.size())));
+            std::nth_element(presentMs.begin(), presentMs.begin() + static_cast<std::ptrdiff_t>(i), presentMs.end());
+            return presentMs[i];
+        };
+        const float p50 = at(0.5), p99 = at(0.99), max = at(1.0);
+        Log::Info("{} frames in {:.1f} s: {:.1f} frames a second ({} renderer); frame p50 {:.2f} ms, p99 {:.2f} ms, "
+                  "max {:.2f} ms",
+                  frames, seconds, static_cast<double>(frames) / seconds, window->RendererName(), p50, p99, max);
+    }
     return exitCode;
 }
 

@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -21,7 +23,18 @@ std::string Failure(const std::string& name, const std::string& what) {
 
 }  // namespace
 
-AudioClip::AudioClip(std::vector<float> stereo, std::string name)
+namespace {
+
+std::vector<int16_t> ToShorts(const float* in, size_t count) {
+    std::vector<int16_t> out(count / 2 * 2);
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<int16_t>(std::lround(std::clamp(in[i], -1.0f, 32767.0f / 32768.0f) * 32768.0f));
+    return out;
+}
+
+}  // namespace
+
+AudioClip::AudioClip(std::vector<int16_t> stereo, std::string name)
     : samples(std::move(stereo)), name(std::move(name)) {}
 
 double AudioClip::Length() const {
@@ -30,8 +43,7 @@ double AudioClip::Length() const {
 
 std::shared_ptr<AudioClip> AudioClip::FromFrames(std::vector<float> stereo, std::string name) {
     if (stereo.size() < 2) return nullptr;
-    stereo.resize(stereo.size() / 2 * 2);
-    return std::shared_ptr<AudioClip>(new AudioClip(std::move(stereo), std::move(name)));
+    return std::shared_ptr<AudioClip>(new AudioClip(ToShorts(stereo.data(), stereo.size()), std::move(name)));
 }
 
 std::shared_ptr<AudioClip> AudioClip::Load(const std::string& path, std::string& error) {
@@ -98,21 +110,20 @@ std::shared_ptr<AudioClip> AudioClip::LoadFromMemory(const void* data, size_t si
         return nullptr;
     }
     const Uint32 usable = pcmBytes / bytesPerFrame * bytesPerFrame;
-    std::vector<float> samples;
+    std::vector<int16_t> samples;
     if (cvt.needed) {
         cvt.len = static_cast<int>(usable);
         std::vector<Uint8> work(static_cast<size_t>(usable) * cvt.len_mult + 64);
         std::memcpy(work.data(), pcm, usable);
+        pcmOwner.reset();  // the file's bytes are not needed beside the converted copy
         cvt.buf = work.data();
         if (SDL_ConvertAudio(&cvt) != 0) {
             error = Failure(name, fmt::format("cannot convert its audio ({})", SDL_GetError()));
             return nullptr;
         }
-        samples.resize(static_cast<size_t>(cvt.len_cvt) / sizeof(float) / 2 * 2);
-        std::memcpy(samples.data(), work.data(), samples.size() * sizeof(float));
+        samples = ToShorts(reinterpret_cast<const float*>(work.data()), static_cast<size_t>(cvt.len_cvt) / sizeof(float));
     } else {
-        samples.resize(usable / sizeof(float) / 2 * 2);
-        std::memcpy(samples.data(), pcm, samples.size() * sizeof(float));
+        samples = ToShorts(reinterpret_cast<const float*>(pcm), usable / sizeof(float));
     }
     if (samples.empty()) {
         error = Failure(name, "the WAV file holds no audio");

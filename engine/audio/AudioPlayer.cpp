@@ -152,15 +152,15 @@ void AudioPlayer::MixInto(float* out, int frames, int64_t first, float busGain) 
     const int64_t hi = std::min(first + frames, endFrame);
     if (lo >= hi) return;
     const int64_t length = clip->Frames();
-    const float* samples = clip->Samples();
+    const int16_t* samples = clip->Samples();
     int64_t index = (lo - startFrame) % length;
     // Volume changes glide across one buffer instead of stepping (no clicks during a fade).
     const float step = (to - from) / static_cast<float>(frames);
     for (int64_t f = lo; f < hi; ++f) {
         const int64_t j = f - first;
-        const float gain = from == to ? to : from + step * static_cast<float>(j + 1);
-        out[2 * j] += samples[2 * index] * gain;
-        out[2 * j + 1] += samples[2 * index + 1] * gain;
+        const float gain = (from == to ? to : from + step * static_cast<float>(j + 1)) * (1.0f / AudioClip::kFullScale);
+        out[2 * j] += static_cast<float>(samples[2 * index]) * gain;
+        out[2 * j + 1] += static_cast<float>(samples[2 * index + 1]) * gain;
         if (++index == length) index = 0;
     }
 }

@@ -14,6 +14,7 @@
 #include "engine/render/CameraSystem.h"
 #include "engine/render/DrawMasks.h"
 #include "engine/render/ParticleEffect.h"
+#include "engine/render/SoftRaster.h"
 #include "engine/render/StageDrawable.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
@@ -47,8 +48,7 @@ struct PictureGpu {
     }
 };
 
-SDL_Texture* WhiteTexture(SDL_Renderer* sdl, const std::vector<uint32_t>& pixels, int w, int h) {
-    SDL_Texture* t = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+SDL_Texture* WhiteTexture(SDL_Texture* t, const std::vector<uint32_t>& pixels, int w, int h) {
     if (!t) {
         Log::Error("cannot create a {}x{} texture: {}", w, h, SDL_GetError());
         return nullptr;
@@ -68,7 +68,9 @@ float QuantizedScale(float s) {
 
 }  // namespace
 
-Renderer::Renderer(SDL_Renderer* renderer, FontCache& fontCache) : sdl(renderer), fonts(fontCache) {
+Renderer::Renderer(SDL_Renderer* renderer, FontCache& fontCache, SDL_Surface* softwareTarget)
+    : sdl(renderer), softTarget(softwareTarget), fonts(fontCache) {
+    if (softTarget) softRaster = std::make_unique<SoftRaster>();
     SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(sdl, &w, &h) == 0) view = RendererView::Fit(w, h);
@@ -247,8 +249,44 @@ void Renderer::Submit(SDL_Texture* texture, bool additive) {
     mesh.Clear();
 }
 
+SDL_Texture* Renderer::CreateTexture(uint32_t format, int w, int h) {
+    return SDL_CreateTexture(sdl, format, softTarget ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, w, h);
+}
+
+void Renderer::FlushSoftware() {
+    // Whatever SDL still holds queued (the frame's clear) lands first.
+    SDL_RenderFlush(sdl);
+    SoftRaster::Source source;
+    if (SDL_Texture* texture = batch.texture) {
+        uint32_t format = 0;
+        void* pixels = nullptr;
+        int pitch = 0;
+        SDL_QueryTexture(texture, &format, nullptr, &source.width, &source.height);
+        // On the software renderer a streaming texture's lock hands out its own pixels, no copy.
+        if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return;
+        SDL_UnlockTexture(texture);
+        source.pixels = static_cast<const uint8_t*>(pixels);
+        source.pitch = pitch;
+        source.bgra = format == SDL_PIXELFORMAT_ARGB8888;
+    }
+    const SoftRaster::Target target{static_cast<uint8_t*>(softTarget->pixels), softTarget->pitch, softTarget->w,
+                                    softTarget->h};
+    SDL_Rect clip{};
+    const bool clipped = SDL_RenderIsClipEnabled(sdl);
+    if (clipped) SDL_RenderGetClipRect(sdl, &clip);
+    softRaster->Draw(target, clipped ? &clip : nullptr, batch.texture ? &source : nullptr, batch.additive,
+                     batch.vertices.data(), batch.indices.data(), static_cast<int>(batch.indices.size()));
+}
+
 void Renderer::Flush() {
     if (batch.indices.empty()) return;
+    if (softTarget) {
+        FlushSoftware();
+        batch.vertices.clear();
+        batch.indices.clear();
+        batch.texture = nullptr;
+        return;
+    }
     const auto& v = batch.vertices;
     const auto& idx = batch.indices;
     if (SDL_Texture* texture = batch.texture) {
@@ -427,7 +465,7 @@ SDL_Texture* Renderer::MaskTexture(int radius, float outline, int& side, int& in
         maskLru.pop_back();
     }
     DrawMasks::Rounded m = DrawMasks::RoundedRect(radius, static_cast<float>(outlineQuarters) / 4.0f);
-    SDL_Texture* t = WhiteTexture(sdl, m.pixels, m.side, m.side);
+    SDL_Texture* t = WhiteTexture(CreateTexture(SDL_PIXELFORMAT_ARGB8888, m.side, m.side), m.pixels, m.side, m.side);
     if (!t) return nullptr;
     maskLru.push_front(key);
     masks[key] = {t, m.side, m.inset, maskLru.begin()};
@@ -437,7 +475,7 @@ SDL_Texture* Renderer::MaskTexture(int radius, float outline, int& side, int& in
 }
 
 SDL_Texture* Renderer::GlowTexture() {
-    if (!glow) glow = WhiteTexture(sdl, DrawMasks::Glow(128), 128, 128);
+    if (!glow) glow = WhiteTexture(CreateTexture(SDL_PIXELFORMAT_ARGB8888, 128, 128), DrawMasks::Glow(128), 128, 128);
     return glow;
 }
 
@@ -459,8 +497,7 @@ SDL_Texture* Renderer::PictureTexture(const Texture& picture) {
             return gpu->texture;
         }
     }
-    SDL_Texture* t = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, picture.width,
-                                       picture.height);
+    SDL_Texture* t = CreateTexture(SDL_PIXELFORMAT_RGBA32, picture.width, picture.height);
     if (!t) {
         Log::Error("cannot create a texture for picture {}: {}", picture.name, SDL_GetError());
         return nullptr;
@@ -494,7 +531,17 @@ const Renderer::CachedTexture* Renderer::RunTexture(const FontCache::Style& styl
     }
     SDL_Surface* s = fonts.RenderRun(style, run.text, outline);
     if (!s) return nullptr;
-    SDL_Texture* t = SDL_CreateTextureFromSurface(sdl, s);
+    SDL_Texture* t = nullptr;
+    if (softTarget) {
+        // Streaming, so the software raster can read it; in the one format it reads.
+        if (SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0)) {
+            t = CreateTexture(SDL_PIXELFORMAT_ARGB8888, argb->w, argb->h);
+            if (t) SDL_UpdateTexture(t, nullptr, argb->pixels, argb->pitch);
+            SDL_FreeSurface(argb);
+        }
+    } else {
+        t = SDL_CreateTextureFromSurface(sdl, s);
+    }
     CachedTexture entry;
     entry.texture = t;
     entry.width = s->w;

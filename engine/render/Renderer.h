@@ -16,6 +16,7 @@
 #include "engine/ui/Text.h"
 
 struct SDL_Renderer;
+struct SDL_Surface;
 struct SDL_Texture;
 
 namespace bs {
@@ -25,6 +26,7 @@ class Node;
 class Image;
 class Texture;
 class StageDrawable;
+class SoftRaster;
 
 // Draws frames of an engine into an SDL renderer: a window's renderer, or a software renderer
 // on an SDL_Surface (headless frames and screenshots). It does not own the SDL renderer but
@@ -48,7 +50,9 @@ class StageDrawable;
 // through the current transform; stage code calls them from StageDrawable::Draw.
 class Renderer {
 public:
-    Renderer(SDL_Renderer* sdl, FontCache& fonts);
+    // With a software target (the surface under SDL's software renderer `sdl`), batches are
+    // drawn straight into its pixels by SoftRaster instead of through SDL's triangle fill.
+    Renderer(SDL_Renderer* sdl, FontCache& fonts, SDL_Surface* softwareTarget = nullptr);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -162,8 +166,13 @@ private:
                      float outlineWidth, Color outline);
     void SetFillClip(const Image& image, const Rect& r);
     void SetClipToCanvas(bool on);
+    // A texture of ours: streaming on the software target, so SoftRaster can read its pixels.
+    SDL_Texture* CreateTexture(uint32_t format, int w, int h);
+    void FlushSoftware();
 
     SDL_Renderer* sdl;
+    SDL_Surface* softTarget = nullptr;
+    std::unique_ptr<SoftRaster> softRaster;
     FontCache& fonts;
     RendererView view;
     Affine2 transform;

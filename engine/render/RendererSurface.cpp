@@ -23,7 +23,7 @@ RendererSurface::RendererSurface(int w, int h, FontCache& fonts) : width(w), hei
         SDL_FreeSurface(surface);
         throw std::runtime_error("cannot create the software renderer: " + why);
     }
-    renderer = std::make_unique<Renderer>(sdl, fonts);
+    renderer = std::make_unique<Renderer>(sdl, fonts, surface);
 }
 
 RendererSurface::~RendererSurface() {

@@ -104,7 +104,14 @@ void GameM::Init() {
     CreateChara();
     if (SoundS::Instance) SoundS::Instance->StopBgm(SoundS::bgmMenu);
     if (SongS* song = SongS::Instance) {
-        song->PlayBgmGame(SongID());
+        // A track that cannot be read is refused here, where the player asked for it: the match
+        // does not start (a match of no length would be won at once and rewarded) and the player
+        // goes back to the menu with the reason.
+        if (!song->PlayBgmGame(SongID())) {
+            if (showInfo) showInfo("This track cannot be played: " + song->LastError());
+            BackToHome();
+            return;
+        }
         playTimeMax = song->GetBGMPlayLengh(SongID());
     } else {
         Log::Error("GameM: no track player; the match has no clock");

@@ -12,20 +12,49 @@ void SongS::Awake() {
     if (!audioBgmPlay) Log::Error("SongS: no audio player on node \"{}\"", node->name);
 }
 
-void SongS::PlayBgmGame(int ke) {
-    if (!audioBgmPlay) return;
+bool SongS::Load(int ke) {
+    const size_t k = static_cast<size_t>(ke);
+    for (size_t i = 0; i < audioClips.size(); ++i)
+        if (i != k && i < clipFiles.size() && !clipFiles[i].empty()) audioClips[i].reset();
+    if (audioClips[k]) return true;
+    if (k >= clipFiles.size() || clipFiles[k].empty()) {
+        lastError = fmt::format("track {} has no music to play", ke);
+        return false;
+    }
+    std::string why;
+    audioClips[k] = AudioClip::Load(clipFiles[k].string(), why);
+    if (!audioClips[k]) {
+        lastError = why.empty() ? clipFiles[k].string() + ": cannot load the track's music" : why;
+        return false;
+    }
+    return true;
+}
+
+bool SongS::PlayBgmGame(int ke) {
+    lastError.clear();
+    if (!audioBgmPlay) {
+        lastError = "there is no track player";
+        return false;
+    }
     if (audioClips.empty()) {
-        Log::Error("SongS: no track clips to play track {}", ke);
-        return;
+        lastError = fmt::format("no track clips to play track {}", ke);
+        Log::Error("SongS: {}", lastError);
+        return false;
     }
     if (ke < 0 || static_cast<size_t>(ke) >= audioClips.size()) {
         Log::Warn("SongS: track {} is outside the {} clips; playing track 0", ke, audioClips.size());
         ke = 0;
     }
     fade.Kill();
+    if (!Load(ke)) {
+        Log::Error("{}", lastError);
+        audioBgmPlay->Stop();
+        return false;
+    }
     audioBgmPlay->SetClip(audioClips[ke]);
     audioBgmPlay->SetVolume(playVolume);
     audioBgmPlay->Play();
+    return true;
 }
 
 void SongS::StopBgmGame(int ke) {
@@ -61,22 +90,13 @@ SongS* SongS::BuildNode(Engine& engine, AudioSystem& audio, const std::filesyste
                         int trackCount, std::string& error) {
     error.clear();
     if (Instance) return Instance;
-    std::vector<std::shared_ptr<const AudioClip>> clips;
-    for (int i = 0; i < trackCount; ++i) {
-        const std::string path = (contentDir / ClipFile(i)).string();
-        std::string why;
-        auto clip = AudioClip::Load(path, why);
-        if (!clip) {
-            error = why.empty() ? path + ": cannot load the track's music" : why;
-            Log::Error("{}", error);
-            return nullptr;
-        }
-        clips.push_back(std::move(clip));
-    }
+    std::vector<std::filesystem::path> files;
+    for (int i = 0; i < trackCount; ++i) files.push_back(contentDir / ClipFile(i));
     Node* n = engine.CreateNode("SongS");
     n->AddBehaviour<AudioSource>(audio)->SetBus(AudioBus::Music);
     auto* song = n->AddBehaviour<SongS>();
-    song->audioClips = std::move(clips);
+    song->audioClips.resize(files.size());
+    song->clipFiles = std::move(files);
     return song;
 }
 

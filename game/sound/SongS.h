@@ -26,13 +26,19 @@ public:
     static constexpr float fadeSeconds = 2.0f;
     static std::string ClipFile(int track) { return "music/track" + std::to_string(track) + ".wav"; }
 
-    std::vector<std::shared_ptr<const AudioClip>> audioClips;  // one per track, catalog order
+    // One per track, catalog order. A track is decoded when its match first plays it (null until
+    // then) and the others are let go, so only the track being played is held.
+    std::vector<std::shared_ptr<const AudioClip>> audioClips;
+    // Where each track's music is read from (BuildNode sets them; empty: nothing to load).
+    std::vector<std::filesystem::path> clipFiles;
     AudioSource* audioBgmPlay = nullptr;
 
     // Clip ke, volume 0.7, from the beginning. A ke outside audioClips is logged and plays
     // clip 0, the same track the catalog falls back to for its name and difficulty. Stops any
-    // fade still running, so the new track keeps its volume.
-    void PlayBgmGame(int ke);
+    // fade still running, so the new track keeps its volume. False, with LastError() naming the
+    // file and what is wrong with it, when the track cannot be loaded: nothing plays then.
+    bool PlayBgmGame(int ke);
+    const std::string& LastError() const { return lastError; }
     // Fades the volume to 0 over two seconds with the tween library's default curve. The clip
     // is not stopped: it plays on silently (and its position keeps running) until it ends or
     // the next PlayBgmGame replaces it.
@@ -50,9 +56,9 @@ public:
     bool IsFading() const { return fade.IsActive(); }
 
     // The first scene's track player: a surviving node "SongS" with its AudioSource on `audio`
-    // and the clips music/track<i>.wav for i below trackCount. Null, with `error` set and
-    // logged, when a clip is missing or unreadable. When one exists already it is returned and
-    // nothing is built.
+    // and the files music/track<i>.wav for i below trackCount, read when first played (a
+    // broken one is refused then, not at start-up). When one exists already it is returned and
+    // nothing is built; `error` stays empty.
     static SongS* BuildNode(Engine& engine, AudioSystem& audio, const std::filesystem::path& contentDir,
                             int trackCount, std::string& error);
 
@@ -60,6 +66,10 @@ protected:
     void Awake() override;
 
 private:
+    // Decodes track ke unless it is held already, and lets every other track go.
+    bool Load(int ke);
+
+    std::string lastError;
     float fadeVol = 0;
     Tween fade;
 };

@@ -107,8 +107,8 @@ TEST_P(AudioClipFormats, DecodesToFloatStereoAtTheMixerRate) {
     EXPECT_DOUBLE_EQ(clip->Length(), static_cast<double>(clip->Frames()) / AudioFormat::Rate);
     // Levels and channel order survive (mono is copied to both sides).
     const int64_t mid = clip->Frames() / 2;
-    EXPECT_NEAR(clip->Samples()[2 * mid], left, 0.02);
-    EXPECT_NEAR(clip->Samples()[2 * mid + 1], right, 0.02);
+    EXPECT_NEAR(clip->Sample(2 * mid), left, 0.02);
+    EXPECT_NEAR(clip->Sample(2 * mid + 1), right, 0.02);
 }
 
 INSTANTIATE_TEST_SUITE_P(Wav, AudioClipFormats,
@@ -126,8 +126,8 @@ TEST_F(AudioClipFiles, LoadsAFileFromDisk) {
     ASSERT_NE(clip, nullptr) << error;
     EXPECT_EQ(clip->Name(), path);
     EXPECT_EQ(clip->Frames(), 4800);
-    EXPECT_NEAR(clip->Samples()[0], 0.25, 1e-3);
-    EXPECT_NEAR(clip->Samples()[1], -0.25, 1e-3);
+    EXPECT_NEAR(clip->Sample(0), 0.25, 1e-3);
+    EXPECT_NEAR(clip->Sample(1), -0.25, 1e-3);
 }
 
 TEST_F(AudioClipFiles, BadFilesGiveAnErrorNamingTheFileAndTheFault) {
@@ -169,7 +169,7 @@ TEST(AudioClip, FromFramesKeepsSamplesAsGiven) {
     auto clip = AudioClip::FromFrames({0.1f, 0.2f, 0.3f, 0.4f, 0.5f}, "generated");
     ASSERT_NE(clip, nullptr);
     EXPECT_EQ(clip->Frames(), 2);  // the odd sample has no partner and is dropped
-    EXPECT_EQ(clip->Samples()[3], 0.4f);
+    EXPECT_NEAR(clip->Sample(3), 0.4f, 1.0f / AudioClip::kFullScale);
     EXPECT_DOUBLE_EQ(clip->Length(), 2.0 / AudioFormat::Rate);
     EXPECT_EQ(AudioClip::FromFrames({}, "nothing"), nullptr);
 }

@@ -11,6 +11,9 @@
 namespace bs {
 namespace {
 
+// Clips hold 16-bit samples: a value comes back within one step of it.
+constexpr float kQuantum = 1.0f / AudioClip::kFullScale;
+
 std::shared_ptr<AudioClip> Constant(int frames, float left, float right) {
     std::vector<float> s;
     for (int i = 0; i < frames; ++i) s.insert(s.end(), {left, right});
@@ -95,8 +98,8 @@ TEST_F(Mixer, PlaysTheClipInOrderFromTheNextFrameAndEndsWhereTheClockEnds) {
     const auto out = Mix(8);
     const float expect[8] = {0.01f, 0.02f, 0.03f, 0, 0, 0, 0, 0};
     for (int i = 0; i < 8; ++i) {
-        EXPECT_FLOAT_EQ(out[2 * i], expect[i]) << i;
-        EXPECT_FLOAT_EQ(out[2 * i + 1], -expect[i]) << i;
+        EXPECT_NEAR(out[2 * i], expect[i], kQuantum) << i;
+        EXPECT_NEAR(out[2 * i + 1], -expect[i], kQuantum) << i;
     }
     EXPECT_FALSE(p.IsPlaying());
     EXPECT_EQ(p.Position(), p.Length());
@@ -108,7 +111,7 @@ TEST_F(Mixer, LoopsSeamlessly) {
     p.SetLoop(true);
     p.Play();
     const auto out = Mix(10);
-    for (int i = 0; i < 10; ++i) EXPECT_FLOAT_EQ(out[2 * i], (i % 3 + 1) / 100.0f) << i;
+    for (int i = 0; i < 10; ++i) EXPECT_NEAR(out[2 * i], (i % 3 + 1) / 100.0f, kQuantum) << i;
     EXPECT_TRUE(p.IsPlaying());
 }
 
@@ -119,7 +122,7 @@ TEST_F(Mixer, RestartDoesNotLayerTheClipOverItself) {
     Mix(4);
     p.Play();
     const auto out = Mix(3);
-    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(out[2 * i], (i + 1) / 100.0f) << i;
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(out[2 * i], (i + 1) / 100.0f, kQuantum) << i;
 }
 
 TEST_F(Mixer, AdvanceAndMixShareOneStream) {
@@ -129,7 +132,7 @@ TEST_F(Mixer, AdvanceAndMixShareOneStream) {
     audio.Advance(10.0 / AudioFormat::Rate);
     EXPECT_NEAR(p.Position(), 10.0 / AudioFormat::Rate, 1e-12);
     const auto out = Mix(1);
-    EXPECT_FLOAT_EQ(out[0], 0.11f);  // frame 10
+    EXPECT_NEAR(out[0], 0.11f, kQuantum);  // frame 10
     EXPECT_NEAR(p.Position(), 11.0 / AudioFormat::Rate, 1e-12);
 }
 

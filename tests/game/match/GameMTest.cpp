@@ -441,6 +441,24 @@ public:
     bool IsConnected() const override { return true; }
 };
 
+// A track whose music cannot be read is refused when its match starts: nothing is played, won
+// or rewarded, and the player goes back to the menu told why.
+TEST(GameMStart, ATrackThatCannotBeReadIsRefusedAndTheMenuComesBack) {
+    MatchRig m(kNormal, 30);
+    m.song->audioClips = {nullptr};
+    m.song->clipFiles = {"/nonexistent/track0.wav"};
+    std::vector<std::string> shown;
+    GameM::showInfo = [&shown](const std::string& text) { shown.push_back(text); };
+    m.engine.RegisterScene("MenuS", [](Engine&) {});
+    m.Frame();
+    m.Frame();
+    GameM::showInfo = nullptr;
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("This track cannot be played: ", 0), 0u) << shown[0];
+    EXPECT_NE(shown[0].find("/nonexistent/track0.wav"), std::string::npos) << shown[0];
+    EXPECT_EQ(m.engine.ActiveScene(), "MenuS");
+}
+
 TEST(GameMStart, AConnectedRoomDoesNotStartASoloMatch) {
     MatchRig m(kNormal, 30);
     auto* room = m.engine.AddSystem<ConnectedRoom>(m.engine);

@@ -96,7 +96,6 @@ TEST_F(BootContent, ContentTheGameCannotRunWithoutStopsTheStartWithTheFileNamed)
         {"track catalog without a list", [](const fs::path& d) { WriteText(d / "tracks.json", R"({"items":[]})"); },
          "tracks.json"},
         {"missing portrait", [](const fs::path& d) { fs::remove(d / "pict/portrait_b.png"); }, "portrait_b.png"},
-        {"missing track clip", [](const fs::path& d) { fs::remove(d / "music/track0.wav"); }, "track0.wav"},
         {"broken effect clip", [](const fs::path& d) { WriteText(d / "sfx/sfx4.wav", "RIFFnope"); }, "sfx4.wav"},
     };
     for (const auto& c : cases) {
@@ -109,6 +108,17 @@ TEST_F(BootContent, ContentTheGameCannotRunWithoutStopsTheStartWithTheFileNamed)
         EXPECT_FALSE(BootScene::Build(engine, audio, error));
         EXPECT_NE(error.find(c.named), std::string::npos) << error;
     }
+}
+
+// A track's music is read when its match plays it, so a missing one refuses that match (SongS's
+// tests) and no longer stops the start.
+TEST_F(BootContent, AMissingTrackClipDoesNotStopTheStart) {
+    fs::remove(dir / "music/track0.wav");
+    AudioSystem audio(AudioSystem::Mode::Headless);
+    Engine engine;
+    std::string error;
+    EXPECT_TRUE(BootScene::Build(engine, audio, error)) << error;
+    EXPECT_TRUE(error.empty()) << error;
 }
 
 }  // namespace

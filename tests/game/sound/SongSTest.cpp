@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -188,15 +189,70 @@ TEST_F(SongContent, BuildNodeLoadsOneClipPerTrackInOrder) {
     EXPECT_EQ(rig.engine.Root()->ChildCount(), 1u);
 }
 
-TEST_F(SongContent, BuildNodeFailsNamingTheMissingClip) {
+// A missing track no longer stops the start: the match that plays it is refused, naming the file.
+TEST_F(SongContent, AMissingClipIsRefusedWhenPlayedNotAtStartUp) {
     audiotest::WriteWav(dir / SongS::ClipFile(0), 1.0);
     HeadlessRig rig;
     std::string error;
+    SongS* song = SongS::BuildNode(rig.engine, rig.audio, dir, 2, error);
+    ASSERT_NE(song, nullptr);
+    EXPECT_TRUE(error.empty()) << error;
+    rig.Frame();
     Log::Capture capture;
-    EXPECT_EQ(SongS::BuildNode(rig.engine, rig.audio, dir, 2, error), nullptr);
-    EXPECT_NE(error.find((dir / "music/track1.wav").string()), std::string::npos) << error;
-    EXPECT_TRUE(capture.Contains(error));
-    EXPECT_EQ(SongS::Instance, nullptr);
+    EXPECT_FALSE(song->PlayBgmGame(1));
+    EXPECT_NE(song->LastError().find((dir / "music/track1.wav").string()), std::string::npos) << song->LastError();
+    EXPECT_NE(song->LastError().find("not found"), std::string::npos) << song->LastError();
+    EXPECT_TRUE(capture.Contains(song->LastError()));
+    EXPECT_TRUE(song->PlayBgmGame(0)) << song->LastError();
+}
+
+// Built from a content directory: nothing is decoded at start-up, a track when its match plays
+// it, and only that one is held; a broken track is refused when it is played, with its file named.
+class SongFromContent : public ::testing::Test {
+protected:
+    HeadlessRig rig;
+    std::filesystem::path dir;
+    SongS* song = nullptr;
+    void SetUp() override {
+        dir = std::filesystem::path(::testing::TempDir()) /
+              ("bs-songs-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(dir);
+        audiotest::WriteWav(dir / SongS::ClipFile(0), 2.0);
+        audiotest::WriteWav(dir / SongS::ClipFile(1), 3.0);
+        std::filesystem::create_directories(dir / "music");
+        std::ofstream(dir / SongS::ClipFile(2)) << "not a wave file";
+        std::string error;
+        song = SongS::BuildNode(rig.engine, rig.audio, dir, 3, error);
+        ASSERT_NE(song, nullptr) << error;
+        EXPECT_TRUE(error.empty());
+        rig.Frame();
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+};
+
+TEST_F(SongFromContent, DecodesATrackWhenPlayedAndHoldsOnlyThatOne) {
+    for (const auto& clip : song->audioClips) EXPECT_EQ(clip, nullptr);
+    ASSERT_TRUE(song->PlayBgmGame(1)) << song->LastError();
+    ASSERT_NE(song->audioClips[1], nullptr);
+    EXPECT_NEAR(song->GetBGMPlayLengh(1), 3.0f, 1e-3f);
+    EXPECT_EQ(song->audioClips[0], nullptr);
+    ASSERT_TRUE(song->PlayBgmGame(0)) << song->LastError();
+    EXPECT_NEAR(song->GetBGMPlayLengh(0), 2.0f, 1e-3f);
+    EXPECT_EQ(song->audioClips[1], nullptr);
+    rig.Run(0.5);
+    EXPECT_NEAR(song->GetBGMPlayTime(0), 0.5f, 1e-3f);
+}
+
+TEST_F(SongFromContent, ABrokenTrackIsRefusedWhenPlayedWithItsFileNamed) {
+    ASSERT_TRUE(song->PlayBgmGame(0));
+    Log::Capture capture;
+    EXPECT_FALSE(song->PlayBgmGame(2));
+    EXPECT_NE(song->LastError().find("track2.wav"), std::string::npos) << song->LastError();
+    EXPECT_TRUE(capture.Contains("track2.wav"));
+    EXPECT_FALSE(song->audioBgmPlay->IsPlaying());
+    // The others still play afterwards.
+    EXPECT_TRUE(song->PlayBgmGame(1)) << song->LastError();
+    EXPECT_TRUE(song->audioBgmPlay->IsPlaying());
 }
 
 }  // namespace

@@ -110,7 +110,9 @@ TEST_F(DancerFigureTest, EveryDancerLooksDifferent) {
     MaybeSave(frame, "lineup");
 }
 
-// Pixels that differ from the background (the gradient is the same along each row).
+// Pixels that differ from the background (the gradient is the same along each row). The darkest
+// hair (jaz's) stands 38 to 41 levels off the background at the top of the frame, so the bar sits
+// below that: at 40 the measured height hung on a single pixel's rounding.
 struct Bounds {
     int minX = 1 << 30, minY = 1 << 30, maxX = -1, maxY = -1;
     int count = 0;
@@ -123,7 +125,7 @@ Bounds Drawn(const RendererSurface& f) {
             const uint32_t p = f.PixelAt(x, y);
             int d = 0;
             for (int k = 8; k < 32; k += 8) d = std::max(d, std::abs(int((p >> k) & 0xFF) - int((bg >> k) & 0xFF)));
-            if (d > 40) {
+            if (d > 30) {
                 b.minX = std::min(b.minX, x);
                 b.maxX = std::max(b.maxX, x);
                 b.minY = std::min(b.minY, y);

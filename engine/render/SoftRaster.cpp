@@ -1,0 +1,264 @@
+#include "engine/render/SoftRaster.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace bs {
+
+namespace {
+
+constexpr int kSub = 16;          // sub-pixel steps a pixel
+constexpr float kFar = 1.0e6f;    // vertices beyond this many pixels are a fault upstream: skipped
+
+int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+int64_t CeilDiv(int64_t a, int64_t b) {  // b > 0
+    return a >= 0 ? (a + b - 1) / b : -((-a) / b);
+}
+
+bool SameColor(SDL_Color a, SDL_Color b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+struct Edge {
+    int64_t ax, ay, dx, dy;
+    int64_t bias;  // 1 where the edge is top-left: a centre exactly on it counts as inside
+    int64_t At(int64_t px, int64_t py) const { return dx * (py - ay) - dy * (px - ax); }
+};
+
+Edge MakeEdge(int64_t ax, int64_t ay, int64_t bx, int64_t by) {
+    Edge e{ax, ay, bx - ax, by - ay, 0};
+    e.bias = (e.dy > 0 || (e.dy == 0 && e.dx > 0)) ? 1 : 0;
+    return e;
+}
+
+// A shape's pixel over the destination, as SDL blits a filled triangle's colour (0..255).
+inline void FillPixel(uint8_t* d, uint32_t r, uint32_t g, uint32_t b, uint32_t a, bool additive) {
+    if (a == 0) return;
+    if (additive) {
+        d[0] = static_cast<uint8_t>(std::min<uint32_t>(255, d[0] + r * a / 255));
+        d[1] = static_cast<uint8_t>(std::min<uint32_t>(255, d[1] + g * a / 255));
+        d[2] = static_cast<uint8_t>(std::min<uint32_t>(255, d[2] + b * a / 255));
+        return;
+    }
+    if (a == 255) {
+        d[0] = static_cast<uint8_t>(r), d[1] = static_cast<uint8_t>(g), d[2] = static_cast<uint8_t>(b), d[3] = 255;
+        return;
+    }
+    auto mix = [a](int dst, int src) { return static_cast<uint8_t>(dst + (((src - dst) * static_cast<int>(a)) >> 8)); };
+    d[0] = mix(d[0], static_cast<int>(r));
+    d[1] = mix(d[1], static_cast<int>(g));
+    d[2] = mix(d[2], static_cast<int>(b));
+    d[3] = static_cast<uint8_t>(a + ((d[3] * (a ^ 0xFF)) >> 8));
+}
+
+// A texel already multiplied by the vertex colour over the destination, as SDL blits a picture.
+inline void CopyPixel(uint8_t* d, uint32_t r, uint32_t g, uint32_t b, uint32_t a, bool additive) {
+    if (a == 0) return;
+    r = r * a / 255, g = g * a / 255, b = b * a / 255;
+    if (additive) {
+        d[0] = static_cast<uint8_t>(std::min<uint32_t>(255, d[0] + r));
+        d[1] = static_cast<uint8_t>(std::min<uint32_t>(255, d[1] + g));
+        d[2] = static_cast<uint8_t>(std::min<uint32_t>(255, d[2] + b));
+        return;
+    }
+    const uint32_t keep = 255 - a;
+    d[0] = static_cast<uint8_t>(r + keep * d[0] / 255);
+    d[1] = static_cast<uint8_t>(g + keep * d[1] / 255);
+    d[2] = static_cast<uint8_t>(b + keep * d[2] / 255);
+    d[3] = static_cast<uint8_t>(a + keep * d[3] / 255);
+}
+
+void DrawTriangle(const SoftRaster::Target& target, const SDL_Rect& clip, const SoftRaster::Source* tex,
+                  bool additive, const SDL_Vertex* v0, const SDL_Vertex* v1, const SDL_Vertex* v2) {
+    for (const SDL_Vertex* v : {v0, v1, v2})
+        if (!(std::fabs(v->position.x) < kFar && std::fabs(v->position.y) < kFar)) return;
+    auto snap = [](float p) { return static_cast<int64_t>(p) * kSub; };
+    int64_t x[3] = {snap(v0->position.x), snap(v1->position.x), snap(v2->position.x)};
+    int64_t y[3] = {snap(v0->position.y), snap(v1->position.y), snap(v2->position.y)};
+    const SDL_Vertex* vs[3] = {v0, v1, v2};
+    int64_t area = MakeEdge(x[0], y[0], x[1], y[1]).At(x[2], y[2]);
+    if (area == 0) return;
+    if (area < 0) {
+        std::swap(x[1], x[2]);
+        std::swap(y[1], y[2]);
+        std::swap(vs[1], vs[2]);
+        area = -area;
+    }
+    // Edge i faces vertex i: its value at a point, over the area, is that vertex's weight.
+    const Edge e[3] = {MakeEdge(x[1], y[1], x[2], y[2]), MakeEdge(x[2], y[2], x[0], y[0]),
+                       MakeEdge(x[0], y[0], x[1], y[1])};
+
+    const int64_t minX = std::max<int64_t>(clip.x, FloorDiv(std::min({x[0], x[1], x[2]}), kSub));
+    const int64_t maxX = std::min<int64_t>(clip.x + clip.w - 1, CeilDiv(std::max({x[0], x[1], x[2]}), kSub));
+    const int64_t minY = std::max<int64_t>(clip.y, FloorDiv(std::min({y[0], y[1], y[2]}), kSub));
+    const int64_t maxY = std::min<int64_t>(clip.y + clip.h - 1, CeilDiv(std::max({y[0], y[1], y[2]}), kSub));
+    if (minX > maxX || minY > maxY) return;
+
+    // Colours as they are, texture coordinates in whole texels (SDL's software path truncates them).
+    const double invA = 1.0 / static_cast<double>(area);
+    int64_t value[3][6];
+    for (int i = 0; i < 3; ++i) {
+        const SDL_Vertex& v = *vs[i];
+        value[i][0] = v.color.r, value[i][1] = v.color.g, value[i][2] = v.color.b, value[i][3] = v.color.a;
+        value[i][4] = tex ? static_cast<int64_t>(v.tex_coord.x * static_cast<float>(tex->width)) : 0;
+        value[i][5] = tex ? static_cast<int64_t>(v.tex_coord.y * static_cast<float>(tex->height)) : 0;
+    }
+    const bool uniform = SameColor(vs[0]->color, vs[1]->color) && SameColor(vs[0]->color, vs[2]->color);
+    const bool flat = !tex && uniform;
+    if (uniform && vs[0]->color.a == 0) return;
+    const int64_t stepE[3] = {-e[0].dy * kSub, -e[1].dy * kSub, -e[2].dy * kSub};
+    const int ri = tex && tex->bgra ? 2 : 0, bi = tex && tex->bgra ? 0 : 2;
+    for (int64_t py = minY; py <= maxY; ++py) {
+        const int64_t cy = py * kSub + kSub / 2;
+        const int64_t cx0 = minX * kSub + kSub / 2;
+        // The exact run of centres inside all three edges on this row.
+        int64_t kFirst = 0, kLast = maxX - minX;
+        int64_t rowE[3];
+        for (int i = 0; i < 3 && kFirst <= kLast; ++i) {
+            const int64_t e0 = e[i].At(cx0, cy) + e[i].bias;  // inside: e0 + k·step > 0
+            rowE[i] = e0 - e[i].bias;
+            const int64_t s = stepE[i];
+            if (s == 0) {
+                if (e0 <= 0) kFirst = kLast + 1;
+            } else if (s > 0) {
+                kFirst = std::max(kFirst, FloorDiv(-e0, s) + 1);
+            } else {
+                kLast = std::min(kLast, CeilDiv(e0, -s) - 1);
+            }
+        }
+        if (kFirst > kLast) continue;
+        uint8_t* row = target.pixels + py * target.pitch;
+        uint8_t* d = row + (minX + kFirst) * 4;
+        const int64_t count = kLast - kFirst + 1;
+        if (flat) {
+            const uint32_t r = vs[0]->color.r, g = vs[0]->color.g, b = vs[0]->color.b, a = vs[0]->color.a;
+            for (int64_t k = 0; k < count; ++k, d += 4) FillPixel(d, r, g, b, a, additive);
+            continue;
+        }
+        // Each attribute is its vertices' values weighted by the edge values over the area,
+        // truncated, as SDL does; the weighted sums step exactly in integers along the row.
+        int64_t sum[6], step[6];
+        for (int k = 0; k < 6; ++k) {
+            sum[k] = 0, step[k] = 0;
+            for (int i = 0; i < 3; ++i) {
+                sum[k] += (rowE[i] + stepE[i] * kFirst) * value[i][k];
+                step[k] += stepE[i] * value[i][k];
+            }
+        }
+        // The quotients are at most a few thousand and at least 1/area from the next whole
+        // number, so a double product with a hair added truncates to the exact one.
+        auto q = [invA](int64_t n) { return static_cast<int>(static_cast<double>(n) * invA + 1e-11); };
+        if (!tex) {
+            for (int64_t k = 0; k < count; ++k, d += 4) {
+                FillPixel(d, static_cast<uint32_t>(q(sum[0])), static_cast<uint32_t>(q(sum[1])),
+                          static_cast<uint32_t>(q(sum[2])), static_cast<uint32_t>(q(sum[3])), additive);
+                for (int j = 0; j < 4; ++j) sum[j] += step[j];
+            }
+            continue;
+        }
+        const int maxU = tex->width - 1, maxV = tex->height - 1;
+        if (uniform) {
+            // One colour over the triangle (glows, pictures, labels): only the texel varies.
+            const uint32_t cr = vs[0]->color.r, cg = vs[0]->color.g, cb = vs[0]->color.b, ca = vs[0]->color.a;
+            for (int64_t k = 0; k < count; ++k, d += 4, sum[4] += step[4], sum[5] += step[5]) {
+                const uint8_t* t = tex->pixels + static_cast<ptrdiff_t>(std::clamp(q(sum[5]), 0, maxV)) * tex->pitch +
+                                   std::clamp(q(sum[4]), 0, maxU) * 4;
+                if (t[3] == 0) continue;
+                CopyPixel(d, t[ri] * cr / 255, t[1] * cg / 255, t[bi] * cb / 255, t[3] * ca / 255, additive);
+            }
+            continue;
+        }
+        for (int64_t k = 0; k < count; ++k, d += 4) {
+            const uint8_t* t = tex->pixels + static_cast<ptrdiff_t>(std::clamp(q(sum[5]), 0, maxV)) * tex->pitch +
+                               std::clamp(q(sum[4]), 0, maxU) * 4;
+            const uint32_t r = static_cast<uint32_t>(q(sum[0])), g = static_cast<uint32_t>(q(sum[1])),
+                           b = static_cast<uint32_t>(q(sum[2])), a = static_cast<uint32_t>(q(sum[3]));
+            CopyPixel(d, t[ri] * r / 255, t[1] * g / 255, t[bi] * b / 255, t[3] * a / 255, additive);
+            for (int j = 0; j < 6; ++j) sum[j] += step[j];
+        }
+    }
+}
+
+}  // namespace
+
+SoftRaster::SoftRaster(int threads) {
+    if (threads <= 0) threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u));
+    for (int i = 1; i < threads; ++i) helpers.emplace_back([this, i] { Help(i); });
+}
+
+SoftRaster::~SoftRaster() {
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        stopping = true;
+    }
+    wake.notify_all();
+    for (auto& t : helpers) t.join();
+}
+
+SDL_Rect SoftRaster::Band(int i) const {
+    const int n = Threads();
+    const int y0 = job.area.y + job.area.h * i / n, y1 = job.area.y + job.area.h * (i + 1) / n;
+    return {job.area.x, y0, job.area.w, y1 - y0};
+}
+
+void SoftRaster::Help(int index) {
+    uint64_t seen = 0;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> hold(lock);
+            wake.wait(hold, [&] { return stopping || generation != seen; });
+            if (stopping) return;
+            seen = generation;
+        }
+        DrawArea(job, Band(index));
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            if (--pending == 0) done.notify_one();
+        }
+    }
+}
+
+void SoftRaster::DrawArea(const Job& j, const SDL_Rect& area) {
+    if (area.w <= 0 || area.h <= 0) return;
+    for (int i = 0; i + 2 < j.indexCount; i += 3)
+        DrawTriangle(j.target, area, j.texture, j.additive, &j.vertices[j.indices[i]], &j.vertices[j.indices[i + 1]],
+                     &j.vertices[j.indices[i + 2]]);
+}
+
+void SoftRaster::Draw(const Target& target, const SDL_Rect* clip, const Source* texture, bool additive,
+                      const SDL_Vertex* vertices, const int* indices, int indexCount) {
+    SDL_Rect whole{0, 0, target.width, target.height};
+    SDL_Rect area = whole;
+    if (clip && !SDL_IntersectRect(clip, &whole, &area)) return;
+    if (texture && (!texture->pixels || texture->width <= 0 || texture->height <= 0)) return;
+    // What the batch can reach: small batches (a label, a few shapes) are not worth the handover.
+    float x0 = kFar, y0 = kFar, x1 = -kFar, y1 = -kFar;
+    for (int i = 0; i < indexCount; ++i) {
+        const SDL_FPoint p = vertices[indices[i]].position;
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    }
+    const SDL_Rect reach{static_cast<int>(std::floor(x0)) - 1, static_cast<int>(std::floor(y0)) - 1,
+                         static_cast<int>(std::ceil(x1 - x0)) + 3, static_cast<int>(std::ceil(y1 - y0)) + 3};
+    SDL_Rect used{};
+    if (x1 < x0 || !SDL_IntersectRect(&reach, &area, &used)) return;
+    job = {target, used, texture, additive, vertices, indices, indexCount};
+    constexpr long kWorthSharing = 64 * 1024;  // pixels of reach
+    if (helpers.empty() || static_cast<long>(used.w) * used.h < kWorthSharing || used.h < Threads() * 8) {
+        DrawArea(job, used);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        pending = static_cast<int>(helpers.size());
+        ++generation;
+    }
+    wake.notify_all();
+    DrawArea(job, Band(0));
+    std::unique_lock<std::mutex> hold(lock);
+    done.wait(hold, [&] { return pending == 0; });
+}
+
+}  // namespace bs
