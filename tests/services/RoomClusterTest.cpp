@@ -138,17 +138,24 @@ TEST_F(RoomCluster, FortyPlayersMeetOverTwoServersAndAKilledServerEndsOnlyItsOwn
         dancer.templateName = "Chara/a";
         p.room->Send(dancer);
     }
+    // The state channel is unreliable, as the game's stream is: a score goes out again every
+    // 100 ms, as the game's 10 Hz stream would send it, until every player has seen its
+    // partner's. Every player is served all the while, so no link falls silent.
     auto playRound = [&](int32_t score, const std::vector<Player*>& who) {
-        for (Player* p : who) p->room->SendState(W::State{1, score});
         std::map<Player*, bool> seen;
-        const auto until = std::chrono::steady_clock::now() + 5s;
-        while (seen.size() < who.size() && std::chrono::steady_clock::now() < until)
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        auto resendAt = std::chrono::steady_clock::now();
+        while (seen.size() < who.size() && std::chrono::steady_clock::now() < until) {
+            if (std::chrono::steady_clock::now() >= resendAt) {
+                for (Player* p : who) p->room->SendState(W::State{1, score});
+                resendAt = std::chrono::steady_clock::now() + 100ms;
+            }
             for (Player* p : who) {
-                if (seen.count(p)) continue;
                 auto m = p->room->Next(1ms);
                 if (m && std::holds_alternative<W::StateUpdate>(*m) && std::get<W::StateUpdate>(*m).state.value == score)
                     seen[p] = true;
             }
+        }
         return seen.size();
     };
     std::vector<Player*> all, ofA, ofB;
@@ -175,7 +182,14 @@ TEST_F(RoomCluster, FortyPlayersMeetOverTwoServersAndAKilledServerEndsOnlyItsOwn
     for (Player* p : ofB) EXPECT_FALSE(p->room->Gone(1ms)) << "a player on the surviving server lost its link";
     EXPECT_EQ(playRound(2000, ofB), ofB.size());
     for (Player* p : ofB) p->room->Send(W::Leave{});
-    for (Player* p : ofB) EXPECT_TRUE(p->room->WaitFor<W::LeftRoom>()) << "a match on B could not end";
+    std::set<Player*> left;
+    const auto leaveUntil = std::chrono::steady_clock::now() + 10s;
+    while (left.size() < ofB.size() && std::chrono::steady_clock::now() < leaveUntil)
+        for (Player* p : ofB) {
+            auto m = p->room->Next(1ms);
+            if (m && std::holds_alternative<W::LeftRoom>(*m)) left.insert(p);
+        }
+    EXPECT_EQ(left.size(), ofB.size()) << "a match on B could not end";
 
     // A's entry expires within its heartbeats; new pairs all go to B.
     std::this_thread::sleep_for(std::chrono::milliseconds(kHeartbeatMs * 4));
