@@ -57,6 +57,18 @@ protected:
         }
         return done();
     }
+    // A realtime token for another player, signed as the backend signs them.
+    std::string TokenFor(const std::string& player) const {
+        RealtimeToken::Claims claims;
+        claims.playerId = player;
+        claims.applicationId = host->Settings().realtimeAppId;
+        claims.issuedAt = std::chrono::duration_cast<std::chrono::seconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
+        claims.expiresAt = claims.issuedAt + 60;
+        claims.nonce = "nonce-" + player;
+        return RealtimeToken::Issue(claims, host->Settings().realtimeSecret);
+    }
     struct Opponent {
         Engine engine;
         EnetRoomService* room = nullptr;
@@ -69,15 +81,7 @@ protected:
         c.address = rooms->Address();
         opponent->room = opponent->engine.AddSystem<EnetRoomService>(opponent->engine, c);
         opponent->engine.RegisterScene("GameS", [this](Engine&) { ++opponent->gameLoads; });
-        RealtimeToken::Claims claims;
-        claims.playerId = "opponent-1";
-        claims.applicationId = host->Settings().realtimeAppId;
-        claims.issuedAt = std::chrono::duration_cast<std::chrono::seconds>(
-                              std::chrono::system_clock::now().time_since_epoch())
-                              .count();
-        claims.expiresAt = claims.issuedAt + 60;
-        claims.nonce = "opp";
-        opponent->room->SetAuthValues("opponent-1", RealtimeToken::Issue(claims, host->Settings().realtimeSecret));
+        opponent->room->SetAuthValues("opponent-1", TokenFor("opponent-1"));
         opponent->room->SetAutomaticallySyncScene(true);
         ASSERT_TRUE(opponent->room->ConnectUsingSettings());
         ASSERT_TRUE(Both([&] { return opponent->room->IsConnected(); }));
@@ -121,15 +125,7 @@ TEST_F(PvpPanelTest, WhenTheSecondPlayerArrivesTheMasterClosesTheRoomAndLoadsThe
         void OnJoinRandomFailed() override { failed = true; }
     } ear;
     late->AddCallbackTarget(&ear);
-    RealtimeToken::Claims claims;
-    claims.playerId = "late-1";
-    claims.applicationId = host->Settings().realtimeAppId;
-    claims.issuedAt = std::chrono::duration_cast<std::chrono::seconds>(
-                          std::chrono::system_clock::now().time_since_epoch())
-                          .count();
-    claims.expiresAt = claims.issuedAt + 60;
-    claims.nonce = "late";
-    late->SetAuthValues("late-1", RealtimeToken::Issue(claims, host->Settings().realtimeSecret));
+    late->SetAuthValues("late-1", TokenFor("late-1"));
     ASSERT_TRUE(late->ConnectUsingSettings());
     ASSERT_TRUE(Both([&] {
         third.Step(1.0 / 60);
