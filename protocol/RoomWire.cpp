@@ -18,7 +18,8 @@ using W = RoomWire;
 // drift apart.
 class Writer {
 public:
-    std::vector<uint8_t> out;
+    explicit Writer(std::vector<uint8_t>& out) : out(out) {}
+    std::vector<uint8_t>& out;
 
     void U8(const char*, uint8_t& v) { out.push_back(v); }
     void U32(const char*, uint32_t& v) {
@@ -159,7 +160,7 @@ void Field(IO& io, W::Rpc& m) {
     uint8_t target = static_cast<uint8_t>(m.target);
     io.U8("target", target);
     if (target > static_cast<uint8_t>(W::Target::AllViaServer)) throw ProtocolError("target", "is not a known target");
-    m.target = static_cast<W::Target>(target);
+    if (target != static_cast<uint8_t>(m.target)) m.target = static_cast<W::Target>(target);  // the reader only
     io.List("args", m.args, W::maxArgs, [&](W::Value& v) { Field(io, v); });
 }
 template <class IO>
@@ -212,16 +213,17 @@ void Fields(IO& io, M& m) {
     // JoinRandom, Leave, Welcome, LeftRoom: no fields.
 }
 
-// The alternative of index i, default-made, read from the reader.
+// Reads the alternative of index `kind` into `into`, reusing what it holds when it already is
+// that alternative (every field is read, so nothing of the last message is left).
 template <size_t I = 0>
-W::Message DecodeKind(size_t kind, Reader& reader) {
+void DecodeKind(size_t kind, Reader& reader, W::Message& into) {
     if constexpr (I < std::variant_size_v<W::Message>) {
         if (kind == I) {
-            std::variant_alternative_t<I, W::Message> m{};
-            Fields(reader, m);
-            return m;
+            if (into.index() != I) into.template emplace<I>();
+            Fields(reader, std::get<I>(into));
+            return;
         }
-        return DecodeKind<I + 1>(kind, reader);
+        DecodeKind<I + 1>(kind, reader, into);
     } else {
         throw ProtocolError("kind", fmt::format("{} is not a known message", kind));
     }
@@ -230,18 +232,21 @@ W::Message DecodeKind(size_t kind, Reader& reader) {
 }  // namespace
 
 std::vector<uint8_t> RoomWire::Encode(const Message& message) {
-    Writer writer;
+    std::vector<uint8_t> out;
+    EncodeInto(message, out);
+    return out;
+}
+
+void RoomWire::EncodeInto(const Message& message, std::vector<uint8_t>& out) {
+    out.clear();
+    Writer writer(out);
     writer.out.push_back(version);
     writer.out.push_back(static_cast<uint8_t>(message.index()));
-    std::visit(
-        [&](const auto& m) {
-            auto copy = m;
-            Fields(writer, copy);
-        },
-        message);
+    // The field functions take references for the reader's sake; the writer only reads them
+    // (nothing is assigned when a value already is what it reads back), so no copy is needed.
+    std::visit([&](const auto& m) { Fields(writer, const_cast<std::decay_t<decltype(m)>&>(m)); }, message);
     const size_t limit = LimitOf(message.index());
-    if (writer.out.size() > limit) throw ProtocolError("", fmt::format("the message is longer than {} bytes", limit));
-    return std::move(writer.out);
+    if (out.size() > limit) throw ProtocolError("", fmt::format("the message is longer than {} bytes", limit));
 }
 
 const char* RoomWire::Describe(CloseCode code) {
@@ -260,6 +265,12 @@ const char* RoomWire::Describe(CloseCode code) {
 }
 
 RoomWire::Message RoomWire::Decode(std::span<const uint8_t> packet) {
+    Message m;
+    DecodeInto(packet, m);
+    return m;
+}
+
+void RoomWire::DecodeInto(std::span<const uint8_t> packet, Message& into) {
     if (packet.size() > maxPacketBytes)
         throw ProtocolError("", fmt::format("the message is longer than {} bytes", maxPacketBytes));
     Reader reader(packet);
@@ -269,9 +280,8 @@ RoomWire::Message RoomWire::Decode(std::span<const uint8_t> packet) {
     reader.U8("kind", kind);
     if (packet.size() > LimitOf(kind) && kind < std::variant_size_v<Message>)
         throw ProtocolError("", fmt::format("the message is longer than {} bytes", LimitOf(kind)));
-    Message m = DecodeKind(kind, reader);
+    DecodeKind(kind, reader, into);
     reader.End();
-    return m;
 }
 
 }  // namespace bs

@@ -176,6 +176,12 @@ struct RoomWire {
     // Throws ProtocolError when the message would break a limit (so nothing undecodable is sent).
     static std::vector<uint8_t> Encode(const Message& message);
     static Message Decode(std::span<const uint8_t> packet);
+    // The same into buffers the caller keeps, so a relay that reuses them allocates nothing per
+    // message: `out` is replaced (its capacity kept); `into` keeps its strings' and lists'
+    // capacity when it already holds the packet's kind. After a throw `into` holds no message
+    // worth reading and `out` nothing worth sending.
+    static void EncodeInto(const Message& message, std::vector<uint8_t>& out);
+    static void DecodeInto(std::span<const uint8_t> packet, Message& into);
 };
 
 static_assert(std::is_same_v<std::variant_alternative_t<RoomWire::firstServerKind, RoomWire::Message>, RoomWire::Welcome>,

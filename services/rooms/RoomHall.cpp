@@ -92,9 +92,63 @@ RoomHall::Out RoomHall::Leave(PeerId peer, bool answer) {
 }
 
 RoomHall::Out RoomHall::Handle(PeerId peer, const W::Message& message) {
+    const auto out = HandleInPlace(peer, message);
+    return Out(out.begin(), out.end());
+}
+
+std::span<const RoomHall::Outgoing> RoomHall::HandleInPlace(PeerId peer, const W::Message& message) {
     auto it = peers.find(peer);
     if (it == peers.end()) return {};
     Peer& p = it->second;
+    if (const auto* state = std::get_if<W::State>(&message)) return RelayState(peer, p, *state);
+    if (const auto* call = std::get_if<W::Rpc>(&message); call && p.room) return RelayCall(peer, p, *call);
+    answerOut = Answer(peer, p, message);
+    return answerOut;
+}
+
+std::span<const RoomHall::Outgoing> RoomHall::RelayState(PeerId peer, Peer& p, const W::State& state) {
+    // Only an object's owner speaks for it; anything else is dropped quietly.
+    if (!p.room || !p.room->objects.count({p.actor, state.objectId})) return {};
+    size_t n = 0;
+    for (const Member& other : p.room->members) {
+        if (other.peer == peer) continue;
+        if (n == stateOut.size()) stateOut.push_back({other.peer, W::StateUpdate{}, false});
+        Outgoing& o = stateOut[n++];
+        o.peer = other.peer;
+        o.reliable = false;
+        o.message = W::StateUpdate{p.actor, state};  // a state holds no heap memory
+    }
+    return {stateOut.data(), n};
+}
+
+std::span<const RoomHall::Outgoing> RoomHall::RelayCall(PeerId peer, Peer& p, const W::Rpc& call) {
+    Room& room = *p.room;
+    // Owner 0 names an object of the scene itself (the match controller), present on every
+    // client; others must have been instantiated in the room.
+    if (call.ownerActor != 0 && !room.objects.count({call.ownerActor, call.objectId})) {
+        answerOut = Refuse(peer, badRequest, "no such object in the room");
+        return answerOut;
+    }
+    size_t n = 0;
+    for (const Member& other : room.members) {
+        const bool to = call.target == W::Target::AllViaServer ||
+                        (call.target == W::Target::All && other.peer != peer) ||
+                        (call.target == W::Target::MasterClient && other.actor == room.master && other.peer != peer);
+        if (!to) continue;
+        if (n == callOut.size()) callOut.push_back({other.peer, W::RpcCall{}, true});
+        Outgoing& o = callOut[n++];
+        o.peer = other.peer;
+        o.reliable = true;
+        // Assigned into the last call's copy: its method text and argument list keep their memory.
+        auto* relayed = std::get_if<W::RpcCall>(&o.message);
+        if (!relayed) relayed = &o.message.emplace<W::RpcCall>();
+        relayed->senderActor = p.actor;
+        relayed->call = call;
+    }
+    return {callOut.data(), n};
+}
+
+RoomHall::Out RoomHall::Answer(PeerId peer, Peer& p, const W::Message& message) {
     return std::visit(
         [&](const auto& m) -> Out {
             using M = std::decay_t<decltype(m)>;
@@ -142,28 +196,7 @@ RoomHall::Out RoomHall::Handle(PeerId peer, const W::Message& message) {
                     if (other.peer != peer) out.push_back({other.peer, W::ObjectCreated{p.actor, m}, true});
                 return out;
             } else if constexpr (std::is_same_v<M, W::Rpc>) {
-                if (!p.room) return Refuse(peer, notInRoom, "not in a room");
-                // Owner 0 names an object of the scene itself (the match controller), present on
-                // every client; others must have been instantiated in the room.
-                if (m.ownerActor != 0 && !p.room->objects.count({m.ownerActor, m.objectId}))
-                    return Refuse(peer, badRequest, "no such object in the room");
-                Out out;
-                const W::RpcCall call{p.actor, m};
-                for (const Member& other : p.room->members) {
-                    const bool to = m.target == W::Target::AllViaServer ||
-                                    (m.target == W::Target::All && other.peer != peer) ||
-                                    (m.target == W::Target::MasterClient && other.actor == p.room->master &&
-                                     other.peer != peer);
-                    if (to) out.push_back({other.peer, call, true});
-                }
-                return out;
-            } else if constexpr (std::is_same_v<M, W::State>) {
-                // Only an object's owner speaks for it; anything else is dropped quietly.
-                if (!p.room || !p.room->objects.count({p.actor, m.objectId})) return {};
-                Out out;
-                for (const Member& other : p.room->members)
-                    if (other.peer != peer) out.push_back({other.peer, W::StateUpdate{p.actor, m}, false});
-                return out;
+                return Refuse(peer, notInRoom, "not in a room");  // in a room it is relayed in place
             } else if constexpr (std::is_same_v<M, W::Hello>) {
                 return Refuse(peer, badRequest, "already signed in");
             } else {

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,10 @@ public:
 
     // A message from an authenticated peer; client-to-server kinds only (others are refused).
     Out Handle(PeerId peer, const RoomWire::Message& message);
+    // The same, into buffers the hall keeps: the span holds until the next call. A relayed state
+    // or call (the bulk of the traffic) reuses the last one's messages in place, so in a steady
+    // stream it allocates nothing.
+    std::span<const Outgoing> HandleInPlace(PeerId peer, const RoomWire::Message& message);
 
     // For tests and metrics.
     size_t RoomCount() const { return rooms.size(); }
@@ -83,6 +88,9 @@ private:
         size_t objects = 0;  // in its room
     };
 
+    Out Answer(PeerId peer, Peer& p, const RoomWire::Message& message);
+    std::span<const Outgoing> RelayState(PeerId peer, Peer& p, const RoomWire::State& state);
+    std::span<const Outgoing> RelayCall(PeerId peer, Peer& p, const RoomWire::Rpc& call);
     Out Join(PeerId peer, Room& room);
     Out Leave(PeerId peer, bool answer);
     RoomWire::Player PlayerOf(const Room& room, const Member& m) const;
@@ -92,6 +100,9 @@ private:
     std::map<PeerId, Peer> peers;
     std::vector<std::unique_ptr<Room>> rooms;  // in creation order: join-random takes the oldest
     uint64_t roomsMade = 0;
+    // HandleInPlace's buffers. A state and a call each keep their own, so neither overwrites
+    // the other's messages (and their capacity) when the two alternate.
+    Out stateOut, callOut, answerOut;
 };
 
 }  // namespace bs

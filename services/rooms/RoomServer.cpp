@@ -200,9 +200,9 @@ void RoomServer::Received(ENetPeer* peer, const uint8_t* data, size_t size) {
 }
 
 void RoomServer::Handle(Connection& c, const uint8_t* data, size_t size) {
-    RoomWire::Message message;
+    RoomWire::Message& message = incoming;
     try {
-        message = RoomWire::Decode({data, size});
+        RoomWire::DecodeInto({data, size}, message);
     } catch (const ProtocolError& e) {
         Drop(c, RoomWire::CloseCode::BadPacket, refusedPacket, e.what());
         return;
@@ -228,7 +228,7 @@ void RoomServer::Handle(Connection& c, const uint8_t* data, size_t size) {
             return;
         }
     }
-    Send(hall.Handle(c.id, message), &c);
+    Send(hall.HandleInPlace(c.id, message), &c);
 }
 
 void RoomServer::SignIn(Connection& c, const RoomWire::Hello& hello) {
@@ -329,31 +329,57 @@ void RoomServer::LeaveHall(Connection& c) {
     if (hall.HasPeer(c.id)) Send(hall.RemovePeer(c.id), nullptr);
 }
 
-void RoomServer::Send(const RoomHall::Out& out, Connection* cause) {
+void RoomServer::Send(std::span<const RoomHall::Outgoing> out, Connection* cause) {
     bool failed = false;
+    // The packet of the last message built; the hall lists a message to several players as
+    // equal messages one after the other, and those all share it.
+    ENetPacket* packet = nullptr;
+    const RoomHall::Outgoing* built = nullptr;
+    auto release = [&] {
+        // ENet counts the sends that hold a packet and frees it after the last; one that no
+        // send took (every target gone) is still ours.
+        if (packet && packet->referenceCount == 0) enet_packet_destroy(packet);
+        packet = nullptr;
+    };
     for (const auto& o : out) {
         auto it = connections.find(o.peer);
         if (it == connections.end() || it->second.closing) continue;
-        if (!SendTo(it->second.peer, o.message, o.reliable)) failed = true;
+        if (!built || o.reliable != built->reliable || !(o.message == built->message)) {
+            release();
+            built = &o;
+            packet = Packet(o.message, o.reliable);
+        }
+        if (!packet) {
+            failed = true;
+            continue;
+        }
+        Deliver(it->second.peer, packet, o.reliable);
     }
+    release();
     if (failed && cause) Drop(*cause, RoomWire::CloseCode::ReplyFailed, failedReply, "the room service could not answer that message");
 }
 
-bool RoomServer::SendTo(ENetPeer* peer, const RoomWire::Message& message, bool reliable) {
-    std::vector<uint8_t> bytes;
+ENetPacket* RoomServer::Packet(const RoomWire::Message& message, bool reliable) {
     try {
-        bytes = RoomWire::Encode(message);
+        RoomWire::EncodeInto(message, wire);
     } catch (const ProtocolError& e) {
         spdlog::error("rooms: an answer of kind {} could not be built: {}", message.index(), e.what());
-        return false;
+        return nullptr;
     }
-    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+    return enet_packet_create(wire.data(), wire.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+}
+
+void RoomServer::Deliver(ENetPeer* peer, ENetPacket* packet, bool reliable) {
+    // A refused send (the peer is going) leaves the packet's count as it was: not the message's fault.
+    if (enet_peer_send(peer, reliable ? kReliableChannel : kStateChannel, packet) == 0)
+        metrics.relayed.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool RoomServer::SendTo(ENetPeer* peer, const RoomWire::Message& message, bool reliable) {
+    ENetPacket* packet = Packet(message, reliable);
     if (!packet) return false;
-    if (enet_peer_send(peer, reliable ? kReliableChannel : kStateChannel, packet) != 0) {
-        enet_packet_destroy(packet);
-        return true;  // the peer is going; not the message's fault
-    }
-    metrics.relayed.fetch_add(1, std::memory_order_relaxed);
+    Deliver(peer, packet, reliable);
+    if (packet->referenceCount == 0) enet_packet_destroy(packet);
     return true;
 }
 

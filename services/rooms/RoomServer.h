@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <span>
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "services/common/Clock.h"
 #include "services/rooms/RoomHall.h"
@@ -14,6 +16,7 @@
 
 typedef struct _ENetHost ENetHost;
 typedef struct _ENetPeer ENetPeer;
+typedef struct _ENetPacket ENetPacket;
 
 namespace bs {
 
@@ -103,8 +106,12 @@ private:
     void Drop(Connection& c, RoomWire::CloseCode cause, int32_t code, const std::string& why);
     void LeaveHall(Connection& c);
     // Sends what the hall answered; a message that cannot be built drops `cause` (when given).
-    void Send(const RoomHall::Out& out, Connection* cause);
+    // A message to several targets is encoded once and its one packet sent to each.
+    void Send(std::span<const RoomHall::Outgoing> out, Connection* cause);
     bool SendTo(ENetPeer* peer, const RoomWire::Message& message, bool reliable);
+    // The message's packet (nullptr when it cannot be built), and its sending to one peer.
+    ENetPacket* Packet(const RoomWire::Message& message, bool reliable);
+    void Deliver(ENetPeer* peer, ENetPacket* packet, bool reliable);
     Connection* Find(ENetPeer* peer);
 
     Options options;
@@ -126,6 +133,9 @@ private:
     std::deque<std::pair<Steady::time_point, RoomHall::PeerId>> signInDeadlines;
     Steady::time_point nextSilenceCheck;
     RoomHall::PeerId nextId = 1;
+    // Reused for every message, so the relay allocates nothing of its own per message.
+    RoomWire::Message incoming;
+    std::vector<uint8_t> wire;
 };
 
 }  // namespace bs

@@ -144,3 +144,31 @@ TEST(RoomWire, AClientsMessageLeavesRoomForTheServersRelay) {
     EXPECT_EQ(ErrorOf(bs::test::StretchedCall(largest, 1)), tooLong);
     EXPECT_EQ(ErrorOf(bs::test::StretchedCall(largest, W::relayEnvelopeBytes)), tooLong);
 }
+
+TEST(RoomWire, ReusedBuffersReadAndWriteEachMessageAsFreshOnesWould) {
+    // Every kind, then the same kinds again shorter (fewer arguments, players, shorter text), so
+    // whatever the last message left in a reused buffer would show.
+    auto sequence = EveryKind();
+    const W::Rpc shortCall{0, 1, "Go", W::Target::All, {}};
+    for (const W::Message& m : std::vector<W::Message>{
+             W::Rpc{2, 9, "SendUserData", W::Target::AllViaServer, {int32_t{2}, std::string("Rin")}}, shortCall,
+             W::Joined{"room-12", 1, {W::Player{1, "Mira", true}}}, W::Joined{"r", 1, {}},
+             W::RpcCall{1, W::Rpc{0, 1, "SendTargetCam", W::Target::All, {int32_t{5}, int32_t{6}}}},
+             W::RpcCall{2, shortCall}, W::State{7, 1}, W::Refused{1, ""}})
+        sequence.push_back(m);
+    W::Message into;
+    std::vector<uint8_t> out(W::maxPacketBytes, 0xee);  // a long packet's leftovers
+    for (const auto& m : sequence) {
+        SCOPED_TRACE(m.index());
+        W::EncodeInto(m, out);
+        EXPECT_EQ(out, W::Encode(m));
+        W::DecodeInto(out, into);
+        EXPECT_EQ(into, m);
+    }
+    // A packet that fails half-way leaves the buffer to be read again, not poisoned.
+    auto broken = W::Encode(W::Rpc{0, 1, "SendSong", W::Target::All, {int32_t{3}}});
+    broken.pop_back();
+    EXPECT_THROW(W::DecodeInto(broken, into), ProtocolError);
+    W::DecodeInto(W::Encode(shortCall), into);
+    EXPECT_EQ(into, W::Message{shortCall});
+}

@@ -197,6 +197,40 @@ TEST_F(Rooms, LeavingAnswersTheLeaverAndTheLastOneOutClosesTheRoom) {
 namespace bs::test {
 namespace {
 
+TEST_F(Rooms, TheRelayInPlaceAnswersAsTheHallDoesWhileStatesAndCallsAlternateAndTheRoomShrinks) {
+    // Two halls fed the same messages: one answers with fresh lists, the other reuses its buffers.
+    RoomHall reused;
+    for (RoomHall::PeerId p : {1u, 2u, 3u}) reused.AddPeer(p, "player" + std::to_string(p));
+    auto both = [&](RoomHall::PeerId from, const W::Message& m) {
+        const RoomHall::Out fresh = hall.Handle(from, m);
+        const auto inPlace = reused.HandleInPlace(from, m);
+        ASSERT_EQ(inPlace.size(), fresh.size()) << "kind " << m.index();
+        for (size_t i = 0; i < fresh.size(); ++i) {
+            EXPECT_EQ(inPlace[i].peer, fresh[i].peer);
+            EXPECT_EQ(inPlace[i].message, fresh[i].message);
+            EXPECT_EQ(inPlace[i].reliable, fresh[i].reliable);
+        }
+    };
+    both(1, W::CreateRoom{3, true, true});
+    both(2, W::JoinRandom{});
+    both(3, W::JoinRandom{});
+    for (RoomHall::PeerId p : {1u, 2u, 3u}) both(p, W::Instantiate{7, "Chara/nova", {0, 0, 0}, {0, 0, 0}, 0});
+    for (int k = 0; k < 3; ++k) {
+        both(1, W::State{7, k});
+        both(2, W::Rpc{0, 1, "SendTargetCam", W::Target::All, {int32_t{k}, std::string("long enough to leave the string's own buffer")}});
+        both(3, W::Rpc{0, 1, "Go", W::Target::AllViaServer, {}});
+        both(2, W::State{7, -k});
+        both(1, W::Rpc{0, 1, "Go", W::Target::MasterClient, {}});  // the master: to no one
+        both(2, W::State{8, k});  // not its object: to no one
+    }
+    // Down to two: one target each, never a stale second one.
+    ASSERT_NO_FATAL_FAILURE(both(3, W::Leave{}));
+    both(1, W::State{7, 40});
+    both(2, W::Rpc{0, 1, "Go", W::Target::All, {}});
+    both(2, W::Rpc{2, 99, "Go", W::Target::All, {}});  // no such object: refused
+    both(3, W::Rpc{0, 1, "Go", W::Target::All, {}});   // not in a room: refused
+}
+
 TEST(RoomHallLimits, APlayerHoldsAtMostItsShareOfObjects) {
     RoomHall hall(RoomHall::Limits{3});
     hall.AddPeer(1, "player1");

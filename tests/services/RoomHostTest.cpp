@@ -15,14 +15,6 @@ namespace {
 using W = RoomWire;
 using namespace std::chrono_literals;
 
-// The value of one sample line of Prometheus text ("name{labels} value"); -1 when absent.
-double Sample(const std::string& text, const std::string& series) {
-    const std::string head = "\n" + series + " ";
-    const auto at = ("\n" + text).find(head);
-    if (at == std::string::npos) return -1;
-    return std::stod(text.substr(at + head.size() - 1));
-}
-
 TEST(RoomHost, InDevelopmentModeTheBackendAndTheRoomServiceShareTheSecretAndRoomsShowDisplayNames) {
     spdlog::set_level(spdlog::level::warn);
     TempDir dir;

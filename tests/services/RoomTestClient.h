@@ -25,6 +25,14 @@ inline int64_t WallMs() {
         .count();
 }
 
+// The value of one sample line of Prometheus text ("name{labels} value"); -1 when absent.
+inline double Sample(const std::string& text, const std::string& series) {
+    const std::string head = "\n" + series + " ";
+    const auto at = ("\n" + text).find(head);
+    if (at == std::string::npos) return -1;
+    return std::stod(text.substr(at + head.size() - 1));
+}
+
 // A realtime token as the backend issues it.
 inline std::string RoomToken(const std::string& player, const std::string& name = "", const char* secret = kRoomSecret,
                              int64_t lifetime = 120, const char* app = kRoomApp) {
