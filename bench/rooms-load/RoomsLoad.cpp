@@ -606,7 +606,7 @@ void RunOne(int rooms, const Options& o, const std::filesystem::path& dir) {
         perShard += fmt::format(" {}:{:.1f}%", shard, 100 * used / wall);
     }
     const double relayed = relayed1 - relayed0;
-    fmt::print("        shard CPU (one core = 100%):{}; server allocations per relayed message: {:.2f} "
+    fmt::print("        shard CPU (one core = 100%):{}; server allocations per relayed message: {:.3f} "
                "(C++ and ENet, whole process, over the window); {} load processes\n",
                perShard, relayed > 0 ? (allocations1 - allocations0) / relayed : 0.0, workers.size());
     for (const auto& [why, n] : all.losses) fmt::print("        {} links ended:{}\n", n, why);

@@ -22,6 +22,12 @@ namespace {
 constexpr uint8_t kReliableChannel = 0;
 constexpr uint8_t kStateChannel = 1;
 constexpr int32_t kRefusedLate = 408;
+template <class M>
+constexpr uint8_t KindOf() {
+    return static_cast<uint8_t>(RoomWire::Message(M{}).index());
+}
+constexpr uint8_t kStateKind = KindOf<RoomWire::State>();
+constexpr uint8_t kCallKind = KindOf<RoomWire::Rpc>();
 
 int64_t SteadyMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -200,7 +206,10 @@ void RoomServer::Received(ENetPeer* peer, const uint8_t* data, size_t size) {
 }
 
 void RoomServer::Handle(Connection& c, const uint8_t* data, size_t size) {
-    RoomWire::Message& message = incoming;
+    // The stream's two kinds each read into their own buffer, which then keeps its shape (a
+    // call's argument list) from one message of its kind to the next.
+    const uint8_t kind = size >= 2 ? data[1] : 0;
+    RoomWire::Message& message = kind == kStateKind ? incomingState : kind == kCallKind ? incomingCall : incoming;
     try {
         RoomWire::DecodeInto({data, size}, message);
     } catch (const ProtocolError& e) {

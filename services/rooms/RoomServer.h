@@ -134,7 +134,7 @@ private:
     Steady::time_point nextSilenceCheck;
     RoomHall::PeerId nextId = 1;
     // Reused for every message, so the relay allocates nothing of its own per message.
-    RoomWire::Message incoming;
+    RoomWire::Message incoming, incomingState, incomingCall;
     std::vector<uint8_t> wire;
 };
 

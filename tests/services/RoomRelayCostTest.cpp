@@ -96,7 +96,7 @@ TEST_F(RoomRelayCost, AStreamOfStatesAndCallsAfterAWarmUpAllocatesNextToNothing)
     // 600 rounds of three states to two players each, and a call to two every tenth round.
     EXPECT_GT(relayed, 0.8 * 600 * 3 * 2) << "the stream did not reach the server";
     EXPECT_GT(received, 0.8 * 600 * 3 * 2) << "the relayed states did not reach the players";
-    EXPECT_LT(allocations, 0.05 * relayed) << allocations << " allocations for " << relayed
+    EXPECT_LT(allocations, 0.01 * relayed) << allocations << " allocations for " << relayed
                                            << " relayed messages (a metrics read costs " << perRead << ")";
 }
 
