@@ -498,6 +498,7 @@ public:
         waitpid(pid, nullptr, 0);
         pid = -1;
     }
+    pid_t Pid() const { return pid; }
 
 private:
     pid_t pid = -1;
@@ -559,9 +560,17 @@ void RunOne(int rooms, const Options& o, const std::filesystem::path& dir) {
     const double relayed0 = MetricsSample(metricsHttp, "bs_rooms_messages_relayed_total");
     const double cpu0 = CpuSeconds(pid);
     const auto shardCpu0 = ShardCpuSeconds(pid);
+    // The load processes' own CPU: near one core a thread, and they (not the server) set the pace.
+    auto loadCpu = [&] {
+        double total = 0;
+        for (auto& w : workers) total += CpuSeconds(w->Pid());
+        return total;
+    };
+    const double loadCpu0 = loadCpu();
     auto rtt = echo.Measure(benchStart + std::chrono::microseconds(endUs));
     const double cpu1 = CpuSeconds(pid);
     const auto shardCpu1 = ShardCpuSeconds(pid);
+    const double loadCpu1 = loadCpu();
     const double allocations1 = MetricsSample(metricsHttp, "bs_rooms_allocations_total");
     const double relayed1 = MetricsSample(metricsHttp, "bs_rooms_messages_relayed_total");
     const double wall = static_cast<double>(NowUs() - startUs) / 1e6;
@@ -609,6 +618,10 @@ void RunOne(int rooms, const Options& o, const std::filesystem::path& dir) {
     fmt::print("        shard CPU (one core = 100%):{}; server allocations per relayed message: {:.3f} "
                "(C++ and ENet, whole process, over the window); {} load processes\n",
                perShard, relayed > 0 ? (allocations1 - allocations0) / relayed : 0.0, workers.size());
+    const double loadThreads = static_cast<double>(workers.size() * static_cast<size_t>(o.threads));
+    fmt::print("        load processes' CPU: {:.1f}% in all, {:.1f}% a load thread ({} threads)\n",
+               100 * (loadCpu1 - loadCpu0) / wall, 100 * (loadCpu1 - loadCpu0) / wall / loadThreads,
+               static_cast<int>(loadThreads));
     for (const auto& [why, n] : all.losses) fmt::print("        {} links ended:{}\n", n, why);
     std::fflush(stdout);
     server.Kill(SIGTERM);

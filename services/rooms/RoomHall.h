@@ -4,6 +4,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "protocol/RoomWire.h"
@@ -97,7 +98,8 @@ private:
     static Out Refuse(PeerId peer, int32_t code, std::string message);
 
     Limits limits;
-    std::map<PeerId, Peer> peers;
+    // Looked up for every message: hashed, not a tree walk over thousands of players.
+    std::unordered_map<PeerId, Peer> peers;
     std::vector<std::unique_ptr<Room>> rooms;  // in creation order: join-random takes the oldest
     uint64_t roomsMade = 0;
     // HandleInPlace's buffers. A state and a call each keep their own, so neither overwrites
