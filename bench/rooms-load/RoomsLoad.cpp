@@ -11,6 +11,8 @@
 #include <netinet/in.h>
 #include <arpa/inet.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -361,6 +363,10 @@ struct Options {
     double warmupSeconds = 3;
     double seconds = 10;
     std::string serverLog = "warn";
+    // 0: normal scheduling; 1-99: SCHED_FIFO for the server's shards / the load threads, so a busy
+    // machine's other work does not stand between a packet and the thread that reads it.
+    int serverPriority = 0;
+    int loadPriority = 0;
 };
 
 template <class F>
@@ -395,7 +401,16 @@ int Worker(int rooms, int offset, const std::vector<std::string>& shardAddresses
     std::atomic<int64_t> windowStart{INT64_MAX}, windowEnd{INT64_MAX};
     for (auto& load : loads) load->Prepare(secret, app);
     std::vector<std::thread> threads;
-    for (auto& load : loads) threads.emplace_back([&, l = load.get()] { l->Run(phase, windowStart, windowEnd); });
+    for (auto& load : loads)
+        threads.emplace_back([&, l = load.get()] {
+            if (o.loadPriority > 0) {
+                sched_param p{};
+                p.sched_priority = o.loadPriority;
+                if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &p) != 0)
+                    std::fprintf(stderr, "rooms-load: the load threads run at normal priority (realtime refused)\n");
+            }
+            l->Run(phase, windowStart, windowEnd);
+        });
     auto total = [&](bool Client::*flag) {
         size_t n = 0;
         for (auto& l : loads) n += l->Count(flag);
@@ -516,7 +531,7 @@ void RunOne(int rooms, const Options& o, const std::filesystem::path& dir) {
                                 // Hosts sized to need: ENet walks every slot of a host twice a turn.
                                 "--rooms-max-clients",
                                 std::to_string(std::min(4095, (2 * rooms + o.shards - 1) / o.shards + 64)),
-                                "--log-level", o.serverLog});
+                                "--rooms-shard-priority", std::to_string(o.serverPriority), "--log-level", o.serverLog});
     const std::string line = server.ReadListeningLine();
     const std::string address = test::ServerProcess::Address(line, "rooms");
     httplib::Client metricsHttp(test::ServerProcess::Address(line, "rooms-http"));
@@ -539,7 +554,7 @@ void RunOne(int rooms, const Options& o, const std::filesystem::path& dir) {
         workers.push_back(std::make_unique<WorkerProcess>(std::vector<std::string>{
             "bench_rooms_load", "--worker-rooms", std::to_string(share), "--worker-offset", std::to_string(offset),
             "--worker-shards", shardList, "--worker-latencies", (dir / fmt::format("latency-{}", k)).string(),
-            "--threads", std::to_string(o.threads)}));
+            "--threads", std::to_string(o.threads), "--load-priority", std::to_string(o.loadPriority)}));
         workers.back()->Say(secret);
         offset += share;
         const std::string ready = workers.back()->Line();
@@ -647,6 +662,10 @@ int main(int argc, char** argv) {
     app.add_option("--warmup", o.warmupSeconds, "seconds of play before measuring")->capture_default_str();
     app.add_option("--seconds", o.seconds, "seconds measured per room count")->capture_default_str();
     app.add_option("--server-log", o.serverLog, "the server's log level (info shows every drop)")->capture_default_str();
+    app.add_option("--server-priority", o.serverPriority, "the server's rooms.shard_priority (0: normal; 1-99: SCHED_FIFO)")
+        ->capture_default_str();
+    app.add_option("--load-priority", o.loadPriority, "the load threads' SCHED_FIFO priority (0: normal)")
+        ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
     o.threads = std::max(1, o.threads);
 
@@ -683,6 +702,9 @@ int main(int argc, char** argv) {
                "between two turns of a load thread (ms);\n"
                "load: the machine's one-minute load average at the end ({} cores).\n\n",
                o.shards, o.processes, o.threads, o.warmupSeconds, o.seconds, std::thread::hardware_concurrency());
+    if (o.serverPriority > 0 || o.loadPriority > 0)
+        fmt::print("Scheduling: the server's shards {}, the load threads {} (SCHED_FIFO at that priority; 0: normal).\n\n",
+                   o.serverPriority, o.loadPriority);
     fmt::print("{:>6} {:>8} {:>12} {:>8} {:>8} {:>8} {:>9} {:>10} {:>10} {:>10} {:>10} {:>8} {:>8} {:>9} {:>6} {:>6}\n",
                "rooms", "clients", "delivered/s", "p50 ms", "p99 ms", "p99.9 ms", "loss", "server CPU", "idle RSS", "RSS",
                "peak RSS", "echo p50", "echo p99", "worst gap", "errors", "load");

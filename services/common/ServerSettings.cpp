@@ -122,6 +122,9 @@ std::vector<Def> Defs(ServerSettings& s) {
         Setting("rooms.shards", "room hosts (threads) of one room server; 0: one, or with a directory the cores",
                 s.roomsShards),
         Setting("rooms.max_shards", "most room hosts an automatic rooms.shards picks", s.roomsMaxShards),
+        Setting("rooms.shard_priority",
+                "0: the shards' threads run at normal priority; 1-99: realtime (SCHED_FIFO) at that priority",
+                s.roomsShardPriority),
         Setting("rooms.public_host", "the address clients reach this room server at (default rooms.host)",
                 s.roomsPublicHost),
         Setting("rooms.directory", "Redis host:port of the room servers' directory; empty: one room server",
@@ -192,6 +195,8 @@ void ServerSettings::Finish(CLI::App& app) {
     if (roomsMaxMessagesPerSecond < 1) throw std::runtime_error("rooms.max_messages_per_second must be at least 1");
     if (roomsShards < 0 || roomsShards > 256) throw std::runtime_error("rooms.shards must be from 0 to 256");
     if (roomsMaxShards < 1 || roomsMaxShards > 256) throw std::runtime_error("rooms.max_shards must be from 1 to 256");
+    if (roomsShardPriority < 0 || roomsShardPriority > 99)
+        throw std::runtime_error("rooms.shard_priority must be from 0 (normal) to 99");
     if (roomsDirectoryHeartbeatMs < 50 || roomsDirectoryHeartbeatMs > 60000)
         throw std::runtime_error("rooms.directory_heartbeat_ms must be from 50 to 60000");
     if (roomsDirectoryStaleSeconds < 0) throw std::runtime_error("rooms.directory_stale_seconds must not be negative");

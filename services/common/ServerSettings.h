@@ -64,6 +64,7 @@ struct ServerSettings {
     // shards and the directory past one machine
     int64_t roomsShards = 0;      // 0: one without a directory, else the machine's cores up to max_shards
     int64_t roomsMaxShards = 16;
+    int64_t roomsShardPriority = 0;  // 0: normal scheduling; 1-99: the shards' threads run SCHED_FIFO
     std::string roomsPublicHost;  // the address clients reach, told through the directory (default rooms.host)
     std::string roomsDirectory;   // Redis host:port; empty: one room server, no directory
     std::string roomsDirectoryPassword;

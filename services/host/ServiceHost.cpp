@@ -47,6 +47,7 @@ void ServiceHost::Start() {
         o.peerTimeoutMs = static_cast<uint32_t>(settings.roomsPeerTimeoutMs);
         o.maxMessagesPerSecond = static_cast<uint32_t>(settings.roomsMaxMessagesPerSecond);
         o.maxObjectsPerClient = static_cast<size_t>(settings.roomsMaxObjectsPerClient);
+        o.realtimePriority = static_cast<int>(settings.roomsShardPriority);
         o.clock = clock;
         RoomShards::Options set;
         set.server = o;

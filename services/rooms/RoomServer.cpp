@@ -5,6 +5,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -78,11 +79,26 @@ void RoomServer::Start() {
     port = enet_socket_get_address(host->socket, &bound) == 0 ? bound.port : options.port;
     stopping = false;
     metrics.lastLoopMs = SteadyMs();
+    scheduled = false;
+    realtimeGranted = false;
     thread = std::thread([this] {
         // Named, so top and the load benchmark can tell the shards apart.
         pthread_setname_np(pthread_self(), fmt::format("rooms-shard-{}", options.shard).substr(0, 15).c_str());
+        if (options.realtimePriority > 0) {
+            sched_param param{};
+            param.sched_priority = options.realtimePriority;
+            const int err = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+            realtimeGranted = err == 0;
+            if (err != 0)
+                spdlog::warn("rooms: shard {} runs at normal priority: realtime priority {} was refused ({}; it needs "
+                             "CAP_SYS_NICE or an rtprio limit)",
+                             options.shard, options.realtimePriority, std::strerror(err));
+        }
+        scheduled = true;
+        scheduled.notify_all();
         Run();
     });
+    scheduled.wait(false);
     running = true;
 }
 

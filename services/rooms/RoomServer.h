@@ -49,6 +49,9 @@ public:
         Clock clock = SystemNowMs;  // the tokens' times
         int shard = 0;                  // its index among the process's hosts (logs, thread name)
         int socketBufferBytes = 4 << 20;  // receive and send buffers: a burst of 10,000 rooms' states fits
+        // 0: the system's normal scheduling; 1 to 99: the host's thread runs SCHED_FIFO at that
+        // priority, so on a busy machine it is woken at once instead of after another task's slice.
+        int realtimePriority = 0;
     };
     static constexpr int32_t refusedToken = 401;
     static constexpr int32_t refusedVersion = 426;
@@ -72,6 +75,9 @@ public:
 
     const RoomMetrics& Metrics() const { return metrics; }
     int Shard() const { return options.shard; }
+    // The host thread's scheduling as it runs: false when a realtime priority was asked for and
+    // the system refused it (the thread then runs at normal priority; the log says why).
+    bool RealtimeGranted() const { return realtimeGranted; }
     size_t Capacity() const { return options.maxClients; }
     // Stops taking new rooms (a create is refused, a join-random finds none); running rooms go on.
     void Drain() { draining = true; }
@@ -122,7 +128,9 @@ private:
     std::atomic<bool> stopping{false};
     std::atomic<bool> running{false};
     std::atomic<bool> draining{false};
-    std::atomic<bool> drainSeen{false};  // the host's thread has counted the matches since the drain began
+    std::atomic<bool> drainSeen{false};
+    std::atomic<bool> realtimeGranted{false};
+    std::atomic<bool> scheduled{false};  // the thread has set its scheduling; Start waits for it  // the host's thread has counted the matches since the drain began
     RoomMetrics metrics;
 
     // Host thread only.

@@ -35,6 +35,16 @@ TEST(RoomsCommandLine, OutsideDevelopmentModeTheTokenSecretMustBeSetAndLongEnoug
     }
 }
 
+TEST(RoomsCommandLine, AShardPriorityOutsideTheRealtimeRangeIsRefusedByName) {
+    const std::string args = std::string("rooms --rooms-port 0 --rooms-http-port 0 --log-level warn ") +
+                             "--realtime-token-secret " + kRoomSecret + " --rooms-shard-priority ";
+    for (const char* priority : {"100", "-1"}) {
+        auto [status, out] = RunServer(args + priority);
+        EXPECT_NE(status, 0) << priority;
+        EXPECT_NE(out.find("rooms.shard_priority must be from 0 (normal) to 99"), std::string::npos) << out;
+    }
+}
+
 TEST(RoomsCommandLine, RoomsServesOnAFreePortAndStopsOnTheSignal) {
     ServerProcess server({"rooms", "--rooms-port", "0", "--rooms-http-port", "0", "--log-level", "warn",
                           "--realtime-token-secret", kRoomSecret, "--realtime-app-id", kRoomApp});

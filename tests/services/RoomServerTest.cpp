@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -92,6 +98,50 @@ TEST_F(RoomService, TwoPlayersMeetInARoomAndTheirCallsAndStateGoAcross) {
     owner.reset();
     EXPECT_EQ(b.Expect<W::PlayerLeft>().player.actorNumber, 1);
     EXPECT_EQ(b.Expect<W::MasterSwitched>().newMaster, 2);
+}
+
+// The scheduling policy of this process's thread named `name` (SCHED_OTHER 0, SCHED_FIFO 1),
+// from /proc; -1 when there is no such thread.
+int PolicyOfThread(const std::string& name) {
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string n;
+        std::getline(comm, n);
+        if (n != name) continue;
+        std::ifstream statFile(task.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+        std::istringstream rest(stat.substr(stat.rfind(')') + 2));
+        std::string field;
+        for (int i = 3; rest >> field; ++i)
+            if (i == 41) return std::stoi(field);
+    }
+    return -1;
+}
+
+TEST_F(RoomService, AShardAskedForRealtimePriorityRunsAtItWhereTheSystemAllowsAndServesEitherWay) {
+    // Whether this process may take realtime priority at all (root or an rtprio limit may).
+    bool allowed = false;
+    std::thread probe([&] {
+        sched_param p{};
+        p.sched_priority = 1;
+        allowed = pthread_setschedparam(pthread_self(), SCHED_FIFO, &p) == 0;
+    });
+    probe.join();
+
+    RoomServer::Options o = Quick();
+    o.realtimePriority = 1;
+    o.shard = 7;
+    Start(o);
+    EXPECT_EQ(server->RealtimeGranted(), allowed);
+    EXPECT_EQ(PolicyOfThread("rooms-shard-7"), allowed ? SCHED_FIFO : SCHED_OTHER);
+    auto a = SignedIn("PLAYER-A");
+    auto b = SignedIn("PLAYER-B");
+    Meet(*a, *b);
+    b->Send(W::Instantiate{3, "Chara/kiko", {0, 0, 0}, {0, 0, 0}, 0});
+    EXPECT_EQ(a->Expect<W::ObjectCreated>().ownerActor, 2);
+    b->SendState(W::State{3, 7});
+    EXPECT_EQ(a->Expect<W::StateUpdate>(), (W::StateUpdate{2, {3, 7}}));
 }
 
 TEST_F(RoomService, RefusedSignInsAndMalformedPacketsDropTheSenderNotTheServer) {
