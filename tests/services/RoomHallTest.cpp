@@ -197,38 +197,42 @@ TEST_F(Rooms, LeavingAnswersTheLeaverAndTheLastOneOutClosesTheRoom) {
 namespace bs::test {
 namespace {
 
-TEST_F(Rooms, TheRelayInPlaceAnswersAsTheHallDoesWhileStatesAndCallsAlternateAndTheRoomShrinks) {
-    // Two halls fed the same messages: one answers with fresh lists, the other reuses its buffers.
-    RoomHall reused;
-    for (RoomHall::PeerId p : {1u, 2u, 3u}) reused.AddPeer(p, "player" + std::to_string(p));
-    auto both = [&](RoomHall::PeerId from, const W::Message& m) {
-        const RoomHall::Out fresh = hall.Handle(from, m);
-        const auto inPlace = reused.HandleInPlace(from, m);
-        ASSERT_EQ(inPlace.size(), fresh.size()) << "kind " << m.index();
-        for (size_t i = 0; i < fresh.size(); ++i) {
-            EXPECT_EQ(inPlace[i].peer, fresh[i].peer);
-            EXPECT_EQ(inPlace[i].message, fresh[i].message);
-            EXPECT_EQ(inPlace[i].reliable, fresh[i].reliable);
+TEST_F(Rooms, TheRelayInPlaceReachesExactlyItsTargetsWhileStatesAndCallsAlternateAndTheRoomShrinks) {
+    // The reused buffers must never show the last message's extra targets or contents.
+    auto expect = [&](RoomHall::PeerId from, const W::Message& m, const std::vector<RoomHall::Outgoing>& want) {
+        const auto got = hall.HandleInPlace(from, m);
+        ASSERT_EQ(got.size(), want.size()) << "from " << from << ", kind " << m.index();
+        for (size_t i = 0; i < want.size(); ++i) {
+            EXPECT_EQ(got[i].peer, want[i].peer) << i;
+            EXPECT_EQ(got[i].message, want[i].message) << i;
+            EXPECT_EQ(got[i].reliable, want[i].reliable) << i;
         }
     };
-    both(1, W::CreateRoom{3, true, true});
-    both(2, W::JoinRandom{});
-    both(3, W::JoinRandom{});
-    for (RoomHall::PeerId p : {1u, 2u, 3u}) both(p, W::Instantiate{7, "Chara/nova", {0, 0, 0}, {0, 0, 0}, 0});
+    Send(1, W::CreateRoom{3, true, true});
+    Send(2, W::JoinRandom{});
+    Send(3, W::JoinRandom{});
+    for (RoomHall::PeerId p : {1u, 2u, 3u}) Send(p, W::Instantiate{7, "Chara/nova", {0, 0, 0}, {0, 0, 0}, 0});
     for (int k = 0; k < 3; ++k) {
-        both(1, W::State{7, k});
-        both(2, W::Rpc{0, 1, "SendTargetCam", W::Target::All, {int32_t{k}, std::string("long enough to leave the string's own buffer")}});
-        both(3, W::Rpc{0, 1, "Go", W::Target::AllViaServer, {}});
-        both(2, W::State{7, -k});
-        both(1, W::Rpc{0, 1, "Go", W::Target::MasterClient, {}});  // the master: to no one
-        both(2, W::State{8, k});  // not its object: to no one
+        SCOPED_TRACE(k);
+        const W::StateUpdate s1{1, {7, k}};
+        expect(1, W::State{7, k}, {{2, s1, false}, {3, s1, false}});
+        const W::Rpc cam{0, 1, "SendTargetCam", W::Target::All,
+                         {int32_t{k}, std::string("long enough to leave the string's own buffer")}};
+        expect(2, cam, {{1, W::RpcCall{2, cam}, true}, {3, W::RpcCall{2, cam}, true}});
+        const W::Rpc go{0, 1, "Go", W::Target::AllViaServer, {}};
+        expect(3, go, {{1, W::RpcCall{3, go}, true}, {2, W::RpcCall{3, go}, true}, {3, W::RpcCall{3, go}, true}});
+        const W::StateUpdate s2{2, {7, -k}};
+        expect(2, W::State{7, -k}, {{1, s2, false}, {3, s2, false}});
+        expect(1, W::Rpc{0, 1, "Go", W::Target::MasterClient, {}}, {});  // the master runs it itself
+        expect(2, W::State{8, k}, {});  // not its object
     }
-    // Down to two: one target each, never a stale second one.
-    ASSERT_NO_FATAL_FAILURE(both(3, W::Leave{}));
-    both(1, W::State{7, 40});
-    both(2, W::Rpc{0, 1, "Go", W::Target::All, {}});
-    both(2, W::Rpc{2, 99, "Go", W::Target::All, {}});  // no such object: refused
-    both(3, W::Rpc{0, 1, "Go", W::Target::All, {}});   // not in a room: refused
+    // Down to two: one target each.
+    Send(3, W::Leave{});
+    expect(1, W::State{7, 40}, {{2, W::StateUpdate{1, {7, 40}}, false}});
+    const W::Rpc go{0, 1, "Go", W::Target::All, {}};
+    expect(2, go, {{1, W::RpcCall{2, go}, true}});
+    expect(2, W::Rpc{2, 99, "Go", W::Target::All, {}}, {{2, W::Refused{RoomHall::badRequest, "no such object in the room"}, true}});
+    expect(3, go, {{3, W::Refused{RoomHall::notInRoom, "not in a room"}, true}});
 }
 
 TEST(RoomHallLimits, APlayerHoldsAtMostItsShareOfObjects) {

@@ -4,11 +4,14 @@
 // its sender, as the server does, and a dropped peer signs in again later under a name of the
 // input's choosing. Only ProtocolError may come out of Decode; anything else escaping (Encode
 // refusing an answer the hall built, any other exception, a crash, a sanitizer report) is a
-// finding.
+// finding. Each packet is also read into one reused message, as the server reads them, which
+// must come out as the fresh read does (or fail alike), and each answer encoded into one reused
+// buffer must be the fresh encoding, byte for byte.
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "protocol/ProtocolError.h"
 #include "protocol/RoomWire.h"
@@ -18,10 +21,12 @@ namespace {
 
 using W = bs::RoomWire;
 
-void SendAll(const bs::RoomHall::Out& out) {
+void SendAll(const bs::RoomHall::Out& out, std::vector<uint8_t>& wire) {
     for (const auto& o : out) {
         const auto bytes = W::Encode(o.message);  // throws: a finding
         if (!(W::Decode(bytes) == o.message)) __builtin_trap();
+        W::EncodeInto(o.message, wire);
+        if (wire != bytes) __builtin_trap();
     }
 }
 
@@ -34,6 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bs::RoomHall hall(bs::RoomHall::Limits{4});
     constexpr uint32_t peers = 8;
     for (uint32_t p = 1; p <= peers; ++p) hall.AddPeer(p, "player" + std::to_string(p));
+    W::Message reusedMessage;
+    std::vector<uint8_t> wire;
     size_t at = 0;
     while (at + 3 <= size) {
         const uint8_t head = data[at];
@@ -50,13 +57,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             continue;
         }
         W::Message message;
+        bool reads = true;
         try {
             message = W::Decode(packet);
         } catch (const bs::ProtocolError&) {
-            SendAll(hall.RemovePeer(peer));
+            reads = false;
+        }
+        bool readsReused = true;
+        try {
+            W::DecodeInto(packet, reusedMessage);
+        } catch (const bs::ProtocolError&) {
+            readsReused = false;
+        }
+        if (reads != readsReused || (reads && !(reusedMessage == message))) __builtin_trap();
+        if (!reads) {
+            SendAll(hall.RemovePeer(peer), wire);
             continue;
         }
-        SendAll(hall.Handle(peer, message));
+        SendAll(hall.Handle(peer, message), wire);
     }
     return 0;
 }
