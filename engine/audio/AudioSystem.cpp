@@ -126,7 +126,30 @@ void AudioSystem::StartSilent() {
     });
 }
 
+void AudioSystem::ReportStreams() {
+    std::vector<std::string> lines;
+    {
+        std::lock_guard guard(lock);
+        for (AudioPlayer* player : players) {
+            if (!player->stream) continue;
+            const uint64_t now = player->stream->Underruns();
+            if (now == player->reportedUnderruns) continue;
+            lines.push_back(fmt::format(
+                "Audio: the decoder of \"{}\" fell behind the mixer ({} times so far, {:.0f} ms of it silent)",
+                player->stream->Name(), now, 1000.0 * static_cast<double>(player->stream->MissedFrames()) / AudioFormat::Rate));
+            player->reportedUnderruns = now;
+        }
+    }
+    for (const std::string& line : lines) Log(line);
+}
+
 void AudioSystem::Update() {
+    // A stall is said at most once a second, however many buffers it cost.
+    const double now = WallSeconds();
+    if (now - lastStreamReport >= 1.0) {
+        lastStreamReport = now;
+        ReportStreams();
+    }
     if (mode != Mode::Device || SDL_GetAudioDeviceStatus(device) != SDL_AUDIO_STOPPED) return;
     // SDL stops calling back once the device is lost; the stream carries on from our thread.
     SDL_CloseAudioDevice(device);

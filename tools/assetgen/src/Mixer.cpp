@@ -48,8 +48,12 @@ AudioBuffer Mixer::Mixdown(size_t outFrames, bool loop, const MasterSettings& ma
 
     const float rms = out.Rms();
     if (rms > 0.0f) out.Scale(master.targetRms / rms);
-    Limiter(master.ceiling, Tempo::sampleRate / 400, 0.08f).Process(out, loop);
+    LimitMaster(out, master.ceiling, loop);
     return out;
+}
+
+void Mixer::LimitMaster(AudioBuffer& audio, float ceiling, bool loop) {
+    Limiter(ceiling, Tempo::sampleRate / 400, 0.08f).Process(audio, loop);
 }
 
 }  // namespace bs
