@@ -151,6 +151,7 @@ void AudioStream::Run() {
     std::vector<int16_t> chunk(static_cast<size_t>(chunkFrames) * 2);
     int64_t decoderAt = 0;  // the sound frame the decoder reads next
     std::unique_lock guard(lock);
+    if (frames <= 0) decodeError = "the sound holds no audio";
     while (!stopping) {
         if (!decodeError.empty() || ringFrames - (end - begin) < chunkFrames) {
             wake.wait_for(guard, pollPeriod);

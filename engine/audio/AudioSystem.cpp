@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cmath>
 #include <iostream>
+#include <memory>
+#include <utility>
 
 #include "engine/audio/AudioPlayer.h"
 
@@ -127,20 +129,21 @@ void AudioSystem::StartSilent() {
 }
 
 void AudioSystem::ReportStreams() {
-    std::vector<std::string> lines;
+    // Gathered under the lock, worded outside it: the mixer waits for nothing but the counts.
+    std::vector<std::pair<std::shared_ptr<AudioStream>, uint64_t>> behind;
     {
         std::lock_guard guard(lock);
         for (AudioPlayer* player : players) {
             if (!player->stream) continue;
             const uint64_t now = player->stream->Underruns();
             if (now == player->reportedUnderruns) continue;
-            lines.push_back(fmt::format(
-                "Audio: the decoder of \"{}\" fell behind the mixer ({} times so far, {:.0f} ms of it silent)",
-                player->stream->Name(), now, 1000.0 * static_cast<double>(player->stream->MissedFrames()) / AudioFormat::Rate));
+            behind.emplace_back(player->stream, now);
             player->reportedUnderruns = now;
         }
     }
-    for (const std::string& line : lines) Log(line);
+    for (const auto& [stream, count] : behind)
+        Log(fmt::format("Audio: the decoder of \"{}\" fell behind the mixer ({} times so far, {:.0f} ms of it silent)",
+                        stream->Name(), count, 1000.0 * static_cast<double>(stream->MissedFrames()) / AudioFormat::Rate));
 }
 
 void AudioSystem::Update() {
