@@ -69,8 +69,7 @@ TEST_F(GeneratedContent, PicturesHaveTheListedSizes) {
 }
 
 // The music is stored compressed; what the game decodes keeps the master's length, its start on
-// the beat, its ceiling (-1 dBFS) and its loudness (RMS -14 dB; the codec drops what lies above
-// 20 kHz, so the brightest track comes out up to 1 dB lower).
+// the beat, its ceiling (-1 dBFS) and its loudness (RMS -14 dB).
 TEST_F(GeneratedContent, TrackMusicDecodesToWholeBarsOnTheBeatUnderTheCeiling) {
     for (size_t i = 0; i < catalog.tracks.size(); ++i) {
         SCOPED_TRACE(i);
@@ -83,7 +82,7 @@ TEST_F(GeneratedContent, TrackMusicDecodesToWholeBarsOnTheBeatUnderTheCeiling) {
         for (size_t f = 0; f < 240; ++f) early += double(a.left[f]) * a.left[f];
         EXPECT_GT(std::sqrt(early / 240.0), 0.05) << "the first kick starts on frame 0";
         EXPECT_LE(a.Peak(), 0.8913f);
-        EXPECT_NEAR(20 * std::log10(a.Rms()), -14.0, 1.0);
+        EXPECT_NEAR(20 * std::log10(a.Rms()), -14.0, 0.3);
         // An order of magnitude under 16-bit WAV (4 bytes a frame).
         EXPECT_LT(std::filesystem::file_size(dir / path), a.Frames() * 4 / 8);
     }
@@ -95,7 +94,7 @@ TEST_F(GeneratedContent, MenuMusicDecodesToASeamlessLoopUnderTheCeiling) {
     ASSERT_EQ(long(n), 16L * 72000);
     EXPECT_TRUE(LoopsWithoutASeam(a));
     EXPECT_LE(a.Peak(), 0.8913f);
-    EXPECT_NEAR(20 * std::log10(a.Rms()), -14.0, 1.0);
+    EXPECT_NEAR(20 * std::log10(a.Rms()), -14.0, 0.3);
 }
 
 TEST_F(GeneratedContent, EffectsAreShortWavs) {

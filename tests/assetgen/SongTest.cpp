@@ -57,6 +57,11 @@ TEST_P(StyleRender, IntroStartsOnTheFirstFrameAndStaysUnderTheCeiling) {
     EXPECT_GT(std::max(std::fabs(a.left[24]), std::fabs(a.left[48])), 0.01f);
     EXPECT_LE(a.Peak(), 0.8913f);
     EXPECT_GT(a.Peak(), 0.5f);
+    // No offset: it would only waste headroom (and the music's codec drops it, loudness and all).
+    double sumLeft = 0.0, sumRight = 0.0;
+    for (size_t i = 0; i < a.Frames(); ++i) sumLeft += a.left[i], sumRight += a.right[i];
+    EXPECT_LT(std::fabs(sumLeft / double(a.Frames())), 0.002);
+    EXPECT_LT(std::fabs(sumRight / double(a.Frames())), 0.002);
     // The end fades out instead of stopping mid-sound.
     EXPECT_LT(std::fabs(a.left.back()) + std::fabs(a.right.back()), 1e-3f);
 }
