@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioStream.h"
+#include "engine/audio/ClipDecoder.h"
 #include "engine/audio/AudioFormat.h"
 #include "engine/audio/AudioPlayer.h"
 #include "engine/audio/AudioSystem.h"
@@ -94,7 +96,10 @@ void RunPass(double seconds, int bufferFrames) {
         stereo[2 * i] = stereo[2 * i + 1] = s;
     }
     AudioPlayer player(audio);
-    player.SetClip(AudioClip::FromFrames(std::move(stereo), "sine 440 Hz"));
+    // Streamed as the game's music is: a worker decodes ahead into a ring the callback copies from.
+    auto stream = std::make_shared<AudioStream>(
+        std::make_unique<ClipDecoder>(AudioClip::FromFrames(std::move(stereo), "sine 440 Hz")), "sine 440 Hz");
+    player.SetStream(stream);
     player.Play();
 
     // The clip starts at the next buffer; measure from the first moment its position moves.
@@ -122,9 +127,11 @@ void RunPass(double seconds, int bufferFrames) {
     const double elapsedClock = reads.back().clock - reads.front().clock;
     const double rate = elapsedWall > 0 ? elapsedClock / elapsedWall : 1.0;
 
-    fmt::print("Track clock, {}-frame buffers, over {:.1f} s of a {:.1f} s sine clip\n", bufferFrames,
+    fmt::print("Track clock, {}-frame buffers, over {:.1f} s of a {:.1f} s sine clip, streamed\n", bufferFrames,
                elapsedWall, clipSeconds);
     for (const std::string& line : log) fmt::print("  log: {}\n", line);
+    fmt::print("  streamed through a decode ring: {} underruns ({} frames silent)\n", stream->Underruns(),
+               stream->MissedFrames());
     fmt::print("  mode: {}, driver: {}\n",
                audio.CurrentMode() == AudioSystem::Mode::Device ? "device" : "silent fallback",
                audio.DriverName().empty() ? "none" : audio.DriverName());

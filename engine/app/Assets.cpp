@@ -11,7 +11,19 @@ namespace bs {
 
 Assets& Assets::Of(Engine& engine) {
     if (auto* a = engine.GetSystem<Assets>()) return *a;
-    return *engine.AddSystem<Assets>();
+    return *engine.AddSystem<Assets>(engine);
+}
+
+void Assets::EarlyUpdate() {
+    // The frame after a scene was built: what it uses it holds by now.
+    if (engine->ActiveScene() == seenScene) return;
+    seenScene = engine->ActiveScene();
+    DropUnused();
+}
+
+size_t Assets::DropUnused() {
+    // A picture that failed to load stays as null, so it is not tried (and logged) again.
+    return std::erase_if(pictures, [](const auto& entry) { return entry.second && entry.second.use_count() == 1; });
 }
 
 std::shared_ptr<Texture> Assets::Picture(std::string_view relativeName) {

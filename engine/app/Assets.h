@@ -14,10 +14,20 @@ namespace bs {
 // The game's generated content (pictures, clips) by relative name in the content directory,
 // loaded once and shared. A file that cannot be loaded is logged with its path and what is
 // wrong, and gives null.
+//
+// Once a new scene is up, the pictures nothing holds any more (the studio logo after the login,
+// the menu's pictures during a match) are let go with their copies in the renderer; a later
+// scene that asks for one reads it again.
 class Assets : public EngineSystem {
 public:
+    explicit Assets(Engine& engine) : engine(&engine) {}
     // The engine's store, added on first use.
     static Assets& Of(Engine& engine);
+
+    // Lets go of the pictures only this store holds; returns how many.
+    size_t DropUnused();
+    // Pictures held now (for tests and reports).
+    size_t PictureCount() const { return pictures.size(); }
 
     std::shared_ptr<Texture> Picture(std::string_view relativeName);
     std::shared_ptr<const AudioClip> Clip(std::string_view relativeName);
@@ -26,7 +36,11 @@ public:
     // the list itself is there and readable. False with a message naming the first problem.
     static bool CheckContent(const std::filesystem::path& dir, std::string& error);
 
+    void EarlyUpdate() override;
+
 private:
+    Engine* engine;
+    std::string seenScene;  // the scene active when unused pictures were last let go
     std::map<std::string, std::shared_ptr<Texture>, std::less<>> pictures;
     std::map<std::string, std::shared_ptr<const AudioClip>, std::less<>> clips;
 };

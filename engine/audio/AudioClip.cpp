@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "engine/audio/AudioFormat.h"
+#include "engine/audio/OpusFileDecoder.h"
 
 namespace bs {
 
@@ -57,6 +58,13 @@ std::shared_ptr<AudioClip> AudioClip::Load(const std::string& path, std::string&
         error = Failure(path, "not a regular file");
         return nullptr;
     }
+    {
+        // An Ogg Opus file is decoded whole (a stream is the better holder of long music).
+        char head[4] = {};
+        std::ifstream probe(path, std::ios::binary);
+        probe.read(head, sizeof head);
+        if (OpusFileDecoder::LooksLikeOgg(head, static_cast<size_t>(probe.gcount()))) return LoadOpus(path, error);
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = Failure(path, fmt::format("cannot open file ({})", std::strerror(errno)));
@@ -70,6 +78,26 @@ std::shared_ptr<AudioClip> AudioClip::Load(const std::string& path, std::string&
         return nullptr;
     }
     return LoadFromMemory(bytes.data(), bytes.size(), path, error);
+}
+
+std::shared_ptr<AudioClip> AudioClip::LoadOpus(const std::string& path, std::string& error) {
+    std::string why;
+    auto decoder = OpusFileDecoder::Open(path, why);
+    if (!decoder) {
+        error = Failure(path, why);
+        return nullptr;
+    }
+    std::vector<int16_t> samples(static_cast<size_t>(decoder->Frames()) * 2);
+    int64_t at = 0;
+    while (at < decoder->Frames()) {
+        const int got = decoder->Read(samples.data() + 2 * at, static_cast<int>(std::min<int64_t>(decoder->Frames() - at, 48000)));
+        if (got <= 0) {
+            error = Failure(path, got < 0 ? decoder->Error() : "the audio ends before its stated length");
+            return nullptr;
+        }
+        at += got;
+    }
+    return std::shared_ptr<AudioClip>(new AudioClip(std::move(samples), path));
 }
 
 std::shared_ptr<AudioClip> AudioClip::LoadFromMemory(const void* data, size_t size, const std::string& name,

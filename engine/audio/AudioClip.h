@@ -12,7 +12,7 @@ namespace bs {
 // so players and the mixer thread share it freely.
 class AudioClip {
 public:
-    // Loads a WAV file. On failure returns null and sets `error` to a line naming the file and
+    // Loads a WAV or an Ogg Opus file. On failure returns null and sets `error` to a line naming the file and
     // what is wrong with it.
     static std::shared_ptr<AudioClip> Load(const std::string& path, std::string& error);
     // The same from WAV bytes in memory; `name` is used in the clip and in error messages.
@@ -34,6 +34,7 @@ public:
 
 private:
     AudioClip(std::vector<int16_t> stereo, std::string name);
+    static std::shared_ptr<AudioClip> LoadOpus(const std::string& path, std::string& error);
 
     std::vector<int16_t> samples;
     std::string name;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioStream.h"
 
 namespace bs {
 
@@ -11,8 +12,9 @@ class AudioSystem;
 // Which of the player-facing volume settings a player follows.
 enum class AudioBus : uint8_t { Music, Effects };
 
-// One voice of the mixer: a clip, a volume, a loop flag. Controlled from the main thread; the
-// mixer reads it on the audio thread under the system's lock.
+// One voice of the mixer: a clip (decoded in memory) or a stream (decoded ahead on a worker), a
+// volume, a loop flag. Controlled from the main thread; the mixer reads it on the audio thread
+// under the system's lock. A clip and a stream keep time alike.
 //
 // Timing follows the system's track clock:
 // - Play starts the clip at the next buffer the device asks for (at once when headless) and
@@ -32,9 +34,13 @@ public:
     AudioPlayer(const AudioPlayer&) = delete;
     AudioPlayer& operator=(const AudioPlayer&) = delete;
 
-    // Replaces the clip; stops the player.
+    // Replaces the clip (and any stream); stops the player.
     void SetClip(std::shared_ptr<const AudioClip> clip);
     const std::shared_ptr<const AudioClip>& Clip() const { return clip; }
+    // Replaces the sound with a stream (and drops any clip); stops the player.
+    void SetStream(std::shared_ptr<AudioStream> stream);
+    const std::shared_ptr<AudioStream>& Stream() const { return stream; }
+    bool HasSound() const { return clip || stream; }
 
     void SetVolume(float volume);  // clamped to 0..1
     float Volume() const { return volume; }
@@ -59,9 +65,17 @@ private:
     void MixInto(float* out, int frames, int64_t first, float busGain);
     // Frames of the clip played at stream position `streamFrames`, in [0, clip frames].
     double ClipFrameAt(double streamFrames) const;
+    // Puts in a clip or a stream (one of them null) and stops the player.
+    void Replace(std::shared_ptr<const AudioClip> newClip, std::shared_ptr<AudioStream> newStream);
+    // Frames of the clip or stream; 0 without either.
+    int64_t SoundFrames() const;
+    // The stream's ring is moved to `at` while the mixer does not read it (the player stopped).
+    void RestartStream(int64_t at);
 
     AudioSystem* system;
     std::shared_ptr<const AudioClip> clip;
+    std::shared_ptr<AudioStream> stream;
+    uint64_t reportedUnderruns = 0;  // the stream's underruns already logged
     float volume = 1;
     bool loop = false;
     AudioBus bus = AudioBus::Effects;

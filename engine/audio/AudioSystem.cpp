@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cmath>
 #include <iostream>
+#include <memory>
+#include <utility>
 
 #include "engine/audio/AudioPlayer.h"
 
@@ -126,7 +128,31 @@ void AudioSystem::StartSilent() {
     });
 }
 
+void AudioSystem::ReportStreams() {
+    // Gathered under the lock, worded outside it: the mixer waits for nothing but the counts.
+    std::vector<std::pair<std::shared_ptr<AudioStream>, uint64_t>> behind;
+    {
+        std::lock_guard guard(lock);
+        for (AudioPlayer* player : players) {
+            if (!player->stream) continue;
+            const uint64_t now = player->stream->Underruns();
+            if (now == player->reportedUnderruns) continue;
+            behind.emplace_back(player->stream, now);
+            player->reportedUnderruns = now;
+        }
+    }
+    for (const auto& [stream, count] : behind)
+        Log(fmt::format("Audio: the decoder of \"{}\" fell behind the mixer ({} times so far, {:.0f} ms of it silent)",
+                        stream->Name(), count, 1000.0 * static_cast<double>(stream->MissedFrames()) / AudioFormat::Rate));
+}
+
 void AudioSystem::Update() {
+    // A stall is said at most once a second, however many buffers it cost.
+    const double now = WallSeconds();
+    if (now - lastStreamReport >= 1.0) {
+        lastStreamReport = now;
+        ReportStreams();
+    }
     if (mode != Mode::Device || SDL_GetAudioDeviceStatus(device) != SDL_AUDIO_STOPPED) return;
     // SDL stops calling back once the device is lost; the stream carries on from our thread.
     SDL_CloseAudioDevice(device);

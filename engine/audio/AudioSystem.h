@@ -49,6 +49,9 @@ public:
     // Once a frame from the main thread: a device that has gone away (unplugged, server gone)
     // is replaced by the silent device, said once in the log, so the track clock keeps running.
     void Update();
+    // Logs each stream whose decoder fell behind the mixer since the last report (Update does
+    // it at most once a second).
+    void ReportStreams();
 
     // Headless: moves the audio on by `seconds` of the virtual clock (any amount, fractions of
     // a frame are kept). Ignored in the other modes, where the device's own pace rules.
@@ -93,6 +96,7 @@ private:
     bool sdlAudioInit = false;
     std::thread silentThread;
     std::atomic<bool> silentRunning{false};
+    double lastStreamReport = 0;
 
     // Everything below is shared with the audio thread and guarded by `lock`.
     mutable std::mutex lock;

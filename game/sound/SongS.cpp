@@ -14,20 +14,37 @@ void SongS::Awake() {
 
 bool SongS::Load(int ke) {
     const size_t k = static_cast<size_t>(ke);
-    for (size_t i = 0; i < audioClips.size(); ++i)
-        if (i != k && i < clipFiles.size() && !clipFiles[i].empty()) audioClips[i].reset();
-    if (audioClips[k]) return true;
+    if (audioStreams.size() < audioClips.size()) audioStreams.resize(audioClips.size());
+    // One track held at a time: a stream let go stops its decoder.
+    for (size_t i = 0; i < audioStreams.size(); ++i)
+        if (i != k) audioStreams[i].reset();
+    if (audioClips[k] || audioStreams[k]) return true;
     if (k >= clipFiles.size() || clipFiles[k].empty()) {
         lastError = fmt::format("track {} has no music to play", ke);
         return false;
     }
     std::string why;
-    audioClips[k] = AudioClip::Load(clipFiles[k].string(), why);
-    if (!audioClips[k]) {
+    audioStreams[k] = AudioStream::Open(clipFiles[k].string(), why);
+    if (!audioStreams[k]) {
         lastError = why.empty() ? clipFiles[k].string() + ": cannot load the track's music" : why;
         return false;
     }
     return true;
+}
+
+int SongS::TrackOrFirst(int ke) const {
+    if (ke < 0 || static_cast<size_t>(ke) >= audioClips.size()) {
+        Log::Warn("SongS: track {} is outside the {} clips; playing track 0", ke, audioClips.size());
+        return 0;
+    }
+    return ke;
+}
+
+void SongS::PrepareBgmGame(int ke) {
+    if (audioClips.empty()) return;
+    const int k = TrackOrFirst(ke);
+    // The player keeps whatever it plays now until the match replaces it.
+    if (!Load(k)) Log::Warn("SongS: cannot prepare track {}: {}", k, lastError);
 }
 
 bool SongS::PlayBgmGame(int ke) {
@@ -41,17 +58,18 @@ bool SongS::PlayBgmGame(int ke) {
         Log::Error("SongS: {}", lastError);
         return false;
     }
-    if (ke < 0 || static_cast<size_t>(ke) >= audioClips.size()) {
-        Log::Warn("SongS: track {} is outside the {} clips; playing track 0", ke, audioClips.size());
-        ke = 0;
-    }
+    ke = TrackOrFirst(ke);
     fade.Kill();
     if (!Load(ke)) {
         Log::Error("{}", lastError);
         audioBgmPlay->Stop();
         return false;
     }
-    audioBgmPlay->SetClip(audioClips[ke]);
+    const size_t k = static_cast<size_t>(ke);
+    if (audioClips[k])
+        audioBgmPlay->SetClip(audioClips[k]);
+    else if (audioBgmPlay->Player().Stream() != audioStreams[k])
+        audioBgmPlay->Player().SetStream(audioStreams[k]);
     audioBgmPlay->SetVolume(playVolume);
     audioBgmPlay->Play();
     return true;
@@ -96,6 +114,7 @@ SongS* SongS::BuildNode(Engine& engine, AudioSystem& audio, const std::filesyste
     n->AddBehaviour<AudioSource>(audio)->SetBus(AudioBus::Music);
     auto* song = n->AddBehaviour<SongS>();
     song->audioClips.resize(files.size());
+    song->audioStreams.resize(files.size());
     song->clipFiles = std::move(files);
     return song;
 }

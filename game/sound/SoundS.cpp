@@ -5,6 +5,7 @@
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioStream.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 
@@ -64,9 +65,20 @@ SoundS* SoundS::BuildNode(Engine& engine, AudioSystem& audio, const std::filesys
         into.push_back(std::move(clip));
         return true;
     };
-    std::vector<std::shared_ptr<const AudioClip>> music, effects;
-    for (int k = 0; k < bgmCount; ++k)
-        if (!load(BgmFile(k), music)) return nullptr;
+    // The music streams (a second or two decoded ahead, never the whole loop); the effects are
+    // short and decoded whole.
+    std::vector<std::shared_ptr<AudioStream>> music;
+    std::vector<std::shared_ptr<const AudioClip>> effects;
+    for (int k = 0; k < bgmCount; ++k) {
+        std::string why;
+        auto stream = AudioStream::Open((contentDir / BgmFile(k)).string(), why);
+        if (!stream) {
+            error = why;
+            Log::Error("{}", error);
+            return nullptr;
+        }
+        music.push_back(std::move(stream));
+    }
     for (int k = 0; k < sfxCount; ++k)
         if (!load(SfxFile(k), effects)) return nullptr;
 
@@ -76,7 +88,7 @@ SoundS* SoundS::BuildNode(Engine& engine, AudioSystem& audio, const std::filesys
     for (int k = 0; k < bgmCount; ++k) {
         auto* src = bgm->CreateChild("menu" + std::to_string(k))->AddBehaviour<AudioSource>(audio);
         src->SetBus(AudioBus::Music);
-        src->SetClip(music[k]);
+        src->Player().SetStream(music[k]);
         src->SetVolume(bgmVolume);
         src->SetLoop(true);
     }

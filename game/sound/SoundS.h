@@ -42,7 +42,7 @@ public:
     static constexpr float bgmVolume = 0.8f;
     static constexpr float sfxVolume = 1.0f;
 
-    static std::string BgmFile(int id) { return "music/menu" + std::to_string(id) + ".wav"; }
+    static std::string BgmFile(int id) { return "music/menu" + std::to_string(id) + ".opus"; }
     static std::string SfxFile(int id) { return "sfx/sfx" + std::to_string(id) + ".wav"; }
 
     Node* audioBgm = nullptr;
@@ -59,8 +59,8 @@ public:
     AudioSource* SfxPlayer(int ke) const;
 
     // The first scene's sound player: a surviving node "SoundS" laid out as above, the menu
-    // music looping, each player's clip read from contentDir (music/menu<k>.wav,
-    // sfx/sfx<k>.wav). Null, with `error` set and logged, when a clip is missing or
+    // music looping and streamed from contentDir (music/menu<k>.opus), each effect's clip read
+    // from there (sfx/sfx<k>.wav). Null, with `error` set and logged, when a clip is missing or
     // unreadable. When one exists already it is returned and nothing is built.
     static SoundS* BuildNode(Engine& engine, AudioSystem& audio, const std::filesystem::path& contentDir,
                              std::string& error);

@@ -35,10 +35,14 @@ BrovaneS* BrovaneS::BuildScreen(Engine& engine, Node* parent) {
     StartupLook::Label(content, "Presents", "presents", 40, Text::FontFace::Body, StartupLook::secondary,
                        {0, 220}, {800, 60});
 
-    // Pop in with a small overshoot, hold, fade out; the end event hands over.
+    // Pop in with a small overshoot, hold, fade out; the end event hands over. The phases are
+    // fractions of the whole, so the logo keeps its look at any length.
+    auto at = [](float fraction) { return fraction * animSeconds; };
     auto clip = std::make_shared<AnimationClip>("Brovane", animSeconds, false);
-    clip->AddTrack("Content", AnimationClip::Property::GroupAlpha, {{0, 0}, {0.4f, 1}, {2.1f, 1}, {2.5f, 0}});
-    clip->AddTrack("Content/Logo", AnimationClip::Property::Scale, {{0, 0.2f}, {0.45f, 1.08f}, {0.7f, 1}, {2.5f, 1.04f}},
+    clip->AddTrack("Content", AnimationClip::Property::GroupAlpha,
+                   {{0, 0}, {at(4 / 26.0f), 1}, {at(21 / 26.0f), 1}, {at(25 / 26.0f), 0}});
+    clip->AddTrack("Content/Logo", AnimationClip::Property::Scale,
+                   {{0, 0.2f}, {at(4.5f / 26), 1.08f}, {at(7 / 26.0f), 1}, {at(25 / 26.0f), 1.04f}},
                    AnimationClip::Interpolation::Smooth);
     clip->AddEvent(animSeconds, "End");
     auto controller = std::make_shared<AnimatorController>();

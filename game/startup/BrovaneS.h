@@ -9,7 +9,8 @@ class Node;
 // The studio-logo screen: its animation ends by asking the scene loader for the login scene.
 class BrovaneS : public Behaviour {
 public:
-    static constexpr float animSeconds = 2.6f;
+    // Short enough that the login screen is up within a second and a half of the start.
+    static constexpr float animSeconds = 1.0f;
 
     // Called by the logo animation when it ends.
     void kelarAnimBrovane();

@@ -15,6 +15,8 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "profile/GlobalVarS.h"
+#include "sound/SongS.h"
 #include "startup/StartupLook.h"
 
 namespace bs {
@@ -53,6 +55,10 @@ void SceneS::LateUpdate() {
 void SceneS::ChangeScene(std::string name) {
     StartLoading();
     nameScene = std::move(name);
+    // The match's track is opened and its first seconds decoded while the loading screen
+    // shows, so the match starts on it without waiting.
+    if (nameScene == "GameS" && SongS::Instance)
+        SongS::Instance->PrepareBgmGame(GlobalVarS::Instance ? GlobalVarS::Instance->songID : 0);
     StartRoutine(LoadAsyncScene());
 }
 

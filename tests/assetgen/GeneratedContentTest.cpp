@@ -1,6 +1,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -8,7 +9,9 @@
 
 #include "ContentCatalog.h"
 #include "ContentPaths.h"
+#include "LoopSeam.h"
 #include "SfxBank.h"
+#include "OpusFile.h"
 #include "WavFile.h"
 
 namespace bs {
@@ -31,11 +34,11 @@ protected:
 };
 
 TEST_F(GeneratedContent, ManifestListsEveryFileTheGameLoadsAndEachExists) {
-    std::vector<std::string> expected = {"characters.json", "tracks.json",     "credits.json",   "music/menu0.wav",
+    std::vector<std::string> expected = {"characters.json", "tracks.json",     "credits.json",   "music/menu0.opus",
                                          "pict/panel.png",  "pict/skins.json", "pict/card.png",  "pict/button_round.png",
                                          "pict/button_beat.png", "pict/button_wide.png", "pict/coin.png",
                                          "pict/padlock.png", "pict/logo.png", "pict/glow.png", "pict/spotlight.png"};
-    for (size_t i = 0; i < catalog.tracks.size(); ++i) expected.push_back("music/track" + std::to_string(i) + ".wav");
+    for (size_t i = 0; i < catalog.tracks.size(); ++i) expected.push_back("music/track" + std::to_string(i) + ".opus");
     for (int k = 0; k < SfxBank::count; ++k) expected.push_back("sfx/sfx" + std::to_string(k) + ".wav");
     for (const char* d : {"left", "up", "right", "down"}) expected.push_back(std::string("pict/arrow_") + d + ".png");
     for (int k = 0; k < 5; ++k) expected.push_back("pict/judge_" + std::to_string(k) + ".png");
@@ -65,20 +68,33 @@ TEST_F(GeneratedContent, PicturesHaveTheListedSizes) {
     }
 }
 
-TEST_F(GeneratedContent, TrackClipsAreWholeBarsStartOnTheBeatAndNeverClip) {
+// The music is stored compressed; what the game decodes keeps the master's length, its start on
+// the beat, its ceiling (-1 dBFS) and its loudness (RMS -14 dB).
+TEST_F(GeneratedContent, TrackMusicDecodesToWholeBarsOnTheBeatUnderTheCeiling) {
     for (size_t i = 0; i < catalog.tracks.size(); ++i) {
         SCOPED_TRACE(i);
-        WavFile::Info info;
-        const AudioBuffer a = WavFile::Read(dir / ("music/track" + std::to_string(i) + ".wav"), &info);
-        EXPECT_EQ(info.channels, 2);
-        EXPECT_EQ(info.sampleRate, 48000);
-        EXPECT_EQ(info.frames, long(catalog.tracks[i].bars) * 72000);
-        EXPECT_EQ(ContentCatalog::ClipTime(int(info.frames / 72000)), catalog.tracks[i].time);
+        const std::string path = "music/track" + std::to_string(i) + ".opus";
+        const AudioBuffer a = OpusFile::Read(dir / path);
+        EXPECT_EQ(long(a.Frames()), long(catalog.tracks[i].bars) * 72000);
+        EXPECT_EQ(listed[path]["frames"].get<long>(), long(a.Frames()));
+        EXPECT_EQ(ContentCatalog::ClipTime(int(a.Frames() / 72000)), catalog.tracks[i].time);
         double early = 0.0;
         for (size_t f = 0; f < 240; ++f) early += double(a.left[f]) * a.left[f];
         EXPECT_GT(std::sqrt(early / 240.0), 0.05) << "the first kick starts on frame 0";
-        EXPECT_LE(a.Peak(), 0.9f);
+        EXPECT_LE(a.Peak(), 0.8913f);
+        EXPECT_NEAR(20 * std::log10(a.Rms()), -14.0, 0.3);
+        // An order of magnitude under 16-bit WAV (4 bytes a frame).
+        EXPECT_LT(std::filesystem::file_size(dir / path), a.Frames() * 4 / 8);
     }
+}
+
+TEST_F(GeneratedContent, MenuMusicDecodesToASeamlessLoopUnderTheCeiling) {
+    const AudioBuffer a = OpusFile::Read(dir / "music/menu0.opus");
+    const size_t n = a.Frames();
+    ASSERT_EQ(long(n), 16L * 72000);
+    EXPECT_TRUE(LoopsWithoutASeam(a));
+    EXPECT_LE(a.Peak(), 0.8913f);
+    EXPECT_NEAR(20 * std::log10(a.Rms()), -14.0, 0.3);
 }
 
 TEST_F(GeneratedContent, EffectsAreShortWavs) {

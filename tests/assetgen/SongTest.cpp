@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "ContentGenerator.h"
+#include "LoopSeam.h"
 #include "Song.h"
 #include "StyleBook.h"
 #include "WavFile.h"
@@ -56,6 +57,11 @@ TEST_P(StyleRender, IntroStartsOnTheFirstFrameAndStaysUnderTheCeiling) {
     EXPECT_GT(std::max(std::fabs(a.left[24]), std::fabs(a.left[48])), 0.01f);
     EXPECT_LE(a.Peak(), 0.8913f);
     EXPECT_GT(a.Peak(), 0.5f);
+    // No offset: it would only waste headroom (and the music's codec drops it, loudness and all).
+    double sumLeft = 0.0, sumRight = 0.0;
+    for (size_t i = 0; i < a.Frames(); ++i) sumLeft += a.left[i], sumRight += a.right[i];
+    EXPECT_LT(std::fabs(sumLeft / double(a.Frames())), 0.002);
+    EXPECT_LT(std::fabs(sumRight / double(a.Frames())), 0.002);
     // The end fades out instead of stopping mid-sound.
     EXPECT_LT(std::fabs(a.left.back()) + std::fabs(a.right.back()), 1e-3f);
 }
@@ -83,14 +89,7 @@ TEST(MenuMusic, LoopsWithoutASeam) {
     const AudioBuffer a = menu.Render(true);
     const size_t n = a.Frames();
     ASSERT_EQ(long(n), 16L * 72000);
-    // The step across the seam is no bigger than the steps inside the music.
-    std::vector<float> steps;
-    steps.reserve(n);
-    for (size_t i = 1; i < n; ++i) steps.push_back(std::fabs(a.left[i] - a.left[i - 1]));
-    std::nth_element(steps.begin(), steps.begin() + long(steps.size() * 999 / 1000), steps.end());
-    const float typicalLarge = steps[steps.size() * 999 / 1000];
-    EXPECT_LE(std::fabs(a.left[0] - a.left[n - 1]), typicalLarge);
-    EXPECT_LE(std::fabs(a.right[0] - a.right[n - 1]), typicalLarge);
+    EXPECT_TRUE(LoopsWithoutASeam(a));
     // And the loop does not fade out before it starts over.
     EXPECT_GT(RmsOf(a, n - 12000, n), 0.3f * a.Rms());
     EXPECT_LE(a.Peak(), 0.8913f);

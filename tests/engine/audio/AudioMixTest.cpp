@@ -7,6 +7,7 @@
 #include "engine/audio/AudioFormat.h"
 #include "engine/audio/AudioPlayer.h"
 #include "engine/audio/AudioSystem.h"
+#include "tests/engine/audio/AudioTestRig.h"
 
 namespace bs {
 namespace {
@@ -31,11 +32,7 @@ class Mixer : public ::testing::Test {
 protected:
     AudioSystem audio{AudioSystem::Mode::Headless};
 
-    std::vector<float> Mix(int frames) {
-        std::vector<float> out(static_cast<size_t>(frames) * 2, 99.0f);
-        audio.Mix(out.data(), frames);
-        return out;
-    }
+    std::vector<float> Mix(int frames) { return audiotest::MixFrames(audio, frames); }
 };
 
 TEST_F(Mixer, SumsPlayersWithTheirVolumes) {

@@ -20,6 +20,14 @@ inline std::shared_ptr<const AudioClip> ConstantClip(double seconds, float value
     return AudioClip::FromFrames(std::vector<float>(frames * 2, value), std::move(name));
 }
 
+// The next `frames` frames of a headless mixer, interleaved; the buffer starts full of 99s so a
+// sample the mixer left alone shows.
+inline std::vector<float> MixFrames(AudioSystem& audio, int frames) {
+    std::vector<float> out(static_cast<size_t>(frames) * 2, 99.0f);
+    audio.Mix(out.data(), frames);
+    return out;
+}
+
 // A 16-bit mono PCM WAV of the given length, for content directories made by a test.
 inline void WriteWav(const std::filesystem::path& path, double seconds, int rate = 48000) {
     std::filesystem::create_directories(path.parent_path());

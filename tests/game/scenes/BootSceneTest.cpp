@@ -16,6 +16,7 @@
 #include "scenes/BootScene.h"
 #include "sound/SoundS.h"
 #include "tests/engine/audio/AudioTestRig.h"
+#include "tests/engine/audio/OpusTestFile.h"
 
 using namespace bs;
 namespace fs = std::filesystem;
@@ -49,8 +50,8 @@ protected:
         WritePng(dir / "pict/portrait_a.png");
         WritePng(dir / "pict/portrait_b.png");
         WritePng(dir / "pict/logo.png");
-        audiotest::WriteWav(dir / "music/track0.wav", 1.0);
-        audiotest::WriteWav(dir / "music/menu0.wav", 0.5);
+        audiotest::WriteOpus(dir / "music/track0.opus", 1.0);
+        audiotest::WriteOpus(dir / "music/menu0.opus", 0.5);
         for (int k = 0; k < 9; ++k) audiotest::WriteWav(dir / ("sfx/sfx" + std::to_string(k) + ".wav"), 0.05);
         Paths::SetContentDir(dir);
     }
@@ -113,7 +114,7 @@ TEST_F(BootContent, ContentTheGameCannotRunWithoutStopsTheStartWithTheFileNamed)
 // A track's music is read when its match plays it, so a missing one refuses that match (SongS's
 // tests) and no longer stops the start.
 TEST_F(BootContent, AMissingTrackClipDoesNotStopTheStart) {
-    fs::remove(dir / "music/track0.wav");
+    fs::remove(dir / "music/track0.opus");
     AudioSystem audio(AudioSystem::Mode::Headless);
     Engine engine;
     std::string error;

@@ -34,6 +34,7 @@
 #include "scenes/Scenes.h"
 #include "sound/SongS.h"
 #include "tests/engine/audio/AudioTestRig.h"
+#include "tests/engine/audio/OpusTestFile.h"
 
 using namespace bs;
 namespace fs = std::filesystem;
@@ -59,9 +60,9 @@ protected:
         std::ofstream(dir / "tracks.json")
             << R"({"list":[{"title":"Short","singer":"Rig","time":"0:09","difficulty":"Easy","score":0},)"
             << R"({"title":"Second","singer":"Band","time":"0:12","difficulty":"Hard","score":0}]})";
-        audiotest::WriteWav(dir / "music/track0.wav", 9.0);
-        audiotest::WriteWav(dir / "music/track1.wav", 12.0);
-        audiotest::WriteWav(dir / "music/menu0.wav", 0.5);
+        audiotest::WriteOpus(dir / "music/track0.opus", 9.0);
+        audiotest::WriteOpus(dir / "music/track1.opus", 12.0);
+        audiotest::WriteOpus(dir / "music/menu0.opus", 0.5);
         for (int k = 0; k < 9; ++k) audiotest::WriteWav(dir / ("sfx/sfx" + std::to_string(k) + ".wav"), 0.05);
         Paths::SetContentDir(dir);
 

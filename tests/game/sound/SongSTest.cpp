@@ -10,6 +10,7 @@
 #include "engine/core/Log.h"
 #include "sound/SongS.h"
 #include "tests/engine/audio/AudioTestRig.h"
+#include "tests/engine/audio/OpusTestFile.h"
 
 namespace bs {
 namespace {
@@ -174,8 +175,8 @@ protected:
 };
 
 TEST_F(SongContent, BuildNodeLoadsOneClipPerTrackInOrder) {
-    audiotest::WriteWav(dir / SongS::ClipFile(0), 1.0);
-    audiotest::WriteWav(dir / SongS::ClipFile(1), 2.0);
+    audiotest::WriteOpus(dir / SongS::ClipFile(0), 1.0);
+    audiotest::WriteOpus(dir / SongS::ClipFile(1), 2.0);
     HeadlessRig rig;
     std::string error;
     SongS* song = SongS::BuildNode(rig.engine, rig.audio, dir, 2, error);
@@ -191,7 +192,7 @@ TEST_F(SongContent, BuildNodeLoadsOneClipPerTrackInOrder) {
 
 // A missing track no longer stops the start: the match that plays it is refused, naming the file.
 TEST_F(SongContent, AMissingClipIsRefusedWhenPlayedNotAtStartUp) {
-    audiotest::WriteWav(dir / SongS::ClipFile(0), 1.0);
+    audiotest::WriteOpus(dir / SongS::ClipFile(0), 1.0);
     HeadlessRig rig;
     std::string error;
     SongS* song = SongS::BuildNode(rig.engine, rig.audio, dir, 2, error);
@@ -200,7 +201,7 @@ TEST_F(SongContent, AMissingClipIsRefusedWhenPlayedNotAtStartUp) {
     rig.Frame();
     Log::Capture capture;
     EXPECT_FALSE(song->PlayBgmGame(1));
-    EXPECT_NE(song->LastError().find((dir / "music/track1.wav").string()), std::string::npos) << song->LastError();
+    EXPECT_NE(song->LastError().find((dir / "music/track1.opus").string()), std::string::npos) << song->LastError();
     EXPECT_NE(song->LastError().find("not found"), std::string::npos) << song->LastError();
     EXPECT_TRUE(capture.Contains(song->LastError()));
     EXPECT_TRUE(song->PlayBgmGame(0)) << song->LastError();
@@ -217,8 +218,8 @@ protected:
         dir = std::filesystem::path(::testing::TempDir()) /
               ("bs-songs-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(dir);
-        audiotest::WriteWav(dir / SongS::ClipFile(0), 2.0);
-        audiotest::WriteWav(dir / SongS::ClipFile(1), 3.0);
+        audiotest::WriteOpus(dir / SongS::ClipFile(0), 2.0);
+        audiotest::WriteOpus(dir / SongS::ClipFile(1), 3.0);
         std::filesystem::create_directories(dir / "music");
         std::ofstream(dir / SongS::ClipFile(2)) << "not a wave file";
         std::string error;
@@ -230,25 +231,47 @@ protected:
     void TearDown() override { std::filesystem::remove_all(dir); }
 };
 
-TEST_F(SongFromContent, DecodesATrackWhenPlayedAndHoldsOnlyThatOne) {
-    for (const auto& clip : song->audioClips) EXPECT_EQ(clip, nullptr);
+TEST_F(SongFromContent, OpensATrackWhenPlayedAndHoldsOnlyThatOne) {
+    for (const auto& stream : song->audioStreams) EXPECT_EQ(stream, nullptr);
     ASSERT_TRUE(song->PlayBgmGame(1)) << song->LastError();
-    ASSERT_NE(song->audioClips[1], nullptr);
+    ASSERT_NE(song->audioStreams[1], nullptr);
+    EXPECT_EQ(song->audioBgmPlay->Player().Stream(), song->audioStreams[1]);
     EXPECT_NEAR(song->GetBGMPlayLengh(1), 3.0f, 1e-3f);
-    EXPECT_EQ(song->audioClips[0], nullptr);
+    EXPECT_EQ(song->audioStreams[0], nullptr);
     ASSERT_TRUE(song->PlayBgmGame(0)) << song->LastError();
     EXPECT_NEAR(song->GetBGMPlayLengh(0), 2.0f, 1e-3f);
-    EXPECT_EQ(song->audioClips[1], nullptr);
+    EXPECT_EQ(song->audioStreams[1], nullptr);
     rig.Run(0.5);
     EXPECT_NEAR(song->GetBGMPlayTime(0), 0.5f, 1e-3f);
+}
+
+// The loading screen prepares the next match's track: opened and its start decoded before the
+// match plays it, and the match then plays that very stream from its first frame.
+TEST_F(SongFromContent, APreparedTrackIsTheOneTheMatchPlays) {
+    ASSERT_TRUE(song->PlayBgmGame(0));
+    const auto playing = song->audioBgmPlay->Player().Stream();
+    song->PrepareBgmGame(1);
+    ASSERT_NE(song->audioStreams[1], nullptr);
+    const auto prepared = song->audioStreams[1];
+    // The track playing now plays on until the match replaces it.
+    EXPECT_EQ(song->audioBgmPlay->Player().Stream(), playing);
+    EXPECT_TRUE(song->audioBgmPlay->IsPlaying());
+    ASSERT_TRUE(song->PlayBgmGame(1)) << song->LastError();
+    EXPECT_EQ(song->audioBgmPlay->Player().Stream(), prepared);
+    EXPECT_FLOAT_EQ(song->GetBGMPlayTime(1), 0.0f);
+    // A track that cannot be opened is only refused when played.
+    Log::Capture capture;
+    song->PrepareBgmGame(2);
+    EXPECT_FALSE(song->PlayBgmGame(2));
+    EXPECT_NE(song->LastError().find("track2.opus"), std::string::npos) << song->LastError();
 }
 
 TEST_F(SongFromContent, ABrokenTrackIsRefusedWhenPlayedWithItsFileNamed) {
     ASSERT_TRUE(song->PlayBgmGame(0));
     Log::Capture capture;
     EXPECT_FALSE(song->PlayBgmGame(2));
-    EXPECT_NE(song->LastError().find("track2.wav"), std::string::npos) << song->LastError();
-    EXPECT_TRUE(capture.Contains("track2.wav"));
+    EXPECT_NE(song->LastError().find("track2.opus"), std::string::npos) << song->LastError();
+    EXPECT_TRUE(capture.Contains("track2.opus"));
     EXPECT_FALSE(song->audioBgmPlay->IsPlaying());
     // The others still play afterwards.
     EXPECT_TRUE(song->PlayBgmGame(1)) << song->LastError();

@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "sound/SoundS.h"
 #include "tests/engine/audio/AudioTestRig.h"
+#include "tests/engine/audio/OpusTestFile.h"
 
 namespace bs {
 namespace {
@@ -151,7 +152,7 @@ protected:
         (std::string("bs_sounds_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     void SetUp() override {
         std::filesystem::remove_all(dir);
-        audiotest::WriteWav(dir / SoundS::BgmFile(0), 2.0);
+        audiotest::WriteOpus(dir / SoundS::BgmFile(0), 2.0);
         for (int k = 0; k < SoundS::sfxCount; ++k)
             audiotest::WriteWav(dir / SoundS::SfxFile(k), 0.1 + 0.05 * k);
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,8 +13,12 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "engine/audio/AudioSystem.h"
+#include "profile/GlobalVarS.h"
+#include "sound/SongS.h"
 #include "startup/BrovaneS.h"
 #include "startup/SceneS.h"
+#include "tests/engine/audio/OpusTestFile.h"
 
 using namespace bs;
 
@@ -169,6 +174,37 @@ TEST_F(LoaderTest, TheStudioLogoHandsOverToTheLoginSceneThroughTheLoader) {
     EXPECT_EQ(engine.ActiveScene(), "LoginS");
     EXPECT_TRUE(loader->frame->ActiveSelf());
     EXPECT_EQ(engine.FindNode("Canvas"), nullptr);
+}
+
+// The match's track is opened (and its start decoded in the background) as soon as the loading
+// screen goes up, so the match scene finds it ready.
+TEST_F(LoaderTest, TheNextMatchsTrackIsOpenedWhileTheLoadingScreenShows) {
+    const auto dir = std::filesystem::path(::testing::TempDir()) / "bs-loader-tracks";
+    std::filesystem::remove_all(dir);
+    audiotest::WriteOpus(dir / SongS::ClipFile(0), 1.0);
+    audiotest::WriteOpus(dir / SongS::ClipFile(1), 1.5);
+    AudioSystem audio(AudioSystem::Mode::Headless, [](const std::string&) {});
+    GlobalVarS::BuildNode(engine)->songID = 1;
+    std::string error;
+    SongS* song = SongS::BuildNode(engine, audio, dir, 2, error);
+    ASSERT_NE(song, nullptr) << error;
+    bool readyWhenBuilt = false;
+    engine.RegisterScene("GameS", [&](Engine& e) {
+        readyWhenBuilt = song->audioStreams[1] != nullptr;
+        e.CreateNode("match");
+    });
+    loader->ChangeScene("GameS");
+    ASSERT_NE(song->audioStreams[1], nullptr);
+    EXPECT_EQ(song->audioStreams[0], nullptr);
+    Seconds(2);
+    EXPECT_EQ(engine.ActiveScene(), "GameS");
+    EXPECT_TRUE(readyWhenBuilt);
+    // Other scenes prepare no track.
+    engine.RegisterScene("MenuS", [](Engine& e) { e.CreateNode("menu"); });
+    song->audioStreams[1].reset();
+    loader->ChangeScene("MenuS");
+    EXPECT_EQ(song->audioStreams[1], nullptr);
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(LoaderTest, ASecondLoaderDestroysItself) {

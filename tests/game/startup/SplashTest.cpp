@@ -11,6 +11,7 @@
 #include "startup/SceneS.h"
 #include "startup/SplashS.h"
 #include "tests/engine/audio/AudioTestRig.h"
+#include "tests/engine/audio/OpusTestFile.h"
 
 using namespace bs;
 namespace fs = std::filesystem;
@@ -19,7 +20,7 @@ namespace {
 
 TEST(Splash, EndsByLoadingTheMenuDirectlyAndStartingTheMenuMusic) {
     fs::path dir = fs::temp_directory_path() / ("bs-splash-" + Crypto::RandomHex(6));
-    audiotest::WriteWav(dir / "music/menu0.wav", 0.5);
+    audiotest::WriteOpus(dir / "music/menu0.opus", 0.5);
     for (int k = 0; k < 9; ++k) audiotest::WriteWav(dir / ("sfx/sfx" + std::to_string(k) + ".wav"), 0.05);
     {
         AudioSystem audio(AudioSystem::Mode::Headless);

@@ -12,6 +12,8 @@
 #include <thread>
 
 #include "FontLocator.h"
+#include "Mixer.h"
+#include "OpusFile.h"
 #include "PortraitPainter.h"
 #include "SfxBank.h"
 #include "Song.h"
@@ -41,6 +43,11 @@ ContentGenerator::ContentGenerator(std::filesystem::path sourceDir, std::filesys
     : sourceDir(std::move(sourceDir)), outDir(std::move(outDir)), catalog(ContentCatalog::Load(this->sourceDir)) {
     for (const char* sub : {"music", "sfx", "pict"}) std::filesystem::create_directories(this->outDir / sub);
 }
+
+namespace {
+// The master's ceiling (-1 dBFS), which the decoded music keeps too.
+const float musicCeiling = Mixer::MasterSettings{}.ceiling;
+}  // namespace
 
 Song ContentGenerator::MenuSong() {
     return Song(StyleBook::Get(menuStyle), {SectionKind::Verse, SectionKind::Chorus});
@@ -76,9 +83,9 @@ void ContentGenerator::WriteMusic(int jobs) {
     std::vector<Job> work;
     for (size_t i = 0; i < catalog.tracks.size(); ++i) {
         const auto& t = catalog.tracks[i];
-        work.push_back({fmt::format("music/track{}.wav", i), Song(StyleBook::Get(t.style), t.bars), false});
+        work.push_back({fmt::format("music/track{}.opus", i), Song(StyleBook::Get(t.style), t.bars), false});
     }
-    work.push_back({"music/menu0.wav", MenuSong(), true});
+    work.push_back({"music/menu0.opus", MenuSong(), true});
 
     // Tracks are independent, so rendering them side by side changes no byte of the output.
     std::atomic<size_t> next{0};
@@ -86,7 +93,14 @@ void ContentGenerator::WriteMusic(int jobs) {
     auto worker = [&] {
         for (size_t i = next++; i < work.size(); i = next++) {
             try {
-                WavFile::Write(outDir / work[i].path, work[i].song.Render(work[i].loop), 2);
+                // Stored compressed; the decoded music is checked against the master's ceiling
+                // and its exact length, so what the game plays is what was mastered.
+                const AudioBuffer decoded = OpusFile::WriteUnder(outDir / work[i].path, work[i].song.Render(work[i].loop),
+                                                                 OpusFile::SerialOf(work[i].path), musicCeiling,
+                                                                 work[i].loop);
+                if (long(decoded.Frames()) != work[i].song.FrameCount())
+                    throw std::runtime_error(fmt::format("decodes to {} frames instead of {}", decoded.Frames(),
+                                                         work[i].song.FrameCount()));
             } catch (const std::exception& e) {
                 errors[i] = work[i].path + ": " + e.what();
             }

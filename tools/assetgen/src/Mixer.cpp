@@ -46,10 +46,39 @@ AudioBuffer Mixer::Mixdown(size_t outFrames, bool loop, const MasterSettings& ma
         out.right[j] += sum.right[i];
     }
 
+    RemoveDc(out, loop);
     const float rms = out.Rms();
     if (rms > 0.0f) out.Scale(master.targetRms / rms);
-    Limiter(master.ceiling, Tempo::sampleRate / 400, 0.08f).Process(out, loop);
+    LimitMaster(out, master.ceiling, loop);
     return out;
+}
+
+void Mixer::RemoveDc(AudioBuffer& audio, bool loop) {
+    // One pole at about 4 Hz: nothing anyone hears, but an offset (the arcade style's square bass
+    // leaves one) wastes headroom, and the music's codec drops it anyway.
+    constexpr float pole = 0.9995f;
+    for (std::vector<float>* side : {&audio.left, &audio.right}) {
+        std::vector<float>& x = *side;
+        float lastIn = 0.0f, lastOut = 0.0f;
+        if (loop && !x.empty()) {
+            // Settle on one pass of the loop first, so its end meets its start.
+            lastIn = x.back();
+            for (float v : x) {
+                lastOut = v - lastIn + pole * lastOut;
+                lastIn = v;
+            }
+        }
+        for (float& v : x) {
+            const float in = v;
+            v = in - lastIn + pole * lastOut;
+            lastIn = in;
+            lastOut = v;
+        }
+    }
+}
+
+void Mixer::LimitMaster(AudioBuffer& audio, float ceiling, bool loop) {
+    Limiter(ceiling, Tempo::sampleRate / 400, 0.08f).Process(audio, loop);
 }
 
 }  // namespace bs

@@ -38,6 +38,11 @@ public:
     // Renders outFrames of master. With loop set, everything that rings past the end is folded
     // back onto the start, so the clip repeats seamlessly.
     AudioBuffer Mixdown(size_t outFrames, bool loop, const MasterSettings& master);
+    // The master's look-ahead limiter: nothing of `audio` goes above `ceiling` (a loop's end
+    // meets its start).
+    static void LimitMaster(AudioBuffer& audio, float ceiling, bool loop);
+    // Takes out any offset and drift below a few hertz (a loop's end meets its start).
+    static void RemoveDc(AudioBuffer& audio, bool loop);
 
 private:
     static constexpr size_t kBusCount = static_cast<size_t>(BusId::Count);
