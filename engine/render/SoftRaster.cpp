@@ -28,6 +28,20 @@ struct Edge {
     int64_t At(int64_t px, int64_t py) const { return dx * (py - ay) - dy * (px - ax); }
 };
 
+// floor(n / d) for n = start, start + step, ... (d > 0), exactly, without a division a step.
+struct Stepper {
+    int64_t quotient, remainder, stepQuotient, stepRemainder, divisor;
+    Stepper(int64_t start, int64_t step, int64_t d)
+        : quotient(FloorDiv(start, d)), remainder(start - quotient * d), stepQuotient(FloorDiv(step, d)),
+          stepRemainder(step - stepQuotient * d), divisor(d) {}
+    void Next() {
+        quotient += stepQuotient;
+        remainder += stepRemainder;
+        if (remainder >= divisor) remainder -= divisor, ++quotient;
+    }
+    int Clamped(int max) const { return static_cast<int>(std::clamp<int64_t>(quotient, 0, max)); }
+};
+
 Edge MakeEdge(int64_t ax, int64_t ay, int64_t bx, int64_t by) {
     Edge e{ax, ay, bx - ax, by - ay, 0};
     e.bias = (e.dy > 0 || (e.dy == 0 && e.dx > 0)) ? 1 : 0;
@@ -163,10 +177,14 @@ void DrawTriangle(const SoftRaster::Target& target, const SDL_Rect& clip, const 
         if (uniform) {
             // One colour over the triangle (glows, pictures, labels): only the texel varies.
             const uint32_t cr = vs[0]->color.r, cg = vs[0]->color.g, cb = vs[0]->color.b, ca = vs[0]->color.a;
-            for (int64_t k = 0; k < count; ++k, d += 4, sum[4] += step[4], sum[5] += step[5]) {
-                const uint8_t* t = tex->pixels + static_cast<ptrdiff_t>(std::clamp(q(sum[5]), 0, maxV)) * tex->pitch +
-                                   std::clamp(q(sum[4]), 0, maxU) * 4;
-                if (t[3] == 0) continue;
+            // The texel's column and row as whole quotient and remainder stepped along the row:
+            // the same floor as the quotient above (below zero both clamp to the first texel).
+            Stepper su(sum[4], step[4], area), sv(sum[5], step[5], area);
+            for (int64_t k = 0; k < count; ++k, d += 4, su.Next(), sv.Next()) {
+                const uint8_t* t = tex->pixels + static_cast<ptrdiff_t>(sv.Clamped(maxV)) * tex->pitch +
+                                   su.Clamped(maxU) * 4;
+                // Below one step of alpha the pixel keeps its value (CopyPixel would leave it).
+                if (t[3] * ca < 255) continue;
                 CopyPixel(d, t[ri] * cr / 255, t[1] * cg / 255, t[bi] * cb / 255, t[3] * ca / 255, additive);
             }
             continue;
