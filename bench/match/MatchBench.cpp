@@ -122,6 +122,19 @@ void SimulationSpeed(int track, FontCache& fonts, long renderFrames) {
                    "{:.2f} ms, max {:.2f} ms\n",
                    Percentile(frameMs, 0.5), Percentile(frameMs, 0.99),
                    *std::max_element(frameMs.begin(), frameMs.end()));
+        // Where those frames' pixels go: the next frames counted by layer (not timed).
+        Renderer& r = surface.Draw();
+        r.CountCoverage(true);
+        long counted = 0;
+        for (; counted < 120 && !m.Over(); ++counted) {
+            m.Step();
+            surface.Render(m.engine);
+        }
+        for (const auto& c : r.CoverageByLayer())
+            fmt::print("   covered by {}: {:.2f} screens a frame in {:.1f} batches of {:.0f} triangles\n", c.layer,
+                       c.pixels / std::max(1L, counted) / (1280.0 * 720.0),
+                       static_cast<double>(c.batches) / std::max(1L, counted),
+                       static_cast<double>(c.triangles) / std::max(1L, counted));
     }
 }
 

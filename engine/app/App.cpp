@@ -1,9 +1,11 @@
 #include "engine/app/App.h"
 
 #include <SDL.h>
+#include <SDL_image.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <exception>
 #include <thread>
 #include <vector>
@@ -81,6 +83,8 @@ bool App::Start() {
             return fail(e.what());
         }
         renderer = std::make_unique<Renderer>(window->Renderer(), *fonts);
+        // BS_RENDER_COVERAGE=1: the closing log line is followed by the pixels each layer covered.
+        if (const char* c = std::getenv("BS_RENDER_COVERAGE"); c && *c && *c != '0') renderer->CountCoverage(true);
         // SDL turns text input on by default; it is on only while a text field has the focus.
         SDL_StopTextInput();
         int w = 0, h = 0;
@@ -270,6 +274,25 @@ void App::DeliverEvents(InputSystem& input, double frameStart, double frameEnd, 
     pending.clear();
 }
 
+void App::CompareWindowShortcuts(const Engine& engine) {
+    int w = 0, h = 0;
+    window->OutputSize(w, h);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return;
+    for (bool fast : {false, true}) {
+        renderer->UseWindowShortcuts(fast);
+        renderer->DrawFrame(engine);
+        SDL_RenderFlush(window->Renderer());
+        const std::string path = comparePrefix + (fast ? "-fast.png" : "-plain.png");
+        if (SDL_RenderReadPixels(window->Renderer(), nullptr, SDL_PIXELFORMAT_RGBA32, s->pixels, s->pitch) == 0 &&
+            IMG_SavePNG(s, path.c_str()) == 0)
+            Log::Info("window frame of {:.3f} s read back into {}", engine.time.unscaledTime, path);
+        else
+            Log::Error("cannot read the window back into {}: {}", path, SDL_GetError());
+    }
+    SDL_FreeSurface(s);
+}
+
 bool App::SaveScreenshot(const Engine& engine, const std::string& path) {
     if (!fonts) return false;
     try {
@@ -324,6 +347,14 @@ int App::Run(Engine& engine) {
         if (settings.eventTiming == "device") SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
         input.SetClock([this, &engine] { return engine.time.unscaledTime + (CounterSeconds() - frameCounter); });
     }
+    // BS_WINDOW_COMPARE=PREFIX (at BS_WINDOW_COMPARE_AT seconds): one frame drawn with and
+    // without the renderer's window shortcuts, read back as PREFIX-plain.png and PREFIX-fast.png.
+    double compareAt = -1;
+    if (const char* c = std::getenv("BS_WINDOW_COMPARE"); window && c && *c) {
+        comparePrefix = c;
+        const char* at = std::getenv("BS_WINDOW_COMPARE_AT");
+        compareAt = at ? std::atof(at) : 0;
+    }
     // From one present to the next, for the closing log line's percentiles.
     std::vector<float> presentMs;
     double lastPresent = 0;
@@ -370,6 +401,10 @@ int App::Run(Engine& engine) {
             continue;
         }
 
+        if (compareAt >= 0 && engine.time.unscaledTime >= compareAt) {
+            CompareWindowShortcuts(engine);
+            compareAt = -1;
+        }
         renderer->DrawFrame(engine);
         SDL_RenderPresent(window->Renderer());
         const double presented = CounterSeconds();
@@ -398,6 +433,13 @@ int App::Run(Engine& engine) {
         Log::Info("{} frames in {:.1f} s: {:.1f} frames a second ({} renderer); frame p50 {:.2f} ms, p99 {:.2f} ms, "
                   "max {:.2f} ms",
                   frames, seconds, static_cast<double>(frames) / seconds, window->RendererName(), p50, p99, max);
+        int ow = 1, oh = 1;
+        window->OutputSize(ow, oh);
+        for (const auto& c : renderer->CoverageByLayer())
+            Log::Info("covered by {}: {:.2f} screens a frame in {:.1f} batches of {:.0f} triangles", c.layer,
+                      c.pixels / static_cast<double>(frames) / (static_cast<double>(ow) * oh),
+                      static_cast<double>(c.batches) / static_cast<double>(frames),
+                     static_cast<double>(c.triangles) / static_cast<double>(frames));
     }
     return exitCode;
 }

@@ -71,6 +71,9 @@ public:
     // Renders the engine's current frame with the software renderer at 1920x1080 and writes it
     // as PNG; false, logged, when it cannot.
     bool SaveScreenshot(const Engine& engine, const std::string& path);
+    // The window's current frame drawn with and without the renderer's window shortcuts, each
+    // read back into a PNG (BS_WINDOW_COMPARE), so the two pictures can be compared.
+    void CompareWindowShortcuts(const Engine& engine);
 
     const Settings& GetSettings() const { return settings; }
     AudioSystem& Audio();
@@ -84,6 +87,7 @@ public:
     static double CounterSeconds();
 
 private:
+    std::string comparePrefix;
     struct Pending {
         SDL_Event event;
         double at;  // seconds on the performance counter

@@ -45,6 +45,39 @@ DrawMasks::Rounded DrawMasks::RoundedRect(int radius, float outline) {
     return m;
 }
 
+const std::vector<Vec2>* DrawMasks::Outlines::For(int alpha) const {
+    if (!ready) return nullptr;
+    alpha = std::clamp(alpha, 0, 255);
+    const std::vector<Vec2>* best = nullptr;
+    for (size_t k = 0; k < kOutlineLevels.size(); ++k)
+        if (kOutlineLevels[k] * alpha < 255) best = &byLevel[k];
+    return best;
+}
+
+std::vector<Vec2> DrawMasks::Enclosing(const std::vector<Vec2>& points) {
+    constexpr int kSides = 16;
+    if (points.empty()) return {};
+    float reach[kSides];
+    Vec2 dir[kSides];
+    for (int i = 0; i < kSides; ++i) {
+        const double a = 2.0 * 3.14159265358979323846 * i / kSides;
+        dir[i] = {static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a))};
+        float best = -1e30f;
+        for (const Vec2& p : points) best = std::max(best, p.x * dir[i].x + p.y * dir[i].y);
+        // A hair outside, so rounding never moves an edge inwards.
+        reach[i] = best + 1e-5f;
+    }
+    // Each corner where two neighbouring sides' lines meet; every side touches the points, so
+    // the corners run round the polygon in order.
+    std::vector<Vec2> poly(kSides);
+    for (int i = 0; i < kSides; ++i) {
+        const int j = (i + 1) % kSides;
+        const float det = dir[i].x * dir[j].y - dir[i].y * dir[j].x;
+        poly[i] = {(reach[i] * dir[j].y - reach[j] * dir[i].y) / det, (dir[i].x * reach[j] - dir[j].x * reach[i]) / det};
+    }
+    return poly;
+}
+
 std::vector<uint32_t> DrawMasks::Glow(int side) {
     std::vector<uint32_t> out(static_cast<size_t>(side) * side);
     const float half = static_cast<float>(side) * 0.5f;

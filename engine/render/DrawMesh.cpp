@@ -53,6 +53,47 @@ void DrawMesh::EmitPolygon(const Point* poly, size_t count) {
     }
 }
 
+void DrawMesh::AddOutlinedQuad(float x0, float y0, float x1, float y1, const std::vector<Vec2>& outline) {
+    if (x1 <= x0 || y1 <= y0) return;
+    if (!clip.empty() || outline.size() < 3) {
+        AddQuad(x0, y0, x1, y1, 0, 0, 1, 1);
+        return;
+    }
+    // Where the full quad's corners land (Vertex puts an upright quad on whole pixels), so the
+    // texture lies exactly as the full quad lays it.
+    const bool upright = transform.b == 0 && transform.c == 0;
+    Vec2 o = transform.Apply({x0, y0}), ex = transform.Apply({x1, y0}), ey = transform.Apply({x0, y1});
+    if (upright) {
+        o = {std::round(o.x), std::round(o.y)};
+        ex = {std::round(ex.x), std::round(ex.y)};
+        ey = {std::round(ey.x), std::round(ey.y)};
+    }
+    // Output = o + u * du + v * dv; its inverse turns a snapped corner back into (u, v).
+    const Vec2 du = ex - o, dv = ey - o;
+    const float det = du.x * dv.y - du.y * dv.x;
+    if (std::fabs(det) < 1e-9f) return;
+    const int base = static_cast<int>(vertices.size());
+    for (const Vec2& uv : outline) {
+        Vec2 p = o + du * uv.x + dv * uv.y;
+        // On the rasterisers' sixteenth-of-a-pixel grid already, with the texture coordinates of
+        // that very point, so snapping moves nothing the picture depends on.
+        p = {std::round(p.x * 16.0f) / 16.0f, std::round(p.y * 16.0f) / 16.0f};
+        const Vec2 q = p - o;
+        // A snapped corner on the quad's edge may land a hair outside it; SDL refuses a whole
+        // geometry call with a texture coordinate beyond 0..1.
+        const float u = std::clamp((q.x * dv.y - q.y * dv.x) / det, 0.0f, 1.0f);
+        const float v = std::clamp((du.x * q.y - du.y * q.x) / det, 0.0f, 1.0f);
+        const Color c = paint.At(y0 + (y1 - y0) * v);
+        vertices.push_back(SDL_Vertex{{p.x, p.y}, {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}, {u, v}});
+    }
+    const int n = static_cast<int>(outline.size());
+    for (int i = 1; i + 1 < n; ++i) {
+        indices.push_back(base);
+        indices.push_back(base + i);
+        indices.push_back(base + i + 1);
+    }
+}
+
 void DrawMesh::AddQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1) {
     if (x1 <= x0 || y1 <= y0) return;
     const Point quad[4] = {

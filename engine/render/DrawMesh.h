@@ -35,6 +35,10 @@ public:
 
     // An axis-aligned local quad with texture coordinates at its corners.
     void AddQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1);
+    // A quad showing a whole picture (texture coordinates 0..1), drawn only inside `outline`
+    // (a convex polygon in texture coordinates): the pixels inside come out as the full quad
+    // would draw them. Under a clip it draws the full quad, clipped.
+    void AddOutlinedQuad(float x0, float y0, float x1, float y1, const std::vector<Vec2>& outline);
     // The same, where texture coordinates beyond 0..1 repeat the picture (a scrolling or
     // tiled texture): the quad is split where they cross a whole number.
     void AddRepeatingQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1);

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cxxabi.h>
 #include <numbers>
+#include <typeinfo>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -26,6 +29,7 @@ namespace bs {
 namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
+constexpr int kGlowSide = 128;
 const Color kBackgroundTop = Color::Hex(0x140A2E);
 const Color kBackgroundBottom = Color::Hex(0x2B1656);
 
@@ -41,6 +45,7 @@ float Length(Vec2 v) {
 // destroys the SDL textures itself when it goes; the token tells which case holds.
 struct PictureGpu {
     SDL_Texture* texture = nullptr;
+    DrawMasks::Outlines outlines;
     std::weak_ptr<Renderer::Alive> owner;
     SDL_Renderer* renderer = nullptr;
     ~PictureGpu() {
@@ -101,6 +106,7 @@ void Renderer::DrawFrame(const Engine& engine) {
 
 void Renderer::BeginFrame() {
     Flush();
+    SetLayer("background");
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(sdl, &w, &h) != 0) w = view.outputWidth, h = view.outputHeight;
     view = RendererView::Fit(w, h);
@@ -116,7 +122,8 @@ void Renderer::BeginFrame() {
     mesh.AddQuad(0, bottom, static_cast<float>(w), static_cast<float>(h) + 1, 0, 0, 0, 0);
     mesh.SetPaint({kBackgroundTop, kBackgroundBottom, top, bottom});
     mesh.AddQuad(0, top, static_cast<float>(w), bottom, 0, 0, 0, 0);
-    Submit(nullptr, false);
+    // Opaque: a rasteriser need not read what it covers.
+    Submit(nullptr, false, true);
 }
 
 void Renderer::SetClipToCanvas(bool on) {
@@ -159,6 +166,17 @@ void Renderer::DrawStage(const Engine& engine) {
                      [](const Item& a, const Item& b) { return a.order < b.order; });
     for (auto& item : items) {
         transform = {};
+        if (countCoverage) {
+            if (!item.drawable) {
+                SetLayer("particles");
+            } else {
+                int status = 0;
+                const char* mangled = typeid(*item.drawable).name();
+                char* name = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+                SetLayer(status == 0 && name ? name : mangled);
+                std::free(name);
+            }
+        }
         if (item.drawable)
             item.drawable->Draw(*this, *camera);
         else
@@ -168,7 +186,75 @@ void Renderer::DrawStage(const Engine& engine) {
 }
 
 void Renderer::DrawInterface(const Node& root) {
+    SetLayer("interface");
     WalkInterface(root, RectLayout::Root(), Color{1, 1, 1, 1});
+}
+
+void Renderer::SetLayer(const char* name) {
+    if (!countCoverage) return;
+    Flush();  // what is batched so far belongs to the layer before
+    for (layer = 0; layer < coverage.size(); ++layer)
+        if (coverage[layer].layer == name) return;
+    coverage.push_back({name, 0, 0});
+}
+
+
+double Renderer::TriangleArea(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c, float x0, float y0,
+                              float x1, float y1) {
+    // Sutherland-Hodgman against the four sides, then the shoelace.
+    Vec2 bufA[12], bufB[12];
+    int n = 3;
+    bufA[0] = {a.position.x, a.position.y}, bufA[1] = {b.position.x, b.position.y};
+    bufA[2] = {c.position.x, c.position.y};
+    Vec2* in = bufA;
+    Vec2* out = bufB;
+    auto clip = [&](auto inside, auto cross) {
+        int m = 0;
+        for (int i = 0; i < n; ++i) {
+            const Vec2 p = in[i], q = in[(i + 1) % n];
+            const bool ip = inside(p), iq = inside(q);
+            if (ip) out[m++] = p;
+            if (ip != iq) out[m++] = cross(p, q);
+        }
+        n = m;
+        std::swap(in, out);
+    };
+    auto atX = [](float x) {
+        return [x](Vec2 p, Vec2 q) { return Vec2{x, p.y + (q.y - p.y) * (x - p.x) / (q.x - p.x)}; };
+    };
+    auto atY = [](float y) {
+        return [y](Vec2 p, Vec2 q) { return Vec2{p.x + (q.x - p.x) * (y - p.y) / (q.y - p.y), y}; };
+    };
+    clip([x0](Vec2 p) { return p.x >= x0; }, atX(x0));
+    if (n) clip([x1](Vec2 p) { return p.x <= x1; }, atX(x1));
+    if (n) clip([y0](Vec2 p) { return p.y >= y0; }, atY(y0));
+    if (n) clip([y1](Vec2 p) { return p.y <= y1; }, atY(y1));
+    double area = 0;
+    for (int i = 0; i < n; ++i) {
+        const Vec2 p = in[i], q = in[(i + 1) % n];
+        area += static_cast<double>(p.x) * q.y - static_cast<double>(q.x) * p.y;
+    }
+    return std::fabs(area) * 0.5;
+}
+
+void Renderer::CountBatch() {
+    if (coverage.empty()) coverage.push_back({"background", 0, 0});  // drawn before any frame began
+    float x0 = 0, y0 = 0, x1 = static_cast<float>(view.outputWidth), y1 = static_cast<float>(view.outputHeight);
+    if (SDL_RenderIsClipEnabled(sdl)) {
+        SDL_Rect clip{};
+        SDL_RenderGetClipRect(sdl, &clip);
+        x0 = std::max(x0, static_cast<float>(clip.x)), y0 = std::max(y0, static_cast<float>(clip.y));
+        x1 = std::min(x1, static_cast<float>(clip.x + clip.w)), y1 = std::min(y1, static_cast<float>(clip.y + clip.h));
+    }
+    double pixels = 0;
+    const auto& v = batch.vertices;
+    const auto& idx = batch.indices;
+    if (x1 > x0 && y1 > y0)
+        for (size_t i = 0; i + 2 < idx.size(); i += 3)
+            pixels += TriangleArea(v[idx[i]], v[idx[i + 1]], v[idx[i + 2]], x0, y0, x1, y1);
+    coverage[layer].pixels += pixels;
+    ++coverage[layer].batches;
+    coverage[layer].triangles += static_cast<long>(idx.size() / 3);
 }
 
 void Renderer::WalkInterface(const Node& node, const RectLayout::Placement& parent, Color) {
@@ -236,11 +322,14 @@ void Renderer::WalkClipped(const Node& node, const RectLayout::Placement& placem
 
 // ---- submitting ----------------------------------------------------------------------------
 
-void Renderer::Submit(SDL_Texture* texture, bool additive) {
+void Renderer::Submit(SDL_Texture* texture, bool additive, bool opaque) {
     if (mesh.Empty()) return;
-    if (!batch.indices.empty() && (texture != batch.texture || additive != batch.additive)) Flush();
+    if (!batch.indices.empty() &&
+        (texture != batch.texture || additive != batch.additive || opaque != batch.opaque))
+        Flush();
     batch.texture = texture;
     batch.additive = additive;
+    batch.opaque = opaque;
     const auto& v = mesh.Vertices();
     const auto& idx = mesh.Indices();
     const int base = static_cast<int>(batch.vertices.size());
@@ -280,6 +369,7 @@ void Renderer::FlushSoftware() {
 
 void Renderer::Flush() {
     if (batch.indices.empty()) return;
+    if (countCoverage) CountBatch();
     if (softTarget) {
         FlushSoftware();
         batch.vertices.clear();
@@ -295,7 +385,8 @@ void Renderer::Flush() {
                            static_cast<int>(idx.size()));
         if (batch.additive) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     } else {
-        SDL_SetRenderDrawBlendMode(sdl, batch.additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawBlendMode(
+            sdl, batch.opaque ? SDL_BLENDMODE_NONE : (batch.additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND));
         SDL_RenderGeometry(sdl, nullptr, v.data(), static_cast<int>(v.size()), idx.data(),
                            static_cast<int>(idx.size()));
         SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
@@ -411,8 +502,9 @@ void Renderer::DrawGlow(Vec2 centre, float radius, Color color, bool additive) {
     mesh.Clear();
     mesh.ClearClip();
     mesh.SetTransform(view.CanvasTransform() * transform);
-    mesh.SetPaint(DrawMesh::Paint::Flat(color));
-    mesh.AddQuad(centre.x - radius, centre.y - radius, centre.x + radius, centre.y + radius, 0, 0, 1, 1);
+    const DrawMesh::Paint paint = DrawMesh::Paint::Flat(color);
+    mesh.SetPaint(paint);
+    AddPictureQuad({centre.x - radius, centre.y - radius, 2 * radius, 2 * radius}, &glowOutlines, paint);
     Submit(t, additive);
 }
 
@@ -428,8 +520,9 @@ void Renderer::DrawParticles(const ParticleEffect& effect, float alpha) {
         Color c = p.color;
         c.a *= alpha;
         const float r = p.pixelSize * 0.5f;
-        mesh.SetPaint(DrawMesh::Paint::Flat(c));
-        mesh.AddQuad(p.point.x - r, p.point.y - r, p.point.x + r, p.point.y + r, 0, 0, 1, 1);
+        const DrawMesh::Paint paint = DrawMesh::Paint::Flat(c);
+        mesh.SetPaint(paint);
+        AddPictureQuad({p.point.x - r, p.point.y - r, 2 * r, 2 * r}, &glowOutlines, paint);
     }
     Submit(t, effect.Preset().additive);
 }
@@ -440,8 +533,9 @@ void Renderer::DrawPicture(const Texture& picture, const Rect& r, Color tint, bo
     mesh.Clear();
     mesh.ClearClip();
     mesh.SetTransform(view.CanvasTransform() * transform);
-    mesh.SetPaint(DrawMesh::Paint::Flat(tint));
-    mesh.AddQuad(r.x, r.y, r.x + r.w, r.y + r.h, 0, 0, 1, 1);
+    const DrawMesh::Paint paint = DrawMesh::Paint::Flat(tint);
+    mesh.SetPaint(paint);
+    AddPictureQuad(r, PictureOutlines(picture), paint);
     Submit(t, additive);
 }
 
@@ -475,8 +569,44 @@ SDL_Texture* Renderer::MaskTexture(int radius, float outline, int& side, int& in
 }
 
 SDL_Texture* Renderer::GlowTexture() {
-    if (!glow) glow = WhiteTexture(CreateTexture(SDL_PIXELFORMAT_ARGB8888, 128, 128), DrawMasks::Glow(128), 128, 128);
+    if (!glow) {
+        const std::vector<uint32_t> pixels = DrawMasks::Glow(128);
+        glow = WhiteTexture(CreateTexture(SDL_PIXELFORMAT_ARGB8888, kGlowSide, kGlowSide), pixels, kGlowSide,
+                            kGlowSide);
+        glowOutlines = DrawMasks::VisibleOutlines(
+            128, 128, [&pixels](int x, int y) { return static_cast<int>(pixels[static_cast<size_t>(y) * 128 + x] >> 24); });
+    }
     return glow;
+}
+
+namespace {
+DrawMasks::Outlines OutlinesOf(const Texture& picture) {
+    const uint8_t* px = picture.pixels.data();
+    const int w = picture.width;
+    return DrawMasks::VisibleOutlines(picture.width, picture.height, [px, w](int x, int y) {
+        return static_cast<int>(px[(static_cast<size_t>(y) * w + x) * 4 + 3]);
+    });
+}
+}  // namespace
+
+const DrawMasks::Outlines* Renderer::PictureOutlines(const Texture& picture) const {
+    auto gpu = std::static_pointer_cast<PictureGpu>(picture.gpuCache);
+    if (!gpu || gpu->renderer != sdl || picture.gpuCacheVersion != picture.version) return nullptr;
+    return &gpu->outlines;
+}
+
+void Renderer::AddPictureQuad(const Rect& r, const DrawMasks::Outlines* outlines, const DrawMesh::Paint& paint) {
+    const int alpha = static_cast<int>(std::lround(std::clamp(std::max(paint.top.a, paint.bottom.a), 0.0f, 1.0f) * 255));
+    // The software raster truncates every vertex to a whole pixel and texel, so a cut corner
+    // would move the picture there; it skips the pixels that show nothing by itself.
+    const std::vector<Vec2>* outline = outlines && shortcuts && !softTarget ? outlines->For(alpha) : nullptr;
+    if (!outline) {
+        mesh.AddQuad(r.x, r.y, r.x + r.w, r.y + r.h, 0, 0, 1, 1);
+        return;
+    }
+    // Nothing of the picture shows at this alpha.
+    if (outline->empty()) return;
+    mesh.AddOutlinedQuad(r.x, r.y, r.x + r.w, r.y + r.h, *outline);
 }
 
 SDL_Texture* Renderer::PictureTexture(const Texture& picture) {
@@ -493,6 +623,7 @@ SDL_Texture* Renderer::PictureTexture(const Texture& picture) {
         if (w == picture.width && h == picture.height) {
             Flush();  // draws waiting with the old pixels
             SDL_UpdateTexture(gpu->texture, nullptr, picture.pixels.data(), picture.width * 4);
+            gpu->outlines = OutlinesOf(picture);
             picture.gpuCacheVersion = picture.version;
             return gpu->texture;
         }
@@ -507,6 +638,7 @@ SDL_Texture* Renderer::PictureTexture(const Texture& picture) {
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
     auto fresh = std::make_shared<PictureGpu>();
     fresh->texture = t;
+    fresh->outlines = OutlinesOf(picture);
     fresh->owner = alive;
     fresh->renderer = sdl;
     std::erase_if(pictures, [](auto& w) { return w.expired(); });
@@ -747,7 +879,7 @@ void Renderer::DrawImage(const Image& image, const RectLayout::Placement& placem
         const Vec2 o = image.textureOffset, sc = image.textureScale;
         mesh.AddRepeatingQuad(r.x, r.y, r.x + r.w, r.y + r.h, o.x, o.y, o.x + sc.x, o.y + sc.y);
     } else {
-        mesh.AddQuad(r.x, r.y, r.x + r.w, r.y + r.h, 0, 0, 1, 1);
+        AddPictureQuad(r, PictureOutlines(*image.picture), paint);
     }
     Submit(t, image.additive);
     mesh.ClearClip();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/render/DrawMasks.h"
 #include "engine/render/DrawMesh.h"
 #include "engine/render/FontCache.h"
 #include "engine/render/ParticleEffect.h"
@@ -122,6 +123,27 @@ public:
     void DrawLabel(std::string_view text, const Label& label, const RectLayout::Placement& placement);
     static Label LabelOf(const Text& text);
 
+    // What a frame costs a rasteriser: the output pixels its batches cover (inside the clip),
+    // summed per layer (the background, each kind of stage drawable, the interface). Off unless
+    // asked for; the sums run until reset.
+    struct Coverage {
+        std::string layer;
+        double pixels = 0;
+        long batches = 0;
+        long triangles = 0;
+    };
+    void CountCoverage(bool on) { countCoverage = on; }
+    const std::vector<Coverage>& CoverageByLayer() const { return coverage; }
+    void ResetCoverage() { coverage.clear(); }
+    // Output pixels of the triangle inside the clip rectangle (its area, clipped).
+    static double TriangleArea(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c, float x0, float y0,
+                               float x1, float y1);
+
+    // The window's shortcut: pictures and glows cut to where they show (DrawMasks::Outlines).
+    // Off, every draw goes as on the software target: for comparing the window's picture with
+    // and without it.
+    void UseWindowShortcuts(bool on) { shortcuts = on; }
+
     // Cache sizes, for tests and the log.
     size_t CachedTextTextures() const { return textTextures.size(); }
     size_t CachedMasks() const { return masks.size(); }
@@ -151,7 +173,8 @@ private:
     void WalkClipped(const Node& node, const RectLayout::Placement& placement, Color tint);
     // Adds the mesh to the batch: consecutive draws with the same texture and blending go to SDL
     // as one geometry call, in order (a software rasteriser pays per call, not per triangle).
-    void Submit(SDL_Texture* texture, bool additive);
+    // opaque: the mesh's colours are all fully opaque, so it is drawn without blending.
+    void Submit(SDL_Texture* texture, bool additive, bool opaque = false);
     // Sends the batch. Before anything that changes what it would draw: a clip, a texture's
     // pixels or life, the end of the frame.
     void Flush();
@@ -159,6 +182,10 @@ private:
     SDL_Texture* MaskTexture(int radius, float outline, int& side, int& inset);
     SDL_Texture* GlowTexture();
     SDL_Texture* PictureTexture(const Texture& picture);
+    // Where the picture shows (after PictureTexture made its texture); null if not known.
+    const DrawMasks::Outlines* PictureOutlines(const Texture& picture) const;
+    // The mesh's quad for a whole picture: cut to where it shows at this paint's alpha.
+    void AddPictureQuad(const Rect& r, const DrawMasks::Outlines* outlines, const DrawMesh::Paint& paint);
     const CachedTexture* RunTexture(const FontCache::Style& style, const FontCache::Run& run, bool outline);
     void NineSlice(const Rect& r, float cl, float ct, float cr, float cb, float ul, float vt, float ur,
                    float vb);
@@ -169,6 +196,8 @@ private:
     // A texture of ours: streaming on the software target, so SoftRaster can read its pixels.
     SDL_Texture* CreateTexture(uint32_t format, int w, int h);
     void FlushSoftware();
+    void CountBatch();
+    void SetLayer(const char* name);
 
     SDL_Renderer* sdl;
     SDL_Surface* softTarget = nullptr;
@@ -180,6 +209,7 @@ private:
     struct Batch {
         SDL_Texture* texture = nullptr;
         bool additive = false;
+        bool opaque = false;
         std::vector<SDL_Vertex> vertices;
         std::vector<int> indices;
     } batch;
@@ -191,6 +221,7 @@ private:
     std::unordered_map<uint64_t, CachedMask> masks;
     std::list<uint64_t> maskLru;
     SDL_Texture* glow = nullptr;
+    DrawMasks::Outlines glowOutlines;
     std::vector<std::weak_ptr<void>> pictures;  // the picture textures made here
     // Reused between frames, so a steady frame allocates nothing.
     struct StageItem {
@@ -202,6 +233,10 @@ private:
     std::vector<ParticleEffect::Drawn> particleScratch;
     std::vector<Vec2> shapeScratch;
     std::string keyScratch;
+    bool countCoverage = false;
+    bool shortcuts = true;
+    std::vector<Coverage> coverage;
+    size_t layer = 0;
 };
 
 }  // namespace bs

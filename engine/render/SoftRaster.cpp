@@ -28,6 +28,20 @@ struct Edge {
     int64_t At(int64_t px, int64_t py) const { return dx * (py - ay) - dy * (px - ax); }
 };
 
+// floor(n / d) for n = start, start + step, ... (d > 0), exactly, without a division a step.
+struct Stepper {
+    int64_t quotient, remainder, stepQuotient, stepRemainder, divisor;
+    Stepper(int64_t start, int64_t step, int64_t d)
+        : quotient(FloorDiv(start, d)), remainder(start - quotient * d), stepQuotient(FloorDiv(step, d)),
+          stepRemainder(step - stepQuotient * d), divisor(d) {}
+    void Next() {
+        quotient += stepQuotient;
+        remainder += stepRemainder;
+        if (remainder >= divisor) remainder -= divisor, ++quotient;
+    }
+    int Clamped(int max) const { return static_cast<int>(std::clamp<int64_t>(quotient, 0, max)); }
+};
+
 Edge MakeEdge(int64_t ax, int64_t ay, int64_t bx, int64_t by) {
     Edge e{ax, ay, bx - ax, by - ay, 0};
     e.bias = (e.dy > 0 || (e.dy == 0 && e.dx > 0)) ? 1 : 0;
@@ -98,7 +112,6 @@ void DrawTriangle(const SoftRaster::Target& target, const SDL_Rect& clip, const 
     if (minX > maxX || minY > maxY) return;
 
     // Colours as they are, texture coordinates in whole texels (SDL's software path truncates them).
-    const double invA = 1.0 / static_cast<double>(area);
     int64_t value[3][6];
     for (int i = 0; i < 3; ++i) {
         const SDL_Vertex& v = *vs[i];
@@ -148,36 +161,39 @@ void DrawTriangle(const SoftRaster::Target& target, const SDL_Rect& clip, const 
                 step[k] += stepE[i] * value[i][k];
             }
         }
-        // The quotients are at most a few thousand and at least 1/area from the next whole
-        // number, so a double product with a hair added truncates to the exact one.
-        auto q = [invA](int64_t n) { return static_cast<int>(static_cast<double>(n) * invA + 1e-11); };
+        // Each value is its weighted sum over the area, truncated: a Stepper keeps that quotient
+        // exactly, in whole numbers, along the row.
         if (!tex) {
-            for (int64_t k = 0; k < count; ++k, d += 4) {
-                FillPixel(d, static_cast<uint32_t>(q(sum[0])), static_cast<uint32_t>(q(sum[1])),
-                          static_cast<uint32_t>(q(sum[2])), static_cast<uint32_t>(q(sum[3])), additive);
-                for (int j = 0; j < 4; ++j) sum[j] += step[j];
-            }
+            // Colours are never below zero inside, so the quotient's floor is the truncation.
+            Stepper sr(sum[0], step[0], area), sg(sum[1], step[1], area), sb(sum[2], step[2], area),
+                sa(sum[3], step[3], area);
+            for (int64_t k = 0; k < count; ++k, d += 4, sr.Next(), sg.Next(), sb.Next(), sa.Next())
+                FillPixel(d, static_cast<uint32_t>(sr.Clamped(255)), static_cast<uint32_t>(sg.Clamped(255)),
+                          static_cast<uint32_t>(sb.Clamped(255)), static_cast<uint32_t>(sa.Clamped(255)), additive);
             continue;
         }
         const int maxU = tex->width - 1, maxV = tex->height - 1;
         if (uniform) {
             // One colour over the triangle (glows, pictures, labels): only the texel varies.
             const uint32_t cr = vs[0]->color.r, cg = vs[0]->color.g, cb = vs[0]->color.b, ca = vs[0]->color.a;
-            for (int64_t k = 0; k < count; ++k, d += 4, sum[4] += step[4], sum[5] += step[5]) {
-                const uint8_t* t = tex->pixels + static_cast<ptrdiff_t>(std::clamp(q(sum[5]), 0, maxV)) * tex->pitch +
-                                   std::clamp(q(sum[4]), 0, maxU) * 4;
-                if (t[3] == 0) continue;
+            // Below zero the floor and the truncation differ, but both clamp to the first texel.
+            Stepper su(sum[4], step[4], area), sv(sum[5], step[5], area);
+            for (int64_t k = 0; k < count; ++k, d += 4, su.Next(), sv.Next()) {
+                const uint8_t* t = tex->pixels + static_cast<ptrdiff_t>(sv.Clamped(maxV)) * tex->pitch +
+                                   su.Clamped(maxU) * 4;
+                // Below one step of alpha the pixel keeps its value (CopyPixel would leave it).
+                if (t[3] * ca < 255) continue;
                 CopyPixel(d, t[ri] * cr / 255, t[1] * cg / 255, t[bi] * cb / 255, t[3] * ca / 255, additive);
             }
             continue;
         }
-        for (int64_t k = 0; k < count; ++k, d += 4) {
-            const uint8_t* t = tex->pixels + static_cast<ptrdiff_t>(std::clamp(q(sum[5]), 0, maxV)) * tex->pitch +
-                               std::clamp(q(sum[4]), 0, maxU) * 4;
-            const uint32_t r = static_cast<uint32_t>(q(sum[0])), g = static_cast<uint32_t>(q(sum[1])),
-                           b = static_cast<uint32_t>(q(sum[2])), a = static_cast<uint32_t>(q(sum[3]));
+        Stepper sr(sum[0], step[0], area), sg(sum[1], step[1], area), sb(sum[2], step[2], area),
+            sa(sum[3], step[3], area), su(sum[4], step[4], area), sv(sum[5], step[5], area);
+        for (int64_t k = 0; k < count; ++k, d += 4, sr.Next(), sg.Next(), sb.Next(), sa.Next(), su.Next(), sv.Next()) {
+            const uint8_t* t = tex->pixels + static_cast<ptrdiff_t>(sv.Clamped(maxV)) * tex->pitch + su.Clamped(maxU) * 4;
+            const uint32_t r = static_cast<uint32_t>(sr.Clamped(255)), g = static_cast<uint32_t>(sg.Clamped(255)),
+                           b = static_cast<uint32_t>(sb.Clamped(255)), a = static_cast<uint32_t>(sa.Clamped(255));
             CopyPixel(d, t[ri] * r / 255, t[1] * g / 255, t[bi] * b / 255, t[3] * a / 255, additive);
-            for (int j = 0; j < 6; ++j) sum[j] += step[j];
         }
     }
 }

@@ -399,6 +399,24 @@ TEST_F(RendererTest, ParticlesGlowOnTheStageAndOnTheInterface) {
     EXPECT_EQ(Split(Render(200, 800)).b, beforeBadge.b);
 }
 
+// The coverage counter the benchmarks read: each layer's pixels, inside the clip, per frame.
+TEST_F(RendererTest, CoverageCountsEachLayersPixelsInsideTheCanvas) {
+    Plain(nullptr, {800, 400, 200, 100}, 0xFF3CAC);
+    Plain(nullptr, {1900, 0, 100, 50}, 0x2BD2FF);  // half of it beyond the canvas's right edge
+    frame.Draw().CountCoverage(true);
+    frame.Render(engine);
+    frame.Render(engine);
+    const auto& layers = frame.Draw().CoverageByLayer();
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_EQ(layers[0].layer, "background");
+    EXPECT_NEAR(layers[0].pixels, 2 * 1920.0 * 1080.0, 1920.0 * 2);
+    EXPECT_EQ(layers[1].layer, "interface");
+    EXPECT_NEAR(layers[1].pixels, 2 * (200.0 * 100.0 + 20.0 * 50.0), 1.0);
+    EXPECT_EQ(layers[1].triangles, 2 * 4);
+    frame.Draw().ResetCoverage();
+    EXPECT_TRUE(frame.Draw().CoverageByLayer().empty());
+}
+
 TEST(RendererView, WindowPixelsMapToCanvasCoordinates) {
     struct Case {
         int w, h;

@@ -107,5 +107,31 @@ TEST(SoftRaster, BlendsAsTheSoftwareRendererDoes) {
     }
 }
 
+// A faint texel under a faint tint: below one step of alpha the pixel is left exactly as it was
+// (blended or added), from one step on it changes.
+TEST(SoftRaster, AlphaBelowOneStepLeavesThePixelAndOneStepChangesIt) {
+    SoftRaster raster(1);
+    struct Case {
+        uint8_t texelAlpha, tintAlpha;
+        bool additive;
+        bool changes;
+    } cases[] = {
+        {4, 63, false, false}, {4, 64, false, true}, {1, 254, false, false},
+        {1, 255, false, true}, {16, 15, true, false}, {16, 16, true, true},
+    };
+    for (const Case& c : cases) {
+        const uint8_t texel[4] = {255, 255, 255, c.texelAlpha};
+        const SoftRaster::Source tex{texel, 4, 1, 1, true};
+        const SDL_Color tint{255, 255, 255, c.tintAlpha};
+        Picture pic(8, 8, 0, 0, 0);  // on black one step of alpha shows as one step of colour
+        SDL_Vertex v[] = {V(0, 0, tint), V(8, 0, tint, 1, 0), V(8, 8, tint, 1, 1), V(0, 8, tint, 0, 1)};
+        const int idx[] = {0, 1, 2, 0, 2, 3};
+        raster.Draw(pic.Target(), nullptr, &tex, c.additive, v, idx, 6);
+        const bool changed = pic.At(3, 3)[0] != 0 || pic.At(3, 3)[1] != 0 || pic.At(3, 3)[2] != 0;
+        EXPECT_EQ(changed, c.changes) << "texel alpha " << int(c.texelAlpha) << ", tint alpha " << int(c.tintAlpha)
+                                      << (c.additive ? ", added" : ", blended");
+    }
+}
+
 }  // namespace
 }  // namespace bs
