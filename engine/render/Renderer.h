@@ -156,6 +156,7 @@ public:
     struct Alive {};
 
 private:
+    friend class RenderCache;  // draws into its own target and copies it back
     struct CachedTexture {
         SDL_Texture* texture = nullptr;
         int width = 0, height = 0;

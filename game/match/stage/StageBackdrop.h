@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/core/Math.h"
+#include "engine/render/RenderCache.h"
 #include "engine/render/StageDrawable.h"
 #include "match/stage/StageBeat.h"
 
@@ -18,11 +19,24 @@ public:
     Color archInner = Color::Hex(0x2BD2FF);
     Color bars = Color::Hex(0x9B6BFF);
 
+    // The arch is drawn once into two caches, its look at rest and what the kick adds, and
+    // copied each frame with the kick as the second's strength; off, it is drawn shape by shape.
+    bool cacheArch = true;
+
     void Draw(Renderer& renderer, const Camera& camera) override;
 
     // How many bars of a tower are lit (0..barsPerTower) at a beat count; towers 0 and 1
     // bounce against each other.
     int LitBars(int tower, double beats) const;
+
+    // How many times the arch's caches were drawn (at rest, the kick's share).
+    long ArchRedraws() const { return restArch.Redraws() + kickArch.Redraws(); }
+
+private:
+    // The arch at a kick; kickShare draws only what a full kick adds to the arch at rest.
+    void DrawArch(Renderer& renderer, Vec2 centre, float radius, float kick, bool kickShare) const;
+
+    RenderCache restArch, kickArch;
 };
 
 }  // namespace bs

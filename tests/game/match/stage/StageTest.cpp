@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <vector>
 
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
@@ -118,8 +120,9 @@ class StageRender : public ::testing::Test {
 protected:
     StageRender() {
         Node* stage = engine.CreateNode("Stage");
-        stage->AddBehaviour<Camera>();
-        stage->CreateChild("Backdrop")->AddBehaviour<StageBackdrop>()->sortingOrder = -200;
+        camera = stage->AddBehaviour<Camera>();
+        backdrop = stage->CreateChild("Backdrop")->AddBehaviour<StageBackdrop>();
+        backdrop->sortingOrder = -200;
         stage->CreateChild("Floor")->AddBehaviour<StageFloor>()->sortingOrder = -100;
         auto* lights = stage->CreateChild("Lights")->AddBehaviour<StageSpotlights>();
         lights->cone = Texture::Solid(8, 16, 255, 255, 255, 200);
@@ -138,12 +141,36 @@ protected:
             }
         return worst;
     }
+    // As bench_imagediff counts: pixels where a channel differs by more than 8.
+    static int Beyond8(const RendererSurface& a, const RendererSurface& b) {
+        int count = 0;
+        for (int y = 0; y < a.Height(); ++y)
+            for (int x = 0; x < a.Width(); ++x) {
+                const uint32_t p = a.PixelAt(x, y), q = b.PixelAt(x, y);
+                for (int shift = 8; shift < 32; shift += 8)
+                    if (std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF)) > 8) {
+                        ++count;
+                        break;
+                    }
+            }
+        return count;
+    }
+    // The frame as it is drawn with the arch's caches, and again shape by shape.
+    void CachedAndStraight(RendererSurface& cached, RendererSurface& straight) {
+        backdrop->cacheArch = true;
+        cached.Render(engine);
+        backdrop->cacheArch = false;
+        straight.Render(engine);
+        backdrop->cacheArch = true;
+    }
 
     static FontCache& Fonts() {
         static FontCache fonts;
         return fonts;
     }
     Engine engine;
+    Camera* camera = nullptr;
+    StageBackdrop* backdrop = nullptr;
 };
 
 TEST_F(StageRender, FramesTwoBarsApartMatchAndFramesBetweenDiffer) {
@@ -156,6 +183,57 @@ TEST_F(StageRender, FramesTwoBarsApartMatchAndFramesBetweenDiffer) {
     later.Render(engine);
     EXPECT_LE(Difference(first, later), 2);
     EXPECT_GT(Difference(first, between), 40);
+}
+
+// The arch comes from its caches at every kick, from the beat to just before the next, and
+// looks as drawn shape by shape; the kick alone never makes it draw them again.
+TEST_F(StageRender, TheCachedArchLooksAsTheArchDrawnShapeByShape) {
+    RendererSurface cached(640, 360, Fonts()), straight(640, 360, Fonts());
+    // Seconds into the clock at 160 BPM: on a beat, and on through the kick's fall.
+    for (double at : {0.375, 0.40, 0.45, 0.55, 0.74}) {
+        SCOPED_TRACE(at);
+        engine.Step(at - engine.time.time);
+        CachedAndStraight(cached, straight);
+        EXPECT_LE(Difference(cached, straight), 6);
+        EXPECT_EQ(Beyond8(cached, straight), 0);
+    }
+    EXPECT_EQ(backdrop->ArchRedraws(), 2);
+}
+
+// Whatever the arch shows besides the kick draws its caches again: a stale one would keep the
+// old arch on screen.
+TEST_F(StageRender, TheArchCacheFollowsWhatTheArchShows) {
+    struct Change {
+        const char* what;
+        std::function<void(StageBackdrop&, Camera&)> apply;
+    };
+    const std::vector<Change> changes = {
+        {"arch colour", [](StageBackdrop& b, Camera&) { b.arch = Color::Hex(0x40FF60); }},
+        {"inner colour", [](StageBackdrop& b, Camera&) { b.archInner = Color::Hex(0xFFD040); }},
+        {"radius", [](StageBackdrop& b, Camera&) { b.archRadius = 3.1f; }},
+        {"depth", [](StageBackdrop& b, Camera&) { b.depth = 6; }},
+        {"camera moved", [](StageBackdrop&, Camera& c) { c.focus.x += 1.5f; }},
+        {"camera zoomed", [](StageBackdrop&, Camera& c) { c.unitsPerPixel *= 1.4f; }},
+    };
+    RendererSurface cached(640, 360, Fonts()), straight(640, 360, Fonts()), before(640, 360, Fonts());
+    engine.Step(0.45);
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        cached.Render(engine);  // the cache holds the arch as it was
+        backdrop->cacheArch = false;
+        before.Render(engine);
+        backdrop->cacheArch = true;
+        const long redraws = backdrop->ArchRedraws();
+        change.apply(*backdrop, *camera);
+        CachedAndStraight(cached, straight);
+        EXPECT_GT(Difference(before, straight), 40);  // the change shows
+        EXPECT_EQ(Beyond8(cached, straight), 0);
+        EXPECT_GT(backdrop->ArchRedraws(), redraws);
+    }
+    // Another size of output: the caches are made again at its size.
+    RendererSurface large(960, 540, Fonts()), largeStraight(960, 540, Fonts());
+    CachedAndStraight(large, largeStraight);
+    EXPECT_EQ(Beyond8(large, largeStraight), 0);
 }
 
 }  // namespace

@@ -1,0 +1,82 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "engine/core/Math.h"
+#include "engine/render/Renderer.h"
+
+struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Texture;
+
+namespace bs {
+
+// A picture drawn once into an output-sized texture and copied each frame instead of drawn
+// again: for a layer whose pixels stay put, or change only by a factor the copy can apply.
+// The layer names what its picture depends on as a key; the cache is drawn again when the key,
+// the output size or the renderer changes. A window draws into an SDL render target; the
+// software surface draws into an RGBA surface of the cache's own, with the same rasteriser as
+// its frame, so both pictures match what drawing straight onto the frame gives.
+//
+//     if (cache.Begin(renderer, key, Color{0, 0, 0, 0})) { ...draw...; cache.End(renderer); }
+//     cache.Draw(renderer, RenderCache::Blend::Premultiplied, whereItDrew);
+class RenderCache {
+public:
+    // How the cached picture goes onto the frame.
+    //  Premultiplied: out = cache + frame * (1 - cache alpha). Drawn into a cache cleared to
+    //    transparent black, shapes blended and glows added give exactly what they would have
+    //    given on the frame itself.
+    //  Additive: out = frame + cache * strength (clear the cache to opaque black). A layer
+    //    that brightens linearly with some value keeps its brightening here.
+    enum class Blend { Premultiplied, Additive };
+
+    RenderCache() = default;
+    ~RenderCache();
+    RenderCache(const RenderCache&) = delete;
+    RenderCache& operator=(const RenderCache&) = delete;
+
+    // Whether this renderer can hold a cache drawn this way (render targets, the blend, a
+    // texture of the output's size); when not, the layer draws itself as before.
+    bool Supported(Renderer& renderer, Blend blend);
+
+    // True when the picture must be drawn: the renderer's drawing calls then land in the
+    // cache, cleared to `clear`, until End. False when the cached picture still holds (or no
+    // cache could be made; Supported says which).
+    bool Begin(Renderer& renderer, uint64_t key, Color clear);
+    void End(Renderer& renderer);
+    // Copies the cached picture onto the frame, inside the renderer's clip and `area` (canvas
+    // pixels: where the layer drew; the rest of the cache is clear); strength scales an
+    // additive cache.
+    void Draw(Renderer& renderer, Blend blend, const Rect& area, float strength = 1);
+
+    // Drops the picture, so the next Begin draws it again.
+    void Invalidate() { valid = false; }
+    // How many times the picture was drawn, for tests and the log.
+    long Redraws() const { return redraws; }
+
+    // Folds a value into a key (FNV-1a over its bytes).
+    static uint64_t Mix(uint64_t key, uint64_t value);
+    static uint64_t Mix(uint64_t key, float value);
+    static uint64_t Mix(uint64_t key, Color value);
+    static constexpr uint64_t kSeed = 1469598103934665603ull;
+
+private:
+    void Release();
+    // Forgets the textures of a renderer that has gone, or all when another one draws.
+    void Adopt(Renderer& renderer);
+
+    SDL_Renderer* owner = nullptr;
+    std::weak_ptr<Renderer::Alive> ownerAlive;
+    SDL_Texture* texture = nullptr;  // the window's render target
+    SDL_Surface* surface = nullptr;  // the software surface's
+    SDL_Surface* savedTarget = nullptr;
+    int width = 0, height = 0;
+    uint64_t key = 0;
+    bool valid = false;
+    bool drawing = false;
+    bool failed = false;  // the texture could not be made, or the window cannot blend it
+    int premultipliedOk = -1;  // unknown yet
+    long redraws = 0;
+};
+
+}  // namespace bs
