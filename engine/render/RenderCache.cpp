@@ -34,7 +34,7 @@ void RenderCache::Release() {
     texture = nullptr;
     if (surface) SDL_FreeSurface(surface);
     surface = nullptr;
-    width = height = 0;
+    held = {};
     valid = false;
 }
 
@@ -47,10 +47,29 @@ void RenderCache::Adopt(Renderer& renderer) {
     premultipliedOk = -1;
 }
 
+RenderCache::Box RenderCache::OutputBox(Renderer& renderer, const Rect& area, bool outward) {
+    const Vec2 a = renderer.view.CanvasToOutput({area.x, area.y});
+    const Vec2 b = renderer.view.CanvasToOutput({area.x + area.w, area.y + area.h});
+    const auto low = [outward](float v) { return static_cast<int>(outward ? std::floor(v) : std::round(v)); };
+    const auto high = [outward](float v) { return static_cast<int>(outward ? std::ceil(v) : std::round(v)); };
+    Box box{std::max(0, low(a.x)), std::max(0, low(a.y)), std::min(renderer.view.outputWidth, high(b.x)),
+            std::min(renderer.view.outputHeight, high(b.y))};
+    if (SDL_RenderIsClipEnabled(renderer.sdl)) {
+        SDL_Rect clip{};
+        SDL_RenderGetClipRect(renderer.sdl, &clip);
+        box.x0 = std::max(box.x0, clip.x), box.y0 = std::max(box.y0, clip.y);
+        box.x1 = std::min(box.x1, clip.x + clip.w), box.y1 = std::min(box.y1, clip.y + clip.h);
+    }
+    return box;
+}
+
 bool RenderCache::Supported(Renderer& renderer, Blend blend) {
     Adopt(renderer);
     if (failed) return false;
     if (renderer.softTarget) return true;
+    // Without the window's shortcuts every layer draws as on the software target: the plain
+    // half of the window's comparison shows the layers drawn shape by shape.
+    if (!renderer.shortcuts) return false;
     if (!SDL_RenderTargetSupported(renderer.sdl)) return false;
     if (blend == Blend::Additive) return true;
     if (premultipliedOk < 0) {
@@ -62,12 +81,17 @@ bool RenderCache::Supported(Renderer& renderer, Blend blend) {
     return premultipliedOk == 1;
 }
 
-bool RenderCache::Begin(Renderer& renderer, uint64_t newKey, Color clear) {
+bool RenderCache::Begin(Renderer& renderer, uint64_t newKey, Color clear, const Rect& area) {
     Adopt(renderer);
-    const int w = renderer.view.outputWidth, h = renderer.view.outputHeight;
-    if (w != width || h != height) Release();
-    if (failed || w <= 0 || h <= 0) return false;
-    if (valid && newKey == key) return false;
+    if (failed) return false;
+    const Box box = OutputBox(renderer, area, true);
+    if (box.Empty()) {
+        valid = false;
+        return false;
+    }
+    const int w = box.x1 - box.x0, h = box.y1 - box.y0;
+    if (w != held.x1 - held.x0 || h != held.y1 - held.y0) Release();
+    if (valid && newKey == key && box.x0 == held.x0 && box.y0 == held.y0) return false;
     if (!texture && !surface) {
         if (renderer.softTarget)
             surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
@@ -79,29 +103,36 @@ bool RenderCache::Begin(Renderer& renderer, uint64_t newKey, Color clear) {
             return false;
         }
         if (texture) SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
-        width = w, height = h;
     }
+    held = box;
     renderer.Flush();
+    savedClipped = SDL_RenderIsClipEnabled(renderer.sdl);
+    SDL_Rect clip{};
+    if (savedClipped) SDL_RenderGetClipRect(renderer.sdl, &clip);
+    savedClip = {clip.x, clip.y, clip.x + clip.w, clip.y + clip.h};
     if (surface) {
         SDL_FillRect(surface, nullptr, SDL_MapRGBA(surface->format, Byte(clear.r), Byte(clear.g), Byte(clear.b),
                                                    Byte(clear.a)));
         savedTarget = renderer.softTarget;
         renderer.softTarget = surface;
     } else {
-        SDL_Rect clip{};
-        const bool clipped = SDL_RenderIsClipEnabled(renderer.sdl);
-        if (clipped) SDL_RenderGetClipRect(renderer.sdl, &clip);
         if (SDL_SetRenderTarget(renderer.sdl, texture) != 0) {
             Log::Error("cannot draw into a layer cache: {}", SDL_GetError());
             failed = true;
+            valid = false;
             return false;
         }
         SDL_SetRenderDrawBlendMode(renderer.sdl, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(renderer.sdl, Byte(clear.r), Byte(clear.g), Byte(clear.b), Byte(clear.a));
         SDL_RenderClear(renderer.sdl);
         SDL_SetRenderDrawBlendMode(renderer.sdl, SDL_BLENDMODE_BLEND);
-        if (clipped) SDL_RenderSetClipRect(renderer.sdl, &clip);
     }
+    // The layer draws in the cache's own pixels: the output shifted by the box's corner. The
+    // box lies inside the clip, so the cache's whole is its clip.
+    const SDL_Rect whole{0, 0, w, h};
+    SDL_RenderSetClipRect(renderer.sdl, &whole);
+    savedOffset = renderer.view.offset;
+    renderer.view.offset = {savedOffset.x - static_cast<float>(box.x0), savedOffset.y - static_cast<float>(box.y0)};
     drawing = true;
     key = newKey;
     valid = true;
@@ -112,34 +143,30 @@ bool RenderCache::Begin(Renderer& renderer, uint64_t newKey, Color clear) {
 void RenderCache::End(Renderer& renderer) {
     if (!drawing) return;
     renderer.Flush();
+    renderer.view.offset = savedOffset;
     if (surface) {
         renderer.softTarget = savedTarget;
     } else {
         // The window's viewport and clip come back with it.
         SDL_SetRenderTarget(renderer.sdl, nullptr);
     }
+    const SDL_Rect clip{savedClip.x0, savedClip.y0, savedClip.x1 - savedClip.x0, savedClip.y1 - savedClip.y0};
+    SDL_RenderSetClipRect(renderer.sdl, savedClipped ? &clip : nullptr);
     drawing = false;
 }
 
-void RenderCache::Draw(Renderer& renderer, Blend blend, const Rect& area, float strength) {
+void RenderCache::Draw(Renderer& renderer, Blend blend, const Rect& part, float strength) {
     if (!valid || drawing || owner != renderer.sdl || strength <= 0) return;
+    Box box = OutputBox(renderer, part, false);
+    box.x0 = std::max(box.x0, held.x0), box.y0 = std::max(box.y0, held.y0);
+    box.x1 = std::min(box.x1, held.x1), box.y1 = std::min(box.y1, held.y1);
+    if (box.Empty()) return;
     renderer.Flush();
-    // The area in output pixels, inside the output and the clip.
-    const Vec2 a = renderer.view.CanvasToOutput({area.x, area.y});
-    const Vec2 b = renderer.view.CanvasToOutput({area.x + area.w, area.y + area.h});
-    int x0 = std::max(0, static_cast<int>(std::floor(a.x))), y0 = std::max(0, static_cast<int>(std::floor(a.y)));
-    int x1 = std::min(width, static_cast<int>(std::ceil(b.x))), y1 = std::min(height, static_cast<int>(std::ceil(b.y)));
-    if (SDL_RenderIsClipEnabled(renderer.sdl)) {
-        SDL_Rect clip{};
-        SDL_RenderGetClipRect(renderer.sdl, &clip);
-        x0 = std::max(x0, clip.x), y0 = std::max(y0, clip.y);
-        x1 = std::min(x1, clip.x + clip.w), y1 = std::min(y1, clip.y + clip.h);
-    }
-    if (x1 <= x0 || y1 <= y0) return;
+    const int w = box.x1 - box.x0, h = box.y1 - box.y0;
     if (renderer.countCoverage) {
         if (renderer.coverage.empty()) renderer.coverage.push_back({"background", 0, 0});
         auto& c = renderer.coverage[renderer.layer];
-        c.pixels += static_cast<double>(x1 - x0) * (y1 - y0);
+        c.pixels += static_cast<double>(w) * h;
         ++c.batches;
         c.triangles += 2;
     }
@@ -147,18 +174,19 @@ void RenderCache::Draw(Renderer& renderer, Blend blend, const Rect& area, float 
         const uint8_t s = Byte(strength);
         SDL_SetTextureBlendMode(texture, blend == Blend::Premultiplied ? PremultipliedMode() : SDL_BLENDMODE_ADD);
         SDL_SetTextureColorMod(texture, s, s, s);
-        const SDL_Rect rect{x0, y0, x1 - x0, y1 - y0};
-        SDL_RenderCopy(renderer.sdl, texture, &rect, &rect);
+        const SDL_Rect from{box.x0 - held.x0, box.y0 - held.y0, w, h}, to{box.x0, box.y0, w, h};
+        SDL_RenderCopy(renderer.sdl, texture, &from, &to);
         return;
     }
     SDL_Surface* target = renderer.softTarget;
     if (!target) return;
-    // Straight over the frame's pixels: both are R, G, B, A bytes of the same size.
-    const uint32_t scale = static_cast<uint32_t>(std::lround(std::clamp(strength, 0.0f, 1.0f) * 255.0f));
-    for (int y = y0; y < y1; ++y) {
-        const uint8_t* s = static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch + x0 * 4;
-        uint8_t* d = static_cast<uint8_t*>(target->pixels) + y * target->pitch + x0 * 4;
-        for (int x = x0; x < x1; ++x, s += 4, d += 4) {
+    // Straight over the frame's pixels: both are R, G, B, A bytes.
+    const uint32_t scale = Byte(strength);
+    for (int y = box.y0; y < box.y1; ++y) {
+        const uint8_t* s = static_cast<const uint8_t*>(surface->pixels) + (y - held.y0) * surface->pitch +
+                           (box.x0 - held.x0) * 4;
+        uint8_t* d = static_cast<uint8_t*>(target->pixels) + y * target->pitch + box.x0 * 4;
+        for (int x = box.x0; x < box.x1; ++x, s += 4, d += 4) {
             if ((s[0] | s[1] | s[2]) == 0 && (blend == Blend::Additive || s[3] == 0)) continue;
             if (blend == Blend::Premultiplied) {
                 const uint32_t keep = 255u - s[3];

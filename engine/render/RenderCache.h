@@ -11,15 +11,16 @@ struct SDL_Texture;
 
 namespace bs {
 
-// A picture drawn once into an output-sized texture and copied each frame instead of drawn
-// again: for a layer whose pixels stay put, or change only by a factor the copy can apply.
-// The layer names what its picture depends on as a key; the cache is drawn again when the key,
-// the output size or the renderer changes. A window draws into an SDL render target; the
+// A picture drawn once into a texture and copied each frame instead of drawn again: for a layer
+// whose pixels stay put, or change only by a factor the copy can apply. The texture holds the
+// output pixels of the layer's area (where it draws, inside the clip). The layer names what its
+// picture depends on as a key; the cache is drawn again when the key, the area in output pixels
+// (the output's size) or the renderer changes. A window draws into an SDL render target; the
 // software surface draws into an RGBA surface of the cache's own, with the same rasteriser as
 // its frame, so both pictures match what drawing straight onto the frame gives.
 //
-//     if (cache.Begin(renderer, key, Color{0, 0, 0, 0})) { ...draw...; cache.End(renderer); }
-//     cache.Draw(renderer, RenderCache::Blend::Premultiplied, whereItDrew);
+//     if (cache.Begin(renderer, key, Color{0, 0, 0, 0}, area)) { ...draw...; cache.End(renderer); }
+//     cache.Draw(renderer, RenderCache::Blend::Premultiplied, area);
 class RenderCache {
 public:
     // How the cached picture goes onto the frame.
@@ -36,18 +37,21 @@ public:
     RenderCache& operator=(const RenderCache&) = delete;
 
     // Whether this renderer can hold a cache drawn this way (render targets, the blend, a
-    // texture of the output's size); when not, the layer draws itself as before.
+    // texture of the output's size) and, in a window, the renderer's shortcuts are on; when
+    // not, the layer draws itself as before.
     bool Supported(Renderer& renderer, Blend blend);
 
     // True when the picture must be drawn: the renderer's drawing calls then land in the
-    // cache, cleared to `clear`, until End. False when the cached picture still holds (or no
-    // cache could be made; Supported says which).
-    bool Begin(Renderer& renderer, uint64_t key, Color clear);
+    // cache, cleared to `clear`, until End; what falls outside `area` (canvas pixels) is lost.
+    // False when the cached picture still holds (or no cache could be made; Supported says
+    // which).
+    bool Begin(Renderer& renderer, uint64_t key, Color clear, const Rect& area);
     void End(Renderer& renderer);
-    // Copies the cached picture onto the frame, inside the renderer's clip and `area` (canvas
-    // pixels: where the layer drew; the rest of the cache is clear); strength scales an
-    // additive cache.
-    void Draw(Renderer& renderer, Blend blend, const Rect& area, float strength = 1);
+    // Copies the part of the cached picture inside `part` (canvas pixels) onto the frame,
+    // inside the renderer's clip; strength scales an additive cache. A layer whose picture
+    // leaves much of its area clear copies only a few parts where it shows: parts that meet
+    // on an edge neither overlap nor leave a gap (their edges round to whole pixels).
+    void Draw(Renderer& renderer, Blend blend, const Rect& part, float strength = 1);
 
     // Drops the picture, so the next Begin draws it again.
     void Invalidate() { valid = false; }
@@ -64,13 +68,24 @@ private:
     void Release();
     // Forgets the textures of a renderer that has gone, or all when another one draws.
     void Adopt(Renderer& renderer);
+    // Whole output pixels from (x0, y0) up to, not including, (x1, y1).
+    struct Box {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool Empty() const { return x1 <= x0 || y1 <= y0; }
+    };
+    // A canvas rectangle in output pixels, inside the output and the renderer's clip: every
+    // pixel it touches (outward), or its edges rounded, so parts that meet tile without overlap.
+    static Box OutputBox(Renderer& renderer, const Rect& area, bool outward);
 
     SDL_Renderer* owner = nullptr;
     std::weak_ptr<Renderer::Alive> ownerAlive;
     SDL_Texture* texture = nullptr;  // the window's render target
     SDL_Surface* surface = nullptr;  // the software surface's
     SDL_Surface* savedTarget = nullptr;
-    int width = 0, height = 0;
+    Vec2 savedOffset;
+    bool savedClipped = false;
+    Box savedClip;
+    Box held;  // the output pixels the picture holds
     uint64_t key = 0;
     bool valid = false;
     bool drawing = false;

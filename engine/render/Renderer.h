@@ -139,9 +139,9 @@ public:
     static double TriangleArea(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c, float x0, float y0,
                                float x1, float y1);
 
-    // The window's shortcut: pictures and glows cut to where they show (DrawMasks::Outlines).
-    // Off, every draw goes as on the software target: for comparing the window's picture with
-    // and without it.
+    // The window's shortcuts: pictures and glows cut to where they show (DrawMasks::Outlines),
+    // layers copied from their RenderCache. Off, every draw goes as on the software target: for
+    // comparing the window's picture with and without them.
     void UseWindowShortcuts(bool on) { shortcuts = on; }
 
     // Cache sizes, for tests and the log.

@@ -25,31 +25,47 @@ void StageBackdrop::Draw(Renderer& renderer, const Camera& camera) {
     const float ppu = camera.PixelsPerUnitAt(depth);
     renderer.ResetTransform();
 
-    // The arch: the upper half of a ring standing on the floor line. Its look is linear in the
-    // kick, so at rest plus the kick's share scaled by the kick is the same picture.
+    // The arch: the upper half of a ring standing on the floor line, in a haze of its colour.
     const Vec2 centre = camera.WorldToScreen({0, 0, depth});
     const float r = archRadius * ppu;
+    renderer.DrawGlow({centre.x, centre.y - r * 0.55f}, r * 1.5f, arch.WithAlpha(0.10f + 0.10f * kick));
+    // The rings' many shapes look linear in the kick, so their look at rest plus the kick's share
+    // scaled by the kick is the same picture: both drawn once, copied each frame.
     if (cacheArch && restArch.Supported(renderer, RenderCache::Blend::Premultiplied) &&
         kickArch.Supported(renderer, RenderCache::Blend::Additive)) {
         uint64_t key = RenderCache::kSeed;
         for (float v : {centre.x, centre.y, r}) key = RenderCache::Mix(key, v);
         key = RenderCache::Mix(RenderCache::Mix(key, arch), archInner);
-        if (restArch.Begin(renderer, key, Color{0, 0, 0, 0})) {
-            DrawArch(renderer, centre, r, 0, false);
+        // The soft spots reach 5 widths (7 px) out from the outer ring, 5 (4 px) in from the inner.
+        const float outer = r + 38, inner = r * 0.86f - 22;
+        const float below = 38;  // the spots at the rings' feet
+        const Rect area{centre.x - outer, centre.y - outer, outer * 2, outer + below};
+        if (restArch.Begin(renderer, key, Color{0, 0, 0, 0}, area)) {
+            DrawRings(renderer, centre, r, 0, false);
             restArch.End(renderer);
         }
-        if (kickArch.Begin(renderer, key, Color{0, 0, 0, 1})) {
-            DrawArch(renderer, centre, r, 1, true);
+        if (kickArch.Begin(renderer, key, Color{0, 0, 0, 1}, area)) {
+            DrawRings(renderer, centre, r, 1, true);
             kickArch.End(renderer);
         }
-        // Where the glows reach: the big one over the arch, the small ones along the ring.
-        const float reachX = std::max(r * 1.5f, r + 40), top = std::min(centre.y - r * 2.05f, centre.y - r - 40);
-        const float bottom = std::max(centre.y + r * 0.95f, centre.y + 40);
-        const Rect area{centre.x - reachX - 2, top - 2, reachX * 2 + 4, bottom - top + 4};
-        restArch.Draw(renderer, RenderCache::Blend::Premultiplied, area);
-        kickArch.Draw(renderer, RenderCache::Blend::Additive, area, kick);
+        // Only the band of the rings is copied, in strips left and right of the clear middle.
+        constexpr int strips = 12;
+        const float stripHeight = area.h / strips;
+        for (int i = 0; i < strips; ++i) {
+            const float y0 = area.y + stripHeight * static_cast<float>(i), y1 = y0 + stripHeight;
+            const float near = std::max(0.0f, std::max(y0 - centre.y, centre.y - y1));  // nearest row to the centre
+            const float far = std::max(std::fabs(y0 - centre.y), std::fabs(y1 - centre.y));
+            if (near >= outer) continue;
+            const float xo = std::sqrt(outer * outer - near * near);
+            const float xi = far < inner ? std::sqrt(inner * inner - far * far) : 0.0f;
+            for (const Rect& part : {Rect{centre.x - xo, y0, xo - xi, stripHeight},
+                                     Rect{centre.x + xi, y0, xo - xi, stripHeight}}) {
+                restArch.Draw(renderer, RenderCache::Blend::Premultiplied, part);
+                kickArch.Draw(renderer, RenderCache::Blend::Additive, part, kick);
+            }
+        }
     } else {
-        DrawArch(renderer, centre, r, kick, false);
+        DrawRings(renderer, centre, r, kick, false);
     }
 
     // Two towers of bars, left and right of the arch.
@@ -68,10 +84,8 @@ void StageBackdrop::Draw(Renderer& renderer, const Camera& camera) {
     }
 }
 
-void StageBackdrop::DrawArch(Renderer& renderer, Vec2 centre, float r, float kick, bool kickShare) const {
+void StageBackdrop::DrawRings(Renderer& renderer, Vec2 centre, float r, float kick, bool kickShare) const {
     const Color white{1, 1, 1, 1};
-    renderer.DrawGlow({centre.x, centre.y - r * 0.55f}, r * 1.5f,
-                      arch.WithAlpha(kickShare ? 0.10f : 0.10f + 0.10f * kick));
     constexpr int segments = 64;
     constexpr float pi = 3.14159265f;
     for (int ring = 0; ring < 2; ++ring) {

@@ -19,8 +19,9 @@ public:
     Color archInner = Color::Hex(0x2BD2FF);
     Color bars = Color::Hex(0x9B6BFF);
 
-    // The arch is drawn once into two caches, its look at rest and what the kick adds, and
-    // copied each frame with the kick as the second's strength; off, it is drawn shape by shape.
+    // The arch's rings are drawn once into two caches, their look at rest and what the kick
+    // adds, and copied each frame with the kick as the second's strength; off, they are drawn
+    // shape by shape.
     bool cacheArch = true;
 
     void Draw(Renderer& renderer, const Camera& camera) override;
@@ -29,12 +30,12 @@ public:
     // bounce against each other.
     int LitBars(int tower, double beats) const;
 
-    // How many times the arch's caches were drawn (at rest, the kick's share).
+    // How many times the rings' caches were drawn (at rest, the kick's share).
     long ArchRedraws() const { return restArch.Redraws() + kickArch.Redraws(); }
 
 private:
-    // The arch at a kick; kickShare draws only what a full kick adds to the arch at rest.
-    void DrawArch(Renderer& renderer, Vec2 centre, float radius, float kick, bool kickShare) const;
+    // The arch's rings at a kick; kickShare draws only what a full kick adds to them at rest.
+    void DrawRings(Renderer& renderer, Vec2 centre, float radius, float kick, bool kickShare) const;
 
     RenderCache restArch, kickArch;
 };

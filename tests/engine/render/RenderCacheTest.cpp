@@ -89,7 +89,7 @@ TEST(RenderCache, ACopiedLayerLooksAsTheLayerDrawnStraight) {
         scene.layer->draw = [&](Renderer& r) {
             supported = cache.Supported(r, c.blend);
             const Color clear = c.blend == RenderCache::Blend::Additive ? Color{0, 0, 0, 1} : Color{0, 0, 0, 0};
-            if (cache.Begin(r, 7, clear)) {
+            if (cache.Begin(r, 7, clear, kWhole)) {
                 c.layer(r);
                 cache.End(r);
             }
@@ -114,7 +114,7 @@ TEST(RenderCache, IsDrawnAgainWhenWhatItShowsChanges) {
     OneLayer scene;
     auto frame = [&](RendererSurface& s, uint64_t key, Color colour) {
         scene.layer->draw = [&](Renderer& r) {
-            if (cache.Begin(r, key, Color{0, 0, 0, 0})) {
+            if (cache.Begin(r, key, Color{0, 0, 0, 0}, kWhole)) {
                 ++drawn;
                 r.FillRect(kWhole, colour);
                 cache.End(r);
