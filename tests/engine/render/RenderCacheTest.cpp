@@ -62,6 +62,8 @@ TEST(RenderCache, ACopiedLayerLooksAsTheLayerDrawnStraight) {
         std::function<void(Renderer&)> layer;         // at full strength, into the cache
         RenderCache::Blend blend;
         float strength;
+        Rect area = kWhole;                // the cache's area
+        std::vector<Rect> parts = {kWhole};  // copied part by part
     };
     const auto shapes = [](Renderer& r, float s) {
         r.DrawGlow({700, 500}, 400, Color{1, 0.3f, 0.6f, 0.3f * s});
@@ -76,6 +78,10 @@ TEST(RenderCache, ACopiedLayerLooksAsTheLayerDrawnStraight) {
          [](Renderer& r, float s) { r.DrawGlow({900, 540}, 500, Color{1, 0.5f, 0.2f, 0.6f * s}); },
          [](Renderer& r) { r.DrawGlow({900, 540}, 500, Color{1, 0.5f, 0.2f, 0.6f}); },
          RenderCache::Blend::Additive, 1.0f / 3},
+        // Parts meeting on edges that fall between output pixels (a quarter of the canvas's).
+        {"a cache of the shapes' area copied in parts", shapes, [&](Renderer& r) { shapes(r, 1); },
+         RenderCache::Blend::Premultiplied, 1, Rect{150, 40, 1620, 950},
+         {Rect{150, 40, 601.3f, 500.5f}, Rect{751.3f, 40, 1018.7f, 500.5f}, Rect{150, 540.5f, 1620, 449.5f}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,11 +95,11 @@ TEST(RenderCache, ACopiedLayerLooksAsTheLayerDrawnStraight) {
         scene.layer->draw = [&](Renderer& r) {
             supported = cache.Supported(r, c.blend);
             const Color clear = c.blend == RenderCache::Blend::Additive ? Color{0, 0, 0, 1} : Color{0, 0, 0, 0};
-            if (cache.Begin(r, 7, clear, kWhole)) {
+            if (cache.Begin(r, 7, clear, c.area)) {
                 c.layer(r);
                 cache.End(r);
             }
-            cache.Draw(r, c.blend, kWhole, c.strength);
+            for (const Rect& part : c.parts) cache.Draw(r, c.blend, part, c.strength);
         };
         cached.Render(scene.engine);  // drawn
         cached.Render(scene.engine);  // copied as kept
