@@ -31,6 +31,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "services/common/Crypto.h"
 #include "services/common/Store.h"
 #include "services/common/StoreSettings.h"
@@ -189,52 +190,19 @@ int HoldIdle() {
 // This program again, as the holder of idle connections.
 class IdleHolder {
 public:
-    IdleHolder() {
-        int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, in[1]);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-        std::vector<std::string> args = {self, "--hold-idle"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ) != 0)
-            throw std::runtime_error("cannot start the idle holder");
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(in[0]);
-        ::close(out[1]);
-        toChild = fdopen(in[1], "w");
-        fromChild = fdopen(out[0], "r");
-    }
-    ~IdleHolder() {
-        fclose(toChild);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        fclose(fromChild);
-    }
+    IdleHolder() : child({"/proc/self/exe", "--hold-idle"}, bench::ChildProcess::End::Wait) {}
     int Open(int port, int n, bool warm) {
-        fmt::print(toChild, "open {} {} {}\n", port, n, warm ? 1 : 0);
-        fflush(toChild);
-        char line[128] = {};
-        if (!fgets(line, sizeof line, fromChild)) return 0;
-        return std::atoi(line + 6);
+        child.Say(fmt::format("open {} {} {}", port, n, warm ? 1 : 0));
+        const std::string line = child.Line();
+        return line.size() > 6 ? std::atoi(line.c_str() + 6) : 0;
     }
     void CloseAll() {
-        fmt::print(toChild, "close\n");
-        fflush(toChild);
-        char line[128];
-        if (!fgets(line, sizeof line, fromChild)) return;
+        child.Say("close");
+        child.Line();
     }
 
 private:
-    pid_t pid = -1;
-    FILE* toChild = nullptr;
-    FILE* fromChild = nullptr;
+    bench::ChildProcess child;
 };
 
 // Heap memory in use by this process (the allocator's own count: freed memory that the
@@ -258,6 +226,25 @@ void Print(const std::string& store, int conns, const char* op, const Result& r)
 }
 
 }  // namespace
+
+// A backend of its own for one measurement: a fresh store (a new PostgreSQL schema each time),
+// pools large enough that the connections, not the store's queue, are what is measured.
+ServerSettings BenchBackend(const std::string& kind, const std::string& dataDir, const std::string& postgresUrl,
+                            int ioThreads, int workers) {
+    ServerSettings s;
+    s.dev = true;
+    s.backendPort = 0;
+    s.ioThreads = ioThreads;
+    s.httpThreads = workers;
+    s.dataDir = dataDir;
+    s.storage.kind = kind;
+    s.storage.sqlitePath = s.dataDir + "/backend.sqlite";
+    s.storage.postgresUrl = postgresUrl;
+    s.storage.postgresSchema = "bench_" + Crypto::RandomHex(4);
+    s.storage.postgresPool = 64;
+    s.storage.readers = 32;
+    return s;
+}
 
 int main(int argc, char** argv) {
     CLI::App app{"beatstage backend load generator"};
@@ -306,18 +293,7 @@ int main(int argc, char** argv) {
         double raw = RawCommitRate(storeSettings, dataDir + "/raw.sqlite", 3);
         fmt::print("{:<9}        durable single-row commits, one writer: {:.0f}/s\n", kind, raw);
         for (int n : connectionCounts) {
-            ServerSettings s;
-            s.dev = true;
-            s.backendPort = 0;
-            s.ioThreads = ioThreads;
-            s.httpThreads = workers;
-            s.dataDir = dataDir + "/n" + std::to_string(n);
-            s.storage.kind = kind;
-            s.storage.sqlitePath = s.dataDir + "/backend.sqlite";
-            s.storage.postgresUrl = postgresUrl;
-            s.storage.postgresSchema = "bench_" + Crypto::RandomHex(4);
-            s.storage.postgresPool = 64;
-            s.storage.readers = 32;
+            ServerSettings s = BenchBackend(kind, dataDir + "/n" + std::to_string(n), postgresUrl, ioThreads, workers);
             s.addCoinCap = 1000000;
             ServiceHost host(s, {true, false});
             host.Start();
@@ -370,18 +346,7 @@ int main(int argc, char** argv) {
     if (!stores.empty() && (stores[0] != "postgres" || !postgresUrl.empty())) {
         const std::string kind = stores[0];
         std::filesystem::remove_all(dataDir);
-        ServerSettings s;
-        s.dev = true;
-        s.backendPort = 0;
-        s.ioThreads = ioThreads;
-        s.httpThreads = workers;
-        s.dataDir = dataDir + "/idle";
-        s.storage.kind = kind;
-        s.storage.sqlitePath = s.dataDir + "/backend.sqlite";
-        s.storage.postgresUrl = postgresUrl;
-        s.storage.postgresSchema = "bench_" + Crypto::RandomHex(4);
-        s.storage.postgresPool = 64;
-        s.storage.readers = 32;
+        ServerSettings s = BenchBackend(kind, dataDir + "/idle", postgresUrl, ioThreads, workers);
         // Idle connections stay for the whole run; the cap is what the descriptors allow.
         s.headerTimeoutSeconds = 600;
         s.idleTimeoutSeconds = 600;

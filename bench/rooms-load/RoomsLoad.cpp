@@ -36,6 +36,7 @@
 #include <thread>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "ServerProcess.h"
 #include "protocol/RealtimeToken.h"
 #include "protocol/RoomLink.h"
@@ -282,9 +283,9 @@ private:
     std::thread echo;
 };
 
-// CPU seconds (user + system) and resident memory of a process, from /proc.
-double CpuSeconds(pid_t pid) {
-    std::ifstream f(fmt::format("/proc/{}/stat", pid));
+// CPU seconds (user + system) in a /proc stat file of a process or a thread; 0 when it is gone.
+double StatCpuSeconds(const std::filesystem::path& stat) {
+    std::ifstream f(stat);
     std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     const auto close = text.rfind(')');
     if (close == std::string::npos) return 0;
@@ -300,6 +301,9 @@ double CpuSeconds(pid_t pid) {
     }
     return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
+
+// CPU seconds and resident memory of a process, from /proc.
+double CpuSeconds(pid_t pid) { return StatCpuSeconds(fmt::format("/proc/{}/stat", pid)); }
 // CPU seconds of each shard's thread (named rooms-shard-N), by shard.
 std::map<int, double> ShardCpuSeconds(pid_t pid) {
     std::map<int, double> out;
@@ -309,21 +313,7 @@ std::map<int, double> ShardCpuSeconds(pid_t pid) {
         std::string comm;
         std::getline(commFile, comm);
         if (comm.rfind("rooms-shard-", 0) != 0) continue;
-        std::ifstream f(task.path() / "stat");
-        std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        const auto close = text.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(text.substr(close + 2));
-        std::string field;
-        double utime = 0, stime = 0;
-        for (int i = 3; rest >> field; ++i) {
-            if (i == 14) utime = std::stod(field);
-            if (i == 15) {
-                stime = std::stod(field);
-                break;
-            }
-        }
-        out[std::stoi(comm.substr(12))] += (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+        out[std::stoi(comm.substr(12))] += StatCpuSeconds(task.path() / "stat");
     }
     return out;
 }
@@ -467,60 +457,6 @@ int Worker(int rooms, int offset, const std::vector<std::string>& shardAddresses
     return 0;
 }
 
-// A load process of this program, spoken to through its input and output.
-class WorkerProcess {
-public:
-    explicit WorkerProcess(std::vector<std::string> args) {
-        int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, in[1]);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ) != 0)
-            throw std::runtime_error("cannot start a load process");
-        posix_spawn_file_actions_destroy(&actions);
-        close(in[0]);
-        close(out[1]);
-        input = fdopen(in[1], "w");
-        output = fdopen(out[0], "r");
-    }
-    ~WorkerProcess() {
-        if (input) fclose(input);
-        if (output) fclose(output);
-        if (pid > 0) {
-            ::kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    std::string Line() {
-        char buf[4096];
-        if (!fgets(buf, sizeof buf, output)) return "";
-        std::string s(buf);
-        if (!s.empty() && s.back() == '\n') s.pop_back();
-        return s;
-    }
-    void Say(const std::string& line) {
-        fputs((line + "\n").c_str(), input);
-        fflush(input);
-    }
-    void Reap() {
-        waitpid(pid, nullptr, 0);
-        pid = -1;
-    }
-    pid_t Pid() const { return pid; }
-
-private:
-    pid_t pid = -1;
-    FILE* input = nullptr;
-    FILE* output = nullptr;
-};
-
 void RunOne(int rooms, const Options& o, const std::filesystem::path& dir) {
     const std::string secret = Crypto::RandomHex(24);
     const std::string app = "beatstage-rooms";
@@ -547,14 +483,15 @@ void RunOne(int rooms, const Options& o, const std::filesystem::path& dir) {
     // Load processes one after the other, each signed in and in its rooms before the next starts,
     // so the sign-in storm stays a drizzle and each one's joiners find its own creators' rooms.
     const int processes = std::max(1, std::min(o.processes, rooms));
-    std::vector<std::unique_ptr<WorkerProcess>> workers;
+    std::vector<std::unique_ptr<bench::ChildProcess>> workers;
     int offset = 0;
     for (int k = 0; k < processes; ++k) {
         const int share = rooms / processes + (k < rooms % processes ? 1 : 0);
-        workers.push_back(std::make_unique<WorkerProcess>(std::vector<std::string>{
+        workers.push_back(std::make_unique<bench::ChildProcess>(std::vector<std::string>{
             "bench_rooms_load", "--worker-rooms", std::to_string(share), "--worker-offset", std::to_string(offset),
             "--worker-shards", shardList, "--worker-latencies", (dir / fmt::format("latency-{}", k)).string(),
-            "--threads", std::to_string(o.threads), "--load-priority", std::to_string(o.loadPriority)}));
+            "--threads", std::to_string(o.threads), "--load-priority", std::to_string(o.loadPriority)},
+                                                                bench::ChildProcess::End::Kill));
         workers.back()->Say(secret);
         offset += share;
         const std::string ready = workers.back()->Line();
