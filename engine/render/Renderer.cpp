@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <cxxabi.h>
 #include <numbers>
 #include <typeinfo>
@@ -76,6 +77,9 @@ float QuantizedScale(float s) {
 Renderer::Renderer(SDL_Renderer* renderer, FontCache& fontCache, SDL_Surface* softwareTarget)
     : sdl(renderer), softTarget(softwareTarget), fonts(fontCache) {
     if (softTarget) softRaster = std::make_unique<SoftRaster>();
+    SDL_RendererInfo info;
+    if (!softTarget && SDL_GetRendererInfo(sdl, &info) == 0 && info.name && std::strncmp(info.name, "opengl", 6) == 0)
+        driverFlush = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFlush"));
     SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(sdl, &w, &h) == 0) view = RendererView::Fit(w, h);
@@ -181,8 +185,16 @@ void Renderer::DrawStage(const Engine& engine) {
             item.drawable->Draw(*this, *camera);
         else
             DrawParticles(*item.particles);
+        HandOver();
     }
     transform = {};
+}
+
+void Renderer::HandOver() {
+    if (!driverFlush) return;
+    Flush();
+    SDL_RenderFlush(sdl);
+    driverFlush();
 }
 
 void Renderer::DrawInterface(const Node& root) {

@@ -197,11 +197,17 @@ private:
     // A texture of ours: streaming on the software target, so SoftRaster can read its pixels.
     SDL_Texture* CreateTexture(uint32_t format, int w, int h);
     void FlushSoftware();
+    // Hands what the frame has drawn so far on to the graphics driver. A software driver
+    // (llvmpipe) rasterises a frame only once it is handed over, on its own threads, while the
+    // caller waits at the present: handed over layer by layer, the first layers are drawn while
+    // the later ones are still being built.
+    void HandOver();
     void CountBatch();
     void SetLayer(const char* name);
 
     SDL_Renderer* sdl;
     SDL_Surface* softTarget = nullptr;
+    void (*driverFlush)() = nullptr;  // glFlush, on an OpenGL renderer
     std::unique_ptr<SoftRaster> softRaster;
     FontCache& fonts;
     RendererView view;
