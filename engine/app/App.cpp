@@ -205,6 +205,12 @@ void App::DeliverEvents(InputSystem& input, double frameStart, double frameEnd, 
             case SDL_APP_WILLENTERBACKGROUND:
                 input.QueueFocusLost(when(p.at));
                 break;
+            case SDL_RENDER_TARGETS_RESET:
+            case SDL_RENDER_DEVICE_RESET:
+                // Some drivers lose what render targets hold, or every texture, on a mode change
+                // or a device loss: drawn again from what we keep.
+                if (renderer) renderer->ContentsLost(e.type == SDL_RENDER_DEVICE_RESET);
+                break;
             case SDL_MOUSEBUTTONDOWN:
                 // Touches arrive as finger events too; their copies as mouse events would press twice.
                 if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) {

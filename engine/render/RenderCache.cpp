@@ -39,8 +39,14 @@ void RenderCache::Release() {
 }
 
 void RenderCache::Adopt(Renderer& renderer) {
-    if (owner == renderer.sdl && !ownerAlive.expired()) return;
+    if (owner == renderer.sdl && !ownerAlive.expired()) {
+        // A reset device may have lost the texture itself: made again, not only redrawn.
+        if (generation != renderer.ContentsGeneration()) Release();
+        generation = renderer.ContentsGeneration();
+        return;
+    }
     Release();
+    generation = renderer.ContentsGeneration();
     owner = renderer.sdl;
     ownerAlive = renderer.alive;
     failed = false;
@@ -156,7 +162,8 @@ void RenderCache::End(Renderer& renderer) {
 }
 
 void RenderCache::Draw(Renderer& renderer, Blend blend, const Rect& part, float strength) {
-    if (!valid || drawing || owner != renderer.sdl || strength <= 0) return;
+    if (!valid || drawing || owner != renderer.sdl || generation != renderer.ContentsGeneration() || strength <= 0)
+        return;
     Box box = OutputBox(renderer, part, false);
     box.x0 = std::max(box.x0, held.x0), box.y0 = std::max(box.y0, held.y0);
     box.x1 = std::min(box.x1, held.x1), box.y1 = std::min(box.y1, held.y1);

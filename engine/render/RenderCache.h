@@ -87,6 +87,7 @@ private:
     Box savedClip;
     Box held;  // the output pixels the picture holds
     uint64_t key = 0;
+    uint64_t generation = 0;  // the renderer's contents generation the picture was drawn in
     bool valid = false;
     bool drawing = false;
     bool failed = false;  // the texture could not be made, or the window cannot blend it

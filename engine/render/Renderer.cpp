@@ -86,15 +86,7 @@ Renderer::Renderer(SDL_Renderer* renderer, FontCache& fontCache, SDL_Surface* so
 }
 
 Renderer::~Renderer() {
-    // Picture textures may outlive this renderer on their Texture; they go now, with it.
-    for (auto& w : pictures)
-        if (auto p = std::static_pointer_cast<PictureGpu>(w.lock())) {
-            if (p->texture) SDL_DestroyTexture(p->texture);
-            p->texture = nullptr;
-        }
-    for (auto& [key, t] : textTextures) SDL_DestroyTexture(t.texture);
-    for (auto& [key, m] : masks) SDL_DestroyTexture(m.texture);
-    if (glow) SDL_DestroyTexture(glow);
+    DropTextures();
     alive.reset();
 }
 
@@ -188,6 +180,32 @@ void Renderer::DrawStage(const Engine& engine) {
         HandOver();
     }
     transform = {};
+}
+
+void Renderer::DropTextures() {
+    batch = {};
+    // Picture textures may outlive this renderer on their Texture; they go now, and a picture
+    // drawn again makes its texture afresh.
+    for (auto& w : pictures)
+        if (auto p = std::static_pointer_cast<PictureGpu>(w.lock())) {
+            if (p->texture) SDL_DestroyTexture(p->texture);
+            p->texture = nullptr;
+        }
+    pictures.clear();
+    for (auto& [key, t] : textTextures) SDL_DestroyTexture(t.texture);
+    textTextures.clear();
+    textLru.clear();
+    textBytes = 0;
+    for (auto& [key, m] : masks) SDL_DestroyTexture(m.texture);
+    masks.clear();
+    maskLru.clear();
+    if (glow) SDL_DestroyTexture(glow);
+    glow = nullptr;
+}
+
+void Renderer::ContentsLost(bool texturesToo) {
+    ++contentsGeneration;
+    if (texturesToo) DropTextures();
 }
 
 void Renderer::HandOver() {

@@ -139,6 +139,12 @@ public:
     static double TriangleArea(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c, float x0, float y0,
                                float x1, float y1);
 
+    // What the graphics device lost (SDL's render-targets or device reset): the pictures drawn
+    // into render targets, and with texturesToo every texture. Layer caches draw themselves
+    // again; the renderer's own textures are made again as they are next drawn.
+    void ContentsLost(bool texturesToo);
+    uint64_t ContentsGeneration() const { return contentsGeneration; }
+
     // The window's shortcuts: pictures and glows cut to where they show (DrawMasks::Outlines),
     // layers copied from their RenderCache. Off, every draw goes as on the software target: for
     // comparing the window's picture with and without them.
@@ -202,12 +208,14 @@ private:
     // caller waits at the present: handed over layer by layer, the first layers are drawn while
     // the later ones are still being built.
     void HandOver();
+    void DropTextures();
     void CountBatch();
     void SetLayer(const char* name);
 
     SDL_Renderer* sdl;
     SDL_Surface* softTarget = nullptr;
     void (*driverFlush)() = nullptr;  // glFlush, on an OpenGL renderer
+    uint64_t contentsGeneration = 0;
     std::unique_ptr<SoftRaster> softRaster;
     FontCache& fonts;
     RendererView view;

@@ -142,6 +142,14 @@ TEST(RenderCache, IsDrawnAgainWhenWhatItShowsChanges) {
     EXPECT_EQ(large.PixelAt(630, 350), 0xFF0000FFu);  // the whole of it
     EXPECT_EQ(drawn, 5);
     EXPECT_EQ(cache.Redraws(), 5);
+    // A device that lost what its render targets held, or every texture: drawn again, same key.
+    for (bool texturesToo : {false, true}) {
+        SCOPED_TRACE(texturesToo ? "device reset" : "render targets reset");
+        const Color colour = texturesToo ? red : blue;
+        large.Draw().ContentsLost(texturesToo);
+        EXPECT_EQ(frame(large, 2, colour), texturesToo ? 0xFF0000FFu : 0x0000FFFFu);
+    }
+    EXPECT_EQ(drawn, 7);
 }
 
 }  // namespace

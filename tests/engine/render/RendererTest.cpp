@@ -492,3 +492,31 @@ TEST_F(RendererTest, AClipDrawsItsChildrenOnlyInsideItsRectangle) {
 }
 
 }  // namespace
+
+// A device that lost every texture (SDL's device reset): pictures, labels and rounded panels
+// are made again from what the game keeps, and the frame looks as before.
+TEST_F(RendererTest, AfterADeviceResetTheFrameLooksAsBefore) {
+    auto* picture = Box(nullptr, {100, 100, 300, 200})->AddBehaviour<Image>();
+    auto halves = std::make_shared<Texture>(2, 1);
+    halves->SetPixel(0, 0, 255, 0, 0, 255);
+    halves->SetPixel(1, 0, 0, 0, 255, 255);
+    picture->picture = halves;
+    Image* panel = Plain(nullptr, {500, 100, 400, 300}, 0x2BD2FF);
+    panel->cornerRadius = 40;
+    auto* label = Box(nullptr, {100, 500, 1200, 200})->AddBehaviour<Text>();
+    label->text = "BEAT";
+    label->fontSize = 120;
+    auto pixels = [&] {
+        frame.Render(engine);
+        std::vector<uint32_t> all;
+        for (int y = 0; y < frame.Height(); y += 3)
+            for (int x = 0; x < frame.Width(); x += 3) all.push_back(frame.PixelAt(x, y));
+        return all;
+    };
+    const std::vector<uint32_t> before = pixels();
+    ASSERT_TRUE(Near(frame.PixelAt(150, 200), 0xFF0000, 0));
+    frame.Draw().ContentsLost(true);
+    EXPECT_TRUE(pixels() == before);
+    frame.Draw().ContentsLost(false);
+    EXPECT_TRUE(pixels() == before);
+}
