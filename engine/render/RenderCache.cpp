@@ -164,6 +164,8 @@ void RenderCache::End(Renderer& renderer) {
 void RenderCache::Draw(Renderer& renderer, Blend blend, const Rect& part, float strength) {
     if (!valid || drawing || owner != renderer.sdl || generation != renderer.ContentsGeneration() || strength <= 0)
         return;
+    // An additive copy at a strength that rounds to nothing adds nothing: not copied at all.
+    if (blend == Blend::Additive && Byte(strength) == 0) return;
     Box box = OutputBox(renderer, part, false);
     box.x0 = std::max(box.x0, held.x0), box.y0 = std::max(box.y0, held.y0);
     box.x1 = std::min(box.x1, held.x1), box.y1 = std::min(box.y1, held.y1);
