@@ -1,7 +1,9 @@
 #include "engine/render/SoftRaster.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 
 namespace bs {
 
@@ -200,9 +202,17 @@ void DrawTriangle(const SoftRaster::Target& target, const SDL_Rect& clip, const 
 
 }  // namespace
 
+int SoftRaster::MachineThreads() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(cores, 1u, 8u));
+}
+
 SoftRaster::SoftRaster(int threads) {
-    if (threads <= 0) threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u));
-    for (int i = 1; i < threads; ++i) helpers.emplace_back([this, i] { Help(i); });
+    if (threads <= 0)
+        if (const char* env = std::getenv("BS_RASTER_THREADS"); env && *env) threads = std::atoi(env);
+    if (threads <= 0) threads = MachineThreads();
+    threads = std::min(threads, 64);
+    for (int i = 1; i < threads; ++i) helpers.emplace_back([this] { Help(); });
 }
 
 SoftRaster::~SoftRaster() {
@@ -214,67 +224,214 @@ SoftRaster::~SoftRaster() {
     for (auto& t : helpers) t.join();
 }
 
-SDL_Rect SoftRaster::Band(int i) const {
-    const int n = Threads();
-    const int y0 = job.area.y + job.area.h * i / n, y1 = job.area.y + job.area.h * (i + 1) / n;
-    return {job.area.x, y0, job.area.w, y1 - y0};
+void SoftRaster::Defer(bool on) {
+    if (!on) Finish();
+    deferring = on;
 }
 
-void SoftRaster::Help(int index) {
+void SoftRaster::Draw(const Target& to, const SDL_Rect* clip, const Source* texture, bool additive,
+                      const SDL_Vertex* vertexList, const int* indexList, int indexCount) {
+    SDL_Rect whole{0, 0, to.width, to.height};
+    SDL_Rect area = whole;
+    if (clip && !SDL_IntersectRect(clip, &whole, &area)) return;
+    if (texture && (!texture->pixels || texture->width <= 0 || texture->height <= 0)) return;
+    const int triangles = std::max(0, indexCount / 3);
+    if (triangles == 0) return;
+    if (!ops.empty() && to.pixels != target.pixels) Finish();  // bands are rows of one target
+    // What the batch can reach, and the rows of each run of triangles. Triangles with a vertex
+    // beyond kFar are skipped when drawn, so they reach nothing.
+    float x0 = kFar, y0 = kFar, x1 = -kFar, y1 = -kFar;
+    int vertexCount = 0;
+    const size_t firstChunk = chunks.size();
+    for (int t = 0; t < triangles; ++t) {
+        if (t % kChunk == 0) chunks.push_back({INT_MAX, INT_MIN});
+        float ty0 = kFar, ty1 = -kFar, tx0 = kFar, tx1 = -kFar;
+        bool far = false;
+        for (int k = 0; k < 3; ++k) {
+            const int i = indexList[3 * t + k];
+            if (i < 0) {  // a fault upstream: nothing of this batch is drawn
+                chunks.resize(firstChunk);
+                return;
+            }
+            vertexCount = std::max(vertexCount, i + 1);
+            const SDL_FPoint p = vertexList[i].position;
+            if (!(std::fabs(p.x) < kFar && std::fabs(p.y) < kFar)) far = true;
+            tx0 = std::min(tx0, p.x), tx1 = std::max(tx1, p.x), ty0 = std::min(ty0, p.y), ty1 = std::max(ty1, p.y);
+        }
+        if (far) continue;
+        x0 = std::min(x0, tx0), x1 = std::max(x1, tx1), y0 = std::min(y0, ty0), y1 = std::max(y1, ty1);
+        Chunk& c = chunks.back();
+        c.y0 = std::min(c.y0, static_cast<int>(std::floor(ty0)) - 1);
+        c.y1 = std::max(c.y1, static_cast<int>(std::ceil(ty1)) + 1);
+    }
+    const SDL_Rect batchReach{static_cast<int>(std::floor(x0)) - 1, static_cast<int>(std::floor(y0)) - 1,
+                              static_cast<int>(std::ceil(x1 - x0)) + 3, static_cast<int>(std::ceil(y1 - y0)) + 3};
+    Op op;
+    if (x1 < x0 || !SDL_IntersectRect(&batchReach, &area, &op.area)) {
+        chunks.resize(firstChunk);
+        return;
+    }
+    op.additive = additive;
+    op.textured = texture != nullptr;
+    if (texture) op.source = *texture;
+    op.vertexBase = static_cast<int>(vertices.size());
+    op.firstIndex = static_cast<int>(indices.size());
+    op.triangles = triangles;
+    op.firstChunk = static_cast<int>(firstChunk);
+    vertices.insert(vertices.end(), vertexList, vertexList + vertexCount);
+    indices.insert(indices.end(), indexList, indexList + 3 * triangles);
+    Record(to, op);
+}
+
+void SoftRaster::Copy(const Target& to, const SDL_Rect& where, const Source& picture, int fromX, int fromY,
+                      Blend blend, uint8_t strength) {
+    if (!picture.pixels || (blend == Blend::Additive && strength == 0)) return;
+    // Inside the target and inside the picture.
+    SDL_Rect within{0, 0, to.width, to.height}, area{};
+    if (!SDL_IntersectRect(&where, &within, &area)) return;
+    const SDL_Rect inPicture{where.x - fromX, where.y - fromY, picture.width, picture.height};
+    if (!SDL_IntersectRect(&area, &inPicture, &area)) return;
+    if (!ops.empty() && to.pixels != target.pixels) Finish();
+    Op op;
+    op.copy = true;
+    op.area = area;
+    op.source = picture;
+    op.fromX = fromX + (area.x - where.x);
+    op.fromY = fromY + (area.y - where.y);
+    op.blend = blend;
+    op.strength = strength;
+    Record(to, op);
+}
+
+void SoftRaster::Record(const Target& to, const Op& op) {
+    if (ops.empty()) {
+        target = to;
+        reach = op.area;
+        reachPixels = 0;
+    } else {
+        SDL_UnionRect(&reach, &op.area, &reach);
+    }
+    reachPixels += static_cast<long>(op.area.w) * op.area.h;
+    ops.push_back(op);
+    if (!deferring) Finish();
+}
+
+void SoftRaster::Finish() {
+    if (ops.empty()) return;
+    const int n = Threads();
+    constexpr long kWorthSharing = 64 * 1024;  // pixels of reach: a label or a few shapes are not worth the handover
+    if (helpers.empty() || reachPixels < kWorthSharing || reach.h < n * 8) {
+        DrawBand(reach);
+    } else {
+        // A few bands a thread, so one that started late or met the heavy rows does not keep the
+        // others waiting.
+        uint64_t mine = 0;
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            bandRows = std::max(8, (reach.h + 4 * n - 1) / (4 * n));
+            bandCount = (reach.h + bandRows - 1) / bandRows;
+            finished.store(0);
+            mine = ++round;
+            next.store((mine & 0xFFFFFFFFu) << 32);
+        }
+        wake.notify_all();
+        TakeBands(mine);
+        std::unique_lock<std::mutex> hold(lock);
+        done.wait(hold, [&] { return finished.load() == bandCount; });
+    }
+    ops.clear();
+    vertices.clear();
+    indices.clear();
+    chunks.clear();
+}
+
+void SoftRaster::TakeBands(uint64_t mine) {
+    const uint64_t tag = (mine & 0xFFFFFFFFu) << 32;
+    for (;;) {
+        uint64_t cur = next.load();
+        int band = 0;
+        for (;;) {
+            if ((cur & ~uint64_t{0xFFFFFFFFu}) != tag) return;  // a later round: not ours to draw
+            band = static_cast<int>(cur & 0xFFFFFFFFu);
+            if (band >= bandCount) return;
+            if (next.compare_exchange_weak(cur, cur + 1)) break;
+        }
+        const int y0 = reach.y + band * bandRows;
+        DrawBand({reach.x, y0, reach.w, std::min(bandRows, reach.y + reach.h - y0)});
+        if (finished.fetch_add(1) + 1 == bandCount) {
+            // Through the lock, so the caller cannot miss the wake between its test and its wait.
+            { std::lock_guard<std::mutex> hold(lock); }
+            done.notify_one();
+        }
+    }
+}
+
+void SoftRaster::Help() {
     uint64_t seen = 0;
     for (;;) {
         {
             std::unique_lock<std::mutex> hold(lock);
-            wake.wait(hold, [&] { return stopping || generation != seen; });
+            wake.wait(hold, [&] { return stopping || round != seen; });
             if (stopping) return;
-            seen = generation;
+            seen = round;
         }
-        DrawArea(job, Band(index));
-        {
-            std::lock_guard<std::mutex> hold(lock);
-            if (--pending == 0) done.notify_one();
+        TakeBands(seen);
+    }
+}
+
+void SoftRaster::DrawBand(const SDL_Rect& band) const {
+    for (const Op& op : ops) {
+        SDL_Rect area{};
+        if (SDL_IntersectRect(&op.area, &band, &area)) {
+            if (op.copy)
+                CopyRows(op, area);
+            else
+                DrawOp(op, area);
         }
     }
 }
 
-void SoftRaster::DrawArea(const Job& j, const SDL_Rect& area) {
-    if (area.w <= 0 || area.h <= 0) return;
-    for (int i = 0; i + 2 < j.indexCount; i += 3)
-        DrawTriangle(j.target, area, j.texture, j.additive, &j.vertices[j.indices[i]], &j.vertices[j.indices[i + 1]],
-                     &j.vertices[j.indices[i + 2]]);
+void SoftRaster::DrawOp(const Op& op, const SDL_Rect& area) const {
+    const SDL_Vertex* vs = vertices.data() + op.vertexBase;
+    const int* idx = indices.data() + op.firstIndex;
+    const Source* texture = op.textured ? &op.source : nullptr;
+    const float top = static_cast<float>(area.y) - 1, bottom = static_cast<float>(area.y + area.h) + 1;
+    for (int first = 0, c = op.firstChunk; first < op.triangles; first += kChunk, ++c) {
+        if (chunks[c].y1 < area.y || chunks[c].y0 >= area.y + area.h) continue;
+        const int end = std::min(op.triangles, first + kChunk);
+        for (int t = first; t < end; ++t) {
+            const SDL_Vertex* a = &vs[idx[3 * t]];
+            const SDL_Vertex* b = &vs[idx[3 * t + 1]];
+            const SDL_Vertex* c3 = &vs[idx[3 * t + 2]];
+            // Outside the band's rows (a NaN passes, and DrawTriangle drops it).
+            if (std::max({a->position.y, b->position.y, c3->position.y}) < top ||
+                std::min({a->position.y, b->position.y, c3->position.y}) > bottom)
+                continue;
+            DrawTriangle(target, area, texture, op.additive, a, b, c3);
+        }
+    }
 }
 
-void SoftRaster::Draw(const Target& target, const SDL_Rect* clip, const Source* texture, bool additive,
-                      const SDL_Vertex* vertices, const int* indices, int indexCount) {
-    SDL_Rect whole{0, 0, target.width, target.height};
-    SDL_Rect area = whole;
-    if (clip && !SDL_IntersectRect(clip, &whole, &area)) return;
-    if (texture && (!texture->pixels || texture->width <= 0 || texture->height <= 0)) return;
-    // What the batch can reach: small batches (a label, a few shapes) are not worth the handover.
-    float x0 = kFar, y0 = kFar, x1 = -kFar, y1 = -kFar;
-    for (int i = 0; i < indexCount; ++i) {
-        const SDL_FPoint p = vertices[indices[i]].position;
-        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+void SoftRaster::CopyRows(const Op& op, const SDL_Rect& area) const {
+    const Source& s = op.source;
+    const uint32_t scale = op.strength;
+    for (int y = area.y; y < area.y + area.h; ++y) {
+        const uint8_t* from = s.pixels + static_cast<ptrdiff_t>(op.fromY + (y - op.area.y)) * s.pitch +
+                              (op.fromX + (area.x - op.area.x)) * 4;
+        uint8_t* d = target.pixels + static_cast<ptrdiff_t>(y) * target.pitch + area.x * 4;
+        for (int x = 0; x < area.w; ++x, from += 4, d += 4) {
+            if ((from[0] | from[1] | from[2]) == 0 && (op.blend == Blend::Additive || from[3] == 0)) continue;
+            if (op.blend == Blend::Premultiplied) {
+                const uint32_t keep = 255u - from[3];
+                for (int i = 0; i < 3; ++i)
+                    d[i] = static_cast<uint8_t>(std::min<uint32_t>(255, from[i] + (d[i] * keep + 127) / 255));
+                d[3] = static_cast<uint8_t>(from[3] + (d[3] * keep + 127) / 255);
+            } else {
+                for (int i = 0; i < 3; ++i)
+                    d[i] = static_cast<uint8_t>(std::min<uint32_t>(255, d[i] + (from[i] * scale + 127) / 255));
+            }
+        }
     }
-    const SDL_Rect reach{static_cast<int>(std::floor(x0)) - 1, static_cast<int>(std::floor(y0)) - 1,
-                         static_cast<int>(std::ceil(x1 - x0)) + 3, static_cast<int>(std::ceil(y1 - y0)) + 3};
-    SDL_Rect used{};
-    if (x1 < x0 || !SDL_IntersectRect(&reach, &area, &used)) return;
-    job = {target, used, texture, additive, vertices, indices, indexCount};
-    constexpr long kWorthSharing = 64 * 1024;  // pixels of reach
-    if (helpers.empty() || static_cast<long>(used.w) * used.h < kWorthSharing || used.h < Threads() * 8) {
-        DrawArea(job, used);
-        return;
-    }
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        pending = static_cast<int>(helpers.size());
-        ++generation;
-    }
-    wake.notify_all();
-    DrawArea(job, Band(0));
-    std::unique_lock<std::mutex> hold(lock);
-    done.wait(hold, [&] { return pending == 0; });
 }
 
 }  // namespace bs

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine/render/SoftRaster.h"
@@ -19,6 +24,17 @@ struct Picture {
     SoftRaster::Target Target() { return {px.data(), w * 4, w, h}; }
     const uint8_t* At(int x, int y) const { return &px[(size_t(y) * w + x) * 4]; }
 };
+
+// Where two pictures of one size first differ, "" when they do not.
+std::string FirstDifference(const Picture& a, const Picture& b) {
+    for (int y = 0; y < a.h; ++y)
+        for (int x = 0; x < a.w; ++x)
+            for (int i = 0; i < 4; ++i)
+                if (a.At(x, y)[i] != b.At(x, y)[i])
+                    return "pixel " + std::to_string(x) + "," + std::to_string(y) + " byte " + std::to_string(i) + ": " +
+                           std::to_string(a.At(x, y)[i]) + " against " + std::to_string(b.At(x, y)[i]);
+    return "";
+}
 
 SDL_Vertex V(float x, float y, SDL_Color c, float u = 0, float v = 0) {
     return SDL_Vertex{{x, y}, c, {u, v}};
@@ -131,6 +147,150 @@ TEST(SoftRaster, AlphaBelowOneStepLeavesThePixelAndOneStepChangesIt) {
         EXPECT_EQ(changed, c.changes) << "texel alpha " << int(c.texelAlpha) << ", tint alpha " << int(c.tintAlpha)
                                       << (c.additive ? ", added" : ", blended");
     }
+}
+
+
+// Random triangles in [lo, hi) with random colours (and texture coordinates), in batches of
+// `perBatch`, each drawn through `draw`.
+void RandomBatches(std::mt19937& rng, int batches, int perBatch, float lo, float hi,
+                   const std::function<void(const std::vector<SDL_Vertex>&, const std::vector<int>&)>& draw,
+                   bool oneColourEach = false) {
+    std::uniform_real_distribution<float> pos(lo, hi), col(0, 255), uv(0, 1);
+    for (int b = 0; b < batches; ++b) {
+        std::vector<SDL_Vertex> v;
+        std::vector<int> idx;
+        for (int i = 0; i < perBatch; ++i) {
+            SDL_Color c{uint8_t(col(rng)), uint8_t(col(rng)), uint8_t(col(rng)), uint8_t(col(rng))};
+            for (int k = 0; k < 3; ++k) {
+                if (!oneColourEach) c = {uint8_t(col(rng)), uint8_t(col(rng)), uint8_t(col(rng)), uint8_t(col(rng))};
+                v.push_back(V(pos(rng), pos(rng), c, uv(rng), uv(rng)));
+                idx.push_back(static_cast<int>(v.size()) - 1);
+            }
+        }
+        draw(v, idx);
+    }
+}
+
+// A soft round spot, B, G, R, A, like the renderer's glow: clear at its corners.
+std::vector<uint8_t> Spot(int side) {
+    std::vector<uint8_t> px(size_t(side) * side * 4);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const float dx = (x + 0.5f) / side * 2 - 1, dy = (y + 0.5f) / side * 2 - 1;
+            const float a = std::max(0.0f, 1 - std::sqrt(dx * dx + dy * dy));
+            uint8_t* p = &px[(size_t(y) * side + x) * 4];
+            p[0] = uint8_t(120 + x), p[1] = uint8_t(200 - y), p[2] = 255, p[3] = uint8_t(a * a * 255);
+        }
+    return px;
+}
+
+// Drawn deferred and in bands on several threads, a list of batches (and copies of a layer)
+// gives exactly the pixels of one thread drawing each batch as it comes: every pixel sees the
+// batches in order, whatever band it falls in and however small each batch is.
+TEST(SoftRaster, DeferredBandsDrawTheSamePictureAsOneThreadBatchByBatch) {
+    std::vector<uint8_t> spot = Spot(32), texels(8 * 8 * 4);
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = uint8_t(i * 37);
+    const SoftRaster::Source glow{spot.data(), 32 * 4, 32, 32, true}, tex{texels.data(), 32, 8, 8, false};
+    // Each scene draws onto the frame (300 x 300) and may use a layer (120 x 90) of its own.
+    using Scene = std::function<void(SoftRaster&, Picture& frame, Picture& layer)>;
+    const auto batches = [](const SoftRaster::Source* t, bool additive, int count, int each, const SDL_Rect* clip,
+                            bool oneColourEach) {
+        return [=](SoftRaster& r, Picture& frame, Picture&) {
+            std::mt19937 rng(11);
+            RandomBatches(rng, count, each, -30, 330, [&](const std::vector<SDL_Vertex>& v, const std::vector<int>& i) {
+                r.Draw(frame.Target(), clip, t, additive, v.data(), i.data(), static_cast<int>(i.size()));
+            }, oneColourEach);
+        };
+    };
+    static const SDL_Rect kClip{13, 37, 201, 195};
+    const struct Case {
+        std::string name;
+        Scene scene;
+    } cases[] = {
+        {"many small blended batches, shaded", batches(nullptr, false, 60, 4, nullptr, false)},
+        {"flat colours, added", batches(nullptr, true, 40, 6, nullptr, true)},
+        {"pictures in one tint each, blended", batches(&tex, false, 30, 5, nullptr, true)},
+        {"soft spots in one tint each, added", batches(&glow, true, 30, 5, nullptr, true)},
+        {"texels tinted per vertex", batches(&tex, false, 30, 5, nullptr, false)},
+        {"clipped across the bands", batches(&glow, false, 30, 8, &kClip, false)},
+        {"slivers a row or two high at every height",
+         [](SoftRaster& r, Picture& frame, Picture&) {
+             for (int y = 0; y < 300; y += 3) {
+                 const float top = static_cast<float>(y) + (y % 7) * 0.1f;
+                 const SDL_Color c{uint8_t(y), uint8_t(255 - y % 256), 90, uint8_t(60 + y % 150)};
+                 SDL_Vertex v[] = {V(-5, top, c), V(310, top + 0.6f, c), V(150, top + 1.8f, c)};
+                 const int idx[] = {0, 1, 2};
+                 r.Draw(frame.Target(), nullptr, nullptr, y % 2 == 0, v, idx, 3);
+             }
+         }},
+        {"a layer drawn, then copied under and over the frame's batches",
+         [&](SoftRaster& r, Picture& frame, Picture& layer) {
+             std::mt19937 rng(5);
+             const auto onto = [&](Picture& p, const SoftRaster::Source* t, bool additive) {
+                 return [&, t, additive](const std::vector<SDL_Vertex>& v, const std::vector<int>& i) {
+                     r.Draw(p.Target(), nullptr, t, additive, v.data(), i.data(), static_cast<int>(i.size()));
+                 };
+             };
+             const SoftRaster::Source cache{layer.px.data(), layer.w * 4, layer.w, layer.h, false};
+             RandomBatches(rng, 10, 6, -30, 330, onto(frame, nullptr, false));
+             RandomBatches(rng, 6, 4, -10, 130, onto(layer, &glow, true));  // another target: the list is drawn first
+             r.Copy(frame.Target(), {40, 100, 120, 90}, cache, 0, 0, SoftRaster::Blend::Premultiplied);
+             r.Copy(frame.Target(), {150, 20, 100, 60}, cache, 10, 20, SoftRaster::Blend::Additive, 90);
+             RandomBatches(rng, 10, 6, -30, 330, onto(frame, &tex, false));
+             // Past the frame's edges and the picture's: only what lies inside both is copied.
+             r.Copy(frame.Target(), {250, 260, 120, 90}, cache, 0, 0, SoftRaster::Blend::Premultiplied);
+             r.Copy(frame.Target(), {-20, -10, 120, 90}, cache, 30, 0, SoftRaster::Blend::Additive, 255);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Picture straightFrame(300, 300, 20, 10, 40), straightLayer(120, 90, 0, 0, 0);
+        SoftRaster one(1);
+        c.scene(one, straightFrame, straightLayer);
+        for (int threads : {3, 4}) {
+            Picture frame(300, 300, 20, 10, 40), layer(120, 90, 0, 0, 0);
+            SoftRaster banded(threads);
+            banded.Defer(true);
+            c.scene(banded, frame, layer);
+            banded.Defer(false);
+            EXPECT_EQ(FirstDifference(frame, straightFrame), "") << threads << " threads";
+            EXPECT_EQ(FirstDifference(layer, straightLayer), "") << threads << " threads";
+        }
+        EXPECT_NE(FirstDifference(straightFrame, Picture(300, 300, 20, 10, 40)), "") << "the scene draws something";
+    }
+}
+
+// While deferring, nothing lands until Finish; after it the sources may change freely.
+TEST(SoftRaster, DeferredBatchesLandAtFinishWithTheSourcesAsTheyWereThen) {
+    SoftRaster raster(4);
+    Picture pic(400, 400, 0, 0, 0);
+    std::vector<uint8_t> texel = {0, 0, 200, 255};  // B, G, R, A: red 200
+    const SoftRaster::Source tex{texel.data(), 4, 1, 1, true};
+    const SDL_Color white{255, 255, 255, 255};
+    SDL_Vertex v[] = {V(0, 0, white), V(400, 0, white, 1, 0), V(400, 400, white, 1, 1), V(0, 400, white, 0, 1)};
+    const int idx[] = {0, 1, 2, 0, 2, 3};
+    raster.Defer(true);
+    raster.Draw(pic.Target(), nullptr, &tex, false, v, idx, 6);
+    EXPECT_EQ(pic.At(200, 200)[0], 0) << "drawn before Finish";
+    raster.Finish();
+    EXPECT_EQ(pic.At(200, 200)[0], 200);
+    EXPECT_EQ(pic.At(399, 399)[0], 200);
+    texel[2] = 50;
+    raster.Draw(pic.Target(), nullptr, &tex, true, v, idx, 6);
+    raster.Defer(false);
+    EXPECT_EQ(pic.At(200, 200)[0], 250);  // added at Defer(false)
+    EXPECT_EQ(pic.At(0, 0)[0], 250);
+}
+
+// The thread count: as asked, from the environment when not, from the machine otherwise.
+TEST(SoftRaster, ThreadsAsAskedFromTheEnvironmentOrTheMachine) {
+    EXPECT_EQ(SoftRaster(3).Threads(), 3);
+    setenv("BS_RASTER_THREADS", "2", 1);
+    EXPECT_EQ(SoftRaster().Threads(), 2);
+    EXPECT_EQ(SoftRaster(5).Threads(), 5);
+    unsetenv("BS_RASTER_THREADS");
+    EXPECT_EQ(SoftRaster().Threads(), SoftRaster::MachineThreads());
+    EXPECT_GE(SoftRaster::MachineThreads(), 1);
 }
 
 }  // namespace
