@@ -1,9 +1,14 @@
 #include "engine/render/SoftRaster.h"
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace bs {
 
@@ -30,12 +35,18 @@ struct Edge {
     int64_t At(int64_t px, int64_t py) const { return dx * (py - ay) - dy * (px - ax); }
 };
 
+// A step over a divisor as whole part and remainder, split once a triangle.
+struct Split {
+    int64_t quotient, remainder;
+    Split(int64_t step, int64_t d) : quotient(FloorDiv(step, d)), remainder(step - quotient * d) {}
+};
+
 // floor(n / d) for n = start, start + step, ... (d > 0), exactly, without a division a step.
 struct Stepper {
     int64_t quotient, remainder, stepQuotient, stepRemainder, divisor;
-    Stepper(int64_t start, int64_t step, int64_t d)
-        : quotient(FloorDiv(start, d)), remainder(start - quotient * d), stepQuotient(FloorDiv(step, d)),
-          stepRemainder(step - stepQuotient * d), divisor(d) {}
+    Stepper(int64_t start, const Split& step, int64_t d)
+        : quotient(FloorDiv(start, d)), remainder(start - quotient * d), stepQuotient(step.quotient),
+          stepRemainder(step.remainder), divisor(d) {}
     void Next() {
         quotient += stepQuotient;
         remainder += stepRemainder;
@@ -87,6 +98,41 @@ inline void CopyPixel(uint8_t* d, uint32_t r, uint32_t g, uint32_t b, uint32_t a
     d[3] = static_cast<uint8_t>(a + keep * d[3] / 255);
 }
 
+// x / 255 for x in 0..65025 (a product of two bytes), exactly, without a division.
+inline uint32_t Div255(uint32_t x) {
+    return (x + 1 + (x >> 8)) >> 8;
+}
+
+// `count` pixels of one colour, as FillPixel draws each.
+void FillRow(uint8_t* d, int64_t count, uint32_t r, uint32_t g, uint32_t b, uint32_t a, bool additive) {
+    if (a == 0) return;
+    if (additive) {
+        const uint32_t ar = Div255(r * a), ag = Div255(g * a), ab = Div255(b * a);
+        if ((ar | ag | ab) == 0) return;
+        for (int64_t k = 0; k < count; ++k, d += 4) {
+            d[0] = static_cast<uint8_t>(std::min<uint32_t>(255, d[0] + ar));
+            d[1] = static_cast<uint8_t>(std::min<uint32_t>(255, d[1] + ag));
+            d[2] = static_cast<uint8_t>(std::min<uint32_t>(255, d[2] + ab));
+        }
+        return;
+    }
+    if (a == 255) {
+        const uint8_t px[4] = {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b), 255};
+        uint32_t word = 0;
+        std::memcpy(&word, px, 4);
+        for (int64_t k = 0; k < count; ++k, d += 4) std::memcpy(d, &word, 4);
+        return;
+    }
+    const int ia = static_cast<int>(a), ir = static_cast<int>(r), ig = static_cast<int>(g), ib = static_cast<int>(b);
+    const uint32_t keep = a ^ 0xFF;
+    for (int64_t k = 0; k < count; ++k, d += 4) {
+        d[0] = static_cast<uint8_t>(d[0] + (((ir - d[0]) * ia) >> 8));
+        d[1] = static_cast<uint8_t>(d[1] + (((ig - d[1]) * ia) >> 8));
+        d[2] = static_cast<uint8_t>(d[2] + (((ib - d[2]) * ia) >> 8));
+        d[3] = static_cast<uint8_t>(a + ((d[3] * keep) >> 8));
+    }
+}
+
 void DrawTriangle(const SoftRaster::Target& target, const SDL_Rect& clip, const SoftRaster::Source* tex,
                   bool additive, const SDL_Vertex* v0, const SDL_Vertex* v1, const SDL_Vertex* v2) {
     for (const SDL_Vertex* v : {v0, v1, v2})
@@ -125,6 +171,13 @@ void DrawTriangle(const SoftRaster::Target& target, const SDL_Rect& clip, const 
     const bool flat = !tex && uniform;
     if (uniform && vs[0]->color.a == 0) return;
     const int64_t stepE[3] = {-e[0].dy * kSub, -e[1].dy * kSub, -e[2].dy * kSub};
+    // What each attribute's weighted sum gains a pixel along a row, over the area: the same on
+    // every row of the triangle.
+    int64_t step[6];
+    for (int k = 0; k < 6; ++k) step[k] = stepE[0] * value[0][k] + stepE[1] * value[1][k] + stepE[2] * value[2][k];
+    const Split split[6] = {{step[0], area}, {step[1], area}, {step[2], area},
+                            {step[3], area}, {step[4], area}, {step[5], area}};
+    const bool colourAlongRows = step[0] == 0 && step[1] == 0 && step[2] == 0 && step[3] == 0;
     const int ri = tex && tex->bgra ? 2 : 0, bi = tex && tex->bgra ? 0 : 2;
     for (int64_t py = minY; py <= maxY; ++py) {
         const int64_t cy = py * kSub + kSub / 2;
@@ -149,26 +202,28 @@ void DrawTriangle(const SoftRaster::Target& target, const SDL_Rect& clip, const 
         uint8_t* d = row + (minX + kFirst) * 4;
         const int64_t count = kLast - kFirst + 1;
         if (flat) {
-            const uint32_t r = vs[0]->color.r, g = vs[0]->color.g, b = vs[0]->color.b, a = vs[0]->color.a;
-            for (int64_t k = 0; k < count; ++k, d += 4) FillPixel(d, r, g, b, a, additive);
+            FillRow(d, count, vs[0]->color.r, vs[0]->color.g, vs[0]->color.b, vs[0]->color.a, additive);
             continue;
         }
         // Each attribute is its vertices' values weighted by the edge values over the area,
         // truncated, as SDL does; the weighted sums step exactly in integers along the row.
-        int64_t sum[6], step[6];
+        int64_t sum[6];
         for (int k = 0; k < 6; ++k) {
-            sum[k] = 0, step[k] = 0;
-            for (int i = 0; i < 3; ++i) {
-                sum[k] += (rowE[i] + stepE[i] * kFirst) * value[i][k];
-                step[k] += stepE[i] * value[i][k];
-            }
+            sum[k] = 0;
+            for (int i = 0; i < 3; ++i) sum[k] += (rowE[i] + stepE[i] * kFirst) * value[i][k];
         }
         // Each value is its weighted sum over the area, truncated: a Stepper keeps that quotient
         // exactly, in whole numbers, along the row.
         if (!tex) {
             // Colours are never below zero inside, so the quotient's floor is the truncation.
-            Stepper sr(sum[0], step[0], area), sg(sum[1], step[1], area), sb(sum[2], step[2], area),
-                sa(sum[3], step[3], area);
+            Stepper sr(sum[0], split[0], area), sg(sum[1], split[1], area), sb(sum[2], split[2], area),
+                sa(sum[3], split[3], area);
+            if (colourAlongRows) {
+                // The colour changes only from row to row (a vertical gradient): one fill.
+                FillRow(d, count, static_cast<uint32_t>(sr.Clamped(255)), static_cast<uint32_t>(sg.Clamped(255)),
+                        static_cast<uint32_t>(sb.Clamped(255)), static_cast<uint32_t>(sa.Clamped(255)), additive);
+                continue;
+            }
             for (int64_t k = 0; k < count; ++k, d += 4, sr.Next(), sg.Next(), sb.Next(), sa.Next())
                 FillPixel(d, static_cast<uint32_t>(sr.Clamped(255)), static_cast<uint32_t>(sg.Clamped(255)),
                           static_cast<uint32_t>(sb.Clamped(255)), static_cast<uint32_t>(sa.Clamped(255)), additive);
@@ -176,21 +231,47 @@ void DrawTriangle(const SoftRaster::Target& target, const SDL_Rect& clip, const 
         }
         const int maxU = tex->width - 1, maxV = tex->height - 1;
         if (uniform) {
-            // One colour over the triangle (glows, pictures, labels): only the texel varies.
+            // One colour over the triangle (glows, pictures, labels): only the texel varies, and
+            // a magnified picture repeats each texel over several pixels, so what a texel gives
+            // is worked out once for its run.
             const uint32_t cr = vs[0]->color.r, cg = vs[0]->color.g, cb = vs[0]->color.b, ca = vs[0]->color.a;
             // Below zero the floor and the truncation differ, but both clamp to the first texel.
-            Stepper su(sum[4], step[4], area), sv(sum[5], step[5], area);
+            Stepper su(sum[4], split[4], area), sv(sum[5], split[5], area);
+            const uint8_t* last = nullptr;
+            bool skip = true;
+            uint32_t pr = 0, pg = 0, pb = 0, pa = 0, keep = 0;
             for (int64_t k = 0; k < count; ++k, d += 4, su.Next(), sv.Next()) {
                 const uint8_t* t = tex->pixels + static_cast<ptrdiff_t>(sv.Clamped(maxV)) * tex->pitch +
                                    su.Clamped(maxU) * 4;
-                // Below one step of alpha the pixel keeps its value (CopyPixel would leave it).
-                if (t[3] * ca < 255) continue;
-                CopyPixel(d, t[ri] * cr / 255, t[1] * cg / 255, t[bi] * cb / 255, t[3] * ca / 255, additive);
+                if (t != last) {
+                    last = t;
+                    // Below one step of alpha the pixel keeps its value (CopyPixel would leave it).
+                    skip = t[3] * ca < 255;
+                    if (!skip) {
+                        pa = Div255(t[3] * ca);
+                        pr = Div255(Div255(t[ri] * cr) * pa), pg = Div255(Div255(t[1] * cg) * pa),
+                        pb = Div255(Div255(t[bi] * cb) * pa);
+                        keep = 255 - pa;
+                        // Nothing to add leaves the pixel as it is.
+                        if (additive && (pr | pg | pb) == 0) skip = true;
+                    }
+                }
+                if (skip) continue;
+                if (additive) {
+                    d[0] = static_cast<uint8_t>(std::min<uint32_t>(255, d[0] + pr));
+                    d[1] = static_cast<uint8_t>(std::min<uint32_t>(255, d[1] + pg));
+                    d[2] = static_cast<uint8_t>(std::min<uint32_t>(255, d[2] + pb));
+                } else {
+                    d[0] = static_cast<uint8_t>(pr + Div255(keep * d[0]));
+                    d[1] = static_cast<uint8_t>(pg + Div255(keep * d[1]));
+                    d[2] = static_cast<uint8_t>(pb + Div255(keep * d[2]));
+                    d[3] = static_cast<uint8_t>(pa + Div255(keep * d[3]));
+                }
             }
             continue;
         }
-        Stepper sr(sum[0], step[0], area), sg(sum[1], step[1], area), sb(sum[2], step[2], area),
-            sa(sum[3], step[3], area), su(sum[4], step[4], area), sv(sum[5], step[5], area);
+        Stepper sr(sum[0], split[0], area), sg(sum[1], split[1], area), sb(sum[2], split[2], area),
+            sa(sum[3], split[3], area), su(sum[4], split[4], area), sv(sum[5], split[5], area);
         for (int64_t k = 0; k < count; ++k, d += 4, sr.Next(), sg.Next(), sb.Next(), sa.Next(), su.Next(), sv.Next()) {
             const uint8_t* t = tex->pixels + static_cast<ptrdiff_t>(sv.Clamped(maxV)) * tex->pitch + su.Clamped(maxU) * 4;
             const uint32_t r = static_cast<uint32_t>(sr.Clamped(255)), g = static_cast<uint32_t>(sg.Clamped(255)),
@@ -203,7 +284,13 @@ void DrawTriangle(const SoftRaster::Target& target, const SDL_Rect& clip, const 
 }  // namespace
 
 int SoftRaster::MachineThreads() {
-    const unsigned cores = std::thread::hardware_concurrency();
+    unsigned cores = std::thread::hardware_concurrency();
+#ifdef __linux__
+    // The cores this process may run on (a CI job pinned to two of many), not the machine's.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) cores = static_cast<unsigned>(CPU_COUNT(&allowed));
+#endif
     return static_cast<int>(std::clamp(cores, 1u, 8u));
 }
 

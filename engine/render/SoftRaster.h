@@ -69,8 +69,8 @@ public:
     void Finish();
 
     int Threads() const { return static_cast<int>(helpers.size()) + 1; }
-    // A thread a core, the caller's included, but at most 8: beyond that the bands grow thin
-    // and the memory, not the cores, sets the pace.
+    // A thread a core this process may use, the caller's included, but at most 8: beyond that
+    // the bands grow thin and the memory, not the cores, sets the pace.
     static int MachineThreads();
 
 private:

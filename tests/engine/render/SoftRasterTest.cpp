@@ -293,5 +293,138 @@ TEST(SoftRaster, ThreadsAsAskedFromTheEnvironmentOrTheMachine) {
     EXPECT_GE(SoftRaster::MachineThreads(), 1);
 }
 
+// Each pixel worked out on its own, from the rules the raster keeps (vertices truncated to whole
+// pixels in sixteenths, centres inside by the top-left rule, attributes weighted by the edge
+// values and truncated, SDL's blends with their divisions by 255): no stepping along rows, no
+// values kept from one pixel to the next.
+void ReferenceTriangle(Picture& pic, const SoftRaster::Source* tex, bool additive, SDL_Vertex a, SDL_Vertex b,
+                       SDL_Vertex c) {
+    const auto snap = [](float p) { return static_cast<int64_t>(p) * 16; };
+    const auto floorDiv = [](int64_t n, int64_t d) { return n >= 0 ? n / d : -((-n + d - 1) / d); };
+    SDL_Vertex v[3] = {a, b, c};
+    int64_t x[3], y[3];
+    for (int i = 0; i < 3; ++i) x[i] = snap(v[i].position.x), y[i] = snap(v[i].position.y);
+    const auto edge = [&](int i, int j, int64_t px, int64_t py) {
+        return (x[j] - x[i]) * (py - y[i]) - (y[j] - y[i]) * (px - x[i]);
+    };
+    int64_t area = edge(0, 1, x[2], y[2]);
+    if (area == 0) return;
+    if (area < 0) {
+        std::swap(v[1], v[2]), std::swap(x[1], x[2]), std::swap(y[1], y[2]);
+        area = -area;
+    }
+    const int from[3] = {1, 2, 0}, to[3] = {2, 0, 1};  // edge i faces vertex i
+    int bias[3];
+    for (int i = 0; i < 3; ++i) {
+        const int64_t dx = x[to[i]] - x[from[i]], dy = y[to[i]] - y[from[i]];
+        bias[i] = (dy > 0 || (dy == 0 && dx > 0)) ? 1 : 0;
+    }
+    for (int py = 0; py < pic.h; ++py)
+        for (int px = 0; px < pic.w; ++px) {
+            int64_t w[3];
+            bool inside = true;
+            for (int i = 0; i < 3; ++i) {
+                w[i] = edge(from[i], to[i], px * 16 + 8, py * 16 + 8);
+                inside = inside && w[i] + bias[i] > 0;
+            }
+            if (!inside) continue;
+            const auto weigh = [&](auto value, int64_t max) {
+                int64_t sum = 0;
+                for (int i = 0; i < 3; ++i) sum += w[i] * value(v[i]);
+                return static_cast<uint32_t>(std::clamp<int64_t>(floorDiv(sum, area), 0, max));
+            };
+            const uint32_t r = weigh([](const SDL_Vertex& q) { return int64_t{q.color.r}; }, 255);
+            const uint32_t g = weigh([](const SDL_Vertex& q) { return int64_t{q.color.g}; }, 255);
+            const uint32_t bl = weigh([](const SDL_Vertex& q) { return int64_t{q.color.b}; }, 255);
+            const uint32_t al = weigh([](const SDL_Vertex& q) { return int64_t{q.color.a}; }, 255);
+            uint8_t* d = &pic.px[(size_t(py) * pic.w + px) * 4];
+            if (!tex) {  // SDL's fill of a shape
+                if (al == 0) continue;
+                if (additive) {
+                    d[0] = uint8_t(std::min<uint32_t>(255, d[0] + r * al / 255));
+                    d[1] = uint8_t(std::min<uint32_t>(255, d[1] + g * al / 255));
+                    d[2] = uint8_t(std::min<uint32_t>(255, d[2] + bl * al / 255));
+                } else if (al == 255) {
+                    d[0] = uint8_t(r), d[1] = uint8_t(g), d[2] = uint8_t(bl), d[3] = 255;
+                } else {
+                    const auto mix = [&](int dst, int src) { return uint8_t(dst + (((src - dst) * int(al)) >> 8)); };
+                    d[0] = mix(d[0], int(r)), d[1] = mix(d[1], int(g)), d[2] = mix(d[2], int(bl));
+                    d[3] = uint8_t(al + ((d[3] * (al ^ 0xFF)) >> 8));
+                }
+                continue;
+            }
+            const int64_t maxU = tex->width - 1, maxV = tex->height - 1;
+            const uint32_t u = weigh([&](const SDL_Vertex& q) { return int64_t(q.tex_coord.x * float(tex->width)); }, maxU);
+            const uint32_t t = weigh([&](const SDL_Vertex& q) { return int64_t(q.tex_coord.y * float(tex->height)); }, maxV);
+            const uint8_t* texel = tex->pixels + t * tex->pitch + u * 4;
+            const int ri = tex->bgra ? 2 : 0, bi = tex->bgra ? 0 : 2;
+            // SDL's blit of a tinted picture
+            const uint32_t sa = texel[3] * al / 255;
+            if (sa == 0) continue;
+            const uint32_t sr = texel[ri] * r / 255 * sa / 255, sg = texel[1] * g / 255 * sa / 255,
+                           sb = texel[bi] * bl / 255 * sa / 255;
+            if (additive) {
+                d[0] = uint8_t(std::min<uint32_t>(255, d[0] + sr));
+                d[1] = uint8_t(std::min<uint32_t>(255, d[1] + sg));
+                d[2] = uint8_t(std::min<uint32_t>(255, d[2] + sb));
+            } else {
+                const uint32_t keep = 255 - sa;
+                d[0] = uint8_t(sr + keep * d[0] / 255), d[1] = uint8_t(sg + keep * d[1] / 255);
+                d[2] = uint8_t(sb + keep * d[2] / 255), d[3] = uint8_t(sa + keep * d[3] / 255);
+            }
+        }
+}
+
+// The raster's rows, stepped and with what a texel gives kept over its run, give each pixel
+// exactly what working it out on its own gives: shapes flat, shaded and in vertical gradients,
+// pictures magnified and shrunk, in one tint and tinted per vertex, blended and added.
+TEST(SoftRaster, EveryPixelIsWhatTheRulesGiveItOnItsOwn) {
+    std::mt19937 rng(3);
+    std::vector<uint8_t> noise(8 * 8 * 4), spot = Spot(16);
+    for (auto& b : noise) b = uint8_t(rng());
+    for (size_t i = 3; i < noise.size(); i += 16) noise[i] = uint8_t(i % 3);  // some clear and faint texels
+    const SoftRaster::Source noisy{noise.data(), 32, 8, 8, false}, glow{spot.data(), 64, 16, 16, true};
+    enum class Paint { OneColour, PerVertex, Vertical };
+    const struct Case {
+        const char* name;
+        const SoftRaster::Source* texture;
+        Paint paint;
+        float lo, hi;  // where the vertices fall
+    } cases[] = {
+        {"flat shapes", nullptr, Paint::OneColour, -20, 110},
+        {"shaded shapes", nullptr, Paint::PerVertex, -20, 110},
+        {"vertical gradients", nullptr, Paint::Vertical, -20, 110},
+        {"a soft spot magnified, one tint", &glow, Paint::OneColour, -20, 110},
+        {"a picture shrunk, one tint", &noisy, Paint::OneColour, 30, 40},
+        {"a picture tinted per vertex", &noisy, Paint::PerVertex, -20, 110},
+    };
+    for (const Case& c : cases)
+        for (bool additive : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (additive ? ", added" : ", blended"));
+            Picture raster(96, 96, 70, 140, 210), reference(96, 96, 70, 140, 210);
+            SoftRaster one(1);
+            std::uniform_real_distribution<float> pos(c.lo, c.hi), uv(-0.2f, 1.2f);
+            std::uniform_int_distribution<int> byte(0, 255);
+            for (int n = 0; n < 60; ++n) {
+                SDL_Vertex v[3];
+                const SDL_Color tint{uint8_t(byte(rng)), uint8_t(byte(rng)), uint8_t(byte(rng)), uint8_t(byte(rng))};
+                for (auto& q : v) {
+                    q = V(pos(rng), pos(rng), tint, uv(rng), uv(rng));
+                    if (c.paint == Paint::PerVertex)
+                        q.color = {uint8_t(byte(rng)), uint8_t(byte(rng)), uint8_t(byte(rng)), uint8_t(byte(rng))};
+                }
+                if (c.paint == Paint::Vertical) {  // an axis-aligned quad's half: colours by row only
+                    v[1].position.y = v[0].position.y, v[1].color = v[0].color;
+                    v[2].position.x = v[0].position.x;
+                    v[2].color = {uint8_t(byte(rng)), uint8_t(byte(rng)), uint8_t(byte(rng)), uint8_t(byte(rng))};
+                }
+                const int idx[] = {0, 1, 2};
+                one.Draw(raster.Target(), nullptr, c.texture, additive, v, idx, 3);
+                ReferenceTriangle(reference, c.texture, additive, v[0], v[1], v[2]);
+                ASSERT_EQ(FirstDifference(raster, reference), "") << "triangle " << n;
+            }
+        }
+}
+
 }  // namespace
 }  // namespace bs
