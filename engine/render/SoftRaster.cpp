@@ -133,6 +133,58 @@ void FillRow(uint8_t* d, int64_t count, uint32_t r, uint32_t g, uint32_t b, uint
     }
 }
 
+// What a texel gives under one tint: its colour tinted and premultiplied, and whether it
+// leaves the pixel as it is (below one step of alpha; added, nothing to add).
+struct Tinted {
+    uint32_t r = 0, g = 0, b = 0, a = 0, keep = 0;
+    bool skip = true;
+    Tinted(const uint8_t* t, uint32_t cr, uint32_t cg, uint32_t cb, uint32_t ca, int ri, int bi, bool additive) {
+        if (t[3] * ca < 255) return;
+        a = Div255(t[3] * ca);
+        r = Div255(Div255(t[ri] * cr) * a), g = Div255(Div255(t[1] * cg) * a), b = Div255(Div255(t[bi] * cb) * a);
+        keep = 255 - a;
+        skip = additive && (r | g | b) == 0;
+    }
+};
+
+// A row of pixels along one row of texels, u stepping: a texel's run of pixels shares what it
+// gives, and a run that leaves the pixels as they are is stepped over whole.
+void UprightRow(uint8_t* d, int64_t count, const uint8_t* texels, const Stepper& u, int maxU, uint32_t cr,
+                uint32_t cg, uint32_t cb, uint32_t ca, int ri, int bi, bool additive) {
+    int64_t q = u.quotient, rem = u.remainder;
+    const int64_t sq = u.stepQuotient, sr = u.stepRemainder, div = u.divisor;
+    const auto texel = [&](int64_t at) { return texels + std::clamp<int64_t>(at, 0, maxU) * 4; };
+    Tinted c(texel(q), cr, cg, cb, ca, ri, bi, additive);
+    int64_t shown = q;
+    for (int64_t k = 0; k < count;) {
+        if (c.skip && sq == 0 && sr > 0) {
+            // The pixels left on this texel, at least one.
+            const int64_t n = std::min(count - k, (div - rem + sr - 1) / sr);
+            k += n, d += 4 * n, rem += n * sr;
+        } else {
+            if (!c.skip) {
+                if (additive) {
+                    d[0] = static_cast<uint8_t>(std::min<uint32_t>(255, d[0] + c.r));
+                    d[1] = static_cast<uint8_t>(std::min<uint32_t>(255, d[1] + c.g));
+                    d[2] = static_cast<uint8_t>(std::min<uint32_t>(255, d[2] + c.b));
+                } else {
+                    d[0] = static_cast<uint8_t>(c.r + Div255(c.keep * d[0]));
+                    d[1] = static_cast<uint8_t>(c.g + Div255(c.keep * d[1]));
+                    d[2] = static_cast<uint8_t>(c.b + Div255(c.keep * d[2]));
+                    d[3] = static_cast<uint8_t>(c.a + Div255(c.keep * d[3]));
+                }
+            }
+            ++k, d += 4, q += sq, rem += sr;
+        }
+        if (rem >= div) rem -= div, ++q;
+        if (q != shown) {
+            if (std::clamp<int64_t>(q, 0, maxU) != std::clamp<int64_t>(shown, 0, maxU))
+                c = Tinted(texel(q), cr, cg, cb, ca, ri, bi, additive);
+            shown = q;
+        }
+    }
+}
+
 void DrawTriangle(const SoftRaster::Target& target, const SDL_Rect& clip, const SoftRaster::Source* tex,
                   bool additive, const SDL_Vertex* v0, const SDL_Vertex* v1, const SDL_Vertex* v2) {
     for (const SDL_Vertex* v : {v0, v1, v2})
@@ -237,6 +289,12 @@ void DrawTriangle(const SoftRaster::Target& target, const SDL_Rect& clip, const 
             const uint32_t cr = vs[0]->color.r, cg = vs[0]->color.g, cb = vs[0]->color.b, ca = vs[0]->color.a;
             // Below zero the floor and the truncation differ, but both clamp to the first texel.
             Stepper su(sum[4], split[4], area), sv(sum[5], split[5], area);
+            if (split[5].quotient == 0 && split[5].remainder == 0) {
+                // The same row of texels all along (an upright quad): only u steps.
+                const uint8_t* texels = tex->pixels + static_cast<ptrdiff_t>(sv.Clamped(maxV)) * tex->pitch;
+                UprightRow(d, count, texels, su, maxU, cr, cg, cb, ca, ri, bi, additive);
+                continue;
+            }
             const uint8_t* last = nullptr;
             bool skip = true;
             uint32_t pr = 0, pg = 0, pb = 0, pa = 0, keep = 0;

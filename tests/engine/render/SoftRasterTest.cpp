@@ -11,6 +11,10 @@
 
 #include "engine/render/SoftRaster.h"
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 namespace bs {
 namespace {
 
@@ -291,6 +295,21 @@ TEST(SoftRaster, ThreadsAsAskedFromTheEnvironmentOrTheMachine) {
     unsetenv("BS_RASTER_THREADS");
     EXPECT_EQ(SoftRaster().Threads(), SoftRaster::MachineThreads());
     EXPECT_GE(SoftRaster::MachineThreads(), 1);
+#ifdef __linux__
+    // Pinned to one core (as a CI job may be on a machine of many), one thread draws.
+    cpu_set_t before, one;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &before)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    EXPECT_EQ(SoftRaster::MachineThreads(), 1);
+    EXPECT_EQ(SoftRaster().Threads(), 1);
+    sched_setaffinity(0, sizeof before, &before);
+#endif
 }
 
 // Each pixel worked out on its own, from the rules the raster keeps (vertices truncated to whole
@@ -384,7 +403,7 @@ TEST(SoftRaster, EveryPixelIsWhatTheRulesGiveItOnItsOwn) {
     for (auto& b : noise) b = uint8_t(rng());
     for (size_t i = 3; i < noise.size(); i += 16) noise[i] = uint8_t(i % 3);  // some clear and faint texels
     const SoftRaster::Source noisy{noise.data(), 32, 8, 8, false}, glow{spot.data(), 64, 16, 16, true};
-    enum class Paint { OneColour, PerVertex, Vertical };
+    enum class Paint { OneColour, PerVertex, Vertical, Upright };
     const struct Case {
         const char* name;
         const SoftRaster::Source* texture;
@@ -396,6 +415,8 @@ TEST(SoftRaster, EveryPixelIsWhatTheRulesGiveItOnItsOwn) {
         {"vertical gradients", nullptr, Paint::Vertical, -20, 110},
         {"a soft spot magnified, one tint", &glow, Paint::OneColour, -20, 110},
         {"a picture shrunk, one tint", &noisy, Paint::OneColour, 30, 40},
+        {"a soft spot on upright quads, one tint", &glow, Paint::Upright, -20, 110},
+        {"a picture on small upright quads, one tint", &noisy, Paint::Upright, 30, 45},
         {"a picture tinted per vertex", &noisy, Paint::PerVertex, -20, 110},
     };
     for (const Case& c : cases)
@@ -412,6 +433,10 @@ TEST(SoftRaster, EveryPixelIsWhatTheRulesGiveItOnItsOwn) {
                     q = V(pos(rng), pos(rng), tint, uv(rng), uv(rng));
                     if (c.paint == Paint::PerVertex)
                         q.color = {uint8_t(byte(rng)), uint8_t(byte(rng)), uint8_t(byte(rng)), uint8_t(byte(rng))};
+                }
+                if (c.paint == Paint::Upright) {  // an upright quad's half: one row of texels a row
+                    v[1].position.y = v[0].position.y, v[1].tex_coord.y = v[0].tex_coord.y;
+                    v[2].position.x = v[0].position.x, v[2].tex_coord.x = v[0].tex_coord.x;
                 }
                 if (c.paint == Paint::Vertical) {  // an axis-aligned quad's half: colours by row only
                     v[1].position.y = v[0].position.y, v[1].color = v[0].color;
