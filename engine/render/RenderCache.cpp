@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/core/Log.h"
+#include "engine/render/SoftRaster.h"
 
 namespace bs {
 
@@ -96,8 +97,11 @@ bool RenderCache::Begin(Renderer& renderer, uint64_t newKey, Color clear, const 
         return false;
     }
     const int w = box.x1 - box.x0, h = box.y1 - box.y0;
-    if (w != held.x1 - held.x0 || h != held.y1 - held.y0) Release();
-    if (valid && newKey == key && box.x0 == held.x0 && box.y0 == held.y0) return false;
+    const bool sameSize = w == held.x1 - held.x0 && h == held.y1 - held.y0;
+    if (sameSize && valid && newKey == key && box.x0 == held.x0 && box.y0 == held.y0) return false;
+    // On the software target, copies of the picture may still wait to be drawn.
+    if (renderer.softTarget) renderer.Settle();
+    if (!sameSize) Release();
     if (!texture && !surface) {
         if (renderer.softTarget)
             surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
@@ -188,26 +192,13 @@ void RenderCache::Draw(Renderer& renderer, Blend blend, const Rect& part, float 
         return;
     }
     SDL_Surface* target = renderer.softTarget;
-    if (!target) return;
-    // Straight over the frame's pixels: both are R, G, B, A bytes.
-    const uint32_t scale = Byte(strength);
-    for (int y = box.y0; y < box.y1; ++y) {
-        const uint8_t* s = static_cast<const uint8_t*>(surface->pixels) + (y - held.y0) * surface->pitch +
-                           (box.x0 - held.x0) * 4;
-        uint8_t* d = static_cast<uint8_t*>(target->pixels) + y * target->pitch + box.x0 * 4;
-        for (int x = box.x0; x < box.x1; ++x, s += 4, d += 4) {
-            if ((s[0] | s[1] | s[2]) == 0 && (blend == Blend::Additive || s[3] == 0)) continue;
-            if (blend == Blend::Premultiplied) {
-                const uint32_t keep = 255u - s[3];
-                for (int i = 0; i < 3; ++i)
-                    d[i] = static_cast<uint8_t>(std::min<uint32_t>(255, s[i] + (d[i] * keep + 127) / 255));
-                d[3] = static_cast<uint8_t>(s[3] + (d[3] * keep + 127) / 255);
-            } else {
-                for (int i = 0; i < 3; ++i)
-                    d[i] = static_cast<uint8_t>(std::min<uint32_t>(255, d[i] + (s[i] * scale + 127) / 255));
-            }
-        }
-    }
+    if (!target || !renderer.softRaster) return;
+    renderer.softRaster->Copy({static_cast<uint8_t*>(target->pixels), target->pitch, target->w, target->h},
+                              {box.x0, box.y0, w, h},
+                              {static_cast<const uint8_t*>(surface->pixels), surface->pitch, surface->w, surface->h},
+                              box.x0 - held.x0, box.y0 - held.y0,
+                              blend == Blend::Premultiplied ? SoftRaster::Blend::Premultiplied : SoftRaster::Blend::Additive,
+                              Byte(strength));
 }
 
 uint64_t RenderCache::Mix(uint64_t k, uint64_t value) {

@@ -74,9 +74,9 @@ float QuantizedScale(float s) {
 
 }  // namespace
 
-Renderer::Renderer(SDL_Renderer* renderer, FontCache& fontCache, SDL_Surface* softwareTarget)
+Renderer::Renderer(SDL_Renderer* renderer, FontCache& fontCache, SDL_Surface* softwareTarget, int rasterThreads)
     : sdl(renderer), softTarget(softwareTarget), fonts(fontCache) {
-    if (softTarget) softRaster = std::make_unique<SoftRaster>();
+    if (softTarget) softRaster = std::make_unique<SoftRaster>(rasterThreads);
     SDL_RendererInfo info;
     if (!softTarget && SDL_GetRendererInfo(sdl, &info) == 0 && info.name && std::strncmp(info.name, "opengl", 6) == 0)
         driverFlush = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFlush"));
@@ -93,7 +93,15 @@ Renderer::~Renderer() {
 // ---- frame ---------------------------------------------------------------------------------
 
 void Renderer::DrawFrame(const Engine& engine) {
+    // On the software target the frame's batches are recorded and drawn in one go at its end.
+    struct Deferred {
+        SoftRaster* raster;
+        ~Deferred() {
+            if (raster) raster->Defer(false);
+        }
+    } deferred{softRaster && deferSoftware ? softRaster.get() : nullptr};
     BeginFrame();
+    if (deferred.raster) deferred.raster->Defer(true);
     SetClipToCanvas(true);
     DrawStage(engine);
     DrawInterface(*engine.Root());
@@ -101,7 +109,7 @@ void Renderer::DrawFrame(const Engine& engine) {
 }
 
 void Renderer::BeginFrame() {
-    Flush();
+    Settle();  // the clear below lands on the surface at once
     SetLayer("background");
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(sdl, &w, &h) != 0) w = view.outputWidth, h = view.outputHeight;
@@ -184,6 +192,7 @@ void Renderer::DrawStage(const Engine& engine) {
 
 void Renderer::DropTextures() {
     batch = {};
+    if (softRaster) softRaster->Finish();  // recorded batches still read these textures
     // Picture textures may outlive this renderer on their Texture; they go now, and a picture
     // drawn again makes its texture afresh.
     for (auto& w : pictures)
@@ -426,6 +435,11 @@ void Renderer::Flush() {
     batch.texture = nullptr;
 }
 
+void Renderer::Settle() {
+    Flush();
+    if (softRaster) softRaster->Finish();
+}
+
 void Renderer::SubmitSmooth(const std::vector<Vec2>& outline, Color color) {
     if (color.a <= 0 || outline.size() < 3) return;
     mesh.Clear();
@@ -583,7 +597,7 @@ SDL_Texture* Renderer::MaskTexture(int radius, float outline, int& side, int& in
     }
     while (masks.size() >= kMaxMasks && !maskLru.empty()) {
         auto victim = masks.find(maskLru.back());
-        Flush();
+        Settle();
         SDL_DestroyTexture(victim->second.texture);
         masks.erase(victim);
         maskLru.pop_back();
@@ -651,13 +665,15 @@ SDL_Texture* Renderer::PictureTexture(const Texture& picture) {
         int w = 0, h = 0;
         SDL_QueryTexture(gpu->texture, nullptr, nullptr, &w, &h);
         if (w == picture.width && h == picture.height) {
-            Flush();  // draws waiting with the old pixels
+            Settle();  // draws waiting with the old pixels
             SDL_UpdateTexture(gpu->texture, nullptr, picture.pixels.data(), picture.width * 4);
             gpu->outlines = OutlinesOf(picture);
             picture.gpuCacheVersion = picture.version;
             return gpu->texture;
         }
     }
+    // The texture of another size goes below, with draws waiting that read it.
+    if (gpu && gpu->renderer == sdl) Settle();
     SDL_Texture* t = CreateTexture(SDL_PIXELFORMAT_RGBA32, picture.width, picture.height);
     if (!t) {
         Log::Error("cannot create a texture for picture {}: {}", picture.name, SDL_GetError());
@@ -720,7 +736,7 @@ const Renderer::CachedTexture* Renderer::RunTexture(const FontCache::Style& styl
            !textLru.empty()) {
         auto victim = textTextures.find(textLru.back());
         textBytes -= victim->second.bytes;
-        Flush();
+        Settle();
         SDL_DestroyTexture(victim->second.texture);
         textTextures.erase(victim);
         textLru.pop_back();

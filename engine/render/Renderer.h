@@ -52,8 +52,9 @@ class SoftRaster;
 class Renderer {
 public:
     // With a software target (the surface under SDL's software renderer `sdl`), batches are
-    // drawn straight into its pixels by SoftRaster instead of through SDL's triangle fill.
-    Renderer(SDL_Renderer* sdl, FontCache& fonts, SDL_Surface* softwareTarget = nullptr);
+    // drawn straight into its pixels by SoftRaster instead of through SDL's triangle fill, on
+    // rasterThreads threads (0: as many as SoftRaster picks).
+    Renderer(SDL_Renderer* sdl, FontCache& fonts, SDL_Surface* softwareTarget = nullptr, int rasterThreads = 0);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -149,6 +150,9 @@ public:
     // layers copied from their RenderCache. Off, every draw goes as on the software target: for
     // comparing the window's picture with and without them.
     void UseWindowShortcuts(bool on) { shortcuts = on; }
+    // On the software target a frame's batches are drawn together at its end (on, the default),
+    // or each as it comes: for comparing the two pictures.
+    void DeferSoftware(bool on) { deferSoftware = on; }
 
     // Cache sizes, for tests and the log.
     size_t CachedTextTextures() const { return textTextures.size(); }
@@ -185,6 +189,9 @@ private:
     // Sends the batch. Before anything that changes what it would draw: a clip, a texture's
     // pixels or life, the end of the frame.
     void Flush();
+    // Flush, and on the software target draw what waits too: before a texture it may read
+    // changes or goes, or the target is read or drawn by anything else.
+    void Settle();
     void SubmitSmooth(const std::vector<Vec2>& outline, Color color);
     SDL_Texture* MaskTexture(int radius, float outline, int& side, int& inset);
     SDL_Texture* GlowTexture();
@@ -250,6 +257,7 @@ private:
     std::string keyScratch;
     bool countCoverage = false;
     bool shortcuts = true;
+    bool deferSoftware = true;
     std::vector<Coverage> coverage;
     size_t layer = 0;
 };

@@ -11,7 +11,7 @@
 
 namespace bs {
 
-RendererSurface::RendererSurface(int w, int h, FontCache& fonts) : width(w), height(h) {
+RendererSurface::RendererSurface(int w, int h, FontCache& fonts, int rasterThreads) : width(w), height(h) {
     // RGBA32 keeps the bytes in R, G, B, A order, which is what PNG writing and tests expect.
     surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
     if (!surface)
@@ -23,7 +23,7 @@ RendererSurface::RendererSurface(int w, int h, FontCache& fonts) : width(w), hei
         SDL_FreeSurface(surface);
         throw std::runtime_error("cannot create the software renderer: " + why);
     }
-    renderer = std::make_unique<Renderer>(sdl, fonts, surface);
+    renderer = std::make_unique<Renderer>(sdl, fonts, surface, rasterThreads);
 }
 
 RendererSurface::~RendererSurface() {

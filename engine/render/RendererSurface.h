@@ -18,8 +18,9 @@ class FontCache;
 // how headless runs and screenshots draw, and what the renderer's tests read pixels from.
 class RendererSurface {
 public:
-    // Throws std::runtime_error when SDL cannot make the surface or the renderer.
-    RendererSurface(int width, int height, FontCache& fonts);
+    // Throws std::runtime_error when SDL cannot make the surface or the renderer. rasterThreads:
+    // how many threads draw its frames (0: as many as SoftRaster picks).
+    RendererSurface(int width, int height, FontCache& fonts, int rasterThreads = 0);
     ~RendererSurface();
     RendererSurface(const RendererSurface&) = delete;
     RendererSurface& operator=(const RendererSurface&) = delete;
