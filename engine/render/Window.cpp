@@ -12,12 +12,6 @@ Window::Window(const Options& options) {
     // memory a frame, and a software driver may take its faster path for plain copies.
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-    // SDL's OpenGL renderer compiles a dozen GLSL programs at start (most for video formats we
-    // never draw), and with them the driver's GLSL compiler and its built-in function library
-    // stay in memory: about 8 MB on Mesa. Its fixed-function path draws the same pixels
-    // (tinted, blended and render-target copies alike). SDL_RENDER_OPENGL_SHADERS=1 in the
-    // environment still turns them on.
-    SDL_SetHintWithPriority(SDL_HINT_RENDER_OPENGL_SHADERS, "0", SDL_HINT_DEFAULT);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
