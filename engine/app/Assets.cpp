@@ -2,6 +2,10 @@
 
 #include <stdexcept>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
@@ -15,10 +19,21 @@ Assets& Assets::Of(Engine& engine) {
 }
 
 void Assets::EarlyUpdate() {
+    if (trimInFrames > 0 && --trimInFrames == 0) TrimHeap();
     // The frame after a scene was built: what it uses it holds by now.
     if (engine->ActiveScene() == seenScene) return;
     seenScene = engine->ActiveScene();
     DropUnused();
+    // What the last scene and the loading left freed stays resident in the C library's heap until
+    // it is handed back; a window lets go of the new scene's picture copies on its first drawn
+    // frame, so the heap is trimmed once after that, not every frame.
+    trimInFrames = 3;
+}
+
+void Assets::TrimHeap() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 size_t Assets::DropUnused() {

@@ -37,10 +37,14 @@ public:
     static bool CheckContent(const std::filesystem::path& dir, std::string& error);
 
     void EarlyUpdate() override;
+    // Hands the heap's free pages back to the system (glibc's malloc_trim; nothing elsewhere).
+    // Done by itself a few frames after each scene change.
+    static void TrimHeap();
 
 private:
     Engine* engine;
     std::string seenScene;  // the scene active when unused pictures were last let go
+    int trimInFrames = 0;   // frames until the heap is trimmed; 0: none due
     std::map<std::string, std::shared_ptr<Texture>, std::less<>> pictures;
     std::map<std::string, std::shared_ptr<const AudioClip>, std::less<>> clips;
 };

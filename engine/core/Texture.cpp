@@ -6,24 +6,51 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "engine/core/Log.h"
+
 namespace bs {
 
 Texture::Texture(int w, int h)
     : width(w), height(h), pixels(static_cast<size_t>(w > 0 ? w : 0) * (h > 0 ? h : 0) * 4, 0) {}
 
 uint32_t Texture::PixelAt(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+    if (x < 0 || y < 0 || x >= width || y >= height || !EnsurePixels()) return 0;
     const uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
 
 void Texture::SetPixel(int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-    if (x < 0 || y < 0 || x >= width || y >= height) return;
+    if (x < 0 || y < 0 || x >= width || y >= height || !EnsurePixels()) return;
+    sourceVersion = 0;  // no longer the file's picture
     uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
     p[0] = r;
     p[1] = g;
     p[2] = b;
     p[3] = a;
+}
+
+bool Texture::ReleasePixels() const {
+    if (sourceFile.empty() || version != sourceVersion || pixels.empty()) return false;
+    // Swapped with an empty vector: clear() would keep the capacity.
+    std::vector<uint8_t>().swap(pixels);
+    return true;
+}
+
+bool Texture::EnsurePixels() const {
+    if (!PixelsReleased()) return true;
+    try {
+        std::shared_ptr<Texture> again = LoadFile(sourceFile);
+        if (again->width != width || again->height != height) {
+            Log::Error("picture {} changed on disk ({}x{}, was {}x{}); it is not drawn", sourceFile, again->width,
+                       again->height, width, height);
+            return false;
+        }
+        pixels = std::move(again->pixels);
+        return true;
+    } catch (const std::exception& e) {
+        Log::Error("{}", e.what());
+        return false;
+    }
 }
 
 std::shared_ptr<Texture> Texture::FromImageBytes(const std::string& bytes, const std::string& name) {
@@ -63,6 +90,8 @@ std::shared_ptr<Texture> Texture::LoadFile(const std::string& path) {
         std::memcpy(&tex->pixels[y * row], src + static_cast<size_t>(y) * rgba->pitch, row);
     SDL_UnlockSurface(rgba);
     SDL_FreeSurface(rgba);
+    tex->sourceFile = path;
+    tex->sourceVersion = tex->version;
     return tex;
 }
 

@@ -9,11 +9,16 @@ namespace bs {
 // A picture in memory: RGBA8, rows top to bottom, no padding (width * 4 bytes per row).
 // The renderer keeps its own copy (an SDL texture) in gpuCache and rebuilds it whenever
 // version changes; code that edits pixels calls Touch().
+//
+// A picture read from a file may let go of its pixels once a window's texture holds them
+// (ReleasePixels) and reads them again when something needs them (EnsurePixels: another
+// renderer, a screenshot, a window whose textures were lost). Its content stays the same, so
+// its version does not change.
 class Texture {
 public:
     int width = 0;
     int height = 0;
-    std::vector<uint8_t> pixels;
+    mutable std::vector<uint8_t> pixels;  // empty while let go (see ReleasePixels)
     std::string name;  // the file or the generator, for messages
 
     // Renderer-side state; the renderer owns what it stores here.
@@ -27,6 +32,14 @@ public:
     void Touch() { ++version; }
     bool Empty() const { return width <= 0 || height <= 0; }
 
+    // Lets go of the pixels when the picture can read them again from its file, unedited;
+    // false (keeping them) for a picture made or changed in memory.
+    bool ReleasePixels() const;
+    // Makes sure the pixels are there, reading them from the file if they were let go. False
+    // (logged) when the file no longer gives the same picture.
+    bool EnsurePixels() const;
+    bool PixelsReleased() const { return pixels.empty() && !Empty() && !sourceFile.empty(); }
+
     // One pixel as 0xRRGGBBAA (for tests and tools); out of range reads 0.
     uint32_t PixelAt(int x, int y) const;
     void SetPixel(int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
@@ -39,6 +52,10 @@ public:
     static std::shared_ptr<Texture> FromImageBytes(const std::string& bytes, const std::string& name);
     // A solid colour, e.g. a 1x1 white picture.
     static std::shared_ptr<Texture> Solid(int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+
+private:
+    std::string sourceFile;     // set by LoadFile: where the pixels can be read again
+    uint64_t sourceVersion = 0;  // the version that matches the file (edits make it differ)
 };
 
 }  // namespace bs

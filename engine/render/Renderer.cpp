@@ -654,12 +654,19 @@ void Renderer::AddPictureQuad(const Rect& r, const DrawMasks::Outlines* outlines
 }
 
 SDL_Texture* Renderer::PictureTexture(const Texture& picture) {
-    if (picture.Empty() || picture.pixels.size() < static_cast<size_t>(picture.width) * picture.height * 4)
-        return nullptr;
+    if (picture.Empty()) return nullptr;
     auto gpu = std::static_pointer_cast<PictureGpu>(picture.gpuCache);
     if (gpu && gpu->renderer == sdl && !gpu->owner.expired() && gpu->texture &&
         picture.gpuCacheVersion == picture.version)
         return gpu->texture;
+    if (!picture.EnsurePixels() ||
+        picture.pixels.size() < static_cast<size_t>(picture.width) * picture.height * 4)
+        return nullptr;
+    // Once a window's texture holds the picture, its copy in memory may go (one read from a
+    // file is read again when needed). Headless runs and screenshots keep theirs.
+    auto uploaded = [this, &picture] {
+        if (!softTarget) picture.ReleasePixels();
+    };
     if (gpu && gpu->renderer == sdl && gpu->texture && !gpu->owner.expired()) {
         // Same size: refresh the pixels in place.
         int w = 0, h = 0;
@@ -669,6 +676,7 @@ SDL_Texture* Renderer::PictureTexture(const Texture& picture) {
             SDL_UpdateTexture(gpu->texture, nullptr, picture.pixels.data(), picture.width * 4);
             gpu->outlines = OutlinesOf(picture);
             picture.gpuCacheVersion = picture.version;
+            uploaded();
             return gpu->texture;
         }
     }
@@ -691,6 +699,7 @@ SDL_Texture* Renderer::PictureTexture(const Texture& picture) {
     pictures.push_back(fresh);
     picture.gpuCache = fresh;
     picture.gpuCacheVersion = picture.version;
+    uploaded();
     return t;
 }
 

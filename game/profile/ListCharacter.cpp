@@ -125,7 +125,9 @@ bool ListCharacter::LoadContent(const std::filesystem::path& contentDir, std::st
         if (id.empty()) return fail(fmt::format("{}: dancer {} has no \"id\"", file.string(), i));
         const std::filesystem::path pict = contentDir / PortraitFile(id);
         try {
+            // Read now so a broken portrait stops the start, then let go until a screen shows it.
             pictS.push_back(Texture::LoadFile(pict.string()));
+            pictS.back()->ReleasePixels();
         } catch (const std::exception& ex) {
             return fail(fmt::format("{}: dancer \"{}\" has no portrait: {}", file.string(), id, ex.what()));
         }

@@ -116,7 +116,11 @@ bool EmbeddedServices::Start(const std::filesystem::path& dataDir, const std::fi
     RouteServiceLogToGameLog();
     ServerSettings s = ServerSettings::LocalDev(dataDir.string(), SeedContentDir(gameContentDir).string());
     s.logLevel = "warn";
-    s.httpThreads = 8;
+    // They serve this machine's games, not a crowd: a few threads, and a room host sized for a
+    // few players (ENet sets up every connection slot it may hold at once, 4095 by default).
+    s.httpThreads = 4;
+    s.ioThreads = 1;
+    s.roomsMaxClients = 64;
     if (!socialAppId.empty()) s.socialAppId = socialAppId;
     try {
         std::error_code ec;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "engine/app/Assets.h"
 #include "engine/core/Engine.h"
@@ -53,6 +54,28 @@ TEST(AssetsStore, LetsGoOfPicturesNoSceneHoldsOnceTheNextSceneIsUp) {
     auto again = assets.Picture("pict/coin.png");
     ASSERT_NE(again, nullptr);
     EXPECT_FALSE(again->Empty());
+}
+
+// A few frames after a scene change the heap is trimmed: what is still held keeps every byte.
+TEST(AssetsStore, TheTrimAfterASceneChangeLosesNothingStillHeld) {
+    Engine engine;
+    Assets& assets = Assets::Of(engine);
+    std::shared_ptr<Texture> held;
+    engine.RegisterScene("Next", [&](Engine& e) { held = Assets::Of(e).Picture("pict/padlock.png"); });
+    auto kept = assets.Picture("pict/glow.png");
+    ASSERT_NE(kept, nullptr);
+    const std::vector<uint8_t> keptPixels = kept->pixels;
+    {
+        // Freed memory of the kind a loading leaves behind.
+        std::vector<std::vector<uint8_t>> garbage(64, std::vector<uint8_t>(64 * 1024, 0xAB));
+    }
+    engine.LoadScene("Next");
+    for (int i = 0; i < 5; ++i) engine.Step(1.0 / 60);
+    Assets::TrimHeap();
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(kept->pixels, keptPixels);
+    EXPECT_EQ(held->pixels, Texture::LoadFile(held->name)->pixels);
+    EXPECT_EQ(assets.Picture("pict/glow.png"), kept);
 }
 
 }  // namespace

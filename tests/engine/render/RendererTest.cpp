@@ -1,9 +1,14 @@
+#include <SDL.h>
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Texture.h"
 #include "engine/render/Camera.h"
 #include "engine/render/FontCache.h"
 #include "engine/render/ParticleEffect.h"
@@ -520,3 +525,68 @@ TEST_F(RendererTest, AfterADeviceResetTheFrameLooksAsBefore) {
     frame.Draw().ContentsLost(false);
     EXPECT_TRUE(pixels() == before);
 }
+namespace {
+
+// A window's renderer lets go of a picture's copy in memory once its texture holds it; the
+// software surface (screenshots) and a window renderer made anew (its textures lost) still draw
+// the picture, read again from its file. The stand-in window is SDL's software renderer on a
+// surface without our software target: the renderer's window path.
+class WindowPictureTest : public RendererTest {
+protected:
+    std::string path = (std::filesystem::temp_directory_path() /
+                        ("bs_window_picture_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".png"))
+                           .string();
+    SDL_Surface* windowSurface = SDL_CreateRGBSurfaceWithFormat(0, 1920, 1080, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Renderer* windowSdl = SDL_CreateSoftwareRenderer(windowSurface);
+
+    void TearDown() override {
+        if (windowSdl) SDL_DestroyRenderer(windowSdl);
+        if (windowSurface) SDL_FreeSurface(windowSurface);
+        std::filesystem::remove(path);
+    }
+    std::shared_ptr<Texture> CyanPictureFile() {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_RGBA32);
+        SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 0x2B, 0xD2, 0xFF, 255));
+        EXPECT_EQ(IMG_SavePNG(s, path.c_str()), 0);
+        SDL_FreeSurface(s);
+        return Texture::LoadFile(path);
+    }
+    uint32_t WindowPixelAt(int x, int y) {
+        SDL_RenderFlush(windowSdl);
+        const auto* p = static_cast<const uint8_t*>(windowSurface->pixels) + y * windowSurface->pitch + x * 4;
+        return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+    }
+};
+
+TEST_F(WindowPictureTest, APictureAWindowLetGoOfStillDrawsOnTheSurfaceAndInANewWindow) {
+    ASSERT_NE(windowSdl, nullptr);
+    auto picture = CyanPictureFile();
+    Plain(nullptr, {800, 400, 200, 100}, 0xFFFFFF)->picture = picture;
+
+    auto window = std::make_unique<Renderer>(windowSdl, Fonts());
+    window->DrawFrame(engine);
+    EXPECT_TRUE(Near(WindowPixelAt(900, 450), 0x2BD2FF, 0));
+    EXPECT_TRUE(picture->PixelsReleased());
+
+    // A screenshot while the window runs.
+    frame.Render(engine);
+    EXPECT_TRUE(Near(frame.PixelAt(900, 450), 0x2BD2FF, 0));
+
+    // The window draws it again, and again lets go of the copy.
+    SDL_FillRect(windowSurface, nullptr, 0);
+    window->DrawFrame(engine);
+    EXPECT_TRUE(Near(WindowPixelAt(900, 450), 0x2BD2FF, 0));
+    EXPECT_TRUE(picture->PixelsReleased());
+
+    // The window's textures are lost and its renderer made anew.
+    window.reset();
+    SDL_DestroyRenderer(windowSdl);
+    windowSdl = SDL_CreateSoftwareRenderer(windowSurface);
+    ASSERT_NE(windowSdl, nullptr);
+    SDL_FillRect(windowSurface, nullptr, 0);
+    window = std::make_unique<Renderer>(windowSdl, Fonts());
+    window->DrawFrame(engine);
+    EXPECT_TRUE(Near(WindowPixelAt(900, 450), 0x2BD2FF, 0));
+}
+
+}  // namespace
