@@ -38,6 +38,8 @@ bool Texture::ReleasePixels() const {
 
 bool Texture::EnsurePixels() const {
     if (!PixelsReleased()) return true;
+    if (rereadFailed) return false;
+    rereadFailed = true;
     try {
         std::shared_ptr<Texture> again = LoadFile(sourceFile);
         if (again->width != width || again->height != height) {
@@ -46,6 +48,7 @@ bool Texture::EnsurePixels() const {
             return false;
         }
         pixels = std::move(again->pixels);
+        rereadFailed = false;
         return true;
     } catch (const std::exception& e) {
         Log::Error("{}", e.what());

@@ -56,6 +56,7 @@ public:
 private:
     std::string sourceFile;     // set by LoadFile: where the pixels can be read again
     uint64_t sourceVersion = 0;  // the version that matches the file (edits make it differ)
+    mutable bool rereadFailed = false;  // said once in the log, not tried again every frame
 };
 
 }  // namespace bs

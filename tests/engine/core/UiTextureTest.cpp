@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "engine/core/Texture.h"
 
 using namespace bs;
@@ -125,7 +126,12 @@ TEST_F(FilePicture, AFileGoneOrChangedIsReportedAndDrawsNothing) {
     EXPECT_FALSE(resized->EnsurePixels());
     EXPECT_EQ(resized->PixelAt(0, 0), 0u);
     std::filesystem::remove(path);
-    EXPECT_FALSE(gone->EnsurePixels());
+    {
+        // Drawn every frame, the picture is reported once, not once a frame.
+        Log::Capture log;
+        for (int frame = 0; frame < 3; ++frame) EXPECT_FALSE(gone->EnsurePixels());
+        EXPECT_EQ(log.Entries().size(), 1u);
+    }
     EXPECT_EQ(gone->PixelAt(0, 0), 0u);
     gone->SetPixel(0, 0, 1, 1, 1, 1);  // no pixels to write into: nothing happens
     EXPECT_TRUE(gone->pixels.empty());
