@@ -130,11 +130,7 @@ void SimulationSpeed(int track, FontCache& fonts, long renderFrames) {
             m.Step();
             surface.Render(m.engine);
         }
-        for (const auto& c : r.CoverageByLayer())
-            fmt::print("   covered by {}: {:.2f} screens a frame in {:.1f} batches of {:.0f} triangles\n", c.layer,
-                       c.pixels / std::max(1L, counted) / (1280.0 * 720.0),
-                       static_cast<double>(c.batches) / std::max(1L, counted),
-                       static_cast<double>(c.triangles) / std::max(1L, counted));
+        for (const auto& c : r.CoverageByLayer()) fmt::print("   {}\n", c.PerFrame(counted, 1280.0 * 720.0));
     }
 }
 

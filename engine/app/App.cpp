@@ -442,10 +442,7 @@ int App::Run(Engine& engine) {
         int ow = 1, oh = 1;
         window->OutputSize(ow, oh);
         for (const auto& c : renderer->CoverageByLayer())
-            Log::Info("covered by {}: {:.2f} screens a frame in {:.1f} batches of {:.0f} triangles", c.layer,
-                      c.pixels / static_cast<double>(frames) / (static_cast<double>(ow) * oh),
-                      static_cast<double>(c.batches) / static_cast<double>(frames),
-                     static_cast<double>(c.triangles) / static_cast<double>(frames));
+            Log::Info("{}", c.PerFrame(static_cast<long>(frames), static_cast<double>(ow) * oh));
     }
     return exitCode;
 }

@@ -40,18 +40,16 @@ void RenderCache::Release() {
 }
 
 void RenderCache::Adopt(Renderer& renderer) {
-    if (owner == renderer.sdl && !ownerAlive.expired()) {
-        // A reset device may have lost the texture itself: made again, not only redrawn.
-        if (generation != renderer.ContentsGeneration()) Release();
-        generation = renderer.ContentsGeneration();
-        return;
+    if (owner != renderer.sdl || ownerAlive.expired()) {
+        Release();
+        owner = renderer.sdl;
+        ownerAlive = renderer.alive;
+        failed = false;
+        premultipliedOk = -1;
+    } else if (generation != renderer.ContentsGeneration()) {
+        Release();  // a reset device may have lost the texture itself: made again, not only redrawn
     }
-    Release();
     generation = renderer.ContentsGeneration();
-    owner = renderer.sdl;
-    ownerAlive = renderer.alive;
-    failed = false;
-    premultipliedOk = -1;
 }
 
 RenderCache::Box RenderCache::OutputBox(Renderer& renderer, const Rect& area, bool outward) {
@@ -197,7 +195,7 @@ void RenderCache::Draw(Renderer& renderer, Blend blend, const Rect& part, float 
                               {box.x0, box.y0, w, h},
                               {static_cast<const uint8_t*>(surface->pixels), surface->pitch, surface->w, surface->h},
                               box.x0 - held.x0, box.y0 - held.y0,
-                              blend == Blend::Premultiplied ? SoftRaster::Blend::Premultiplied : SoftRaster::Blend::Additive,
+                              blend,
                               Byte(strength));
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/SoftRaster.h"
 
 struct SDL_Renderer;
 struct SDL_Surface;
@@ -29,7 +30,7 @@ public:
     //    given on the frame itself.
     //  Additive: out = frame + cache * strength (clear the cache to opaque black). A layer
     //    that brightens linearly with some value keeps its brightening here.
-    enum class Blend { Premultiplied, Additive };
+    using Blend = SoftRaster::Blend;
 
     RenderCache() = default;
     ~RenderCache();

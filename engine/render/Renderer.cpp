@@ -1,6 +1,7 @@
 #include "engine/render/Renderer.h"
 
 #include <SDL.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
@@ -237,6 +238,12 @@ void Renderer::SetLayer(const char* name) {
     coverage.push_back({name, 0, 0});
 }
 
+std::string Renderer::Coverage::PerFrame(long frames, double outputPixels) const {
+    const double n = static_cast<double>(std::max(1L, frames));
+    return fmt::format("covered by {}: {:.2f} screens a frame in {:.1f} batches of {:.0f} triangles", layer,
+                       pixels / n / std::max(1.0, outputPixels), static_cast<double>(batches) / n,
+                       static_cast<double>(triangles) / n);
+}
 
 double Renderer::TriangleArea(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c, float x0, float y0,
                               float x1, float y1) {
@@ -614,11 +621,12 @@ SDL_Texture* Renderer::MaskTexture(int radius, float outline, int& side, int& in
 
 SDL_Texture* Renderer::GlowTexture() {
     if (!glow) {
-        const std::vector<uint32_t> pixels = DrawMasks::Glow(128);
+        const std::vector<uint32_t> pixels = DrawMasks::Glow(kGlowSide);
         glow = WhiteTexture(CreateTexture(SDL_PIXELFORMAT_ARGB8888, kGlowSide, kGlowSide), pixels, kGlowSide,
                             kGlowSide);
         glowOutlines = DrawMasks::VisibleOutlines(
-            128, 128, [&pixels](int x, int y) { return static_cast<int>(pixels[static_cast<size_t>(y) * 128 + x] >> 24); });
+            kGlowSide, kGlowSide,
+            [&pixels](int x, int y) { return static_cast<int>(pixels[static_cast<size_t>(y) * kGlowSide + x] >> 24); });
     }
     return glow;
 }

@@ -132,6 +132,9 @@ public:
         double pixels = 0;
         long batches = 0;
         long triangles = 0;
+        // "covered by LAYER: S screens a frame in B batches of T triangles", averaged over
+        // frames of outputPixels each.
+        std::string PerFrame(long frames, double outputPixels) const;
     };
     void CountCoverage(bool on) { countCoverage = on; }
     const std::vector<Coverage>& CoverageByLayer() const { return coverage; }
