@@ -473,16 +473,18 @@ void SoftRaster::Finish() {
         uint64_t mine = 0;
         {
             std::lock_guard<std::mutex> hold(lock);
-            bandRows = std::max(8, (reach.h + 4 * n - 1) / (4 * n));
-            bandCount = (reach.h + bandRows - 1) / bandRows;
-            finished.store(0);
             mine = ++round;
+            // The new tag first: a helper still looping on the last round's tag then fails its
+            // exchange instead of taking a band past that round's end by this round's count.
             next.store((mine & 0xFFFFFFFFu) << 32);
+            bandRows = std::max(8, (reach.h + 4 * n - 1) / (4 * n));
+            bandCount.store((reach.h + bandRows - 1) / bandRows);
+            finished.store(0);
         }
         wake.notify_all();
         TakeBands(mine);
         std::unique_lock<std::mutex> hold(lock);
-        done.wait(hold, [&] { return finished.load() == bandCount; });
+        done.wait(hold, [&] { return finished.load() == bandCount.load(); });
     }
     ops.clear();
     vertices.clear();
@@ -494,16 +496,19 @@ void SoftRaster::TakeBands(uint64_t mine) {
     const uint64_t tag = (mine & 0xFFFFFFFFu) << 32;
     for (;;) {
         uint64_t cur = next.load();
-        int band = 0;
+        int band = 0, count = 0;
         for (;;) {
             if ((cur & ~uint64_t{0xFFFFFFFFu}) != tag) return;  // a later round: not ours to draw
             band = static_cast<int>(cur & 0xFFFFFFFFu);
-            if (band >= bandCount) return;
+            // Possibly a later round's count already; then the exchange below fails on the tag.
+            count = bandCount.load();
+            if (band >= count) return;
             if (next.compare_exchange_weak(cur, cur + 1)) break;
         }
         const int y0 = reach.y + band * bandRows;
         DrawBand({reach.x, y0, reach.w, std::min(bandRows, reach.y + reach.h - y0)});
-        if (finished.fetch_add(1) + 1 == bandCount) {
+        // Our band holds the round open, so count is still this round's.
+        if (finished.fetch_add(1) + 1 == count) {
             // Through the lock, so the caller cannot miss the wake between its test and its wait.
             { std::lock_guard<std::mutex> hold(lock); }
             done.notify_one();

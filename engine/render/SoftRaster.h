@@ -117,7 +117,9 @@ private:
     std::condition_variable wake, done;
     uint64_t round = 0;      // bumped for each shared Finish
     bool stopping = false;
-    int bandRows = 0, bandCount = 0;
+    int bandRows = 0;
+    // Read without the lock: a helper late for a round may look at it while the next is set up.
+    std::atomic<int> bandCount{0};
     std::atomic<uint64_t> next{0};  // the round in the high half, the next band in the low
     std::atomic<int> finished{0};   // bands of the round drawn
 };
