@@ -4,6 +4,13 @@
 
 namespace bs {
 
+namespace {
+
+// addCoin's one field, written by the game and read by the backend.
+constexpr const char* addCoinField = "val";
+
+}  // namespace
+
 nlohmann::json ExecuteFunction::Request::ToJson() const {
     return {{"functionName", functionName}, {"functionParameter", functionParameter}};
 }
@@ -28,10 +35,14 @@ ExecuteFunction::Answer ExecuteFunction::Answer::FromJson(const nlohmann::json& 
     return a;
 }
 
+nlohmann::json ExecuteFunction::AddCoinArgs(int64_t coins) {
+    return {{addCoinField, coins}};
+}
+
 int64_t ExecuteFunction::AddCoinValue(const nlohmann::json& args) {
     FieldReader r(args, "functionParameter.");
-    int64_t val = r.Int("val", INT64_MIN, INT64_MAX);
-    if (val <= 0) throw ProtocolError(r.FieldName("val"), "must be a positive whole number of coins");
+    int64_t val = r.Int(addCoinField, INT64_MIN, INT64_MAX);
+    if (val <= 0) throw ProtocolError(r.FieldName(addCoinField), "must be a positive whole number of coins");
     return val;
 }
 

@@ -32,6 +32,9 @@ struct ExecuteFunction {
         static Answer FromJson(const nlohmann::json& body);
     };
 
+    // The arguments the game sends to addCoin, in the shape AddCoinValue reads.
+    static nlohmann::json AddCoinArgs(int64_t coins);
+
     // The arguments of each function, read strictly.
     static int64_t AddCoinValue(const nlohmann::json& args);          // field val
     static int64_t UpdateELORankValue(const nlohmann::json& args);    // field Rank

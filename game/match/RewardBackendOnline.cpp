@@ -46,7 +46,7 @@ void RewardBackendOnline::UpdateRank(int rank, Success onSuccess, Failure onFail
 
 void RewardBackendOnline::AddCoin(int coins, Success onSuccess, Failure onFailure) {
     client.ExecuteFunction(
-        "addCoin", nlohmann::json{{"val", coins}},
+        ExecuteFunction::addCoin, ExecuteFunction::AddCoinArgs(coins),
         [onSuccess = std::move(onSuccess)](const ExecuteFunction::Answer&) {
             if (onSuccess) onSuccess();
         },

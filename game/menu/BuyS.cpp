@@ -267,7 +267,7 @@ void BuyS::CallApiAddCoin(int coins) {
     Var().isProgress = true;
     valTemp = coins;
     BackendClient::Of(GetEngine()).ExecuteFunction(
-        ExecuteFunction::addCoin, {{"val", coins}},
+        ExecuteFunction::addCoin, ExecuteFunction::AddCoinArgs(coins),
         [this](const ExecuteFunction::Answer& answer) {
             Var().isProgress = false;
             Log::Info("{}", answer.functionResult.dump());

@@ -53,7 +53,7 @@ void FreeCoinVideoAdS::FinishRewardedVideo(bool isSuccess) {
 void FreeCoinVideoAdS::CallApiAddCoin(int coins) {
     Var().isProgress = true;
     BackendClient::Of(GetEngine()).ExecuteFunction(
-        ExecuteFunction::addCoin, {{"val", coins}},
+        ExecuteFunction::addCoin, ExecuteFunction::AddCoinArgs(coins),
         [this](const ExecuteFunction::Answer& answer) {
             Var().isProgress = false;
             Log::Info("{}", answer.functionResult.dump());

@@ -1,5 +1,7 @@
 #include "profile/CatalogText.h"
 
+#include "engine/core/Log.h"
+
 namespace bs {
 
 JsonNode ParseListText(const TextResource& text, const std::string& source, std::string& why) {
@@ -18,6 +20,16 @@ JsonNode ParseListText(const TextResource& text, const std::string& source, std:
         return {};
     }
     return doc["list"];
+}
+
+JsonNode LoadCatalogText(const std::filesystem::path& contentDir, const char* fileName, TextResource& text,
+                         std::string& why) {
+    const std::filesystem::path file = contentDir / fileName;
+    text = TextResource();
+    text.LoadFile(file);
+    JsonNode list = ParseListText(text, file.string(), why);
+    if (!why.empty()) Log::Error("{}", why);
+    return list;
 }
 
 std::string CatalogSourceName(const TextResource& text, const char* fallback) {

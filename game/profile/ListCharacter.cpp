@@ -3,36 +3,16 @@
 #include <algorithm>
 #include <exception>
 
-#include "engine/core/Engine.h"
 #include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "profile/CatalogText.h"
 
 namespace bs {
 
-void ListCharacter::Awake() {
-    ClaimInstance();
-}
-
-void ListCharacter::Start() {
-    if (Instance != this || isInit) return;
-    Init();
-}
-
-bool ListCharacter::Fail(std::string why) {
-    initError = std::move(why);
-    Log::Error("{}", initError);
-    return false;
-}
-
 bool ListCharacter::Init() {
     DtCharacterList.clear();
-    isInit = false;
-    initError.clear();
-    const std::string source = CatalogSourceName(DataCharaDetail, catalogFile);
-    std::string why;
-    JsonNode list = ParseListText(DataCharaDetail, source, why);
-    if (!why.empty()) return Fail(why);
+    JsonNode list = BeginInit(DataCharaDetail);
+    if (!list.IsValid()) return false;
 
     const int count = list.Count();
     DtCharacterList.reserve(count);
@@ -45,10 +25,9 @@ bool ListCharacter::Init() {
                                      GetBoolFromInt(e["isOwned"].AsInt()));
     }
     if (static_cast<size_t>(count) > pictS.size())
-        return Fail(fmt::format("{}: {} dancers but {} portraits; dancer \"{}\" has no portrait", source,
-                                count, pictS.size(), missing));
-    isInit = true;
-    return true;
+        return Fail(fmt::format("{}: {} dancers but {} portraits; dancer \"{}\" has no portrait",
+                                CatalogSourceName(DataCharaDetail, catalogFile), count, pictS.size(), missing));
+    return Built();
 }
 
 void ListCharacter::SetListOwned(const std::string& val) {
@@ -111,14 +90,10 @@ bool ListCharacter::LoadContent(const std::filesystem::path& contentDir, std::st
         Log::Error("{}", error);
         return false;
     };
-    error.clear();
     pictS.clear();
+    JsonNode list = LoadCatalogText(contentDir, catalogFile, DataCharaDetail, error);
+    if (!list.IsValid()) return false;
     const std::filesystem::path file = contentDir / catalogFile;
-    DataCharaDetail = TextResource();
-    DataCharaDetail.LoadFile(file);
-    std::string why;
-    JsonNode list = ParseListText(DataCharaDetail, file.string(), why);
-    if (!why.empty()) return fail(why);
 
     for (int i = 0; i < list.Count(); ++i) {
         const std::string id = list[i]["id"].AsText();
@@ -133,20 +108,6 @@ bool ListCharacter::LoadContent(const std::filesystem::path& contentDir, std::st
         }
     }
     return true;
-}
-
-ListCharacter* ListCharacter::BuildNode(Engine& engine, const std::filesystem::path& contentDir,
-                                        std::string& error) {
-    error.clear();
-    Node* n = engine.CreateNode("ListCharacter");
-    auto* list = n->AddBehaviour<ListCharacter>();
-    if (Instance != list) return Instance;
-    if (!list->LoadContent(contentDir, error) || !list->Init()) {
-        if (error.empty()) error = list->InitError();
-        n->Destroy();
-        return nullptr;
-    }
-    return list;
 }
 
 }  // namespace bs

@@ -5,14 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Behaviour.h"
 #include "engine/core/TextResource.h"
 #include "engine/core/Texture.h"
+#include "profile/CatalogList.h"
 #include "profile/DataCharacter.h"
 
 namespace bs {
-
-class Engine;
 
 // The fixed catalog of dancers, the player's owned flags, and the owned-list text stored on
 // the backend under "ListOwnedChara". A dancer's position in DtCharacterList is the dancer
@@ -21,8 +19,9 @@ class Engine;
 //
 // Catalog text: {"list":[{"name":"...","id":"...","isOwned":1}, ...]} ("isOwned" may also be a
 // string holding the integer). Entry i takes portrait i of pictS.
-class ListCharacter : public SingletonBehaviour<ListCharacter> {
+class ListCharacter : public CatalogList<ListCharacter> {
 public:
+    static constexpr const char* nodeName = "ListCharacter";
     // Where the catalog and portraits live in the content directory.
     static constexpr const char* catalogFile = "characters.json";
     static std::string PortraitFile(const std::string& id) { return "pict/portrait_" + id + ".png"; }
@@ -36,8 +35,6 @@ public:
     // picture. Both are logged, naming the file, and return false with the reason in
     // InitError(): the game cannot run without its catalog.
     bool Init();
-    bool IsInit() const { return isInit; }
-    const std::string& InitError() const { return initError; }
 
     // Applies a stored owned list, entry i to record i, where the ids agree. A text that is
     // not an object with a "list" array changes nothing.
@@ -61,24 +58,6 @@ public:
     // and pictS. False, logged and with the reason in `error`, when the text is missing or
     // malformed or a dancer has no portrait.
     bool LoadContent(const std::filesystem::path& contentDir, std::string& error);
-
-    // The first scene's catalog: a surviving node "ListCharacter" with its content loaded and
-    // the catalog built at once (so the rest of the scene can use it; Start then keeps it).
-    // Null, with `error` set, when the content is bad. When a catalog exists already, the new
-    // node destroys itself and the existing Instance is returned.
-    static ListCharacter* BuildNode(Engine& engine, const std::filesystem::path& contentDir,
-                                    std::string& error);
-
-protected:
-    void Awake() override;
-    // Runs Init when the scene starts, unless the catalog was already built.
-    void Start() override;
-
-private:
-    bool Fail(std::string why);
-
-    bool isInit = false;
-    std::string initError;
 };
 
 }  // namespace bs

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/core/Engine.h"
 #include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "profile/CatalogText.h"
@@ -10,28 +9,10 @@
 
 namespace bs {
 
-void ListTrack::Awake() {
-    ClaimInstance();
-}
-
-void ListTrack::Start() {
-    if (Instance != this || isInit) return;
-    Init();
-}
-
-bool ListTrack::Fail(std::string why) {
-    initError = std::move(why);
-    Log::Error("{}", initError);
-    return false;
-}
-
 bool ListTrack::Init() {
     DtTrackList.clear();
-    isInit = false;
-    initError.clear();
-    std::string why;
-    JsonNode list = ParseListText(DataTrackDetail, CatalogSourceName(DataTrackDetail, catalogFile), why);
-    if (!why.empty()) return Fail(why);
+    JsonNode list = BeginInit(DataTrackDetail);
+    if (!list.IsValid()) return false;
 
     const int count = list.Count();
     DtTrackList.reserve(count);
@@ -40,8 +21,7 @@ bool ListTrack::Init() {
         DtTrackList.emplace_back(e["title"].AsText(), e["singer"].AsText(), e["time"].AsText(),
                                  e["difficulty"].AsText(), e["score"].AsInt());
     }
-    isInit = true;
-    return true;
+    return Built();
 }
 
 void ListTrack::SetListScoreTrack(const std::string& val) {
@@ -131,28 +111,7 @@ std::string ListTrack::SongDisplayName(const std::string& title, const std::stri
 }
 
 bool ListTrack::LoadContent(const std::filesystem::path& contentDir, std::string& error) {
-    const std::filesystem::path file = contentDir / catalogFile;
-    DataTrackDetail = TextResource();
-    DataTrackDetail.LoadFile(file);
-    ParseListText(DataTrackDetail, file.string(), error);
-    if (!error.empty()) {
-        Log::Error("{}", error);
-        return false;
-    }
-    return true;
-}
-
-ListTrack* ListTrack::BuildNode(Engine& engine, const std::filesystem::path& contentDir, std::string& error) {
-    error.clear();
-    Node* n = engine.CreateNode("ListTrack");
-    auto* list = n->AddBehaviour<ListTrack>();
-    if (Instance != list) return Instance;
-    if (!list->LoadContent(contentDir, error) || !list->Init()) {
-        if (error.empty()) error = list->InitError();
-        n->Destroy();
-        return nullptr;
-    }
-    return list;
+    return LoadCatalogText(contentDir, catalogFile, DataTrackDetail, error).IsValid();
 }
 
 }  // namespace bs

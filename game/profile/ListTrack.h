@@ -4,13 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Behaviour.h"
 #include "engine/core/TextResource.h"
+#include "profile/CatalogList.h"
 #include "profile/DataTrack.h"
 
 namespace bs {
-
-class Engine;
 
 // The fixed catalog of tracks, the player's best score per track, and the score-list text
 // stored on the backend under "ListScoreTrack". A track's position in DtTrackList is the
@@ -18,8 +16,9 @@ class Engine;
 //
 // Catalog text: {"list":[{"title":"...","singer":"...","time":"2:05","difficulty":"Easy",
 // "score":0}, ...]} ("score" may also be a string holding the integer).
-class ListTrack : public SingletonBehaviour<ListTrack> {
+class ListTrack : public CatalogList<ListTrack> {
 public:
+    static constexpr const char* nodeName = "ListTrack";
     static constexpr const char* catalogFile = "tracks.json";
 
     TextResource DataTrackDetail;        // the catalog text, set in the scene
@@ -29,8 +28,6 @@ public:
     // gives an empty catalog, is logged naming the file, and returns false with the reason in
     // InitError(): the game cannot run without its catalog.
     bool Init();
-    bool IsInit() const { return isInit; }
-    const std::string& InitError() const { return initError; }
 
     // Applies a stored score list by position alone (the stored titles are not compared). A
     // text that is not an object with a "list" array changes nothing; an item without "score"
@@ -65,23 +62,8 @@ public:
     // reason in `error`, when it is missing or malformed.
     bool LoadContent(const std::filesystem::path& contentDir, std::string& error);
 
-    // The first scene's catalog: a surviving node "ListTrack" with its content loaded and the
-    // catalog built at once (so the rest of the scene can use it; Start then keeps it). Null,
-    // with `error` set, when the content is bad. When a catalog exists already, the new node
-    // destroys itself and the existing Instance is returned.
-    static ListTrack* BuildNode(Engine& engine, const std::filesystem::path& contentDir, std::string& error);
-
-protected:
-    void Awake() override;
-    // Runs Init when the scene starts, unless the catalog was already built.
-    void Start() override;
-
 private:
-    bool Fail(std::string why);
     int SongIDOrZero() const;
-
-    bool isInit = false;
-    std::string initError;
 };
 
 }  // namespace bs

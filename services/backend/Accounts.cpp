@@ -102,6 +102,11 @@ std::string Accounts::SetDisplayName(BackendContext& ctx, const Session& session
     return name;
 }
 
+std::string Accounts::DisplayNameOf(StoreTx& tx, const std::string& playerId) {
+    auto row = tx.QueryOne("SELECT display_name FROM players WHERE id = $1", {playerId});
+    return row ? row->Text(0) : std::string();
+}
+
 int64_t Accounts::PurgeExpiredSessions(BackendContext& ctx) {
     int64_t removed = 0;
     const int64_t now = ctx.now();

@@ -20,6 +20,8 @@ public:
     // Stores the display name as sent and answers it; refused when DisplayName refuses it or
     // another player holds a name that is the same one to DisplayName::Key.
     static std::string SetDisplayName(BackendContext& ctx, const Session& session, const std::string& name);
+    // The player's display name as stored, in the caller's transaction; empty when none is set.
+    static std::string DisplayNameOf(StoreTx& tx, const std::string& playerId);
 
     // Removes sessions past their expiry; answers how many.
     static int64_t PurgeExpiredSessions(BackendContext& ctx);

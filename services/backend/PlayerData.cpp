@@ -3,6 +3,7 @@
 #include <set>
 
 #include "protocol/ErrorCode.h"
+#include "services/backend/Accounts.h"
 #include "services/backend/ApiError.h"
 #include "services/backend/Characters.h"
 #include "services/backend/Wallet.h"
@@ -28,10 +29,7 @@ GetPlayerInfo::Answer PlayerData::Info(BackendContext& ctx, const Session& sessi
     GetPlayerInfo::Answer a;
     a.playerId = session.playerId;
     ctx.store.Read([&](StoreTx& tx) {
-        if (q.profile) {
-            auto row = tx.QueryOne("SELECT display_name FROM players WHERE id = $1", {session.playerId});
-            if (row) a.displayName = row->Text(0);
-        }
+        if (q.profile) a.displayName = Accounts::DisplayNameOf(tx, session.playerId);
         if (q.currencies) a.currencies = Wallet::Balances(tx, session.playerId);
         if (!q.keys.empty()) {
             std::set<std::string> wanted(q.keys.begin(), q.keys.end());

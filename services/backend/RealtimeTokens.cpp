@@ -4,6 +4,7 @@
 
 #include "protocol/ErrorCode.h"
 #include "protocol/RealtimeToken.h"
+#include "services/backend/Accounts.h"
 #include "services/backend/ApiError.h"
 #include "services/common/Crypto.h"
 #include "services/rooms/RoomDirectory.h"
@@ -35,10 +36,7 @@ GetRealtimeToken::Answer RealtimeTokens::Issue(BackendContext& ctx, const Sessio
     c.expiresAt = c.issuedAt + ctx.settings.realtimeTtlSeconds;
     c.nonce = Crypto::RandomHex(8);
     // Rooms show players by this name, so it travels signed rather than as the client says.
-    ctx.store.Read([&](StoreTx& tx) {
-        auto row = tx.QueryOne("SELECT display_name FROM players WHERE id = $1", {session.playerId});
-        if (row) c.name = row->Text(0);
-    });
+    ctx.store.Read([&](StoreTx& tx) { c.name = Accounts::DisplayNameOf(tx, session.playerId); });
     GetRealtimeToken::Answer answer;
     answer.token = RealtimeToken::Issue(c, ctx.settings.realtimeSecret);
     answer.expiresAt = c.expiresAt;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "services/ServerProcess.h"
+#include "tests/support/ServerProcess.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "online/HttpClient.h"
-#include "tests/services/ServerProcess.h"
+#include "tests/support/ServerProcess.h"
 #include "tests/support/UdpFaultProxy.h"
 
 namespace {

@@ -73,6 +73,23 @@ TEST(RequestParsing, BodiesThatAreNotObjectsAreRefusedWhole) {
     EXPECT_NO_THROW(FieldReader::ParseObject(R"({"a":"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["})"));
 }
 
+// What the game writes for addCoin crosses the wire and is read back by the backend's own reader.
+TEST(RequestParsing, TheGamesCoinArgumentsAreWhatTheBackendReads) {
+    for (int64_t coins : {int64_t{1}, int64_t{25}, int64_t{10000}, int64_t{INT32_MAX} + 1, INT64_MAX}) {
+        const ExecuteFunction::Request sent{ExecuteFunction::addCoin, ExecuteFunction::AddCoinArgs(coins)};
+        const auto got = ExecuteFunction::Request::FromJson(FieldReader::ParseObject(sent.ToJson().dump()));
+        EXPECT_EQ(got.functionName, ExecuteFunction::addCoin);
+        EXPECT_EQ(ExecuteFunction::AddCoinValue(got.functionParameter), coins) << coins;
+    }
+    // The reader's refusal names the field the writer wrote.
+    try {
+        ExecuteFunction::AddCoinValue(ExecuteFunction::AddCoinArgs(0));
+        ADD_FAILURE() << "no coins were accepted";
+    } catch (const ProtocolError& e) {
+        EXPECT_EQ(e.field, "functionParameter.val");
+    }
+}
+
 TEST(RequestParsing, ServerFunctionArguments) {
     EXPECT_EQ(ExecuteFunction::AddCoinValue(json{{"val", 25}}), 25);
     EXPECT_THROW(ExecuteFunction::AddCoinValue(json{{"val", 0}}), ProtocolError);

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "BackendFixture.h"
-#include "RoomTestClient.h"
-#include "ServerProcess.h"
+#include "tests/services/support/BackendFixture.h"
+#include "tests/services/support/RoomTestClient.h"
+#include "tests/support/ServerProcess.h"
 
 namespace bs::test {
 namespace {

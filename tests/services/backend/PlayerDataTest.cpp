@@ -1,7 +1,7 @@
 #include <thread>
 
-#include "BackendFixture.h"
 #include "services/backend/DisplayName.h"
+#include "tests/services/support/BackendFixture.h"
 
 namespace bs::test {
 

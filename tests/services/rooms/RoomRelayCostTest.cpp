@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "RoomTestClient.h"
-#include "ServerProcess.h"
+#include "tests/services/support/RoomTestClient.h"
+#include "tests/support/ServerProcess.h"
 
 namespace bs::test {
 namespace {

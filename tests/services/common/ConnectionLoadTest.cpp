@@ -2,9 +2,9 @@
 
 #include <thread>
 
-#include "BackendFixture.h"
-#include "RawConnection.h"
-#include "ServerProcess.h"
+#include "tests/services/support/BackendFixture.h"
+#include "tests/services/support/RawConnection.h"
+#include "tests/support/ServerProcess.h"
 
 namespace bs::test {
 

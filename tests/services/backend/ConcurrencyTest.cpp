@@ -1,4 +1,4 @@
-#include "BackendFixture.h"
+#include "tests/services/support/BackendFixture.h"
 
 #include <thread>
 

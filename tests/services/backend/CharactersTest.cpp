@@ -1,4 +1,4 @@
-#include "BackendFixture.h"
+#include "tests/services/support/BackendFixture.h"
 
 namespace bs::test {
 

@@ -2,8 +2,8 @@
 #include <set>
 #include <thread>
 
-#include "BackendFixture.h"
-#include "ServerProcess.h"
+#include "tests/services/support/BackendFixture.h"
+#include "tests/support/ServerProcess.h"
 
 namespace bs::test {
 

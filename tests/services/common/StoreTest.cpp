@@ -1,9 +1,9 @@
 #include <thread>
 
-#include "BackendFixture.h"
 #include "services/backend/ApiError.h"
 #include "services/backend/Schema.h"
 #include "services/common/StoreError.h"
+#include "tests/services/support/BackendFixture.h"
 
 namespace bs::test {
 

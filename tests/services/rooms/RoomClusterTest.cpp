@@ -10,12 +10,12 @@
 #include <thread>
 #include <vector>
 
-#include "BackendFixture.h"
-#include "RoomTestClient.h"
-#include "ServerProcess.h"
 #include "services/host/ServiceHost.h"
 #include "services/rooms/RoomDirectory.h"
-#include "support/RedisServer.h"
+#include "tests/services/support/BackendFixture.h"
+#include "tests/services/support/RoomTestClient.h"
+#include "tests/support/RedisServer.h"
+#include "tests/support/ServerProcess.h"
 
 namespace bs::test {
 namespace {

@@ -1,5 +1,5 @@
-#include "BackendFixture.h"
-#include "ServerProcess.h"
+#include "tests/services/support/BackendFixture.h"
+#include "tests/support/ServerProcess.h"
 
 namespace bs::test {
 

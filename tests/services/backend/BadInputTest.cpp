@@ -1,5 +1,5 @@
-#include "BackendFixture.h"
-#include "RawConnection.h"
+#include "tests/services/support/BackendFixture.h"
+#include "tests/services/support/RawConnection.h"
 
 namespace bs::test {
 

@@ -2,8 +2,8 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
-#include "BackendFixture.h"
 #include "services/common/HttpFetch.h"
+#include "tests/services/support/BackendFixture.h"
 
 namespace bs::test {
 

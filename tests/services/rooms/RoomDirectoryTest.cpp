@@ -7,11 +7,11 @@
 #include <string>
 #include <thread>
 
-#include "RoomTestClient.h"
 #include "services/rooms/RoomDirectory.h"
 #include "services/rooms/RoomHttp.h"
 #include "services/rooms/RoomShards.h"
-#include "support/RedisServer.h"
+#include "tests/services/support/RoomTestClient.h"
+#include "tests/support/RedisServer.h"
 
 namespace bs::test {
 namespace {

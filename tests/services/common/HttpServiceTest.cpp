@@ -6,8 +6,8 @@
 #include <mutex>
 #include <thread>
 
-#include "RawConnection.h"
 #include "services/common/HttpService.h"
+#include "tests/services/support/RawConnection.h"
 
 namespace bs::test {
 

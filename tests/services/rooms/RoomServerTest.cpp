@@ -15,11 +15,11 @@
 
 #include <spdlog/spdlog.h>
 
-#include "RoomTestClient.h"
 #include "protocol/ProtocolError.h"
 #include "services/rooms/RoomServer.h"
-#include "support/RoomPackets.h"
-#include "support/UdpFaultProxy.h"
+#include "tests/services/support/RoomTestClient.h"
+#include "tests/support/RoomPackets.h"
+#include "tests/support/UdpFaultProxy.h"
 
 namespace bs::test {
 namespace {

@@ -1,7 +1,7 @@
 #include <thread>
 
-#include "BackendFixture.h"
-#include "ServerProcess.h"
+#include "tests/services/support/BackendFixture.h"
+#include "tests/support/ServerProcess.h"
 
 namespace bs::test {
 

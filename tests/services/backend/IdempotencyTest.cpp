@@ -1,7 +1,7 @@
 #include <thread>
 
-#include "BackendFixture.h"
-#include "RawConnection.h"
+#include "tests/services/support/BackendFixture.h"
+#include "tests/services/support/RawConnection.h"
 
 namespace bs::test {
 

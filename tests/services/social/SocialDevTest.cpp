@@ -1,4 +1,4 @@
-#include "BackendFixture.h"
+#include "tests/services/support/BackendFixture.h"
 
 #include "services/social/SocialDevService.h"
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <thread>
 
-#include "BackendFixture.h"
-#include "RoomTestClient.h"
 #include "services/rooms/RoomServer.h"
+#include "tests/services/support/BackendFixture.h"
+#include "tests/services/support/RoomTestClient.h"
 
 namespace bs::test {
 namespace {
