@@ -1,11 +1,9 @@
 #include "match/GameM.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/input/InputSystem.h"
 #include "engine/render/CameraTargetGroup.h"
 #include "match/CharaS.h"
 #include "match/PauseS.h"
@@ -15,7 +13,6 @@
 #include "online/NetworkObject.h"
 #include "profile/GlobalVarS.h"
 #include "profile/ListCharacter.h"
-#include "profile/ListTrack.h"
 #include "pvp/PrepareS.h"
 #include "sound/SongS.h"
 #include "sound/SoundS.h"
@@ -24,22 +21,14 @@ namespace bs {
 
 namespace {
 
-int SongID() {
-    return GlobalVarS::Instance ? GlobalVarS::Instance->songID : 0;
-}
-
 void PlaySfx(int id) {
     if (SoundS::Instance) SoundS::Instance->PlaySfx(id);
 }
 
 }  // namespace
 
-int GameM::Judge(float d, bool allCorrect) {
-    if (d > coolDist) return 4;
-    if (d > goodDist || !allCorrect) return 3;
-    if (d > greatDist) return 2;
-    if (d > perfectDist) return 1;
-    return 0;
+int GameM::SongID() {
+    return GlobalVarS::Instance ? GlobalVarS::Instance->songID : 0;
 }
 
 RoomService& GameM::Room() const {
@@ -80,24 +69,22 @@ void GameM::Start() {
     Log::Info("isOffline: {}, isconnect: {}", room.OfflineMode(), room.IsConnected());
 
     twoPlayer = !IsSolo();
-    if (!twoPlayer) {
-        if (uiS) uiS->Init();
-        Init();
-        if (qs) qs->InitQ();
-        return;
+    if (twoPlayer) {
+        matchStart.Begin();
+    } else {
+        SetUpMatch();
     }
-    if (uiS) {
-        uiS->ShowTopPanel(false);
-        uiS->ShowGamePanel(false);
-        uiS->ShowReadyCont(false);
-    }
-    ShowPrepareS(true);
-    InitPrepare();
 }
 
 void GameM::OnDestroy() {
     if (roomCallbacks) Room().RemoveCallbackTarget(this);
     if (Instance == this) Instance = nullptr;
+}
+
+void GameM::SetUpMatch() {
+    if (uiS) uiS->Init();
+    Init();
+    if (qs) qs->InitQ();
 }
 
 void GameM::Init() {
@@ -126,86 +113,12 @@ void GameM::Init() {
 }
 
 void GameM::initLimit() {
-    const int difficulty = GlobalVarS::Instance ? GlobalVarS::Instance->difficulty : 0;
-    if (difficulty == 0) {
-        ignoreCountLimit = 4;
-        miss = 5;
-    } else if (difficulty == 1) {
-        ignoreCountLimit = 3;
-        miss = 4;
-    } else {
-        ignoreCountLimit = 4;
-        miss = 3;
-    }
-    missAllowed = miss;
+    SetLimits(GlobalVarS::Instance ? GlobalVarS::Instance->difficulty : 0);
 }
 
 void GameM::Update() {
-    HandlePauseKeys();
-    StepCountIn();
+    matchPause.Update();
     if (isInit && !isFinish) CountDownBGM();
-}
-
-void GameM::HandlePauseKeys() {
-    const bool back = InputSystem::BackPressed();
-    const bool focusLost = InputSystem::FocusLostThisFrame();
-    if (!back && !focusLost) return;
-    if (twoPlayer) {
-        // Nothing stops a two-player match; the back key asks whether to leave it.
-        if (back && isInit && !isFinish && pauseS) pauseS->ShowLeave(!pauseS->IsLeaveShown());
-        return;
-    }
-    if (!isStart || isFinish) return;
-    if (!isPaused) {
-        Pause();
-    } else if (IsCountingIn()) {
-        // Back during the count-in: to the panel again.
-        countInLeft = 0;
-        if (pauseS) {
-            pauseS->ShowCount(0);
-            pauseS->ShowPause(true);
-        }
-    } else if (back) {
-        Resume();
-    }
-}
-
-void GameM::Pause() {
-    if (isPaused || !isStart || isFinish || twoPlayer) return;
-    isPaused = true;
-    countInLeft = 0;
-    if (SongS::Instance) SongS::Instance->PauseBgmGame(SongID());
-    pausedAt = SongS::Instance ? SongS::Instance->GetBGMPlayTime(SongID()) : playTimeCurr;
-    Log::Info("paused at {:.3f} s of the track", pausedAt);
-    if (pauseS) pauseS->ShowPause(true);
-}
-
-void GameM::Resume() {
-    if (!isPaused || IsCountingIn()) return;
-    if (pauseS) {
-        pauseS->ShowPause(false);
-        pauseS->ShowCount(countInSteps);
-    }
-    countInLeft = countInStepSeconds * countInSteps;
-}
-
-void GameM::StepCountIn() {
-    if (!isPaused || !IsCountingIn()) return;
-    // Real seconds: the count-in leads the player back into the music, whatever the time scale.
-    countInLeft -= GetEngine().time.unscaledDeltaTime;
-    if (countInLeft > 0) {
-        if (pauseS) pauseS->ShowCount(static_cast<int>(std::ceil(countInLeft / countInStepSeconds)));
-        return;
-    }
-    countInLeft = 0;
-    isPaused = false;
-    if (pauseS) pauseS->ShowCount(0);
-    if (SongS::Instance) SongS::Instance->ResumeBgmGame(SongID());
-    Log::Info("resumed at {:.3f} s of the track", pausedAt);
-}
-
-double GameM::PausedPointerTime() const {
-    return pausedAt - std::max(0.0, countInLeft);
 }
 
 void GameM::CountDownBGM() {
@@ -241,92 +154,70 @@ void GameM::StarGame() {
 
 void GameM::ConfirmSeqNote(int val) {
     // Past the end or during a pause nothing reaches the arrows, whatever the HUD does.
-    if (isInit && isStart && !isFinish && !isPaused && qs) qs->AddNote(val);
+    if (isInit && isStart && !isFinish && !IsPaused() && qs) qs->AddNote(val);
 }
 
 void GameM::CheckBeat(float xTarget, float xPointer) {
-    if (!isInit || !isStart || isFinish || isPaused || !qs) return;
+    if (!isInit || !isStart || isFinish || IsPaused() || !qs) return;
     if (!qs->IsCompleteNote()) {
         GetFail();
         return;
     }
     const float d = std::fabs(xPointer - xTarget);
     Log::Debug("dist: {}", d);
-    switch (Judge(d, qs->IsPerfectNote())) {
-        case 0:
-            GetPerfect();
-            break;
-        case 1:
-            GetGreat();
-            break;
-        case 2:
-            GetGood();
-            break;
-        case 3:
-            GetCool();
-            break;
-        default:
-            GetMiss();
-            break;
+    const Judgement j = Judge(d, qs->IsPerfectNote());
+    if (j == Judgement::Miss) {
+        GetMiss();
+    } else {
+        Hit(j);
     }
-    ignoreCount = ignoreCountLimit;
+    ResetSweeps();
     if (uiS) {
         uiS->DisplayScore(score);
         uiS->DisplayValue(valID);
         uiS->DisplayCombo(combo);
     }
-    if (combo == 3 && charaS) charaS->PlayFXCombo();
+    if (combo == comboEffectAt && charaS) charaS->PlayFXCombo();
     qs->StarQNote();
 }
 
-void GameM::Hit(const char* name, int id, int& count, int factor) {
-    Log::Debug("{}", name);
+void GameM::Hit(Judgement j) {
+    Log::Debug("{}", JudgementName(j));
     PlaySfx(SoundS::sfxHit);
-    valID = id;
-    ++count;
-    ++combo;
     // ignoreCount is still the factor of this beat: the reset follows the judgement.
-    AddScore((qs ? qs->GetCorrectNote() : 0) * combo * ignoreCount * factor);
+    ScoreHit(j, qs ? qs->GetCorrectNote() : 0);
     IncreaseExp();
 }
 
 void GameM::GetPerfect() {
-    Hit("Perfect", 0, perfectCount, 5);
+    Hit(Judgement::Perfect);
 }
 void GameM::GetGreat() {
-    Hit("Great", 1, greatCount, 4);
+    Hit(Judgement::Great);
 }
 void GameM::GetGood() {
-    Hit("Good", 2, goodCount, 3);
+    Hit(Judgement::Good);
 }
 void GameM::GetCool() {
-    Hit("Cool", 3, coolCount, 2);
+    Hit(Judgement::Cool);
 }
 
 void GameM::GetMiss() {
-    Log::Debug("Miss");
+    Log::Debug("{}", JudgementName(Judgement::Miss));
     PlaySfx(SoundS::sfxMiss);
-    valID = 4;
-    ++missCount;
-    AddScore(-5);
+    ScoreMiss();
     UpdateMissCount();
     DecreaseExp();
 }
 
 void GameM::GetFail() {
-    Log::Debug("Fail");
+    Log::Debug("{}", JudgementName(Judgement::Fail));
     PlaySfx(SoundS::sfxMiss);
-    AddScore(-25);
-    ++failCount;
+    ScoreFail();
     UpdateMissCount();
     if (uiS) uiS->DisplayScore(score);
     if (qs) qs->StarQNote();
     DecreaseExp();
-}
-
-void GameM::AddScore(int delta) {
-    score += delta;
-    if (score < 0) score = 0;
 }
 
 void GameM::UpdateCountScore(int val) {
@@ -334,26 +225,17 @@ void GameM::UpdateCountScore(int val) {
 }
 
 void GameM::IncreaseExp() {
-    ++exp;
-    if (exp % 3 != 0) return;
+    if (!GainExp()) return;
     PlaySfx(SoundS::sfxLevelUp);
-    ++lvl;
     if (uiS) uiS->DisplayLevelTrack(lvl);
     if (qs) qs->IncreaseMaxIq();
     if (charaS) charaS->PlayFXLvlUp();
 }
 
 void GameM::DecreaseExp() {
-    if (exp == 0) return;
-    --exp;
-    if (exp % 3 != 0) return;
-    --lvl;
-    if (lvl >= 1) {
-        if (uiS) uiS->DisplayLevelTrack(lvl);
-        if (qs) qs->DecreaseMaxIq();
-    } else {
-        lvl = 1;
-    }
+    if (!LoseExp()) return;
+    if (uiS) uiS->DisplayLevelTrack(lvl);
+    if (qs) qs->DecreaseMaxIq();
 }
 
 void GameM::ZeroCombo() {
@@ -365,14 +247,12 @@ void GameM::ZeroCombo() {
 void GameM::UpdateMissCount() {
     // Nothing is left to lose once the match is over.
     if (isFinish) return;
-    --miss;
-    if (miss <= 0) miss = 0;
+    const bool lost = UseMiss();
     if (uiS) uiS->DisplayMisses(miss, missAllowed);
-    if (miss == 0) {
+    if (lost) {
         EndMatch(false);
-    } else {
-        if (charaS) charaS->PlayAnimFail();
-        ignoreCount = ignoreCountLimit;
+    } else if (charaS) {
+        charaS->PlayAnimFail();
     }
     if (qs) qs->StarQNote();
     ZeroCombo();
@@ -381,11 +261,7 @@ void GameM::UpdateMissCount() {
 
 void GameM::CheckIgnorePointer() {
     if (!isStart || isFinish) return;
-    --ignoreCount;
-    if (ignoreCount <= 0) {
-        ignoreCount = ignoreCountLimit;
-        UpdateMissCount();
-    }
+    if (MissedSweep()) UpdateMissCount();
 }
 
 void GameM::DelayShowResult() {
@@ -466,80 +342,9 @@ std::shared_ptr<Texture> GameM::GetPictByActorID(int i) const {
     return prepareS ? prepareS->GetPict(i) : nullptr;
 }
 
-void GameM::InitPrepare() {
-    RoomService& room = Room();
-    const GlobalVarS* g = GlobalVarS::Instance;
-    for (const RoomPlayer& p : room.PlayerList()) {
-        if (!p.isLocal) continue;
-        room.Rpc(*netView, "SendUserData", RpcTarget::All,
-                 {p.actorNumber, p.nickName, g ? g->fbID : std::string(), g ? g->charaID : 0});
-        // Only the guest proposes a song; the master settles it.
-        if (!room.IsMasterClient()) room.Rpc(*netView, "SendSong", RpcTarget::MasterClient, {g ? g->songID : 0});
-    }
-}
-
-void GameM::SendUserData(int i, const std::string& name, const std::string& fbID, int charaID) {
-    Log::Info("i: {}, n: {}, fb: {}, c: {}", i, name, fbID, charaID);
-    if (!prepareS) return;
-    // The other client's announcement can arrive before this scene's start has shown the
-    // screen; the cards' picture downloads run only while it is shown.
-    if (!isInit) ShowPrepareS(true);
-    prepareS->SetName(i - 1, name);
-    prepareS->SetFbPict(i - 1, fbID);
-    prepareS->SetCharPict(i - 1, charaID);
-}
-
-void GameM::SendSong(int id) {
-    Log::Info("get song: {}", id);
-    // The guest's song six times in ten, the master's own four.
-    if (GetEngine().random.Range(0, 9) >= 6 && GlobalVarS::Instance) id = GlobalVarS::Instance->songID;
-    Room().Rpc(*netView, "ConfimSong", RpcTarget::AllViaServer, {id});
-}
-
-void GameM::ConfimSong(int ci) {
-    Log::Info("confirmSong: {}", ci);
-    // The song comes from the other client; one outside the catalog is its first track, so the
-    // match, its music and what is stored all name a track that exists.
-    const ListTrack* catalog = ListTrack::Instance;
-    if (catalog && (ci < 0 || static_cast<size_t>(ci) >= catalog->DtTrackList.size())) ci = 0;
-    if (GlobalVarS* g = GlobalVarS::Instance) {
-        g->songID = ci;
-        const ListTrack* tracks = ListTrack::Instance;
-        if (const DataTrack* track = tracks ? tracks->TrackOrFirst(ci) : nullptr) {
-            g->difficulty = ListTrack::DifficultyFromWord(track->_Difficulty);
-            g->songName = ListTrack::SongDisplayName(track->_Title, track->_Singer);
-        }
-    }
-    if (prepareS) prepareS->SetSong();
-    StartRoutine(CountDownPrepare());
-}
-
-Routine GameM::CountDownPrepare() {
-    for (int sec = 3; sec >= 1; --sec) {
-        if (prepareS) prepareS->SetCD(sec);
-        co_await WaitForSeconds(1);
-    }
-    ShowPrepareS(false);
-    Log::Info("two-player play starts");
-    if (uiS) uiS->Init();
-    Init();
-    if (qs) qs->InitQ();
-}
-
 void GameM::OnPlayerEnteredRoom(const RoomPlayer& player) {
     Log::Info("OnPlayerEnteredRoom() {}", player.nickName);
     if (Room().IsMasterClient()) Log::Info("OnPlayerEnteredRoom IsMasterClient {}", true);
-}
-
-void GameM::OnPlayerLeftRoom(const RoomPlayer& player) {
-    Log::Info("OnPlayerLeftRoom() {}", player.nickName);
-    if (!isStart) {
-        if (showInfo) showInfo("Your opponent left room before start, go back to menu");
-        BackToHome();
-        return;
-    }
-    SetRadCamDefault(Room().LocalPlayer().actorNumber - 1);
-    if (Room().IsMasterClient()) Log::Debug("OnPlayerLeftRoom IsMasterClient {}", true);
 }
 
 void GameM::OnMasterClientSwitched(const RoomPlayer& newMaster) {
@@ -548,17 +353,6 @@ void GameM::OnMasterClientSwitched(const RoomPlayer& newMaster) {
 
 void GameM::OnLeftRoom() {
     Log::Info("OnLeftRoom()");
-}
-
-void GameM::OnDisconnected() {
-    // A cut link leaves the player alone: during play the match goes on (its results still
-    // upload); before it, there is nobody to count down with, so back to the menu, as when the
-    // opponent leaves.
-    if (!twoPlayer) return;
-    Log::Warn("the link to the room service was cut");
-    if (isStart || isFinish) return;
-    if (showInfo) showInfo("The connection to your opponent was lost, go back to menu");
-    BackToHome();
 }
 
 }  // namespace bs

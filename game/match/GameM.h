@@ -5,6 +5,9 @@
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Texture.h"
+#include "match/MatchPause.h"
+#include "match/MatchScore.h"
+#include "match/MatchStart.h"
 #include "online/RoomService.h"
 
 namespace bs {
@@ -24,9 +27,13 @@ class UIS;
 // allowance, and ends the match once: won when the track has played through, lost when the
 // allowance runs out. Two seconds later the result screen shows.
 //
+// The tally and its rules are MatchScore's (the controller carries the numbers as its own fields,
+// where the HUD, the result screen and the bot read them, and shows what each step changed); the
+// pause is MatchPause's and the two-player start MatchStart's.
+//
 // Direction codes: 0 left, 1 up, 2 right, 3 down. Judgements (valID): 0 Perfect, 1 Great,
 // 2 Good, 3 Cool, 4 Miss; a Fail (a beat before every shown arrow was entered) has none.
-class GameM : public Behaviour, public RoomCallbacks {
+class GameM : public Behaviour, public RoomCallbacks, public MatchScore {
 public:
     static inline GameM* Instance = nullptr;
     // How the match leaves for another scene; the scenes layer points it at the scene loader.
@@ -41,42 +48,24 @@ public:
     PauseS* pauseS = nullptr;      // the pause panel, count-in and leave question; may be null
     CharaS* charaS = nullptr;      // the local dancer, once created
     CameraTargetGroup* ctg = nullptr;
-    int score = 0;
-    int combo = 0;
-    int miss = 5;         // misses still allowed
-    int missAllowed = 5;  // the match's whole allowance (initLimit), for the HUD's pips
-    int ignoreCount = 3;  // sweeps still allowed without a beat; also a score factor
-    int ignoreCountLimit = 3;
-    int perfectCount = 0;
-    int greatCount = 0;
-    int goodCount = 0;
-    int coolCount = 0;
-    int missCount = 0;
-    int failCount = 0;
     float playTimeMax = 0;
     float playTimeCurr = 0;
     bool isInit = false;
     bool isFinish = false;
     bool isStart = false;
     QuestionS* qs = nullptr;
-    int lvl = 1;
-    int exp = 0;
     Node* charaPos = nullptr;  // the dancer's spawn point
-    int valID = 0;
-
-    // Distance limits of the judgements, in HUD units.
-    static constexpr float perfectDist = 15;
-    static constexpr float greatDist = 30;
-    static constexpr float goodDist = 50;
-    static constexpr float coolDist = 60;
-    // The judgement of a beat at distance d: all arrows right, or any wrong (then at best Cool).
-    static int Judge(float d, bool allCorrect);
 
     static constexpr float resultDelay = 2;
     static constexpr const char* charaTemplatePrefix = "Chara/";
+    // The catalog index of the match's track.
+    static int SongID();
 
     // ---- set-up and play ----
     void Init();
+    // The match set up, as a solo scene start and the end of the two-player countdown do it:
+    // the HUD, then Init, then the arrows.
+    void SetUpMatch();
     void initLimit();
     void StarGame();
     void ConfirmSeqNote(int val);
@@ -103,16 +92,16 @@ public:
     // ---- pause (solo only) ----
     // Stops the track, and with it the clock and the pointer, and shows the pause panel. Only
     // while play is on; a two-player match never pauses.
-    void Pause();
+    void Pause() { matchPause.Pause(); }
     // Hides the panel and counts in (3, 2, 1, each countInStepSeconds) with the pointer sweeping
     // up to where it stopped, in phase with the beat; then the track plays on.
-    void Resume();
-    bool IsPaused() const { return isPaused; }
-    bool IsCountingIn() const { return countInLeft > 0; }
+    void Resume() { matchPause.Resume(); }
+    bool IsPaused() const { return matchPause.IsPaused(); }
+    bool IsCountingIn() const { return matchPause.IsCountingIn(); }
     // Where the pointer stands while paused: the paused track time, less the count-in still to go.
-    double PausedPointerTime() const;
-    static constexpr double countInStepSeconds = 0.75;  // two beats at 160 BPM
-    static constexpr int countInSteps = 3;
+    double PausedPointerTime() const { return matchPause.PausedPointerTime(); }
+    static constexpr double countInStepSeconds = MatchPause::countInStepSeconds;
+    static constexpr int countInSteps = MatchPause::countInSteps;
 
     // ---- the dancer and the camera ----
     void CreateChara();
@@ -126,12 +115,17 @@ public:
     // ---- two-player ----
     // Whether this match is played alone: the room service is in offline mode or not connected.
     bool IsSolo() const;
-    void InitPrepare();
+    // Decided at scene start: the room was live.
+    bool IsTwoPlayer() const { return twoPlayer; }
+    RoomService& Room() const;
+    void InitPrepare() { matchStart.InitPrepare(); }
     // Remote calls of the networked start (the controller is a scene object of the room).
-    void SendUserData(int i, const std::string& name, const std::string& fbID, int charaID);
-    void SendSong(int id);
-    void ConfimSong(int ci);
-    Routine CountDownPrepare();
+    void SendUserData(int i, const std::string& name, const std::string& fbID, int charaID) {
+        matchStart.SendUserData(i, name, fbID, charaID);
+    }
+    void SendSong(int id) { matchStart.SendSong(id); }
+    void ConfimSong(int ci) { matchStart.ConfimSong(ci); }
+    Routine CountDownPrepare() { return matchStart.CountDownPrepare(); }
     // The match controller's network identity: a scene object, view id sceneViewID.
     static constexpr int sceneViewID = 1;
     NetworkObject* netView = nullptr;
@@ -140,10 +134,10 @@ public:
 
     // ---- room notifications ----
     void OnPlayerEnteredRoom(const RoomPlayer& player) override;
-    void OnPlayerLeftRoom(const RoomPlayer& player) override;
+    void OnPlayerLeftRoom(const RoomPlayer& player) override { matchStart.OnPlayerLeftRoom(player); }
     void OnMasterClientSwitched(const RoomPlayer& newMaster) override;
     void OnLeftRoom() override;
-    void OnDisconnected() override;
+    void OnDisconnected() override { matchStart.OnDisconnected(); }
 
 protected:
     void Awake() override;
@@ -154,21 +148,14 @@ protected:
 private:
     // The end steps, shared by the win by time and the loss by misses; they run once.
     void EndMatch(bool won);
-    // Adds to the score, never below 0.
-    void AddScore(int delta);
-    // One hit: its count, the combo, the score c x combo x ignoreCount x factor, experience.
-    void Hit(const char* name, int id, int& count, int factor);
+    // One hit (Perfect to Cool): its sound, the tally, experience.
+    void Hit(Judgement j);
     void ChangeScene(const std::string& sceneName);
-    RoomService& Room() const;
-    // The back key and a window that loses the focus: pause a solo match, ask a two-player one.
-    void HandlePauseKeys();
-    void StepCountIn();
 
     bool roomCallbacks = false;
     bool twoPlayer = false;  // decided at scene start
-    bool isPaused = false;
-    double pausedAt = 0;     // the track time the pause holds
-    double countInLeft = 0;  // seconds of the count-in still to go
+    MatchPause matchPause{*this};
+    MatchStart matchStart{*this};
 };
 
 }  // namespace bs
