@@ -130,7 +130,8 @@ void App::DeliverEvents(InputSystem& input) {
                 Quit(0);
                 break;
             case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                    e.window.event == SDL_WINDOWEVENT_MINIMIZED)
                     input.QueueFocusLost(at);
                 break;
             case SDL_APP_WILLENTERBACKGROUND:

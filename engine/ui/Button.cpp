@@ -23,6 +23,10 @@ bool Button::IsPressable() const {
            GroupsInteractable(*node);
 }
 
+void Button::AddListener(std::function<void(const PressEvent&)> listener) {
+    onClick.AddListener(std::move(listener));
+}
+
 void Button::AddListener(std::function<void()> listener) {
     // An empty listener stays an empty entry, as it would in the list itself.
     if (!listener) return onClick.AddListener(nullptr);

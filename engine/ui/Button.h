@@ -28,7 +28,7 @@ public:
     float pressFeedbackSeconds = 0.15f;
 
     InputEvent<const PressEvent&> onClick;
-    void AddListener(std::function<void(const PressEvent&)> listener) { onClick.AddListener(std::move(listener)); }
+    void AddListener(std::function<void(const PressEvent&)> listener);
     void AddListener(std::function<void()> listener);
     void RemoveAllListeners() { onClick.RemoveAllListeners(); }
     size_t ListenerCount() const { return onClick.ListenerCount(); }

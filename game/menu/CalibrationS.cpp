@@ -68,7 +68,8 @@ void CalibrationS::ClickTap(const PressEvent& press) {
     if (!running || !clickPlayer) return;
     // The tap's instant on the click's clock: its position now, less the time since the tap.
     double lag = 0;
-    if (const InputSystem* input = InputSystem::Of(GetEngine())) lag = std::max(0.0, input->ClockNow() - press.time);
+    if (const InputSystem* input = InputSystem::Of(GetEngine()))
+        lag = std::max(0.0, input->ClockNow() - press.time);
     const double at = clickPlayer->Time() - lag;
     // The four clicks to listen to do not count.
     if (at < (listenClicks - 0.5) * beatSeconds) return;
