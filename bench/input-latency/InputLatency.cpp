@@ -80,8 +80,8 @@ Figures Measure(const std::string& timing, int fps, unsigned seed) {
             // Nothing is lost however the presses fall: only their instants are measured.
             game->miss = 1 << 30;
             UIS* ui = game->uiS;
-            ui->beatBtn->AddListener([ui, &lock, &judgedAt] {
-                const double judged = ui->PressTrackTime() - ui->inputOffsetMs / 1000.0;
+            ui->beatBtn->AddListener([ui, &lock, &judgedAt](const PressEvent& press) {
+                const double judged = ui->PressTrackTime(press) - ui->inputOffsetMs / 1000.0;
                 const double onCounter = App::CounterSeconds() - (ui->TrackTime() - judged);
                 std::lock_guard guard(lock);
                 judgedAt.push_back(onCounter);

@@ -1,12 +1,11 @@
 #pragma once
-#include <SDL_events.h>
-
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "engine/app/ServerTimeMap.h"
+#include "engine/app/EventClock.h"
+#include "engine/app/FramePacer.h"
+#include "engine/app/FrameStats.h"
 #include "engine/core/Settings.h"
 
 namespace bs {
@@ -27,26 +26,24 @@ class Window;
 //   ... build the first scene with app.Audio() ...
 //   return app.Run(engine);
 //
+// Run is Begin, Frame until it returns false, then Finish. A host with a loop of its own (a
+// browser calls a function once an animation frame) calls those three itself, after
+// SetSleeping(false) so that Frame never sleeps to pace.
+//
 // Windowed: a resizable window (settings size, "beatstage", F11 or the fullscreen keys toggle
-// desktop fullscreen); each frame steps the engine by the measured time since the last frame
-// (at most kMaxFrameSeconds, so a stall does not become a leap), then draws and presents it,
-// at most fps frames a second (the frame cap).
-// Input events are timed to the instant they happened, not the frame that handles them
-// (settings.eventTiming): while a frame waits for its turn the loop pumps SDL about every
-// millisecond and stamps each new event with the performance counter as it arrives; on X11 a
-// key or button press takes the X server's own time of the press, mapped onto the counter
-// (ServerTimeMap), which also covers the presses that came while the frame was busy. "frame"
-// times them as SDL does, once a frame, for comparison.
+// desktop fullscreen); each frame steps the engine by the measured time since the last frame,
+// then draws and presents it, at most fps frames a second (FramePacer). Input events are timed to
+// the instant they happened, not the frame that handles them (EventClock, settings.eventTiming),
+// and reach the input system in canvas coordinates on the engine's clock.
 // Headless: no window and no video subsystem; each frame steps exactly 1/fps seconds of a
-// virtual clock, as fast as the machine runs, and advances the headless audio by the same.
+// virtual clock, as fast as the machine runs (or at run.pace), and advances the headless audio by
+// the same.
 // Both: with a screenshot path, the loop runs until the engine's unscaled time reaches the
 // screenshot time, renders that frame with the software renderer (headless at the window size
 // the settings give, --width by --height; windowed at the window's size), writes it as PNG and
 // ends (0 when written, 1 when not).
 class App {
 public:
-    static constexpr double kMaxFrameSeconds = 0.1;
-
     explicit App(Settings settings);
     ~App();
     App(const App&) = delete;
@@ -59,10 +56,22 @@ public:
     // Starts the app first if Start has not run.
     int Run(Engine& engine);
 
+    // ---- the loop one frame at a time (Run is these three) ----
+    // Starts the app if it has not started (false, logged, when it cannot: nothing to finish
+    // then), binds the keys and makes this the current app.
+    bool Begin(Engine& engine);
+    // One whole frame: events, the engine's step, drawing and presenting, the pace. False when
+    // the loop ends (a quit, the screenshot written); then, and on later calls, it steps nothing.
+    bool Frame(Engine& engine);
+    // Ends the loop begun: the closing log line; the exit status.
+    int Finish();
+    // Whether Frame sleeps to hold the frame cap and the headless pace (on by default).
+    void SetSleeping(bool on) { pacer.SetSleeping(on); }
+
     // Ends the loop after the current frame, with this exit status. Safe from behaviours.
     void Quit(int exitCode = 0);
     bool QuitRequested() const { return quitRequested; }
-    // The app whose loop is running (null outside Run).
+    // The app whose loop is running (null outside Run, or Begin to Finish).
     static App* Current();
 
     // Called after every engine step (before drawing), e.g. for tools and tests.
@@ -72,8 +81,8 @@ public:
     // as PNG; false, logged, when it cannot.
     bool SaveScreenshot(const Engine& engine, const std::string& path);
     // The window's current frame drawn with and without the renderer's window shortcuts, each
-    // read back into a PNG (BS_WINDOW_COMPARE), so the two pictures can be compared.
-    void CompareWindowShortcuts(const Engine& engine);
+    // read back into a PNG (prefix-plain.png, prefix-fast.png), so the two can be compared.
+    void CompareWindowShortcuts(const Engine& engine, const std::string& prefix);
 
     const Settings& GetSettings() const { return settings; }
     AudioSystem& Audio();
@@ -84,21 +93,19 @@ public:
     Window* GetWindow() const { return window.get(); }
 
     // The performance counter's value in seconds.
-    static double CounterSeconds();
+    static double CounterSeconds() { return EventClock::CounterSeconds(); }
 
 private:
-    std::string comparePrefix;
-    struct Pending {
-        SDL_Event event;
-        double at;  // seconds on the performance counter
-    };
-    // Moves every event SDL has into `pending`, each timed as eventTiming says.
-    void CollectEvents();
-    // Waits until the counter reaches `until` seconds, collecting events about every millisecond.
-    void WaitCollecting(double until);
-    // Hands the pending events to the input system, on the engine's clock: the frame about to
-    // run ends at the counter's `frameCounter`.
-    void DeliverEvents(InputSystem& input, double frameStart, double frameEnd, double frameCounter);
+    // The key bindings from the settings.
+    void BindKeys(InputSystem& input);
+    // A frame's start, before the step; the seconds it steps. Headless: the screen's size and
+    // the audio's step. Windowed: the events, the frame's instant, the window's size.
+    double StartHeadlessFrame();
+    double StartWindowFrame(Engine& engine);
+    // The window's part after the step: drawing, presenting, text input on or off.
+    void PresentWindowFrame(Engine& engine);
+    // Hands the collected events to the input system, in canvas coordinates on the engine's clock.
+    void DeliverEvents(InputSystem& input);
     bool IsFullscreenKey(const char* keyName) const;
 
     Settings settings;
@@ -106,17 +113,19 @@ private:
     bool startFailed = false;
     bool sdlVideo = false;
     bool quitRequested = false;
+    bool running = false;  // between Begin and Finish
+    bool looping = false;  // from Begin until a frame ends the loop
+    bool textInputOn = false;
     int exitCode = 0;
+    App* outer = nullptr;  // the app current before Begin
+    InputSystem* inputSystem = nullptr;  // the running engine's
     std::unique_ptr<FontCache> fonts;
     std::unique_ptr<AudioSystem> audio;
     std::unique_ptr<Window> window;
     std::unique_ptr<Renderer> renderer;
-    std::vector<Pending> pending;
-    ServerTimeMap serverTime;
-    double lastCollect = 0;    // counter seconds of the previous collection
-    double pressAt = -1;       // the X server's instant of the press whose SDL event comes next
-    ServerTimeMap::Kind pressKind = ServerTimeMap::Kind::Other;
-    double frameCounter = 0;   // counter seconds at which the running frame ends on the engine's clock
+    EventClock events;
+    FramePacer pacer;
+    FrameStats stats;
 };
 
 }  // namespace bs

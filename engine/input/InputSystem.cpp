@@ -103,12 +103,6 @@ bool InputSystem::IsActionPressed(std::string_view action) const {
     return std::find(pressedActions.begin(), pressedActions.end(), action) != pressedActions.end();
 }
 
-double InputSystem::EventTime() const {
-    if (handling) return eventTime;
-    const Engine* e = engine ? engine : Engine::Current();
-    return e ? e->time.unscaledTime : 0.0;
-}
-
 double InputSystem::ClockNow() const {
     if (clock) return clock();
     const Engine* e = engine ? engine : Engine::Current();
@@ -133,12 +127,6 @@ bool InputSystem::KeyPressedThisFrame(std::string_view action) {
 bool InputSystem::FocusLostThisFrame() {
     auto* s = CurrentSystem();
     return s && s->IsFocusLost();
-}
-
-double InputSystem::CurrentEventTime() {
-    if (auto* s = CurrentSystem()) return s->EventTime();
-    Engine* e = Engine::Current();
-    return e ? e->time.unscaledTime : 0.0;
 }
 
 // ---- routing ----
@@ -277,9 +265,20 @@ void InputSystem::EarlyUpdate() {
     handlingNow.clear();
 }
 
+PressEvent InputSystem::PressOf(const Event& e) {
+    PressEvent press;
+    press.time = e.time;
+    if (e.kind == Kind::KeyDown) {
+        press.source = PressEvent::Source::Key;
+        press.key = e.data;
+    } else {
+        press.source = PressEvent::Source::Pointer;
+        press.point = e.point;
+    }
+    return press;
+}
+
 void InputSystem::Handle(const Event& e) {
-    handling = true;
-    eventTime = e.time;
     switch (e.kind) {
         case Kind::PointerDown:
             HandlePointerDown(e);
@@ -298,7 +297,7 @@ void InputSystem::Handle(const Event& e) {
             ended.view->EndDrag(e.time);
             if (!click || !ended.target || ended.targetLife.expired()) break;
             if (auto* button = dynamic_cast<Button*>(ended.target))
-                button->Press();
+                button->Press(PressOf(e));
             else if (auto* field = dynamic_cast<InputField*>(ended.target))
                 field->Select();
             break;
@@ -307,7 +306,7 @@ void InputSystem::Handle(const Event& e) {
             if (ScrollView* view = ScrollAt(e.point)) view->Wheel(e.amount);
             break;
         case Kind::KeyDown:
-            HandleKey(e.data);
+            HandleKey(e);
             break;
         case Kind::Text:
             if (focused) focused->Type(e.data);
@@ -316,7 +315,6 @@ void InputSystem::Handle(const Event& e) {
             focusLost = true;
             break;
     }
-    handling = false;
 }
 
 void InputSystem::HandlePointerDown(const Event& e) {
@@ -332,12 +330,13 @@ void InputSystem::HandlePointerDown(const Event& e) {
         return;
     }
     if (auto* button = dynamic_cast<Button*>(target))
-        button->Press();
+        button->Press(PressOf(e));
     else if (auto* field = dynamic_cast<InputField*>(target))
         field->Select();
 }
 
-bool InputSystem::ScrollKey(const std::string& key, bool pressedAButton) {
+bool InputSystem::ScrollKey(const PressEvent& press, bool pressedAButton) {
+    const std::string& key = press.key;
     struct Step {
         const char* action;
         int dx, dy;
@@ -366,11 +365,13 @@ bool InputSystem::ScrollKey(const std::string& key, bool pressedAButton) {
         }
     if (IsActionPressed("confirm") && std::any_of(KeysFor("confirm").begin(), KeysFor("confirm").end(),
                                                    [&](const std::string& k) { return SameName(k, key); }))
-        return top() && view->PressSelected();
+        return top() && view->PressSelected(press);
     return false;
 }
 
-void InputSystem::HandleKey(const std::string& key) {
+void InputSystem::HandleKey(const Event& e) {
+    const std::string& key = e.data;
+    const PressEvent press = PressOf(e);
     if (capture) {
         auto onKey = std::move(capture);
         capture = nullptr;
@@ -394,11 +395,11 @@ void InputSystem::HandleKey(const std::string& key) {
         // A listener may rebind keys; hold a copy of the action's name.
         const std::string action = b.action;
         if (Button* button = ButtonForAction(action)) {
-            button->Press();
+            button->Press(press);
             pressedButton = true;
         }
     }
-    ScrollKey(key, pressedButton);
+    ScrollKey(press, pressedButton);
 }
 
 void InputSystem::OnNodeDestroyed(Node& node) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "engine/ui/PressEvent.h"
 #include "engine/ui/RectLayout.h"
 #include "engine/ui/TextFocus.h"
 
@@ -47,6 +48,9 @@ class ScrollView;
 // marks its actions as pressed this frame and presses, for each, the topmost pressable button
 // carrying that keyAction that no touch-taking group covers. "back" (Escape) is the device
 // back key. While an InputField is focused, keys go to it instead.
+//
+// A button pressed by an event is given it as a PressEvent: the event's own timestamp, and the
+// canvas point (a pointer) or the key's name (a key).
 class InputSystem : public TextFocus {
 public:
     static InputSystem* Of(const Engine& engine) { return engine.GetSystem<InputSystem>(); }
@@ -90,15 +94,10 @@ public:
     static bool KeyPressedThisFrame(std::string_view action);
     // Whether the window lost the focus (or was minimised) since the last frame.
     static bool FocusLostThisFrame();
-    // During a listener called for an event: that event's timestamp; otherwise the frame's
-    // unscaled time.
-    static double CurrentEventTime();
 
     bool IsBackPressed() const { return IsActionPressed("back"); }
     bool IsActionPressed(std::string_view action) const;
     bool IsFocusLost() const { return focusLost; }
-    double EventTime() const;
-    bool HandlingEvent() const { return handling; }
 
     // ---- routing, without queueing (also for tests and tools) ----
     // The Button or InputField a press at the canvas point would reach, or null.
@@ -150,9 +149,11 @@ private:
     struct Walk;
 
     void Handle(const Event& e);
-    void HandleKey(const std::string& key);
+    void HandleKey(const Event& e);
     void HandlePointerDown(const Event& e);
-    bool ScrollKey(const std::string& key, bool pressedAButton);
+    bool ScrollKey(const PressEvent& press, bool pressedAButton);
+    // The press a button is clicked with for this event.
+    static PressEvent PressOf(const Event& e);
     ScrollView* TopScroll(int groupOrder) const;
     void Collect(Walk& walk, const Node& node, const RectLayout::Placement& parent,
                  bool insidePressable) const;
@@ -168,8 +169,6 @@ private:
     std::vector<std::string> pressedActions;  // this frame
     InputField* focused = nullptr;
     bool focusLost = false;  // this frame
-    bool handling = false;
-    double eventTime = 0;
     mutable std::vector<Hit> hits;  // reused between walks
     mutable std::vector<ScrollHit> scrollHits;
     Drag drag;

@@ -23,11 +23,28 @@ bool Button::IsPressable() const {
            GroupsInteractable(*node);
 }
 
-bool Button::Press() {
+void Button::AddListener(std::function<void(const PressEvent&)> listener) {
+    onClick.AddListener(std::move(listener));
+}
+
+void Button::AddListener(std::function<void()> listener) {
+    // An empty listener stays an empty entry, as it would in the list itself.
+    if (!listener) return onClick.AddListener(nullptr);
+    onClick.AddListener([l = std::move(listener)](const PressEvent&) { l(); });
+}
+
+bool Button::Press(const PressEvent& press) {
     if (!IsPressable()) return false;
     pressAmount = 1;
-    onClick.Invoke();
+    onClick.Invoke(press);
     return true;
+}
+
+bool Button::Press() {
+    if (!IsPressable()) return false;
+    PressEvent press;
+    press.time = GetEngine().time.unscaledTime;
+    return Press(press);
 }
 
 float Button::VisualScale() const {

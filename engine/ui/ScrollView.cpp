@@ -149,12 +149,12 @@ void ScrollView::MoveSelection(int dx, int dy) {
     if (onSelect) onSelect(next);
 }
 
-bool ScrollView::PressSelected() {
+bool ScrollView::PressSelected(const PressEvent& press) {
     Node* item = Item(selected);
     if (!item) return false;
     Button* button = item->Get<Button>();
     if (!button) button = item->GetInChildren<Button>();
-    return button && button->Press();
+    return button && button->Press(press);
 }
 
 void ScrollView::Reveal(int index, bool glide) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 
+#include "engine/ui/PressEvent.h"
 #include "engine/ui/RectClip.h"
 
 namespace bs {
@@ -58,8 +59,9 @@ public:
     void Select(int index, bool reveal = true);
     // The arrow keys: dx across a row of the grid, dy down the rows.
     void MoveSelection(int dx, int dy);
-    // Presses the selected item's button; false when there is none or it is not pressable.
-    bool PressSelected();
+    // Presses the selected item's button with this press (the confirm key's); false when there is
+    // none or it is not pressable.
+    bool PressSelected(const PressEvent& press);
     // Scrolls the least distance that shows the item whole.
     void Reveal(int index, bool glide = true);
 

@@ -53,10 +53,8 @@ double UIS::TrackTimeAt(double eventTime) const {
     return TrackTime() - lag;
 }
 
-double UIS::PressTrackTime() const {
-    const InputSystem* input = InputSystem::Of(GetEngine());
-    const double eventTime = input ? input->EventTime() : GetEngine().time.unscaledTime;
-    return TrackTimeAt(eventTime) + static_cast<double>(inputOffsetMs) / 1000.0;
+double UIS::PressTrackTime(const PressEvent& press) const {
+    return TrackTimeAt(press.time) + static_cast<double>(inputOffsetMs) / 1000.0;
 }
 
 double UIS::SettleHorizon() const {
@@ -82,7 +80,7 @@ void UIS::Init() {
 }
 
 void UIS::InitBtn() {
-    auto bind = [](Button* button, std::function<void()> click) {
+    auto bind = [](Button* button, auto click) {
         if (!button) return;
         // A second set-up must not make one press count twice.
         button->RemoveAllListeners();
@@ -92,7 +90,7 @@ void UIS::InitBtn() {
     bind(rBtn, [this] { ClickRight(); });
     bind(dBtn, [this] { ClickDown(); });
     bind(lBtn, [this] { ClickLeft(); });
-    bind(beatBtn, [this] { ClickBeat(); });
+    bind(beatBtn, [this](const PressEvent& press) { ClickBeat(press); });
 }
 
 void UIS::ShowTopPanel(bool val) {
@@ -218,10 +216,16 @@ void UIS::Update() {
 // ------------------------------------------------------------------------------
 
 void UIS::ClickBeat() {
+    PressEvent press;
+    press.time = GetEngine().time.unscaledTime;
+    ClickBeat(press);
+}
+
+void UIS::ClickBeat(const PressEvent& press) {
     GameM* gm = GameM::Instance;
     // A pause holds the clock: a press then would settle sweeps ahead of it (a positive offset).
     if (!gm || gm->isFinish || gm->IsPaused()) return;
-    const double t = PressTrackTime();
+    const double t = PressTrackTime(press);
     // Sweeps that ended before the press are settled first, in the order they
     // happened.
     if (pointerMoving) EndSweepsUntil(t);

@@ -7,6 +7,7 @@
 namespace bs {
 
 class Button;
+struct PressEvent;
 class ComboS;
 class Image;
 class LvlS;
@@ -93,16 +94,18 @@ public:
     int64_t SweepsDone() const { return sweep; }
 
     // ---- presses ----
+    // A beat press, judged at the press's own instant; without one (code, tests), at the frame's.
+    void ClickBeat(const PressEvent& press);
     void ClickBeat();
     void ClickLeft();
     void ClickUp();
     void ClickRight();
     void ClickDown();
 
-    // The track time now, and of the press being handled (its event's timestamp on the track
-    // clock plus the input offset; now when no press is being handled).
+    // The track time now, and of a press (its timestamp on the track clock plus the input
+    // offset).
     double TrackTime() const;
-    double PressTrackTime() const;
+    double PressTrackTime(const PressEvent& press) const;
     // The track time at an instant of the input events' clock (InputSystem::ClockNow).
     double TrackTimeAt(double eventTime) const;
     // The earliest track time a press still to come can be judged at: the instant of the frame's

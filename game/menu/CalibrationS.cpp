@@ -39,7 +39,10 @@ std::shared_ptr<const AudioClip> CalibrationS::ClickClip() {
 }
 
 void CalibrationS::Init() {
-    UiKit::OnClick(tapBtn, [this] { ClickTap(); });
+    if (tapBtn) {
+        tapBtn->RemoveAllListeners();
+        tapBtn->AddListener([this](const PressEvent& press) { ClickTap(press); });
+    }
     UiKit::OnClick(applyBtn, [this] { ClickApply(); });
     UiKit::OnClick(againBtn, [this] { Begin(); });
     UiKit::OnClick(cancelBtn, [this] { ClickCancel(); });
@@ -61,12 +64,12 @@ void CalibrationS::Begin() {
     if (resultT) resultT->text = "";
 }
 
-void CalibrationS::ClickTap() {
+void CalibrationS::ClickTap(const PressEvent& press) {
     if (!running || !clickPlayer) return;
     // The tap's instant on the click's clock: its position now, less the time since the tap.
     double lag = 0;
     if (const InputSystem* input = InputSystem::Of(GetEngine()))
-        lag = std::max(0.0, input->ClockNow() - input->EventTime());
+        lag = std::max(0.0, input->ClockNow() - press.time);
     const double at = clickPlayer->Time() - lag;
     // The four clicks to listen to do not count.
     if (at < (listenClicks - 0.5) * beatSeconds) return;

@@ -11,6 +11,7 @@ namespace bs {
 
 class AudioSource;
 class Button;
+struct PressEvent;
 class Text;
 
 // The input offset's calibration: a steady click at 160 BPM, four to listen to and sixteen to
@@ -39,7 +40,8 @@ public:
     void Init();
     // Starts the clicks and forgets earlier taps.
     void Begin();
-    void ClickTap();
+    // A tap on the pad (or the beat key), counted at the press's own instant.
+    void ClickTap(const PressEvent& press);
     void ClickApply();
     void ClickCancel();
     bool IsRunning() const { return running; }

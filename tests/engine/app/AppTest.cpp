@@ -39,6 +39,16 @@ Settings Headless() {
     return s;
 }
 
+// A small window on SDL's dummy video driver: real events through the real loop, no display.
+Settings SmallWindow(int fps) {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    Settings s;
+    s.windowWidth = 320;
+    s.windowHeight = 180;
+    s.fps = fps;
+    return s;
+}
+
 // Quits the app in the given frame.
 struct QuitAt : Behaviour {
     uint64_t frame = 0;
@@ -159,6 +169,75 @@ TEST(App, HeadlessFpsSetsTheVirtualStep) {
     }
 }
 
+// A host with a loop of its own (a browser's animation frames) drives the app: each call is one
+// whole frame, the engine steps once; a quit ends the loop after its frame, and later calls step
+// nothing.
+TEST(App, AHostDrivesTheHeadlessLoopOneFrameAtATime) {
+    App app(Headless());
+    app.SetSleeping(false);
+    Engine engine;
+    auto* q = engine.CreateNode("quitter")->AddBehaviour<QuitAt>();
+    q->frame = 6;
+    q->code = 4;
+    int steps = 0;
+    app.afterStep = [&](Engine&) { ++steps; };
+    EXPECT_EQ(App::Current(), nullptr);
+    ASSERT_TRUE(app.Begin(engine));
+    EXPECT_EQ(App::Current(), &app);
+    EXPECT_EQ(InputSystem::Of(engine)->KeysFor("beat"), std::vector<std::string>{"Space"});
+    for (uint64_t i = 1; i <= 5; ++i) {
+        ASSERT_TRUE(app.Frame(engine)) << i;
+        EXPECT_EQ(engine.time.frameCount, i);
+        EXPECT_EQ(steps, static_cast<int>(i));
+        EXPECT_NEAR(engine.time.unscaledTime, static_cast<double>(i) / 60, 1e-9);
+        EXPECT_NEAR(app.Audio().StreamSeconds(), static_cast<double>(i) / 60, 1e-3);
+    }
+    EXPECT_FALSE(app.Frame(engine));  // the frame that quits still runs whole
+    EXPECT_EQ(engine.time.frameCount, 6u);
+    EXPECT_FALSE(app.Frame(engine));
+    EXPECT_EQ(engine.time.frameCount, 6u);
+    EXPECT_EQ(steps, 6);
+    EXPECT_EQ(app.Finish(), 4);
+    EXPECT_EQ(App::Current(), nullptr);
+    EXPECT_FALSE(app.Frame(engine));
+    EXPECT_EQ(engine.time.frameCount, 6u);
+}
+
+// The same with a window: a window closed between two calls ends the loop on the next call,
+// before that frame steps; the present statistics close the run in the log.
+TEST(App, AHostDrivesTheWindowLoopUntilTheWindowCloses) {
+    App app(SmallWindow(1000));
+    app.SetSleeping(false);
+    ASSERT_TRUE(app.Start());
+    Engine engine;
+    engine.CreateNode("panel")->AddBehaviour<Image>()->color = Color::Hex(0xFF3CAC);
+    // The read-back BS_WINDOW_COMPARE asks for comes from the frame that reaches its time.
+    const auto prefix = (TempDir() / "compare").string();
+    ::setenv("BS_WINDOW_COMPARE", prefix.c_str(), 1);
+    ::setenv("BS_WINDOW_COMPARE_AT", "0", 1);
+    ASSERT_TRUE(app.Begin(engine));
+    ::unsetenv("BS_WINDOW_COMPARE");
+    ::unsetenv("BS_WINDOW_COMPARE_AT");
+    for (uint64_t i = 1; i <= 3; ++i) {
+        ASSERT_TRUE(app.Frame(engine));
+        EXPECT_EQ(engine.time.frameCount, i);
+    }
+    for (const char* end : {"-plain.png", "-fast.png"}) {
+        EXPECT_TRUE(std::filesystem::exists(prefix + end)) << end;
+        std::filesystem::remove(prefix + end);
+    }
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    Log::Capture log;
+    EXPECT_FALSE(app.Frame(engine));
+    EXPECT_EQ(engine.time.frameCount, 3u);
+    EXPECT_EQ(app.Finish(), 0);
+    // Four frames begun, the last ended by the quit before its step.
+    EXPECT_TRUE(log.Contains("4 frames in")) << ::testing::PrintToString(log.Lines());
+    EXPECT_EQ(App::Current(), nullptr);
+}
+
 // A window on SDL's dummy video driver: real events through the real loop, no display needed.
 TEST(App, WindowEventsReachTheInputSystemInCanvasCoordinates) {
     ::setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -172,10 +251,11 @@ TEST(App, WindowEventsReachTheInputSystemInCanvasCoordinates) {
     Node* n = engine.CreateNode("button");  // 100x100 at the canvas centre
     auto* button = n->AddBehaviour<Button>();
     int clicks = 0;
-    double clickTime = -1, frameStart = 0, frameEnd = 0;
-    button->AddListener([&] {
+    PressEvent click;
+    double frameStart = 0, frameEnd = 0;
+    button->AddListener([&](const PressEvent& press) {
         ++clicks;
-        clickTime = InputSystem::CurrentEventTime();
+        click = press;
         frameEnd = engine.time.unscaledTime;
         frameStart = frameEnd - engine.time.unscaledDeltaTime;
     });
@@ -203,9 +283,11 @@ TEST(App, WindowEventsReachTheInputSystemInCanvasCoordinates) {
     };
     EXPECT_EQ(app.Run(engine), 0);
     EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(click.source, PressEvent::Source::Pointer);
+    EXPECT_EQ(click.point, (Vec2{960, 540}));
     // The press is dated inside the frame that handled it, on the engine's clock.
-    EXPECT_GE(clickTime, frameStart - 1e-9);
-    EXPECT_LE(clickTime, frameEnd + 1e-9);
+    EXPECT_GE(click.time, frameStart - 1e-9);
+    EXPECT_LE(click.time, frameEnd + 1e-9);
     EXPECT_EQ(Screen::Width(), 1280);
     EXPECT_EQ(Screen::Height(), 720);
     EXPECT_LE(engine.time.frameCount, 4u);
@@ -229,12 +311,7 @@ TEST(App, MissingFontStopsTheStartWithTheFileNamed) {
 // during frames of a 10 fps window: each is judged at the instant it was pushed, not at the
 // frame that handles it (which would be 50 ms late on average).
 TEST(App, WindowedPressesAreTimedWhenTheyArriveNotWhenTheFrameHandlesThem) {
-    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-    Settings s;
-    s.windowWidth = 320;
-    s.windowHeight = 180;
-    s.fps = 10;
-    App app(s);
+    App app(SmallWindow(10));
     ASSERT_TRUE(app.Start());
     Engine engine;
     Node* n = engine.CreateNode("beat");
@@ -242,8 +319,10 @@ TEST(App, WindowedPressesAreTimedWhenTheyArriveNotWhenTheFrameHandlesThem) {
     button->keyAction = "beat";
     InputSystem& input = InputSystem::Ensure(engine);
     std::vector<double> judged;  // on the performance counter
-    button->AddListener([&] {
-        judged.push_back(App::CounterSeconds() - (input.ClockNow() - InputSystem::CurrentEventTime()));
+    int keyPresses = 0;
+    button->AddListener([&](const PressEvent& press) {
+        keyPresses += press.source == PressEvent::Source::Key && press.key == "Space";
+        judged.push_back(App::CounterSeconds() - (input.ClockNow() - press.time));
     });
     constexpr int presses = 20;
     std::vector<double> sent;
@@ -272,6 +351,7 @@ TEST(App, WindowedPressesAreTimedWhenTheyArriveNotWhenTheFrameHandlesThem) {
     EXPECT_EQ(app.Run(engine), 0);
     sender.join();
     ASSERT_EQ(judged.size(), sent.size());
+    EXPECT_EQ(keyPresses, presses);
     std::vector<double> errors;
     for (size_t i = 0; i < sent.size(); ++i) errors.push_back(std::fabs(judged[i] - sent[i]));
     std::sort(errors.begin(), errors.end());

@@ -169,6 +169,27 @@ TEST_F(ScrollViewTest, TheArrowKeysMoveTheSelectionIntoViewAndConfirmPressesIt) 
     EXPECT_EQ(view->Selected(), 10);
 }
 
+// Inside a list a press waits for the release (it may turn into a drag): the row is pressed with
+// the release's instant and point; the confirm key presses the selected row with its own instant.
+TEST_F(ScrollViewTest, ARowIsPressedWithTheReleaseOrTheConfirmKeyAndItsTime) {
+    std::vector<PressEvent> seen;
+    view->Item(2)->Get<Button>()->AddListener([&](const PressEvent& press) { seen.push_back(press); });
+    const Vec2 at = RowCentre(2);
+    input.QueuePointerDown(at.x, at.y, 0.001);
+    input.QueuePointerUp(at.x + 3, at.y, 0.009);
+    view->Select(2);
+    input.QueueKeyDown("Return", 0.012);
+    Frame();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].source, PressEvent::Source::Pointer);
+    EXPECT_DOUBLE_EQ(seen[0].time, 0.009);
+    EXPECT_EQ(seen[0].point, (Vec2{at.x + 3, at.y}));
+    EXPECT_EQ(seen[1].source, PressEvent::Source::Key);
+    EXPECT_DOUBLE_EQ(seen[1].time, 0.012);
+    EXPECT_EQ(seen[1].key, "Return");
+    EXPECT_EQ(clicks, (std::vector<std::string>{"row2", "row2"}));
+}
+
 TEST_F(ScrollViewTest, AButtonBoundToTheKeyAndAPanelOverTheListKeepTheListStill) {
     // A button that carries the action takes the key; the selection stays.
     view->Select(0);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -139,15 +140,39 @@ TEST_F(UiRouting, ListenersCanBeAddedAndAllRemoved) {
     EXPECT_EQ(second, 4);
 }
 
-TEST_F(UiRouting, ListenersSeeTheTimeOfTheirPressAndTheButtonShowsIt) {
+// Each press of a frame reaches the listener with its own instant (not the frame's), and with
+// where it landed or which key it was; a press from code comes at the frame's time.
+TEST_F(UiRouting, ListenersAreGivenTheirPressWithItsOwnTimeAndTheButtonShowsIt) {
     Button* b = MakeButton(nullptr, "b", {500, 500});
-    double seen = -1;
-    b->AddListener([&] { seen = InputSystem::CurrentEventTime(); });
+    b->keyAction = "beat";
+    std::vector<PressEvent> seen;
+    b->AddListener([&](const PressEvent& press) { seen.push_back(press); });
     engine.Step(1.0 / 60);
-    input.QueuePointerDown(500, 500, 0.004);
+    input.QueuePointerDown(520, 480, 0.004);
+    input.QueueKeyDown("Space", 0.011);
+    input.QueuePointerDown(450, 510, 0.013);
     engine.Step(1.0 / 60);
-    EXPECT_DOUBLE_EQ(seen, 0.004);
-    EXPECT_DOUBLE_EQ(InputSystem::CurrentEventTime(), engine.time.unscaledTime);
+    b->Press();
+    struct Want {
+        PressEvent::Source source;
+        double time;
+        Vec2 point;
+        std::string key;
+    };
+    const Want want[] = {{PressEvent::Source::Pointer, 0.004, {520, 480}, ""},
+                         {PressEvent::Source::Key, 0.011, {}, "Space"},
+                         {PressEvent::Source::Pointer, 0.013, {450, 510}, ""},
+                         {PressEvent::Source::Direct, engine.time.unscaledTime, {}, ""}};
+    ASSERT_EQ(seen.size(), std::size(want));
+    for (size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seen[i].source, want[i].source);
+        EXPECT_DOUBLE_EQ(seen[i].time, want[i].time);
+        EXPECT_EQ(seen[i].point, want[i].point);
+        EXPECT_EQ(seen[i].key, want[i].key);
+    }
+    // The listeners that take no press still run, once a press.
+    EXPECT_EQ(clicks, Log(4, "b"));
 
     EXPECT_GT(b->PressAmount(), 0.5f);
     EXPECT_LT(b->VisualScale(), 1.0f);
