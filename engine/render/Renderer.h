@@ -121,6 +121,8 @@ public:
     // again; the renderer's own textures are made again as they are next drawn.
     void ContentsLost(bool texturesToo) { textures.ContentsLost(texturesToo); }
     uint64_t ContentsGeneration() const { return textures.ContentsGeneration(); }
+    // The textures it made, for tests and the log (their cache sizes).
+    const RenderTextures& Textures() const { return textures; }
 
     // The window's shortcuts: pictures and glows cut to where they show (DrawMasks::Outlines),
     // layers copied from their RenderCache. Off, every draw goes as on the software target: for
