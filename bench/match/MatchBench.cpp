@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/render/FontCache.h"
+#include "engine/render/RenderCache.h"
 #include "engine/render/RendererSurface.h"
 #include "match/AutoPlay.h"
 #include "match/GameM.h"
@@ -63,6 +65,22 @@ struct Match {
     bool Over() const { return bot ? bot->HasReported() : Game().isFinish; }
 };
 
+// FNV-1a 64 over the rows of a surface's pixels (the pitch's padding left out), eight bytes at a
+// time (a row's last pixel, when they do not come out even, zero-padded).
+uint64_t HashPixels(uint64_t hash, const SDL_Surface& surface) {
+    const auto* rows = static_cast<const uint8_t*>(surface.pixels);
+    const size_t rowBytes = static_cast<size_t>(surface.w) * surface.format->BytesPerPixel;
+    for (int y = 0; y < surface.h; ++y) {
+        const uint8_t* row = rows + static_cast<size_t>(y) * surface.pitch;
+        for (size_t i = 0; i < rowBytes; i += 8) {
+            uint64_t word = 0;
+            std::memcpy(&word, row + i, std::min<size_t>(8, rowBytes - i));
+            hash = RenderCache::Mix(hash, word);
+        }
+    }
+    return hash;
+}
+
 int LongestTrack() {
     // The catalog is read by the first scene; a throwaway engine gives its lengths.
     AudioSystem audio(AudioSystem::Mode::Headless);
@@ -105,16 +123,23 @@ void SimulationSpeed(int track, FontCache& fonts, long renderFrames) {
         RendererSurface surface(1280, 720, fonts);
         long frames = 0;
         std::vector<double> frameMs;
+        // Every frame's pixels folded into one figure: a change to the renderer that should keep
+        // the pictures shows here whether it did. Hashing is left out of the timings.
+        uint64_t framesHash = RenderCache::kSeed;
+        double hashSeconds = 0;
         auto t0 = Clock::now();
         // The software rasterizer is slow: the first renderFrames frames (ready/go and play) give the rate.
         while (!m.Over() && frames < renderFrames) {
             auto f0 = Clock::now();
             m.Step();
             surface.Render(m.engine);
-            frameMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - f0).count());
+            const auto f1 = Clock::now();
+            frameMs.push_back(std::chrono::duration<double, std::milli>(f1 - f0).count());
+            framesHash = HashPixels(framesHash, *surface.Surface());
+            hashSeconds += std::chrono::duration<double>(Clock::now() - f1).count();
             ++frames;
         }
-        double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+        double wall = std::chrono::duration<double>(Clock::now() - t0).count() - hashSeconds;
         fmt::print("   update + software rendering at 1280x720: the first {} frames ({:.0f} s of the match) in {:.2f} "
                    "s wall: {:.1f} frames/s\n",
                    frames, frames / 60.0, wall, frames / wall);
@@ -129,8 +154,11 @@ void SimulationSpeed(int track, FontCache& fonts, long renderFrames) {
         for (; counted < 120 && !m.Over(); ++counted) {
             m.Step();
             surface.Render(m.engine);
+            framesHash = HashPixels(framesHash, *surface.Surface());
         }
         for (const auto& c : r.CoverageByLayer()) fmt::print("   {}\n", c.PerFrame(counted, 1280.0 * 720.0));
+        fmt::print("   software frames' hash: {:#018x} (FNV-1a 64 over the pixels of all {} frames)\n",
+                   framesHash, frames + counted);
     }
 }
 

@@ -43,7 +43,7 @@ void RenderCache::Adopt(Renderer& renderer) {
     if (owner != renderer.sdl || ownerAlive.expired()) {
         Release();
         owner = renderer.sdl;
-        ownerAlive = renderer.alive;
+        ownerAlive = renderer.textures.Token();
         failed = false;
         premultipliedOk = -1;
     } else if (generation != renderer.ContentsGeneration()) {
@@ -71,7 +71,7 @@ RenderCache::Box RenderCache::OutputBox(Renderer& renderer, const Rect& area, bo
 bool RenderCache::Supported(Renderer& renderer, Blend blend) {
     Adopt(renderer);
     if (failed) return false;
-    if (renderer.softTarget) return true;
+    if (renderer.batcher.SoftwareTarget()) return true;
     // Without the window's shortcuts every layer draws as on the software target: the plain
     // half of the window's comparison shows the layers drawn shape by shape.
     if (!renderer.shortcuts) return false;
@@ -98,10 +98,10 @@ bool RenderCache::Begin(Renderer& renderer, uint64_t newKey, Color clear, const 
     const bool sameSize = w == held.x1 - held.x0 && h == held.y1 - held.y0;
     if (sameSize && valid && newKey == key && box.x0 == held.x0 && box.y0 == held.y0) return false;
     // On the software target, copies of the picture may still wait to be drawn.
-    if (renderer.softTarget) renderer.Settle();
+    if (renderer.batcher.SoftwareTarget()) renderer.batcher.Settle();
     if (!sameSize) Release();
     if (!texture && !surface) {
-        if (renderer.softTarget)
+        if (renderer.batcher.SoftwareTarget())
             surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
         else
             texture = SDL_CreateTexture(renderer.sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
@@ -113,7 +113,7 @@ bool RenderCache::Begin(Renderer& renderer, uint64_t newKey, Color clear, const 
         if (texture) SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
     }
     held = box;
-    renderer.Flush();
+    renderer.batcher.Flush();
     savedClipped = SDL_RenderIsClipEnabled(renderer.sdl);
     SDL_Rect clip{};
     if (savedClipped) SDL_RenderGetClipRect(renderer.sdl, &clip);
@@ -121,8 +121,8 @@ bool RenderCache::Begin(Renderer& renderer, uint64_t newKey, Color clear, const 
     if (surface) {
         SDL_FillRect(surface, nullptr, SDL_MapRGBA(surface->format, Byte(clear.r), Byte(clear.g), Byte(clear.b),
                                                    Byte(clear.a)));
-        savedTarget = renderer.softTarget;
-        renderer.softTarget = surface;
+        savedTarget = renderer.batcher.SoftwareTarget();
+        renderer.batcher.SetSoftwareTarget(surface);
     } else {
         if (SDL_SetRenderTarget(renderer.sdl, texture) != 0) {
             Log::Error("cannot draw into a layer cache: {}", SDL_GetError());
@@ -150,10 +150,10 @@ bool RenderCache::Begin(Renderer& renderer, uint64_t newKey, Color clear, const 
 
 void RenderCache::End(Renderer& renderer) {
     if (!drawing) return;
-    renderer.Flush();
+    renderer.batcher.Flush();
     renderer.view.offset = savedOffset;
     if (surface) {
-        renderer.softTarget = savedTarget;
+        renderer.batcher.SetSoftwareTarget(savedTarget);
     } else {
         // The window's viewport and clip come back with it.
         SDL_SetRenderTarget(renderer.sdl, nullptr);
@@ -172,15 +172,9 @@ void RenderCache::Draw(Renderer& renderer, Blend blend, const Rect& part, float 
     box.x0 = std::max(box.x0, held.x0), box.y0 = std::max(box.y0, held.y0);
     box.x1 = std::min(box.x1, held.x1), box.y1 = std::min(box.y1, held.y1);
     if (box.Empty()) return;
-    renderer.Flush();
+    renderer.batcher.Flush();
     const int w = box.x1 - box.x0, h = box.y1 - box.y0;
-    if (renderer.countCoverage) {
-        if (renderer.coverage.empty()) renderer.coverage.push_back({"background", 0, 0});
-        auto& c = renderer.coverage[renderer.layer];
-        c.pixels += static_cast<double>(w) * h;
-        ++c.batches;
-        c.triangles += 2;
-    }
+    if (renderer.coverage.Counting()) renderer.coverage.CountCopy(w, h);
     if (texture) {
         const uint8_t s = Byte(strength);
         SDL_SetTextureBlendMode(texture, blend == Blend::Premultiplied ? PremultipliedMode() : SDL_BLENDMODE_ADD);
@@ -189,14 +183,15 @@ void RenderCache::Draw(Renderer& renderer, Blend blend, const Rect& part, float 
         SDL_RenderCopy(renderer.sdl, texture, &from, &to);
         return;
     }
-    SDL_Surface* target = renderer.softTarget;
-    if (!target || !renderer.softRaster) return;
-    renderer.softRaster->Copy({static_cast<uint8_t*>(target->pixels), target->pitch, target->w, target->h},
-                              {box.x0, box.y0, w, h},
-                              {static_cast<const uint8_t*>(surface->pixels), surface->pitch, surface->w, surface->h},
-                              box.x0 - held.x0, box.y0 - held.y0,
-                              blend,
-                              Byte(strength));
+    SDL_Surface* target = renderer.batcher.SoftwareTarget();
+    SoftRaster* raster = renderer.batcher.Raster();
+    if (!target || !raster) return;
+    raster->Copy({static_cast<uint8_t*>(target->pixels), target->pitch, target->w, target->h},
+                 {box.x0, box.y0, w, h},
+                 {static_cast<const uint8_t*>(surface->pixels), surface->pitch, surface->w, surface->h},
+                 box.x0 - held.x0, box.y0 - held.y0,
+                 blend,
+                 Byte(strength));
 }
 
 uint64_t RenderCache::Mix(uint64_t k, uint64_t value) {

@@ -79,7 +79,7 @@ private:
     static Box OutputBox(Renderer& renderer, const Rect& area, bool outward);
 
     SDL_Renderer* owner = nullptr;
-    std::weak_ptr<Renderer::Alive> ownerAlive;
+    std::weak_ptr<RenderTextures::Alive> ownerAlive;
     SDL_Texture* texture = nullptr;  // the window's render target
     SDL_Surface* surface = nullptr;  // the software surface's
     SDL_Surface* savedTarget = nullptr;
