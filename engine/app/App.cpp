@@ -327,13 +327,8 @@ int App::Run(Engine& engine) {
     quitRequested = false;
     exitCode = 0;
 
+    // The engine's own action; the program binds its actions before the loop starts.
     InputSystem& input = InputSystem::Ensure(engine);
-    input.SetDefaultBindings();
-    input.Bind("left", settings.keyLeft);
-    input.Bind("up", settings.keyUp);
-    input.Bind("right", settings.keyRight);
-    input.Bind("down", settings.keyDown);
-    input.Bind("beat", settings.keyBeat);
     input.Bind("back", settings.keyBack);
 
     const bool headless = settings.headless;
