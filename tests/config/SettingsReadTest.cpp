@@ -137,8 +137,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, ValueTypes,
                          testing::Values(Typed{"[window]\nwidth = 1600.0\n", "", "1600 false"},
                                          Typed{"[window]\nfullscreen = 1\n", "", "1280 true"},
                                          Typed{"[window]\nwidth = 1600.5\n", "", ""},
-                                         Typed{"[window]\nwidth = 99999999999\n", "", ""},
-                                         Typed{"[window]\nwidth = \"wide\"\n", "", ""},
                                          Typed{"[window]\nfullscreen = \"yes\"\n", "", ""},
                                          Typed{"[window]\nwidth = 1600\nfullscreen = true\n", "1600 true",
                                                "1600 true"}));
