@@ -14,12 +14,15 @@
 #include "engine/core/Paths.h"
 #include "engine/core/Random.h"
 #include "engine/core/Settings.h"
+#include "engine/input/InputSystem.h"
 #include "match/AutoPlay.h"
 #include "online/BackendClient.h"
 #include "online/EnetRoomService.h"
+#include "platform/AdvertLocal.h"
 #include "platform/SocialLoginCache.h"
 #include "platform/SocialLoginDesktop.h"
 #include "platform/SystemQuit.h"
+#include "profile/GameSettings.h"
 #include "profile/GlobalVarS.h"
 #include "profile/ListTrack.h"
 #include "scenes/BootScene.h"
@@ -50,10 +53,12 @@ std::string PlayerReport() {
 
 int main(int argc, char** argv) {
     using namespace bs;
+    // One settings file and one command line: the engine's settings and the game's.
     Settings settings;
+    GameSettings game;
     std::string error;
     bool exitNow = false;
-    if (!Settings::Load(argc, argv, settings, error, exitNow)) {
+    if (!GameSettings::Load(argc, argv, settings, game, error, exitNow)) {
         std::fprintf(stderr, "beatstage: %s\n", error.c_str());
         return 2;
     }
@@ -76,7 +81,7 @@ int main(int argc, char** argv) {
     }
     // The match bot plays the match scene by itself: it starts there unless told otherwise, or
     // a script brings the player there.
-    if (settings.autoplay && settings.scene.empty() && settings.script.empty()) settings.scene = "GameS";
+    if (game.autoplay && settings.scene.empty() && settings.script.empty()) settings.scene = "GameS";
     App app(settings);
     if (!settings.script.empty()) {
         script.SetHooks({[&app](const Engine& e, const std::string& path) { return app.SaveScreenshot(e, path); },
@@ -89,7 +94,7 @@ int main(int argc, char** argv) {
             if (headless && script.Finished() && !script.Failed()) app.Quit(0);
         };
     }
-    if (settings.autoplay) {
+    if (game.autoplay) {
         // Under a script the bot reports each match and the script goes on.
         std::function<void(const std::string&)> onResult;
         if (!settings.script.empty())
@@ -97,7 +102,7 @@ int main(int argc, char** argv) {
                 std::fputs((line + "\n").c_str(), stdout);
                 std::fflush(stdout);
             };
-        AutoPlay::Install(app, settings.skill, onResult);
+        AutoPlay::Install(app, game.skill, onResult);
     }
     if (!app.Start()) return 1;
     app.Audio().SetBusVolume(AudioBus::Music, settings.musicVolume);
@@ -105,22 +110,22 @@ int main(int argc, char** argv) {
     // With no backend address the backend and social-dev run inside the game; they outlive the
     // engine, whose requests go to them.
     EmbeddedServices services;
-    std::string backendUrl = settings.backendUrl;
-    std::string graphUrl = settings.socialGraphUrl;
-    std::string roomsUrl = settings.roomsUrl;
+    std::string backendUrl = game.backendUrl;
+    std::string graphUrl = game.socialGraphUrl;
+    std::string roomsUrl = game.roomsUrl;
     if (backendUrl.empty()) {
-        if (services.Start(Paths::DataDir(), Paths::ContentDir(), settings.socialAppId, error)) {
+        if (services.Start(Paths::DataDir(), Paths::ContentDir(), game.socialAppId, error)) {
             backendUrl = services.BackendUrl();
             if (graphUrl.empty()) graphUrl = services.SocialUrl();
             if (roomsUrl.empty()) roomsUrl = services.RoomsAddress();
             // The menu's links open the embedded social network's pages unless set otherwise.
-            EmbeddedServices::Links links{settings.studioPageUrl, settings.votePostUrl, settings.promotedGame1Url,
-                                          settings.promotedGame2Url};
+            EmbeddedServices::Links links{game.studioPageUrl, game.votePostUrl, game.promotedGame1Url,
+                                          game.promotedGame2Url};
             services.FillEmptyLinks(links);
-            settings.studioPageUrl = links.studioPage;
-            settings.votePostUrl = links.votePost;
-            settings.promotedGame1Url = links.promotedGame1;
-            settings.promotedGame2Url = links.promotedGame2;
+            game.studioPageUrl = links.studioPage;
+            game.votePostUrl = links.votePost;
+            game.promotedGame1Url = links.promotedGame1;
+            game.promotedGame2Url = links.promotedGame2;
         } else {
             Log::Error("{}", error);
         }
@@ -129,10 +134,10 @@ int main(int argc, char** argv) {
     BackendClient::Of(engine).SetBaseUrl(backendUrl);
     SocialLoginDesktop::Options social;
     social.graphUrl = graphUrl;
-    social.appId = settings.socialAppId;
-    social.presetToken = settings.socialToken;
-    social.redirectPort = settings.socialRedirectPort;
-    social.timeoutSeconds = settings.socialLoginTimeoutSeconds;
+    social.appId = game.socialAppId;
+    social.presetToken = game.socialToken;
+    social.redirectPort = game.socialRedirectPort;
+    social.timeoutSeconds = game.socialLoginTimeoutSeconds;
     social.cacheFile = SocialLoginCache::DefaultFile();
     engine.AddSystem<SocialLoginDesktop>(engine, social);
     // Two-player matches need a room service; without an address the game plays solo only.
@@ -141,10 +146,14 @@ int main(int argc, char** argv) {
     } else {
         EnetRoomService::Options rooms;
         rooms.address = roomsUrl;
-        rooms.stateRate = settings.roomsStateRate;
-        rooms.timeoutSeconds = settings.roomsTimeoutSeconds;
+        rooms.stateRate = game.roomsStateRate;
+        rooms.timeoutSeconds = game.roomsTimeoutSeconds;
         engine.AddSystem<EnetRoomService>(engine, rooms);
     }
+    // The local advert provider, with the lengths the settings give.
+    engine.AddSystem<AdvertLocal>(engine, AdvertLocal::Options{game.advertInterstitialSeconds,
+                                                               game.advertVideoSeconds, game.advertRewardedSeconds,
+                                                               game.advertRewardedReady});
     SystemQuit::SetHandler([&app] { app.Quit(); });
     engine.random.Seed(settings.seed ? static_cast<uint64_t>(*settings.seed) : Random::FreshSeed());
     if (!BootScene::Build(engine, app.Audio(), error)) {
@@ -152,16 +161,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     // A track or dancer past the catalog is refused like any other value out of range.
-    if (!GameScene::CheckMatch(settings, error)) {
+    if (!GameScene::CheckMatch(game, error)) {
         std::fprintf(stderr, "beatstage: %s\n", error.c_str());
         return 2;
     }
     Scenes::RegisterAll(engine);
     // The match scene takes the input offset and key names, and the match --track and --dancer ask for.
-    GameScene::ApplySettings(settings);
+    GameScene::ApplySettings(settings, game);
     // The menu takes the addresses it opens.
-    MenuScene::ApplySettings(settings);
-    LoginScene::ApplySettings(settings);
+    MenuScene::ApplySettings(settings, game);
+    LoginScene::ApplySettings(game);
     if (!settings.scene.empty()) {
         if (!engine.HasScene(settings.scene)) {
             Log::Error("cannot start: there is no scene named '{}'", settings.scene);
@@ -169,5 +178,7 @@ int main(int argc, char** argv) {
         }
         engine.LoadScene(settings.scene);
     }
+    // The match's key actions; the loop binds the engine's own (back) as it starts.
+    game.BindKeys(InputSystem::Ensure(engine));
     return app.Run(engine);
 }

@@ -254,12 +254,7 @@ int App::Run(Engine& engine) {
 }
 
 void App::BindKeys(InputSystem& input) {
-    input.SetDefaultBindings();
-    input.Bind("left", settings.keyLeft);
-    input.Bind("up", settings.keyUp);
-    input.Bind("right", settings.keyRight);
-    input.Bind("down", settings.keyDown);
-    input.Bind("beat", settings.keyBeat);
+    // The engine's own action; the program binds its actions before the loop starts.
     input.Bind("back", settings.keyBack);
 }
 

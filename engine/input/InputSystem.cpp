@@ -81,11 +81,6 @@ void InputSystem::Bind(std::string action, std::vector<std::string> keyNames) {
 
 void InputSystem::SetDefaultBindings() {
     bindings.clear();
-    Bind("left", {"Left", "A"});
-    Bind("up", {"Up", "W"});
-    Bind("right", {"Right", "D"});
-    Bind("down", {"Down", "S"});
-    Bind("beat", {"Space"});
     Bind("back", {"Escape"});
     Bind("confirm", {"Return", "Keypad Enter"});
 }

@@ -43,11 +43,11 @@ class ScrollView;
 // topmost scroll view, and "confirm" presses its selected item; Page Up, Page Down, Home and End
 // scroll it by a page or to its ends.
 //
-// Keys: an action ("left", "up", "right", "down", "beat", "back", "confirm", ...) is bound to
-// SDL key names ("Left", "A", "Space", "Escape"; matched without regard to case). A key down
-// marks its actions as pressed this frame and presses, for each, the topmost pressable button
-// carrying that keyAction that no touch-taking group covers. "back" (Escape) is the device
-// back key. While an InputField is focused, keys go to it instead.
+// Keys: an action ("back", "confirm", or one the program binds) is bound to SDL key names
+// ("Escape", "Return", "A"; matched without regard to case). A key down marks its actions as
+// pressed this frame and presses, for each, the topmost pressable button carrying that keyAction
+// that no touch-taking group covers. "back" (Escape) is the device back key. While an InputField
+// is focused, keys go to it instead.
 //
 // A button pressed by an event is given it as a PressEvent: the event's own timestamp, and the
 // canvas point (a pointer) or the key's name (a key).
@@ -79,8 +79,7 @@ public:
 
     // ---- bindings (from the settings) ----
     void Bind(std::string action, std::vector<std::string> keyNames);
-    // left: Left A, up: Up W, right: Right D, down: Down S, beat: Space, back: Escape,
-    // confirm: Return, Keypad Enter.
+    // The engine's own actions only: back: Escape, confirm: Return, Keypad Enter.
     void SetDefaultBindings();
     const std::vector<std::string>& KeysFor(std::string_view action) const;
     // The next key down goes to onKey instead of its bindings and buttons (a settings panel

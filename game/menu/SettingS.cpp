@@ -7,9 +7,9 @@
 #include <cctype>
 #include <cmath>
 
+#include "config/SettingsWriter.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/core/SettingsWriter.h"
 #include "engine/input/InputSystem.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
@@ -51,14 +51,11 @@ const std::vector<SettingS::Size>& SettingS::WindowSizes() {
     return sizes;
 }
 
-std::vector<std::string>* SettingS::KeysOf(Settings& s, const std::string& action) {
-    if (action == "left") return &s.keyLeft;
-    if (action == "up") return &s.keyUp;
-    if (action == "right") return &s.keyRight;
-    if (action == "down") return &s.keyDown;
-    if (action == "beat") return &s.keyBeat;
-    if (action == "back") return &s.keyBack;
-    if (action == "fullscreen") return &s.keyFullscreen;
+std::vector<std::string>* SettingS::KeysOf(const std::string& action) {
+    for (const GameSettings::KeyAction& k : GameSettings::KeyActions())
+        if (action == k.action) return &(game.*k.keys);
+    if (action == "back") return &settings.keyBack;
+    if (action == "fullscreen") return &settings.keyFullscreen;
     return nullptr;
 }
 
@@ -104,7 +101,7 @@ void SettingS::Refresh() {
             row.keysT->text = "Press a key...";
             continue;
         }
-        if (auto* keys = KeysOf(settings, row.action)) row.keysT->text = JoinKeys(*keys);
+        if (auto* keys = KeysOf(row.action)) row.keysT->text = JoinKeys(*keys);
     }
 }
 
@@ -114,10 +111,13 @@ void SettingS::Message(std::string text) {
 
 void SettingS::Changed(std::vector<std::string> keys) {
     Refresh();
-    if (onApply) onApply(settings);
+    if (onApply) onApply(settings, game);
     if (file.empty()) return;
+    // One file holds the engine's settings and the game's.
+    config::Values values = Settings::Table().Bind(settings);
+    values.Append(GameSettings::Table().Bind(game));
     std::string error;
-    if (!SettingsWriter::Save(file, settings, keys, error)) {
+    if (!config::SettingsWriter::Save(file, values, keys, error)) {
         Log::Error("{}", error);
         Message("The settings could not be saved: " + error);
     }
@@ -160,7 +160,7 @@ void SettingS::NextWindowSize() {
 }
 
 bool SettingS::BindKey(const std::string& action, const std::string& key, std::string& refusal) {
-    std::vector<std::string>* keys = KeysOf(settings, action);
+    std::vector<std::string>* keys = KeysOf(action);
     if (!keys) {
         refusal = fmt::format("There is no action \"{}\"", action);
         return false;
@@ -171,7 +171,7 @@ bool SettingS::BindKey(const std::string& action, const std::string& key, std::s
     }
     for (const char* other : kActions) {
         if (other == action) continue;
-        for (const std::string& k : *KeysOf(settings, other))
+        for (const std::string& k : *KeysOf(other))
             if (SameKey(k, key)) {
                 refusal = fmt::format("The {} key is already bound to {}; pick another", key, ActionLabel(other));
                 return false;

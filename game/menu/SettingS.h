@@ -6,6 +6,7 @@
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Settings.h"
+#include "profile/GameSettings.h"
 
 namespace bs {
 
@@ -30,9 +31,11 @@ public:
     };
     static const std::vector<Size>& WindowSizes();
 
-    Settings settings;               // what the panel shows and writes
+    Settings settings;               // what the panel shows and writes: the engine's settings
+    GameSettings game;               // ... and the game's (the match's keys)
     std::filesystem::path file;      // the settings file; empty writes nothing
-    std::function<void(const Settings&)> onApply;  // the change, live (audio, input, window)
+    // The change, live (audio, input, window).
+    std::function<void(const Settings&, const GameSettings&)> onApply;
     std::function<void()> onClose;   // hides the panel
 
     Text* musicT = nullptr;
@@ -80,8 +83,8 @@ public:
     void ClickBack();
     bool IsBinding() const { return bindingRow >= 0; }
 
-    // The action's keys in the settings; null for an unknown action.
-    static std::vector<std::string>* KeysOf(Settings& settings, const std::string& action);
+    // The action's keys in the settings or the game's; null for an unknown action.
+    std::vector<std::string>* KeysOf(const std::string& action);
     static std::string ActionLabel(const std::string& action);
 
 protected:

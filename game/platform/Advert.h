@@ -7,8 +7,9 @@ namespace bs {
 
 // The advert mediation package as the game uses it: an interstitial, a video interstitial, and
 // a rewarded video whose callback says whether it was watched to the end. One per engine,
-// reached with Of(engine); a real package is added as an engine system before anything asks,
-// otherwise the local provider (AdvertLocal) is made on first use.
+// reached with Of(engine); a real package, or the local provider (AdvertLocal) with the lengths
+// the settings give, is added as an engine system before anything asks (the game's start-up);
+// otherwise a local provider with the default lengths is made on first use.
 class Advert : public EngineSystem {
 public:
     static Advert& Of(Engine& engine);

@@ -1,14 +1,8 @@
 #include "platform/AdvertLocal.h"
 
 #include "engine/core/Log.h"
-#include "engine/core/Settings.h"
 
 namespace bs {
-
-AdvertLocal::Options AdvertLocal::FromSettings(const Settings& s) {
-    return Options{s.advertInterstitialSeconds, s.advertVideoSeconds, s.advertRewardedSeconds,
-                   s.advertRewardedReady};
-}
 
 AdvertOverlay* AdvertLocal::Showing() const {
     return showingLife.expired() || !showing || showing->IsFinished() ? nullptr : showing;

@@ -7,8 +7,6 @@
 
 namespace bs {
 
-struct Settings;
-
 // The advert provider for a machine without an advert network: each advert is a full-screen
 // overlay over everything (it takes every touch) that runs for its length and has a close
 // button. A rewarded video counts down; running to the end is success, closing it earlier is
@@ -21,7 +19,6 @@ public:
         float rewardedSeconds = 5;
         bool rewardedReady = true;
     };
-    static Options FromSettings(const Settings& settings);
 
     AdvertLocal(Engine& engine, Options options) : engine(engine), options(options) {}
 

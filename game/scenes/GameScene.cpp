@@ -9,7 +9,6 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Settings.h"
-#include "engine/core/SettingsTable.h"
 #include "engine/render/Camera.h"
 #include "engine/render/CameraTargetGroup.h"
 #include "engine/ui/Button.h"
@@ -33,6 +32,7 @@
 #include "match/stage/StageCrowd.h"
 #include "match/stage/StageFloor.h"
 #include "match/stage/StageSpotlights.h"
+#include "profile/GameSettings.h"
 #include "profile/GlobalVarS.h"
 #include "profile/ListCharacter.h"
 #include "profile/ListTrack.h"
@@ -651,22 +651,24 @@ GameScene::Options& GameScene::Config() {
     return options;
 }
 
-void GameScene::ApplySettings(const Settings& settings) {
+void GameScene::ApplySettings(const Settings& settings, const GameSettings& game) {
     Options& o = Config();
     o.inputOffsetMs = static_cast<float>(settings.inputOffsetMs);
-    o.keys = {settings.keyLeft, settings.keyUp, settings.keyRight, settings.keyDown, settings.keyBeat};
-    if (settings.scene == name) SetMatch(settings.track, settings.dancer);
+    o.keys = {game.keyLeft, game.keyUp, game.keyRight, game.keyDown, game.keyBeat};
+    if (settings.scene == name) SetMatch(game.track, game.dancer);
 }
 
-bool GameScene::CheckMatch(const Settings& settings, std::string& error) {
-    auto check = [&](int Settings::*field, int value, size_t count) {
+bool GameScene::CheckMatch(const GameSettings& game, std::string& error) {
+    auto check = [&](int GameSettings::*field, int value, size_t count) {
         if (count == 0 || (value >= 0 && static_cast<size_t>(value) < count)) return true;
-        error = fmt::format("{} must be between 0 and {}, not {}", Settings::Table().Describe(field), count - 1, value);
+        error = fmt::format("{} must be between 0 and {}, not {}", GameSettings::Table().Describe(field),
+                            count - 1, value);
         return false;
     };
     const size_t tracks = ListTrack::Instance ? ListTrack::Instance->DtTrackList.size() : 0;
     const size_t dancers = ListCharacter::Instance ? ListCharacter::Instance->DtCharacterList.size() : 0;
-    return check(&Settings::track, settings.track, tracks) && check(&Settings::dancer, settings.dancer, dancers);
+    return check(&GameSettings::track, game.track, tracks) &&
+           check(&GameSettings::dancer, game.dancer, dancers);
 }
 
 void GameScene::SetMatch(int track, int dancer) {

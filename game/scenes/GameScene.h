@@ -6,6 +6,7 @@
 namespace bs {
 
 class Engine;
+struct GameSettings;
 struct Settings;
 
 // The match scene "GameS": every node of the match, the behaviours on them and the references
@@ -28,14 +29,14 @@ public:
 
     // Takes the input offset and the key names from the settings, and, when the game starts in
     // this scene, the match it plays (SetMatch with --track and --dancer).
-    static void ApplySettings(const Settings& settings);
+    static void ApplySettings(const Settings& settings, const GameSettings& game);
     // The match to play: track and dancer by catalog index. Sets songID, songName and
     // difficulty (from the track's catalog entry) and charaID of the global state.
     static void SetMatch(int track, int dancer);
     // Whether --track and --dancer name a track and a dancer of the loaded catalogs; false with
     // the same kind of message as any other setting out of range ("run.track (--track) must be
     // between 0 and 5, not 99").
-    static bool CheckMatch(const Settings& settings, std::string& error);
+    static bool CheckMatch(const GameSettings& game, std::string& error);
 
     static void Register(Engine& engine);
     static void Build(Engine& engine);

@@ -3,11 +3,11 @@
 #include "engine/app/Assets.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Node.h"
-#include "engine/core/Settings.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "profile/GameSettings.h"
 #include "sound/SoundS.h"
 #include "startup/LoginS.h"
 #include "startup/StartupLook.h"
@@ -16,9 +16,9 @@
 
 namespace bs {
 
-void LoginScene::ApplySettings(const Settings& settings) {
-    LoginS::config.titleId = settings.backendTitleId;
-    LoginS::config.customId = settings.customId;
+void LoginScene::ApplySettings(const GameSettings& game) {
+    LoginS::config.titleId = game.backendTitleId;
+    LoginS::config.customId = game.customId;
 }
 
 void LoginScene::Register(Engine& engine) {

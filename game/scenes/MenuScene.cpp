@@ -500,18 +500,20 @@ MenuScene::Options& MenuScene::Config() {
     return options;
 }
 
-void MenuScene::ApplySettings(const Settings& settings) {
+void MenuScene::ApplySettings(const Settings& settings, const GameSettings& game) {
     Options& o = Config();
-    o.studioPageUrl = settings.studioPageUrl;
-    o.votePostUrl = settings.votePostUrl;
-    o.promotedGame1Url = settings.promotedGame1Url;
-    o.promotedGame2Url = settings.promotedGame2Url;
+    o.studioPageUrl = game.studioPageUrl;
+    o.votePostUrl = game.votePostUrl;
+    o.promotedGame1Url = game.promotedGame1Url;
+    o.promotedGame2Url = game.promotedGame2Url;
     o.settings = settings;
-    o.roomsAppId = settings.roomsAppId;
+    o.game = game;
+    o.roomsAppId = game.roomsAppId;
 }
 
-void MenuScene::ApplyLive(const Settings& s) {
+void MenuScene::ApplyLive(const Settings& s, const GameSettings& game) {
     Config().settings = s;
+    Config().game = game;
     if (App* app = App::Current()) {
         app->Audio().SetBusVolume(AudioBus::Music, s.musicVolume);
         app->Audio().SetBusVolume(AudioBus::Effects, s.effectsVolume);
@@ -519,14 +521,10 @@ void MenuScene::ApplyLive(const Settings& s) {
     }
     // The next match takes the offset and shows the keys; the keys work at once.
     GameScene::Config().inputOffsetMs = static_cast<float>(s.inputOffsetMs);
-    GameScene::Config().keys = {s.keyLeft, s.keyUp, s.keyRight, s.keyDown, s.keyBeat};
+    GameScene::Config().keys = {game.keyLeft, game.keyUp, game.keyRight, game.keyDown, game.keyBeat};
     if (Engine* engine = Engine::Current())
         if (InputSystem* input = InputSystem::Of(*engine)) {
-            input->Bind("left", s.keyLeft);
-            input->Bind("up", s.keyUp);
-            input->Bind("right", s.keyRight);
-            input->Bind("down", s.keyDown);
-            input->Bind("beat", s.keyBeat);
+            game.BindKeys(*input);
             input->Bind("back", s.keyBack);
         }
 }
@@ -578,13 +576,14 @@ void MenuScene::Build(Engine& engine) {
     // The settings: a gear at the top, left of the coins; the panel writes the settings file.
     SettingS* settingPanel = SettingS::BuildPanel(engine, canvas);
     settingPanel->settings = Config().settings;
+    settingPanel->game = Config().game;
     settingPanel->file = Config().settings.settingsFile;
     // The match track's player is idle in the menu, and its clock is the one the match judges by.
     settingPanel->calibrationS->clickPlayer = SongS::Instance ? SongS::Instance->audioBgmPlay : nullptr;
     settingPanel->onClose = [] {
         if (MenuM::Instance) MenuM::Instance->ShowSettingS(false);
     };
-    settingPanel->onApply = [](const Settings& s) { ApplyLive(s); };
+    settingPanel->onApply = [](const Settings& s, const GameSettings& game) { ApplyLive(s, game); };
     menu->settingS = settingPanel;
     Button* gear = RoundButton(main, "SettingBtn", "", "SETTINGS", {1286, 46}, UiKit::secondary, 96);
     // Its icon: three sliders, each with its knob somewhere else.

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "engine/core/Settings.h"
+#include "profile/GameSettings.h"
 
 namespace bs {
 
@@ -25,14 +26,16 @@ public:
         std::string promotedGame1Url;
         std::string promotedGame2Url;
         std::string roomsAppId = "beatstage-rooms";  // the room service the PvP panel asks a token for
-        // What the settings panel shows and changes, and the file it writes them to.
+        // What the settings panel shows and changes (the engine's and the game's), and the file
+        // it writes them to.
         Settings settings;
+        GameSettings game;
     };
     static Options& Config();
     // Takes the addresses and the settings the panel shows from the settings.
-    static void ApplySettings(const Settings& settings);
+    static void ApplySettings(const Settings& settings, const GameSettings& game);
     // A change made in the settings panel, at once: volumes, window, input offset and keys.
-    static void ApplyLive(const Settings& settings);
+    static void ApplyLive(const Settings& settings, const GameSettings& game);
 
     static void Register(Engine& engine);
     static void Build(Engine& engine);

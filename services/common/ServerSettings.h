@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "config/SettingsTable.h"
 #include "services/common/HttpService.h"
 #include "services/common/StoreSettings.h"
 
@@ -13,7 +14,8 @@ class App;
 namespace bs {
 
 // Every setting of beatstage-server. Each has a TOML key (section.name) and a flag
-// (--section-name); flags win over the file, the file over the defaults.
+// (--section-name), declared in the table in ServerSettings.cpp; flags win over the file, the file
+// over the defaults.
 struct ServerSettings {
     bool dev = false;               // development mode: missing secrets are generated
     std::string dataDir;            // default $XDG_DATA_HOME/beatstage-server
@@ -84,10 +86,11 @@ struct ServerSettings {
     // the worker count are the caller's).
     HttpServiceOptions HttpOptions() const;
 
-    // Adds every setting as a flag to app (and --config FILE).
+    // Adds every setting as a flag to app (and --config FILE), writing into these fields.
     void AddOptions(CLI::App& app);
     // After parsing: reads the config file if one was given, keeps the flags' values over it,
-    // and fills the defaults that depend on others. Throws std::runtime_error with a message.
+    // fills the defaults that depend on others and checks the ranges and rules. Throws
+    // std::runtime_error with a message (for the file, naming it and the line).
     void Finish(CLI::App& app);
     // Checks the secrets a role needs. Outside development mode a missing secret is fatal;
     // in development mode it is generated (and never printed), once, so the backend and the
@@ -95,6 +98,9 @@ struct ServerSettings {
     void RequireSecrets(bool backend, bool social, bool rooms = false);
 
     std::string configFile;
+
+    // The table of every setting, in the order --help lists them.
+    static const config::Table<ServerSettings>& Table();
 };
 
 }  // namespace bs

@@ -138,17 +138,22 @@ TEST(App, ScreenshotToAnUnwritablePlaceFailsWithTheReason) {
 }
 
 TEST(App, QuitEndsTheLoopWithItsStatus) {
-    App app(Headless());
+    Settings s = Headless();
+    s.keyBack = {"Backspace"};
+    App app(s);
     Engine engine;
+    // An action the program binds before the loop starts is kept.
+    InputSystem::Ensure(engine).Bind("jump", {"J"});
     auto* q = engine.CreateNode("quitter")->AddBehaviour<QuitAt>();
     q->frame = 7;
     q->code = 3;
     EXPECT_EQ(app.Run(engine), 3);
     EXPECT_EQ(engine.time.frameCount, 7u);
     EXPECT_EQ(App::Current(), nullptr);
-    // The key bindings from the settings reached the input system.
+    // The engine's key binding from the settings reached the input system.
     ASSERT_NE(InputSystem::Of(engine), nullptr);
-    EXPECT_EQ(InputSystem::Of(engine)->KeysFor("beat"), std::vector<std::string>{"Space"});
+    EXPECT_EQ(InputSystem::Of(engine)->KeysFor("back"), std::vector<std::string>{"Backspace"});
+    EXPECT_EQ(InputSystem::Of(engine)->KeysFor("jump"), std::vector<std::string>{"J"});
     EXPECT_EQ(Screen::Width(), Headless().windowWidth);
 }
 
@@ -318,6 +323,7 @@ TEST(App, WindowedPressesAreTimedWhenTheyArriveNotWhenTheFrameHandlesThem) {
     auto* button = n->AddBehaviour<Button>();
     button->keyAction = "beat";
     InputSystem& input = InputSystem::Ensure(engine);
+    input.Bind("beat", {"Space"});  // the program's action, bound before its loop
     std::vector<double> judged;  // on the performance counter
     int keyPresses = 0;
     button->AddListener([&](const PressEvent& press) {

@@ -6,7 +6,6 @@
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/core/Settings.h"
-#include "engine/core/SettingsTable.h"
 
 namespace bs {
 namespace {
@@ -65,11 +64,6 @@ TEST_F(SettingsTest, DefaultsWithoutAFileOrFlags) {
     EXPECT_EQ(s.musicVolume, 1.0f);
     EXPECT_EQ(s.effectsVolume, 1.0f);
     EXPECT_EQ(s.inputOffsetMs, 0);
-    EXPECT_EQ(s.keyLeft, (Keys{"Left", "A"}));
-    EXPECT_EQ(s.keyUp, (Keys{"Up", "W"}));
-    EXPECT_EQ(s.keyRight, (Keys{"Right", "D"}));
-    EXPECT_EQ(s.keyDown, (Keys{"Down", "S"}));
-    EXPECT_EQ(s.keyBeat, (Keys{"Space"}));
     EXPECT_EQ(s.keyBack, (Keys{"Escape"}));
     EXPECT_EQ(s.keyFullscreen, (Keys{"F11"}));
     EXPECT_EQ(s.logLevel, "info");
@@ -103,8 +97,7 @@ effects_volume = 0     # an integer where a number is expected
 offset_ms = -35
 
 [keys]
-left = ["J"]
-beat = "Return"          # one name alone is a list of one
+fullscreen = "F12"       # one name alone is a list of one
 back = []                # unbound
 
 [log]
@@ -124,23 +117,23 @@ level = "debug"
     EXPECT_EQ(s.musicVolume, 0.5f);
     EXPECT_EQ(s.effectsVolume, 0.0f);
     EXPECT_EQ(s.inputOffsetMs, -35);
-    EXPECT_EQ(s.keyLeft, (Keys{"J"}));
-    EXPECT_EQ(s.keyBeat, (Keys{"Return"}));
+    EXPECT_EQ(s.keyFullscreen, (Keys{"F12"}));
     EXPECT_TRUE(s.keyBack.empty());
-    EXPECT_EQ(s.keyUp, (Keys{"Up", "W"}));  // untouched keys keep their defaults
+    EXPECT_EQ(s.eventTiming, "device");  // untouched settings keep their defaults
     EXPECT_EQ(s.logLevel, "debug");
 }
 
 TEST_F(SettingsTest, FlagsOverrideToml) {
-    WriteToml("[window]\nwidth = 1920\nheight = 1080\n[run]\nfps = 30\nseed = 5\n[keys]\nleft = [\"J\"]\n");
+    WriteToml(
+        "[window]\nwidth = 1920\nheight = 1080\n[run]\nfps = 30\nseed = 5\n[keys]\nfullscreen = [\"F10\"]\n");
     const Settings s =
-        LoadOk({"--width", "800", "--fps=90", "--seed", "99", "--key-left", "Q,Left", "--headless",
+        LoadOk({"--width", "800", "--fps=90", "--seed", "99", "--key-fullscreen", "F12,F11", "--headless",
                 "--music-volume", "0.25", "--input-offset", "-12", "--scene", "MenuS"});
     EXPECT_EQ(s.windowWidth, 800);
     EXPECT_EQ(s.windowHeight, 1080);  // from the file, no flag
     EXPECT_EQ(s.fps, 90);
     EXPECT_EQ(s.seed, 99);
-    EXPECT_EQ(s.keyLeft, (Keys{"Q", "Left"}));
+    EXPECT_EQ(s.keyFullscreen, (Keys{"F12", "F11"}));
     EXPECT_TRUE(s.headless);
     EXPECT_EQ(s.musicVolume, 0.25f);
     EXPECT_EQ(s.inputOffsetMs, -12);
@@ -155,9 +148,9 @@ TEST_F(SettingsTest, FlagsCanTurnOffABooleanAndUnbindAKey) {
 }
 
 TEST_F(SettingsTest, KeyListsAcceptSeveralArguments) {
-    const Settings s = LoadOk({"--key-up", "I", "Up", "--key-down", "K"});
-    EXPECT_EQ(s.keyUp, (Keys{"I", "Up"}));
-    EXPECT_EQ(s.keyDown, (Keys{"K"}));
+    const Settings s = LoadOk({"--key-back", "Escape", "Backspace", "--key-fullscreen", "F12"});
+    EXPECT_EQ(s.keyBack, (Keys{"Escape", "Backspace"}));
+    EXPECT_EQ(s.keyFullscreen, (Keys{"F12"}));
 }
 
 TEST_F(SettingsTest, ScreenshotWithAt) {
@@ -195,8 +188,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BadValueCase{"[window]\n\nfullscreen = 1\n", "window.fullscreen", "line 3"},
                     BadValueCase{"[window]\nwidth = 99999999999\n", "window.width", "line 2"},
                     BadValueCase{"[audio]\nmusic_volume = \"loud\"\n", "audio.music_volume", "line 2"},
-                    BadValueCase{"[keys]\nleft = [\"A\", 3]\n", "keys.left", "line 2"},
-                    BadValueCase{"[keys]\nleft = 3\n", "keys.left", "line 2"},
+                    BadValueCase{"[keys]\nback = [\"A\", 3]\n", "keys.back", "line 2"},
+                    BadValueCase{"[keys]\nback = 3\n", "keys.back", "line 2"},
                     BadValueCase{"[run]\nseed = 1.5\n", "run.seed", "line 2"},
                     BadValueCase{"[log]\nlevel = false\n", "log.level", "line 2"}));
 
@@ -239,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadFlagCase{{"--effects-volume", "-0.1"}, "--effects-volume"},
                     BadFlagCase{{"--input-offset", "5000"}, "--input-offset"},
                     BadFlagCase{{"--log-level", "loud"}, "--log-level"},
-                    BadFlagCase{{"--key-beat", "Spacebar"}, "Spacebar"},
+                    BadFlagCase{{"--key-back", "Spacebar"}, "Spacebar"},
                     BadFlagCase{{"--seed", "99999999999999999999"}, "--seed"},
                     BadFlagCase{{"--seed", "7x"}, "--seed"}, BadFlagCase{{"stray"}, "stray"},
                     BadFlagCase{{"--config", "/nonexistent/beatstage.toml"}, "/nonexistent/beatstage.toml"}));
@@ -265,31 +258,36 @@ TEST_F(SettingsTest, HelpListsEverySettingWithItsDefault) {
     bool exitNow = false;
     ASSERT_TRUE(Settings::Load(file, {"--help"}, s, error, exitNow, &help)) << error;
     EXPECT_TRUE(exitNow);
-    const Settings defaults;
-    for (const auto& entry : Settings::Table().Entries()) {
-        const bool listed = help.find("  " + std::string(entry.flag) + " ") != std::string::npos ||
-                            help.find("  " + std::string(entry.flag) + "=") != std::string::npos;
-        EXPECT_TRUE(listed) << entry.flag;
-        EXPECT_NE(help.find("[" + std::string(entry.key) + "]"), std::string::npos) << entry.key;
-        const std::string value = SettingsTable::ValueText(entry, defaults);
-        if (!value.empty()) {
-            EXPECT_NE(help.find("=" + value), std::string::npos) << entry.flag << "=" << value;
+    Settings defaults;
+    const config::Values values = Settings::Table().Bind(defaults);
+    for (const auto& value : values.All()) {
+        const std::string flag(value.spec->flag);
+        const bool listed = help.find("  " + flag + " ") != std::string::npos ||
+                            help.find("  " + flag + "=") != std::string::npos;
+        EXPECT_TRUE(listed) << flag;
+        EXPECT_NE(help.find("[" + std::string(value.spec->key) + "]"), std::string::npos) << value.spec->key;
+        const std::string shown = config::ShownText(value.ref);
+        if (!shown.empty()) {
+            EXPECT_NE(help.find("=" + shown), std::string::npos) << flag << "=" << shown;
         }
     }
-    for (const char* shown : {"=1280", "=720", "=60", "=Left,A", "=Space", "=F11", "=info", "--config"})
+    for (const char* shown : {"=1280", "=720", "=60", "=Escape", "=F11", "=info", "--config"})
         EXPECT_NE(help.find(shown), std::string::npos) << shown << "\n" << help;
     EXPECT_NE(help.find("=" + Paths::DefaultContentDir().string()), std::string::npos);
 }
 
-TEST_F(SettingsTest, TableKeysAndFlagsAreUnique) {
-    const auto& entries = Settings::Table().Entries();
-    for (size_t i = 0; i < entries.size(); ++i) {
-        EXPECT_TRUE(entries[i].flag.starts_with("--")) << entries[i].flag;
-        EXPECT_NE(entries[i].key.find('.'), std::string_view::npos) << entries[i].key;
-        for (size_t j = i + 1; j < entries.size(); ++j) {
-            EXPECT_NE(entries[i].key, entries[j].key);
-            EXPECT_NE(entries[i].flag, entries[j].flag);
-            EXPECT_NE(entries[i].field, entries[j].field) << entries[i].key << " and " << entries[j].key;
+TEST_F(SettingsTest, TableKeysFlagsAndFieldsAreUnique) {
+    Settings s;
+    const config::Values bound = Settings::Table().Bind(s);
+    const auto& values = bound.All();
+    for (size_t i = 0; i < values.size(); ++i) {
+        const config::Spec& a = *values[i].spec;
+        EXPECT_TRUE(a.flag.starts_with("--")) << a.flag;
+        EXPECT_NE(a.key.find('.'), std::string_view::npos) << a.key;
+        for (size_t j = i + 1; j < values.size(); ++j) {
+            EXPECT_NE(a.key, values[j].spec->key);
+            EXPECT_NE(a.flag, values[j].spec->flag);
+            EXPECT_FALSE(values[i].ref == values[j].ref) << a.key << " and " << values[j].spec->key;
         }
     }
 }

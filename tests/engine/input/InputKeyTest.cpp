@@ -28,6 +28,12 @@ struct FrameProbe : Behaviour {
 
 class InputKeys : public ::testing::Test {
 protected:
+    // Two actions of the program's own, as it binds them before its loop starts.
+    InputKeys() {
+        input.Bind("beat", {"Space"});
+        input.Bind("left", {"Left", "A"});
+    }
+
     std::vector<std::string> clicks;  // outlives the engine, whose end may still call listeners
     Engine engine;
     InputSystem& input = InputSystem::Ensure(engine);

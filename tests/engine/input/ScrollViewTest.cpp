@@ -37,6 +37,11 @@ protected:
         }
         view = viewport->AddBehaviour<ScrollView>();
         view->content = content;
+        // The direction actions the arrow keys move the selection by, as a program binds them.
+        input.Bind("left", {"Left"});
+        input.Bind("up", {"Up"});
+        input.Bind("right", {"Right"});
+        input.Bind("down", {"Down"});
         engine.Step(1.0 / 60);
     }
     void Frame() { engine.Step(1.0 / 60); }
@@ -225,6 +230,11 @@ namespace {
 TEST(ScrollViewStrip, AHorizontalStripScrollsSidewaysAndItsKeysStepOneByOne) {
     Engine engine;
     InputSystem& input = InputSystem::Ensure(engine);
+    // The direction actions, as a program binds them.
+    input.Bind("left", {"Left"});
+    input.Bind("up", {"Up"});
+    input.Bind("right", {"Right"});
+    input.Bind("down", {"Down"});
     Node* viewport = PlaceTopLeft(engine.CreateNode("Strip"), {100, 100}, {700, 300});
     Node* content = PlaceTopLeft(viewport->CreateChild("Offers"), {0, 0}, {700, 300});
     for (int i = 0; i < 10; ++i) PlaceTopLeft(content->CreateChild("Offer"), {200.0f * i, 0}, {180, 300});

@@ -24,6 +24,7 @@
 #include "match/UIS.h"
 #include "match/ValueS.h"
 #include "online/NetworkObject.h"
+#include "profile/GameSettings.h"
 #include "profile/GlobalVarS.h"
 #include "profile/ListCharacter.h"
 #include "profile/ListTrack.h"
@@ -61,6 +62,7 @@ struct MatchRig {
     MatchRig(int difficulty, double clipSeconds) {
         engine.random.Seed(11);
         InputSystem::Ensure(engine).SetDefaultBindings();
+        GameSettings{}.BindKeys(InputSystem::Ensure(engine));
         global = engine.CreateNode("GlobalVarS")->AddBehaviour<GlobalVarS>();
         global->difficulty = difficulty;
         global->userName = "Tester";

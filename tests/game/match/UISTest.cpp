@@ -13,6 +13,7 @@
 #include "match/QItemS.h"
 #include "match/QuestionS.h"
 #include "match/UIS.h"
+#include "profile/GameSettings.h"
 
 using namespace bs;
 
@@ -48,6 +49,7 @@ protected:
 
     UISTest() {
         input.SetDefaultBindings();
+        GameSettings{}.BindKeys(input);
         Engine::BuildScope scope(engine);
         Node* controller = engine.CreateNode("GameM");
         gm = controller->AddBehaviour<GameM>();

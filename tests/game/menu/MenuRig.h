@@ -25,6 +25,7 @@
 #include "platform/Advert.h"
 #include "platform/Browser.h"
 #include "platform/SystemQuit.h"
+#include "profile/GameSettings.h"
 #include "profile/GlobalVarS.h"
 #include "profile/ListCharacter.h"
 #include "profile/ListTrack.h"
@@ -62,6 +63,7 @@ protected:
 
         advert = engine.AddSystem<CountingAdvert>();
         InputSystem::Ensure(engine).SetDefaultBindings();
+        GameSettings{}.BindKeys(InputSystem::Ensure(engine));
         std::string error;
         ASSERT_TRUE(BootScene::Build(engine, audio, error)) << error;
         if (!SceneS::Instance) SceneS::BuildNode(engine);

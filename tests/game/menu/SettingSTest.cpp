@@ -15,6 +15,7 @@
 #include "menu/CalibrationS.h"
 #include "menu/OffsetCalibration.h"
 #include "menu/SettingS.h"
+#include "profile/GameSettings.h"
 #include "tests/engine/audio/AudioTestRig.h"
 
 using namespace bs;
@@ -32,18 +33,21 @@ struct PanelRig {
     AudioSource* clicks = nullptr;
     fs::path file = fs::temp_directory_path() / ("bs-settings-panel-" + std::to_string(::getpid()) + ".toml");
     Settings applied;
+    GameSettings appliedGame;
     int applyCount = 0;
 
     PanelRig() {
         input.SetDefaultBindings();
+        GameSettings{}.BindKeys(input);
         std::ofstream(file) << "# tuned by hand\n[input]\noffset_ms = 12  # my old guess\n[extra]\nthing = true\n";
         Node* canvas = engine.CreateNode("Canvas");
         RectLayout::Stretch(*canvas);
         panel = SettingS::BuildPanel(engine, canvas);
         panel->file = file;
         panel->settings.inputOffsetMs = 12;
-        panel->onApply = [this](const Settings& s) {
+        panel->onApply = [this](const Settings& s, const GameSettings& game) {
             applied = s;
+            appliedGame = game;
             ++applyCount;
         };
         clicks = engine.CreateNode("Clicks")->AddBehaviour<AudioSource>(rig.audio);
@@ -127,8 +131,8 @@ TEST(SettingS, APressedKeyIsBoundAndWrittenAndAKeyOfAnotherActionIsRefused) {
     r.input.QueueKeyDown("J", r.engine.time.unscaledTime);
     r.rig.Frame();
     EXPECT_FALSE(p->IsBinding());
-    EXPECT_EQ(p->settings.keyBeat, std::vector<std::string>{"J"});
-    EXPECT_EQ(r.applied.keyBeat, std::vector<std::string>{"J"});
+    EXPECT_EQ(p->game.keyBeat, std::vector<std::string>{"J"});
+    EXPECT_EQ(r.appliedGame.keyBeat, std::vector<std::string>{"J"});
     EXPECT_NE(r.FileText().find("beat = [\"J\"]"), std::string::npos) << r.FileText();
 
     // A of the left action for the beat: refused, with the reason, and nothing changes.
@@ -136,7 +140,7 @@ TEST(SettingS, APressedKeyIsBoundAndWrittenAndAKeyOfAnotherActionIsRefused) {
     const int applies = r.applyCount;
     r.input.QueueKeyDown("A", r.engine.time.unscaledTime);
     r.rig.Frame();
-    EXPECT_EQ(p->settings.keyBeat, std::vector<std::string>{"J"});
+    EXPECT_EQ(p->game.keyBeat, std::vector<std::string>{"J"});
     EXPECT_EQ(r.applyCount, applies);
     EXPECT_EQ(p->messageT->text, "The A key is already bound to Left; pick another");
     EXPECT_EQ(p->keyRows[4].keysT->text, "J");
@@ -147,7 +151,23 @@ TEST(SettingS, APressedKeyIsBoundAndWrittenAndAKeyOfAnotherActionIsRefused) {
     r.rig.Frame();
     EXPECT_FALSE(p->IsBinding());
     EXPECT_FALSE(r.input.IsBackPressed());
-    EXPECT_EQ(p->settings.keyLeft, (std::vector<std::string>{"Left", "A"}));
+    EXPECT_EQ(p->game.keyLeft, (std::vector<std::string>{"Left", "A"}));
+
+    // The back row is the engine's setting: written to the same file, and both read back.
+    ASSERT_EQ(p->keyRows[5].action, "back");
+    p->keyRows[5].bindBtn->Press();
+    r.input.QueueKeyDown("B", r.engine.time.unscaledTime);
+    r.rig.Frame();
+    EXPECT_EQ(r.applied.keyBack, std::vector<std::string>{"B"});
+    Settings engineBack;
+    GameSettings gameBack;
+    std::string error;
+    bool exitNow = false;
+    ASSERT_TRUE(GameSettings::Load(r.file, {}, engineBack, gameBack, error, exitNow)) << error;
+    EXPECT_EQ(engineBack.keyBack, std::vector<std::string>{"B"});
+    EXPECT_EQ(gameBack.keyBeat, std::vector<std::string>{"J"});
+    EXPECT_EQ(gameBack.keyLeft, (std::vector<std::string>{"Left", "A"}));
+    EXPECT_EQ(engineBack.inputOffsetMs, 12);
 }
 
 TEST(SettingS, VolumesStepWithinTheirRangeAndEachChangeIsApplied) {

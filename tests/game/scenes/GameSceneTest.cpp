@@ -27,6 +27,7 @@
 #include "match/ScoreS.h"
 #include "match/UIS.h"
 #include "match/ValueS.h"
+#include "profile/GameSettings.h"
 #include "profile/GlobalVarS.h"
 #include "profile/ListTrack.h"
 #include "scenes/BootScene.h"
@@ -70,6 +71,7 @@ protected:
         std::string error;
         ASSERT_TRUE(BootScene::Build(engine, rig.audio, error)) << error;
         InputSystem::Ensure(engine).SetDefaultBindings();
+        GameSettings{}.BindKeys(InputSystem::Ensure(engine));
         Scenes::RegisterAll(engine);
     }
     void TearDown() override {
@@ -173,10 +175,11 @@ TEST_F(GameSceneTest, EveryReferenceIsSet) {
 
 TEST_F(GameSceneTest, SettingsChooseTheTrackAndTheDancer) {
     Settings settings;
+    GameSettings game;
     settings.scene = "GameS";
-    settings.track = 1;
-    settings.dancer = 2;
-    GameScene::ApplySettings(settings);
+    game.track = 1;
+    game.dancer = 2;
+    GameScene::ApplySettings(settings, game);
     EXPECT_EQ(GlobalVarS::Instance->songID, 1);
     EXPECT_EQ(GlobalVarS::Instance->songName, ListTrack::SongDisplayName("Second", "Band"));
     EXPECT_EQ(GlobalVarS::Instance->difficulty, 2);
@@ -191,8 +194,8 @@ TEST_F(GameSceneTest, SettingsChooseTheTrackAndTheDancer) {
 
     // Another start scene leaves the choices alone.
     settings.scene = "MenuS";
-    settings.track = 1;
-    GameScene::ApplySettings(settings);
+    game.track = 1;
+    GameScene::ApplySettings(settings, game);
     EXPECT_EQ(GlobalVarS::Instance->songID, 0);
     GameScene::Config() = GameScene::Options{};
 }

@@ -1,17 +1,14 @@
-#include "engine/core/SettingsWriter.h"
+#include "config/SettingsWriter.h"
 
 #include <fmt/format.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <sstream>
-#include <type_traits>
 
-#include "engine/core/SettingsTable.h"
+#include "config/SettingsReader.h"
 
-namespace bs {
+namespace bs::config {
 
 namespace {
 
@@ -39,22 +36,6 @@ size_t ValueEnd(std::string_view line, size_t from) {
     return line.size();
 }
 
-// A TOML basic string: quotes, backslashes and control characters escaped.
-std::string Quoted(const std::string& s) {
-    std::string out = "\"";
-    for (const char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-            out += fmt::format("\\u{:04X}", static_cast<unsigned char>(c));
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
 struct Line {
     std::string text;
     std::string table;  // the table the line sits in ("" before any header)
@@ -62,35 +43,7 @@ struct Line {
 
 }  // namespace
 
-std::string SettingsWriter::TomlValue(const SettingsTable& table, std::string_view key, const Settings& settings) {
-    const SettingsTable::Entry* entry = table.FindKey(key);
-    if (!entry) return {};
-    return std::visit(
-        [&](auto member) -> std::string {
-            const auto& v = settings.*member;
-            using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, bool>) {
-                return v ? "true" : "false";
-            } else if constexpr (std::is_same_v<T, int> || std::is_same_v<T, int64_t>) {
-                return std::to_string(v);
-            } else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
-                std::string s = fmt::format("{}", v);
-                if (s.find_first_of(".eEn") == std::string::npos) s += ".0";  // stays a float in TOML
-                return s;
-            } else if constexpr (std::is_same_v<T, std::string>) {
-                return Quoted(v);
-            } else if constexpr (std::is_same_v<T, std::optional<int64_t>>) {
-                return v ? std::to_string(*v) : std::string();
-            } else {
-                std::string s = "[";
-                for (size_t i = 0; i < v.size(); ++i) s += (i ? ", " : "") + Quoted(v[i]);
-                return s + "]";
-            }
-        },
-        entry->field);
-}
-
-std::string SettingsWriter::Update(std::string_view text, const Settings& settings,
+std::string SettingsWriter::Update(std::string_view text, const Values& values,
                                    const std::vector<std::string>& keys) {
     // The lines, each with the table it belongs to.
     std::vector<Line> lines;
@@ -111,7 +64,8 @@ std::string SettingsWriter::Update(std::string_view text, const Settings& settin
     const bool endsWithNewline = !text.empty() && text.back() == '\n';
 
     for (const std::string& key : keys) {
-        const std::string value = TomlValue(Settings::Table(), key, settings);
+        const Values::Value* setting = values.Find(key);
+        const std::string value = setting ? TomlText(setting->ref) : std::string();
         if (value.empty()) continue;  // unknown, or an unset optional: left as it is
         const size_t dot = key.rfind('.');
         const std::string section = dot == std::string::npos ? "" : key.substr(0, dot);
@@ -160,6 +114,9 @@ std::string SettingsWriter::Update(std::string_view text, const Settings& settin
         const std::string line = fmt::format("{} = {}", section.empty() ? key : name, value);
         if (tableSeen && lastOfTable != std::string::npos) {
             lines.insert(lines.begin() + static_cast<long>(lastOfTable) + 1, Line{line, section});
+        } else if (section.empty()) {
+            // A key of no table belongs before the first one.
+            lines.insert(lines.begin(), Line{line, ""});
         } else {
             if (!lines.empty() && !Trim(lines.back().text).empty()) lines.push_back({"", ""});
             lines.push_back({"[" + section + "]", section});
@@ -176,21 +133,12 @@ std::string SettingsWriter::Update(std::string_view text, const Settings& settin
     return out;
 }
 
-bool SettingsWriter::Save(const std::filesystem::path& file, const Settings& settings,
+bool SettingsWriter::Save(const std::filesystem::path& file, const Values& values,
                           const std::vector<std::string>& keys, std::string& error) {
     std::string text;
     std::error_code ec;
-    if (std::filesystem::exists(file, ec)) {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) {
-            error = fmt::format("cannot read the settings file {}: {}", file.string(), std::strerror(errno));
-            return false;
-        }
-        std::ostringstream all;
-        all << in.rdbuf();
-        text = all.str();
-    }
-    const std::string updated = Update(text, settings, keys);
+    if (std::filesystem::exists(file, ec) && !ReadWholeFile(file, text, error)) return false;
+    const std::string updated = Update(text, values, keys);
     if (!file.parent_path().empty()) std::filesystem::create_directories(file.parent_path(), ec);
     const std::filesystem::path temp = file.string() + ".new";
     {
@@ -212,4 +160,4 @@ bool SettingsWriter::Save(const std::filesystem::path& file, const Settings& set
     return true;
 }
 
-}  // namespace bs
+}  // namespace bs::config
