@@ -189,7 +189,7 @@ TEST(App, AHostDrivesTheHeadlessLoopOneFrameAtATime) {
     EXPECT_EQ(App::Current(), nullptr);
     ASSERT_TRUE(app.Begin(engine));
     EXPECT_EQ(App::Current(), &app);
-    EXPECT_EQ(InputSystem::Of(engine)->KeysFor("beat"), std::vector<std::string>{"Space"});
+    EXPECT_EQ(InputSystem::Of(engine)->KeysFor("back"), std::vector<std::string>{"Escape"});
     for (uint64_t i = 1; i <= 5; ++i) {
         ASSERT_TRUE(app.Frame(engine)) << i;
         EXPECT_EQ(engine.time.frameCount, i);

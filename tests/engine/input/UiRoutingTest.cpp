@@ -144,6 +144,7 @@ TEST_F(UiRouting, ListenersCanBeAddedAndAllRemoved) {
 // where it landed or which key it was; a press from code comes at the frame's time.
 TEST_F(UiRouting, ListenersAreGivenTheirPressWithItsOwnTimeAndTheButtonShowsIt) {
     Button* b = MakeButton(nullptr, "b", {500, 500});
+    input.Bind("beat", {"Space"});
     b->keyAction = "beat";
     std::vector<PressEvent> seen;
     b->AddListener([&](const PressEvent& press) { seen.push_back(press); });
