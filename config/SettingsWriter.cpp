@@ -25,8 +25,10 @@ size_t ValueEnd(std::string_view line, size_t from) {
     for (size_t i = from; i < line.size(); ++i) {
         const char c = line[i];
         if (quote) {
-            if (c == '\\' && quote == '"') ++i;
-            else if (c == quote) quote = 0;
+            if (c == '\\' && quote == '"')
+                ++i;
+            else if (c == quote)
+                quote = 0;
         } else if (c == '"' || c == '\'') {
             quote = c;
         } else if (c == '#') {
@@ -79,8 +81,10 @@ std::string SettingsWriter::Update(std::string_view text, const Values& values,
             const bool isHeader = !trimmed.empty() && trimmed[0] == '[';
             // "name = ..." inside [section], or "section.name = ..." before any table.
             std::string wanted;
-            if (l.table == section && !isHeader) wanted = name;
-            else if (l.table.empty() && !isHeader) wanted = key;
+            if (l.table == section && !isHeader)
+                wanted = name;
+            else if (l.table.empty() && !isHeader)
+                wanted = key;
             if (l.table == section) {
                 tableSeen = true;
                 if (!trimmed.empty() && trimmed[0] != '#') lastOfTable = i;
@@ -94,7 +98,8 @@ std::string SettingsWriter::Update(std::string_view text, const Values& values,
             while (valueStart < l.text.size() && l.text[valueStart] == ' ') ++valueStart;
             size_t valueEnd = ValueEnd(l.text, valueStart);
             // The spacing before a comment stays with the comment.
-            while (valueEnd > valueStart && (l.text[valueEnd - 1] == ' ' || l.text[valueEnd - 1] == '\t')) --valueEnd;
+            while (valueEnd > valueStart && (l.text[valueEnd - 1] == ' ' || l.text[valueEnd - 1] == '\t'))
+                --valueEnd;
             std::string after = l.text.substr(valueEnd);
             // A list that runs over several lines: its following lines go with the old value.
             std::string old = l.text.substr(valueStart, valueEnd - valueStart);
@@ -104,7 +109,8 @@ std::string SettingsWriter::Update(std::string_view text, const Values& values,
                 if (j < lines.size()) {
                     const size_t close = lines[j].text.find(']');
                     after = lines[j].text.substr(close + 1);
-                    lines.erase(lines.begin() + static_cast<long>(i) + 1, lines.begin() + static_cast<long>(j) + 1);
+                    lines.erase(lines.begin() + static_cast<long>(i) + 1,
+                                lines.begin() + static_cast<long>(j) + 1);
                 }
             }
             l.text = l.text.substr(0, valueStart) + value + after;

@@ -38,11 +38,11 @@ namespace {
 std::string PlayerReport() {
     const bs::GlobalVarS* g = bs::GlobalVarS::Instance;
     if (!g) return R"({"player":null})";
-    nlohmann::ordered_json j{{"backendID", g->backendID}, {"userName", g->userName},
-                             {"levelPlayer", g->levelPlayer}, {"expPlayerCurr", g->expPlayerCurr},
+    nlohmann::ordered_json j{{"backendID", g->backendID},       {"userName", g->userName},
+                             {"levelPlayer", g->levelPlayer},   {"expPlayerCurr", g->expPlayerCurr},
                              {"expPlayerMax", g->expPlayerMax}, {"totCoin", g->totCoin},
-                             {"charaID", g->charaID}, {"songID", g->songID},
-                             {"EloRank", g->EloRank}, {"isNewPlayer", g->isNewPlayer}};
+                             {"charaID", g->charaID},           {"songID", g->songID},
+                             {"EloRank", g->EloRank},           {"isNewPlayer", g->isNewPlayer}};
     nlohmann::ordered_json scores = nlohmann::ordered_json::array();
     if (const auto* tracks = bs::ListTrack::Instance)
         for (const auto& t : tracks->DtTrackList) scores.push_back(t._Score);
@@ -84,9 +84,10 @@ int main(int argc, char** argv) {
     if (game.autoplay && settings.scene.empty() && settings.script.empty()) settings.scene = "GameS";
     App app(settings);
     if (!settings.script.empty()) {
-        script.SetHooks({[&app](const Engine& e, const std::string& path) { return app.SaveScreenshot(e, path); },
-                         [&app](int code) { app.Quit(code); },
-                         {}});
+        script.SetHooks(
+            {[&app](const Engine& e, const std::string& path) { return app.SaveScreenshot(e, path); },
+             [&app](int code) { app.Quit(code); },
+             {}});
         script.AddReporter("player", [] { return PlayerReport(); });
         // Headless, nobody takes over when the steps run out: the run ends with them.
         app.afterStep = [&script, &app, headless = settings.headless](Engine& e) {
@@ -151,9 +152,9 @@ int main(int argc, char** argv) {
         engine.AddSystem<EnetRoomService>(engine, rooms);
     }
     // The local advert provider, with the lengths the settings give.
-    engine.AddSystem<AdvertLocal>(engine, AdvertLocal::Options{game.advertInterstitialSeconds,
-                                                               game.advertVideoSeconds, game.advertRewardedSeconds,
-                                                               game.advertRewardedReady});
+    engine.AddSystem<AdvertLocal>(
+        engine, AdvertLocal::Options{game.advertInterstitialSeconds, game.advertVideoSeconds,
+                                     game.advertRewardedSeconds, game.advertRewardedReady});
     SystemQuit::SetHandler([&app] { app.Quit(); });
     engine.random.Seed(settings.seed ? static_cast<uint64_t>(*settings.seed) : Random::FreshSeed());
     if (!BootScene::Build(engine, app.Audio(), error)) {

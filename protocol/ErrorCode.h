@@ -6,15 +6,16 @@ namespace bs {
 // the report, never the code alone. Codes are only ever added, never renamed.
 struct ErrorCode {
     // The request itself
-    static constexpr const char* MalformedRequest = "MalformedRequest";    // not a JSON object
-    static constexpr const char* InvalidField = "InvalidField";            // a field of the wrong type or range
+    static constexpr const char* MalformedRequest = "MalformedRequest";  // not a JSON object
+    static constexpr const char* InvalidField = "InvalidField";          // a field of the wrong type or range
     static constexpr const char* BodyTooLarge = "BodyTooLarge";
     static constexpr const char* UnknownOperation = "UnknownOperation";
-    static constexpr const char* IdempotencyKeyReused = "IdempotencyKeyReused";  // the key came with another request
+    static constexpr const char* IdempotencyKeyReused =
+        "IdempotencyKeyReused";  // the key came with another request
     // Sessions and logins
-    static constexpr const char* NotSignedIn = "NotSignedIn";              // no or unknown ticket
+    static constexpr const char* NotSignedIn = "NotSignedIn";  // no or unknown ticket
     static constexpr const char* TicketExpired = "TicketExpired";
-    static constexpr const char* Forbidden = "Forbidden";                  // another player's data
+    static constexpr const char* Forbidden = "Forbidden";  // another player's data
     static constexpr const char* AccountNotFound = "AccountNotFound";
     static constexpr const char* TitleMismatch = "TitleMismatch";
     static constexpr const char* SocialTokenRefused = "SocialTokenRefused";
@@ -45,7 +46,7 @@ struct ErrorCode {
     static constexpr const char* NoRoomServer = "NoRoomServer";
     // The service
     static constexpr const char* StorageUnavailable = "StorageUnavailable";
-    static constexpr const char* ServerBusy = "ServerBusy";                // too many requests waiting; try again
+    static constexpr const char* ServerBusy = "ServerBusy";  // too many requests waiting; try again
     static constexpr const char* Internal = "Internal";
     // Client side only: no answer came
     static constexpr const char* Unreachable = "Unreachable";

@@ -14,7 +14,7 @@ std::string ErrorReport::Report() const {
 }
 
 nlohmann::json ErrorReport::ToJson() const {
-    nlohmann::json e = {{"status", status}, {"code", code}, {"operation", operation},
+    nlohmann::json e = {{"status", status},   {"code", code},       {"operation", operation},
                         {"message", message}, {"details", details}, {"requestId", requestId}};
     return {{"error", std::move(e)}, {"report", Report()}};
 }

@@ -1,8 +1,7 @@
 #pragma once
 #include <map>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace bs {
 
@@ -14,8 +13,8 @@ namespace bs {
 struct ErrorReport {
     int status = 500;
     std::string code;
-    std::string operation;   // the operation's title, "Purchase item"
-    std::string message;     // one sentence, what went wrong
+    std::string operation;  // the operation's title, "Purchase item"
+    std::string message;    // one sentence, what went wrong
     std::map<std::string, std::string> details;
     std::string requestId;
 

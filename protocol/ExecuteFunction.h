@@ -1,8 +1,7 @@
 #pragma once
 #include <cstdint>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace bs {
 
@@ -36,9 +35,9 @@ struct ExecuteFunction {
     static nlohmann::json AddCoinArgs(int64_t coins);
 
     // The arguments of each function, read strictly.
-    static int64_t AddCoinValue(const nlohmann::json& args);          // field val
-    static int64_t UpdateELORankValue(const nlohmann::json& args);    // field Rank
-    static std::string RevokeItemId(const nlohmann::json& args);      // field itemID
+    static int64_t AddCoinValue(const nlohmann::json& args);        // field val
+    static int64_t UpdateELORankValue(const nlohmann::json& args);  // field Rank
+    static std::string RevokeItemId(const nlohmann::json& args);    // field itemID
 };
 
 }  // namespace bs

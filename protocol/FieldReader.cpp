@@ -20,13 +20,18 @@ int NestingDepth(std::string_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
             continue;
         }
-        if (c == '"') inString = true;
-        else if (c == '{' || c == '[') deepest = std::max(deepest, ++depth);
-        else if (c == '}' || c == ']') --depth;
+        if (c == '"')
+            inString = true;
+        else if (c == '{' || c == '[')
+            deepest = std::max(deepest, ++depth);
+        else if (c == '}' || c == ']')
+            --depth;
     }
     return deepest;
 }
@@ -45,7 +50,8 @@ const char* TypeName(const nlohmann::json& v) {
 nlohmann::json FieldReader::ParseObject(std::string_view text) {
     if (text.empty()) throw ProtocolError("", "the request has no body; a JSON object was expected");
     // The JSON parser takes a NUL byte for the end of the text: "{}\0anything" must not pass.
-    if (text.find('\0') != std::string_view::npos) throw ProtocolError("", "the request body is not valid JSON");
+    if (text.find('\0') != std::string_view::npos)
+        throw ProtocolError("", "the request body is not valid JSON");
     if (NestingDepth(text) > maxDepth)
         throw ProtocolError("", fmt::format("the request nests deeper than {} levels", maxDepth));
     nlohmann::json body = nlohmann::json::parse(text, nullptr, false);
@@ -64,15 +70,19 @@ const nlohmann::json* FieldReader::Find(const char* name) const {
     return &*it;
 }
 
-bool FieldReader::Has(const char* name) const { return Find(name) != nullptr; }
+bool FieldReader::Has(const char* name) const {
+    return Find(name) != nullptr;
+}
 
-std::string FieldReader::String(const char* name, size_t maxLength, bool required, std::string fallback) const {
+std::string FieldReader::String(const char* name, size_t maxLength, bool required,
+                                std::string fallback) const {
     const auto* v = Find(name);
     if (!v) {
         if (required) throw ProtocolError(FieldName(name), "is missing");
         return fallback;
     }
-    if (!v->is_string()) throw ProtocolError(FieldName(name), fmt::format("must be text, not {}", TypeName(*v)));
+    if (!v->is_string())
+        throw ProtocolError(FieldName(name), fmt::format("must be text, not {}", TypeName(*v)));
     const auto& s = v->get_ref<const std::string&>();
     if (s.size() > maxLength)
         throw ProtocolError(FieldName(name), fmt::format("is longer than {} bytes", maxLength));
@@ -82,7 +92,8 @@ std::string FieldReader::String(const char* name, size_t maxLength, bool require
 bool FieldReader::Bool(const char* name, bool fallback) const {
     const auto* v = Find(name);
     if (!v) return fallback;
-    if (!v->is_boolean()) throw ProtocolError(FieldName(name), fmt::format("must be true or false, not {}", TypeName(*v)));
+    if (!v->is_boolean())
+        throw ProtocolError(FieldName(name), fmt::format("must be true or false, not {}", TypeName(*v)));
     return v->get<bool>();
 }
 
@@ -102,7 +113,8 @@ int64_t FieldReader::Int(const char* name, int64_t min, int64_t max, std::option
     } else {
         throw ProtocolError(FieldName(name), fmt::format("must be a whole number, not {}", TypeName(*v)));
     }
-    if (out < min || out > max) throw ProtocolError(FieldName(name), fmt::format("must be from {} to {}", min, max));
+    if (out < min || out > max)
+        throw ProtocolError(FieldName(name), fmt::format("must be from {} to {}", min, max));
     return out;
 }
 
@@ -110,8 +122,10 @@ std::vector<std::string> FieldReader::StringList(const char* name, size_t maxCou
     std::vector<std::string> out;
     const auto* v = Find(name);
     if (!v) return out;
-    if (!v->is_array()) throw ProtocolError(FieldName(name), fmt::format("must be a list of texts, not {}", TypeName(*v)));
-    if (v->size() > maxCount) throw ProtocolError(FieldName(name), fmt::format("holds more than {} entries", maxCount));
+    if (!v->is_array())
+        throw ProtocolError(FieldName(name), fmt::format("must be a list of texts, not {}", TypeName(*v)));
+    if (v->size() > maxCount)
+        throw ProtocolError(FieldName(name), fmt::format("holds more than {} entries", maxCount));
     for (size_t i = 0; i < v->size(); ++i) {
         const auto& e = (*v)[i];
         std::string field = fmt::format("{}[{}]", FieldName(name), i);
@@ -123,19 +137,22 @@ std::vector<std::string> FieldReader::StringList(const char* name, size_t maxCou
     return out;
 }
 
-std::map<std::string, std::string> FieldReader::StringMap(const char* name, size_t maxCount, size_t maxKeyLength,
-                                                          size_t maxValueLength) const {
+std::map<std::string, std::string> FieldReader::StringMap(const char* name, size_t maxCount,
+                                                          size_t maxKeyLength, size_t maxValueLength) const {
     std::map<std::string, std::string> out;
     const auto* v = Find(name);
     if (!v) throw ProtocolError(FieldName(name), "is missing");
     if (!v->is_object())
         throw ProtocolError(FieldName(name), fmt::format("must be an object of texts, not {}", TypeName(*v)));
-    if (v->size() > maxCount) throw ProtocolError(FieldName(name), fmt::format("holds more than {} entries", maxCount));
+    if (v->size() > maxCount)
+        throw ProtocolError(FieldName(name), fmt::format("holds more than {} entries", maxCount));
     for (const auto& [key, value] : v->items()) {
         std::string field = FieldName(name) + "." + key;
         if (key.empty()) throw ProtocolError(FieldName(name), "holds an empty key");
-        if (key.size() > maxKeyLength) throw ProtocolError(field, fmt::format("key is longer than {} bytes", maxKeyLength));
-        if (!value.is_string()) throw ProtocolError(field, fmt::format("must be text, not {}", TypeName(value)));
+        if (key.size() > maxKeyLength)
+            throw ProtocolError(field, fmt::format("key is longer than {} bytes", maxKeyLength));
+        if (!value.is_string())
+            throw ProtocolError(field, fmt::format("must be text, not {}", TypeName(value)));
         if (value.get_ref<const std::string&>().size() > maxValueLength)
             throw ProtocolError(field, fmt::format("is longer than {} bytes", maxValueLength));
         out[key] = value.get<std::string>();
@@ -146,7 +163,8 @@ std::map<std::string, std::string> FieldReader::StringMap(const char* name, size
 const nlohmann::json& FieldReader::Object(const char* name) const {
     const auto* v = Find(name);
     if (!v) return EmptyObject();
-    if (!v->is_object()) throw ProtocolError(FieldName(name), fmt::format("must be an object, not {}", TypeName(*v)));
+    if (!v->is_object())
+        throw ProtocolError(FieldName(name), fmt::format("must be an object, not {}", TypeName(*v)));
     return *v;
 }
 

@@ -1,12 +1,11 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "protocol/ProtocolError.h"
 
@@ -27,9 +26,11 @@ public:
     explicit FieldReader(const nlohmann::json& object, std::string prefix = "");
 
     bool Has(const char* name) const;
-    std::string String(const char* name, size_t maxLength, bool required = true, std::string fallback = "") const;
+    std::string String(const char* name, size_t maxLength, bool required = true,
+                       std::string fallback = "") const;
     bool Bool(const char* name, bool fallback) const;
-    int64_t Int(const char* name, int64_t min, int64_t max, std::optional<int64_t> fallback = std::nullopt) const;
+    int64_t Int(const char* name, int64_t min, int64_t max,
+                std::optional<int64_t> fallback = std::nullopt) const;
     std::vector<std::string> StringList(const char* name, size_t maxCount, size_t maxLength) const;
     std::map<std::string, std::string> StringMap(const char* name, size_t maxCount, size_t maxKeyLength,
                                                  size_t maxValueLength) const;

@@ -6,7 +6,8 @@
 namespace bs {
 
 nlohmann::json GetPlayerInfo::Request::ToJson() const {
-    nlohmann::json j = {{"profile", profile}, {"currencies", currencies}, {"keys", keys}, {"statistics", statistics}};
+    nlohmann::json j = {
+        {"profile", profile}, {"currencies", currencies}, {"keys", keys}, {"statistics", statistics}};
     if (!playerId.empty()) j["playerId"] = playerId;
     return j;
 }
@@ -25,8 +26,11 @@ GetPlayerInfo::Request GetPlayerInfo::Request::FromJson(const nlohmann::json& bo
 nlohmann::json GetPlayerInfo::Answer::ToJson() const {
     nlohmann::json stats = nlohmann::json::array();
     for (const auto& s : statistics) stats.push_back({{"name", s.name}, {"value", s.value}});
-    return {{"playerId", playerId}, {"displayName", displayName}, {"currencies", currencies},
-            {"data", data}, {"statistics", stats}};
+    return {{"playerId", playerId},
+            {"displayName", displayName},
+            {"currencies", currencies},
+            {"data", data},
+            {"statistics", stats}};
 }
 
 GetPlayerInfo::Answer GetPlayerInfo::Answer::FromJson(const nlohmann::json& body) {

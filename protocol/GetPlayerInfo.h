@@ -1,11 +1,10 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace bs {
 
@@ -32,7 +31,7 @@ struct GetPlayerInfo {
     };
     struct Answer {
         std::string playerId;
-        std::string displayName;                  // empty until the player chose one
+        std::string displayName;  // empty until the player chose one
         std::map<std::string, int64_t> currencies;
         std::map<std::string, std::string> data;  // only the requested keys that exist
         std::vector<StatisticValue> statistics;

@@ -4,7 +4,9 @@
 
 namespace bs {
 
-nlohmann::json GetRealtimeToken::Request::ToJson() const { return {{"applicationId", applicationId}}; }
+nlohmann::json GetRealtimeToken::Request::ToJson() const {
+    return {{"applicationId", applicationId}};
+}
 
 GetRealtimeToken::Request GetRealtimeToken::Request::FromJson(const nlohmann::json& body) {
     FieldReader r(body);

@@ -4,7 +4,9 @@
 
 namespace bs {
 
-nlohmann::json GetStoreItems::Request::ToJson() const { return {{"storeId", storeId}}; }
+nlohmann::json GetStoreItems::Request::ToJson() const {
+    return {{"storeId", storeId}};
+}
 
 GetStoreItems::Request GetStoreItems::Request::FromJson(const nlohmann::json& body) {
     FieldReader r(body);

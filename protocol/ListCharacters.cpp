@@ -12,7 +12,8 @@ ListCharacters::Request ListCharacters::Request::FromJson(const nlohmann::json& 
 nlohmann::json ListCharacters::Answer::ToJson() const {
     nlohmann::json list = nlohmann::json::array();
     for (const auto& c : characters)
-        list.push_back({{"characterId", c.characterId}, {"characterName", c.characterName}, {"granted", c.granted}});
+        list.push_back(
+            {{"characterId", c.characterId}, {"characterName", c.characterName}, {"granted", c.granted}});
     return {{"characters", list}};
 }
 
@@ -23,7 +24,8 @@ ListCharacters::Answer ListCharacters::Answer::FromJson(const nlohmann::json& bo
     if (it == body.end() || !it->is_array()) throw ProtocolError("characters", "must be a list");
     for (const auto& e : *it) {
         FieldReader er(e, "characters[].");
-        a.characters.push_back({er.String("characterId", 64), er.String("characterName", 256), er.Bool("granted", false)});
+        a.characters.push_back(
+            {er.String("characterId", 64), er.String("characterName", 256), er.Bool("granted", false)});
     }
     return a;
 }

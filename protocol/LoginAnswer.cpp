@@ -5,7 +5,9 @@
 namespace bs {
 
 nlohmann::json LoginAnswer::ToJson() const {
-    return {{"playerId", playerId}, {"newlyCreated", newlyCreated}, {"sessionTicket", sessionTicket},
+    return {{"playerId", playerId},
+            {"newlyCreated", newlyCreated},
+            {"sessionTicket", sessionTicket},
             {"ticketExpiresAt", ticketExpiresAt}};
 }
 

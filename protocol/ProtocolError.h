@@ -13,7 +13,7 @@ public:
           field(std::move(field)),
           problem(std::move(problem)) {}
 
-    std::string field;    // empty when the body as a whole is wrong
+    std::string field;  // empty when the body as a whole is wrong
     std::string problem;
 };
 

@@ -33,7 +33,8 @@ PurchaseItem::Answer PurchaseItem::Answer::FromJson(const nlohmann::json& body) 
     if (it == body.end() || !it->is_array()) throw ProtocolError("items", "must be a list");
     for (const auto& e : *it) {
         FieldReader er(e, "items[].");
-        a.items.push_back({er.String("itemId", 64), er.String("currency", 8), er.Int("unitPrice", 0, INT64_MAX)});
+        a.items.push_back(
+            {er.String("itemId", 64), er.String("currency", 8), er.Int("unitPrice", 0, INT64_MAX)});
     }
     return a;
 }

@@ -43,12 +43,18 @@ bool FromBase64Url(std::string_view in, std::string& out) {
     int bits = 0;
     for (char c : in) {
         int v;
-        if (c >= 'A' && c <= 'Z') v = c - 'A';
-        else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-        else if (c >= '0' && c <= '9') v = c - '0' + 52;
-        else if (c == '-') v = 62;
-        else if (c == '_') v = 63;
-        else return false;
+        if (c >= 'A' && c <= 'Z')
+            v = c - 'A';
+        else if (c >= 'a' && c <= 'z')
+            v = c - 'a' + 26;
+        else if (c >= '0' && c <= '9')
+            v = c - '0' + 52;
+        else if (c == '-')
+            v = 62;
+        else if (c == '_')
+            v = 63;
+        else
+            return false;
         acc = (acc << 6) | uint32_t(v);
         bits += 6;
         if (bits >= 8) {
@@ -70,8 +76,8 @@ std::string Sign(std::string_view signedPart, std::string_view secret) {
 }  // namespace
 
 std::string RealtimeToken::Issue(const Claims& c, std::string_view secret) {
-    nlohmann::json payload = {{"pid", c.playerId}, {"app", c.applicationId}, {"iat", c.issuedAt},
-                              {"exp", c.expiresAt}, {"nonce", c.nonce}, {"name", c.name}};
+    nlohmann::json payload = {{"pid", c.playerId},  {"app", c.applicationId}, {"iat", c.issuedAt},
+                              {"exp", c.expiresAt}, {"nonce", c.nonce},       {"name", c.name}};
     std::string signedPart = std::string(prefix) + Base64Url(payload.dump());
     return signedPart + "." + Base64Url(Sign(signedPart, secret));
 }
@@ -113,13 +119,20 @@ RealtimeToken::Check RealtimeToken::Verify(std::string_view token, std::string_v
 
 const char* RealtimeToken::Describe(Check c) {
     switch (c) {
-        case Check::Valid: return "valid";
-        case Check::Malformed: return "the token is not a realtime token";
-        case Check::BadSignature: return "the token's signature does not match";
-        case Check::Expired: return "the token has expired";
-        case Check::WrongApplication: return "the token was issued for another application";
-        case Check::WrongPlayer: return "the token was issued to another player";
-        case Check::NotYetValid: return "the token is not valid yet";
+        case Check::Valid:
+            return "valid";
+        case Check::Malformed:
+            return "the token is not a realtime token";
+        case Check::BadSignature:
+            return "the token's signature does not match";
+        case Check::Expired:
+            return "the token has expired";
+        case Check::WrongApplication:
+            return "the token was issued for another application";
+        case Check::WrongPlayer:
+            return "the token was issued to another player";
+        case Check::NotYetValid:
+            return "the token is not valid yet";
     }
     return "unknown";
 }

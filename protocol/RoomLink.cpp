@@ -2,12 +2,11 @@
 
 #include <enet/enet.h>
 #include <enet/time.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <charconv>
 #include <stdexcept>
-
-#include <fmt/format.h>
 
 #include "protocol/EnetLibrary.h"
 #include "protocol/ProtocolError.h"
@@ -24,10 +23,12 @@ ENetAddress ParseAddress(const std::string& text) {
     if (rest.starts_with("udp://")) rest.remove_prefix(6);
     const size_t colon = rest.rfind(':');
     if (colon == std::string_view::npos || colon == 0)
-        throw std::invalid_argument(fmt::format("the room service address \"{}\" is not udp://host:port", text));
+        throw std::invalid_argument(
+            fmt::format("the room service address \"{}\" is not udp://host:port", text));
     std::string hostName(rest.substr(0, colon));
     if (hostName.size() > 2 && hostName.front() == '[' && hostName.back() == ']')
-        throw std::invalid_argument(fmt::format("the room service address \"{}\": IPv6 is not supported", text));
+        throw std::invalid_argument(
+            fmt::format("the room service address \"{}\": IPv6 is not supported", text));
     const std::string_view portText = rest.substr(colon + 1);
     unsigned port = 0;
     const auto [end, error] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
@@ -35,7 +36,8 @@ ENetAddress ParseAddress(const std::string& text) {
         throw std::invalid_argument(fmt::format("the room service address \"{}\" has no valid port", text));
     ENetAddress address{};
     address.port = static_cast<enet_uint16>(port);
-    if (enet_address_set_host_ip(&address, hostName.c_str()) != 0 && enet_address_set_host(&address, hostName.c_str()) != 0)
+    if (enet_address_set_host_ip(&address, hostName.c_str()) != 0 &&
+        enet_address_set_host(&address, hostName.c_str()) != 0)
         throw std::invalid_argument(fmt::format("the room service host \"{}\" is not known", hostName));
     return address;
 }
@@ -69,7 +71,8 @@ void RoomLink::Connect(const std::string& addressText) {
     // ENet notices a silent link only at its doubling resend times; Service checks the silence
     // itself. Pings keep a quiet but live link from looking silent to either side.
     enet_peer_timeout(peer, 0, options.peerTimeoutMs, options.peerTimeoutMs);
-    enet_peer_ping_interval(peer, std::max<uint32_t>(1, std::min<uint32_t>(ENET_PEER_PING_INTERVAL, options.peerTimeoutMs / 4)));
+    enet_peer_ping_interval(
+        peer, std::max<uint32_t>(1, std::min<uint32_t>(ENET_PEER_PING_INTERVAL, options.peerTimeoutMs / 4)));
     address = addressText;
     state = State::Connecting;
     deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.connectTimeoutMs);
@@ -96,7 +99,8 @@ bool RoomLink::SendState(const RoomWire::State& s) {
 
 bool RoomLink::SendBytes(const std::vector<uint8_t>& bytes, bool reliable) {
     if (state != State::Connected) return false;
-    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+    ENetPacket* packet =
+        enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
     if (!packet) return false;
     if (enet_peer_send(peer, reliable ? kReliableChannel : kStateChannel, packet) != 0) {
         enet_packet_destroy(packet);
@@ -158,7 +162,8 @@ RoomLink::Events RoomLink::Service() {
                 try {
                     RoomWire::Message m = RoomWire::Decode({event.packet->data, event.packet->dataLength});
                     if (std::holds_alternative<RoomWire::Welcome>(m)) signedIn = true;
-                    if (const auto* refused = std::get_if<RoomWire::Refused>(&m)) lastRefusal = refused->message;
+                    if (const auto* refused = std::get_if<RoomWire::Refused>(&m))
+                        lastRefusal = refused->message;
                     events.messages.push_back(std::move(m));
                 } catch (const ProtocolError& e) {
                     bad = true;

@@ -43,7 +43,7 @@ public:
     };
     struct Events {
         bool connected = false;  // the link came up during this call (send the first messages now)
-        std::vector<RoomWire::Message> messages;  // in arrival order
+        std::vector<RoomWire::Message> messages;     // in arrival order
         std::optional<Disconnection> disconnection;  // the link is gone; reported once
     };
 
@@ -89,7 +89,7 @@ private:
     std::string lastRefusal;  // the last Refused text, to explain a close that follows it
     std::string address;
     std::chrono::steady_clock::time_point deadline;  // of connecting, or of closing
-    uint32_t heard = 0;  // ENet time of the last packet from the service
+    uint32_t heard = 0;                              // ENet time of the last packet from the service
 };
 
 }  // namespace bs

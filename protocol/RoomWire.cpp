@@ -1,10 +1,10 @@
 #include "protocol/RoomWire.h"
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <cstring>
 #include <type_traits>
-
-#include <fmt/format.h>
 
 #include "protocol/ProtocolError.h"
 
@@ -109,7 +109,8 @@ public:
         }
     }
     void End() const {
-        if (at != in.size()) throw ProtocolError("", fmt::format("{} bytes past the end of the message", in.size() - at));
+        if (at != in.size())
+            throw ProtocolError("", fmt::format("{} bytes past the end of the message", in.size() - at));
     }
 
 private:
@@ -159,8 +160,10 @@ void Field(IO& io, W::Rpc& m) {
     io.Text("method", m.method);
     uint8_t target = static_cast<uint8_t>(m.target);
     io.U8("target", target);
-    if (target > static_cast<uint8_t>(W::Target::AllViaServer)) throw ProtocolError("target", "is not a known target");
-    if (target != static_cast<uint8_t>(m.target)) m.target = static_cast<W::Target>(target);  // the reader only
+    if (target > static_cast<uint8_t>(W::Target::AllViaServer))
+        throw ProtocolError("target", "is not a known target");
+    if (target != static_cast<uint8_t>(m.target))
+        m.target = static_cast<W::Target>(target);  // the reader only
     io.List("args", m.args, W::maxArgs, [&](W::Value& v) { Field(io, v); });
 }
 template <class IO>
@@ -246,20 +249,30 @@ void RoomWire::EncodeInto(const Message& message, std::vector<uint8_t>& out) {
     // (nothing is assigned when a value already is what it reads back), so no copy is needed.
     std::visit([&](const auto& m) { Fields(writer, const_cast<std::decay_t<decltype(m)>&>(m)); }, message);
     const size_t limit = LimitOf(message.index());
-    if (out.size() > limit) throw ProtocolError("", fmt::format("the message is longer than {} bytes", limit));
+    if (out.size() > limit)
+        throw ProtocolError("", fmt::format("the message is longer than {} bytes", limit));
 }
 
 const char* RoomWire::Describe(CloseCode code) {
     switch (code) {
-        case CloseCode::None: return "the other side stopped answering";
-        case CloseCode::Leaving: return "the client left";
-        case CloseCode::BadPacket: return "a packet did not read";
-        case CloseCode::SignInRefused: return "the sign-in was refused";
-        case CloseCode::NoSignIn: return "no sign-in in time";
-        case CloseCode::RateLimit: return "too many messages a second";
-        case CloseCode::Replaced: return "the player signed in on another connection";
-        case CloseCode::ReplyFailed: return "the server could not answer a message";
-        case CloseCode::ServerStopping: return "the room service is stopping";
+        case CloseCode::None:
+            return "the other side stopped answering";
+        case CloseCode::Leaving:
+            return "the client left";
+        case CloseCode::BadPacket:
+            return "a packet did not read";
+        case CloseCode::SignInRefused:
+            return "the sign-in was refused";
+        case CloseCode::NoSignIn:
+            return "no sign-in in time";
+        case CloseCode::RateLimit:
+            return "too many messages a second";
+        case CloseCode::Replaced:
+            return "the player signed in on another connection";
+        case CloseCode::ReplyFailed:
+            return "the server could not answer a message";
+        case CloseCode::ServerStopping:
+            return "the room service is stopping";
     }
     return "an unknown reason";
 }
@@ -276,7 +289,8 @@ void RoomWire::DecodeInto(std::span<const uint8_t> packet, Message& into) {
     Reader reader(packet);
     uint8_t v = 0, kind = 0;
     reader.U8("version", v);
-    if (v != version) throw ProtocolError("version", fmt::format("{} is not the version spoken here ({})", v, version));
+    if (v != version)
+        throw ProtocolError("version", fmt::format("{} is not the version spoken here ({})", v, version));
     reader.U8("kind", kind);
     if (packet.size() > LimitOf(kind) && kind < std::variant_size_v<Message>)
         throw ProtocolError("", fmt::format("the message is longer than {} bytes", LimitOf(kind)));

@@ -148,9 +148,10 @@ struct RoomWire {
     };
 
     // The kind byte is the alternative's index.
-    using Message = std::variant<Hello, JoinRandom, CreateRoom, Leave, SetRoomOpen, LoadScene, Instantiate, Rpc, State,
-                                 Welcome, Refused, JoinRandomFailed, Joined, PlayerEntered, PlayerLeft, MasterSwitched,
-                                 LeftRoom, ObjectCreated, ObjectRemoved, RpcCall, StateUpdate, SceneLoad>;
+    using Message =
+        std::variant<Hello, JoinRandom, CreateRoom, Leave, SetRoomOpen, LoadScene, Instantiate, Rpc, State,
+                     Welcome, Refused, JoinRandomFailed, Joined, PlayerEntered, PlayerLeft, MasterSwitched,
+                     LeftRoom, ObjectCreated, ObjectRemoved, RpcCall, StateUpdate, SceneLoad>;
 
     // Why a connection ended: the word that travels with ENet's disconnect. The server sends a
     // Refused with the readable reason first when it ends one itself.
@@ -171,7 +172,9 @@ struct RoomWire {
     static constexpr size_t firstServerKind = 9;
     static constexpr bool IsClientKind(size_t kind) { return kind < firstServerKind; }
     // The longest packet of a message of this kind.
-    static constexpr size_t LimitOf(size_t kind) { return IsClientKind(kind) ? maxClientPacketBytes : maxPacketBytes; }
+    static constexpr size_t LimitOf(size_t kind) {
+        return IsClientKind(kind) ? maxClientPacketBytes : maxPacketBytes;
+    }
 
     // Throws ProtocolError when the message would break a limit (so nothing undecodable is sent).
     static std::vector<uint8_t> Encode(const Message& message);
@@ -184,7 +187,8 @@ struct RoomWire {
     static void DecodeInto(std::span<const uint8_t> packet, Message& into);
 };
 
-static_assert(std::is_same_v<std::variant_alternative_t<RoomWire::firstServerKind, RoomWire::Message>, RoomWire::Welcome>,
+static_assert(std::is_same_v<std::variant_alternative_t<RoomWire::firstServerKind, RoomWire::Message>,
+                             RoomWire::Welcome>,
               "the client's kinds come first");
 
 }  // namespace bs

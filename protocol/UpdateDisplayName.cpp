@@ -4,7 +4,9 @@
 
 namespace bs {
 
-nlohmann::json UpdateDisplayName::Request::ToJson() const { return {{"displayName", displayName}}; }
+nlohmann::json UpdateDisplayName::Request::ToJson() const {
+    return {{"displayName", displayName}};
+}
 
 UpdateDisplayName::Request UpdateDisplayName::Request::FromJson(const nlohmann::json& body) {
     FieldReader r(body);
@@ -12,7 +14,9 @@ UpdateDisplayName::Request UpdateDisplayName::Request::FromJson(const nlohmann::
     return {r.String("displayName", 4 * maxChars + 64)};
 }
 
-nlohmann::json UpdateDisplayName::Answer::ToJson() const { return {{"displayName", displayName}}; }
+nlohmann::json UpdateDisplayName::Answer::ToJson() const {
+    return {{"displayName", displayName}};
+}
 
 UpdateDisplayName::Answer UpdateDisplayName::Answer::FromJson(const nlohmann::json& body) {
     FieldReader r(body);

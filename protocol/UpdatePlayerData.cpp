@@ -4,7 +4,9 @@
 
 namespace bs {
 
-nlohmann::json UpdatePlayerData::Request::ToJson() const { return {{"data", data}}; }
+nlohmann::json UpdatePlayerData::Request::ToJson() const {
+    return {{"data", data}};
+}
 
 UpdatePlayerData::Request UpdatePlayerData::Request::FromJson(const nlohmann::json& body) {
     FieldReader r(body);
@@ -14,7 +16,9 @@ UpdatePlayerData::Request UpdatePlayerData::Request::FromJson(const nlohmann::js
     return q;
 }
 
-nlohmann::json UpdatePlayerData::Answer::ToJson() const { return {{"updated", updated}}; }
+nlohmann::json UpdatePlayerData::Answer::ToJson() const {
+    return {{"updated", updated}};
+}
 
 UpdatePlayerData::Answer UpdatePlayerData::Answer::FromJson(const nlohmann::json& body) {
     FieldReader r(body);

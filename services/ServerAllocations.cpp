@@ -23,7 +23,9 @@ void* EnetMalloc(size_t size) {
     return p;
 }
 
-void EnetFree(void* p) { bs::BlockPool::Free(p); }
+void EnetFree(void* p) {
+    bs::BlockPool::Free(p);
+}
 
 // Before main: ENet keeps the callbacks for every later enet_initialize.
 const bool enetCounted = [] {
@@ -41,9 +43,21 @@ void* operator new[](std::size_t size) {
     if (void* p = Counted(size)) return p;
     throw std::bad_alloc();
 }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Counted(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Counted(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return Counted(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return Counted(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}

@@ -1,14 +1,12 @@
 // beatstage-server: the game's services and their operator commands.
+#include <fmt/format.h>
+#include <httplib.h>
 #include <signal.h>
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
 #include <sys/resource.h>
 
 #include <CLI/CLI.hpp>
-#include <fmt/format.h>
-#include <spdlog/sinks/stdout_color_sinks.h>
-#include <spdlog/spdlog.h>
-
-#include <httplib.h>
-
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -47,8 +45,8 @@ void FitDescriptors(ServerSettings& settings) {
     const int64_t reserve = 256;
     const int64_t usable = static_cast<int64_t>(lim.rlim_cur) - reserve;
     if (lim.rlim_cur != RLIM_INFINITY && settings.maxConnections > usable) {
-        spdlog::warn("backend.max_connections {} is above what {} open files allow; using {}", settings.maxConnections,
-                     lim.rlim_cur, std::max<int64_t>(usable, 1));
+        spdlog::warn("backend.max_connections {} is above what {} open files allow; using {}",
+                     settings.maxConnections, lim.rlim_cur, std::max<int64_t>(usable, 1));
         settings.maxConnections = std::max<int64_t>(usable, 1);
     }
 }
@@ -60,9 +58,10 @@ int Serve(ServerSettings& settings, CLI::App& app, ServiceHost::Roles roles) {
     sigset_t stopSignals = BlockStopSignals();
     if (settings.dev) spdlog::warn("development mode: missing secrets are generated for this run");
     if (settings.dev && roles.rooms && !roles.backend && settings.realtimeSecret.empty())
-        spdlog::warn("development mode: the room service's token secret is made for this run, so only tokens "
-                     "signed with it sign in; give a backend and the room service the same "
-                     "--realtime-token-secret to play across processes");
+        spdlog::warn(
+            "development mode: the room service's token secret is made for this run, so only tokens "
+            "signed with it sign in; give a backend and the room service the same "
+            "--realtime-token-secret to play across processes");
     ServiceHost host(settings, roles);
     // A drained room service ends the process as a stop signal would.
     host.OnRoomsDrained([] { ::kill(::getpid(), SIGTERM); });
@@ -90,8 +89,8 @@ int Drain(ServerSettings& settings, CLI::App& app) {
                    res ? fmt::format("status {}", res->status) : httplib::to_string(res.error()));
         return 1;
     }
-    fmt::print("draining the room server at http://{}:{}: no new rooms; waiting for its matches to end\n", host,
-               settings.roomsHttpPort);
+    fmt::print("draining the room server at http://{}:{}: no new rooms; waiting for its matches to end\n",
+               host, settings.roomsHttpPort);
     std::string last;
     while (true) {
         auto s = http.Get("/drain");
@@ -108,19 +107,23 @@ int Drain(ServerSettings& settings, CLI::App& app) {
 
 int main(int argc, char** argv) {
     spdlog::set_default_logger(spdlog::stderr_color_mt("beatstage-server"));
-    CLI::App app{"beatstage-server: the game backend, the realtime room service, the social-network stand-in and "
-                 "operator commands"};
+    CLI::App app{
+        "beatstage-server: the game backend, the realtime room service, the social-network stand-in and "
+        "operator commands"};
     app.require_subcommand(1);
     ServerSettings settings;
 
     auto* backend = app.add_subcommand("backend", "run the game backend");
     settings.AddOptions(*backend);
-    auto* social = app.add_subcommand("social-dev", "run the social-network stand-in (local play and tests only)");
+    auto* social =
+        app.add_subcommand("social-dev", "run the social-network stand-in (local play and tests only)");
     settings.AddOptions(*social);
-    auto* rooms = app.add_subcommand("rooms", "run the realtime room service (UDP) and its HTTP port (/healthz, /metrics)");
+    auto* rooms = app.add_subcommand(
+        "rooms", "run the realtime room service (UDP) and its HTTP port (/healthz, /metrics)");
     settings.AddOptions(*rooms);
     auto* roomsDrain = rooms->add_subcommand(
-        "drain", "tell the running room server (its HTTP port) to take no new room and exit once its matches end");
+        "drain",
+        "tell the running room server (its HTTP port) to take no new room and exit once its matches end");
     settings.AddOptions(*roomsDrain);
     auto* all = app.add_subcommand("all", "run the backend, social-dev and the room service in one process");
     settings.AddOptions(*all);
@@ -129,17 +132,20 @@ int main(int argc, char** argv) {
     admin->require_subcommand(1);
     auto* content = admin->add_subcommand("content", "catalog and store content");
     content->require_subcommand(1);
-    auto* contentLoad = content->add_subcommand("load", "load the catalog and the store from the content directory");
+    auto* contentLoad =
+        content->add_subcommand("load", "load the catalog and the store from the content directory");
     settings.AddOptions(*contentLoad);
     auto* coupon = admin->add_subcommand("coupon", "coupon codes");
     coupon->require_subcommand(1);
-    auto* couponCreate = coupon->add_subcommand("create", "make coupon codes; they are printed once, one a line");
+    auto* couponCreate =
+        coupon->add_subcommand("create", "make coupon codes; they are printed once, one a line");
     settings.AddOptions(*couponCreate);
     std::string couponItem;
     int64_t couponUses = 1;
     int64_t couponCount = 1;
     couponCreate->add_option("--item", couponItem, "catalog item the coupon grants")->required();
-    couponCreate->add_option("--uses", couponUses, "redemptions per code (by different players)")->capture_default_str();
+    couponCreate->add_option("--uses", couponUses, "redemptions per code (by different players)")
+        ->capture_default_str();
     couponCreate->add_option("--count", couponCount, "how many codes")->capture_default_str();
     auto* backup = admin->add_subcommand("backup", "take a consistent online copy of the SQLite store");
     settings.AddOptions(*backup);
@@ -159,7 +165,8 @@ int main(int argc, char** argv) {
             spdlog::set_level(spdlog::level::from_str(settings.logLevel));
             auto store = BackendService::OpenStore(settings);
             auto s = Content::Load(*store, settings.contentDir);
-            fmt::print("loaded {} characters and {} store items from {}\n", s.characters, s.storeItems, settings.contentDir);
+            fmt::print("loaded {} characters and {} store items from {}\n", s.characters, s.storeItems,
+                       settings.contentDir);
             return 0;
         }
         if (couponCreate->parsed()) {
@@ -167,7 +174,8 @@ int main(int argc, char** argv) {
             spdlog::set_level(spdlog::level::from_str(settings.logLevel));
             auto store = BackendService::OpenStore(settings);
             BackendContext ctx{*store, settings, SystemNowMs};
-            for (const auto& code : Coupons::Create(ctx, couponItem, couponUses, couponCount)) fmt::print("{}\n", code);
+            for (const auto& code : Coupons::Create(ctx, couponItem, couponUses, couponCount))
+                fmt::print("{}\n", code);
             return 0;
         }
         if (backup->parsed()) {

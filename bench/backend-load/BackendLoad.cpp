@@ -3,39 +3,37 @@
 // and the raw durable single-commit rate of the same store on the same disk. Then the same
 // active clients beside thousands of idle connections, held by a child process of this program
 // (so that its descriptors are not this process's), and the server's memory per idle one.
+#include <arpa/inet.h>
+#include <fmt/format.h>
+#include <httplib.h>
 #include <malloc.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <spdlog/spdlog.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <netinet/in.h>
-#include <arpa/inet.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <httplib.h>
-
 #include <CLI/CLI.hpp>
-#include <fmt/format.h>
-#include <nlohmann/json.hpp>
-#include <spdlog/spdlog.h>
-
 #include <algorithm>
 #include <atomic>
-#include <iostream>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
 #include <thread>
-#include <sys/wait.h>
 #include <vector>
 
 #include "ChildProcess.h"
+#include "services/backend/BackendService.h"
 #include "services/common/Crypto.h"
 #include "services/common/Store.h"
 #include "services/common/StoreSettings.h"
-#include "services/backend/BackendService.h"
 #include "services/host/ServiceHost.h"
 
 using namespace bs;
@@ -90,8 +88,10 @@ Result RunPhase(std::vector<std::unique_ptr<Connection>>& conns, double seconds,
                 auto t0 = Steady::now();
                 bool ok = step(*conns[i]);
                 auto t1 = Steady::now();
-                if (ok) latencies[i].push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-                else ++errors[i];
+                if (ok)
+                    latencies[i].push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+                else
+                    ++errors[i];
             }
         });
     }
@@ -123,11 +123,15 @@ double RawCommitRate(const StoreSettings& base, const std::string& path, double 
     s.sqlitePath = path;
     if (s.kind == "postgres") s.postgresSchema = "bench_raw_" + Crypto::RandomHex(4);
     auto store = Store::Open(s);
-    store->Write([](StoreTx& tx) { tx.Script("CREATE TABLE IF NOT EXISTS raw_commits (id BIGINT PRIMARY KEY, v TEXT)"); });
+    store->Write([](StoreTx& tx) {
+        tx.Script("CREATE TABLE IF NOT EXISTS raw_commits (id BIGINT PRIMARY KEY, v TEXT)");
+    });
     int64_t n = 0;
     auto start = Steady::now();
     while (std::chrono::duration<double>(Steady::now() - start).count() < seconds) {
-        store->Write([&](StoreTx& tx) { tx.Exec("INSERT INTO raw_commits (id, v) VALUES ($1, $2)", {n, "x"}); });
+        store->Write([&](StoreTx& tx) {
+            tx.Exec("INSERT INTO raw_commits (id, v) VALUES ($1, $2)", {n, "x"});
+        });
         ++n;
     }
     double rate = n / std::chrono::duration<double>(Steady::now() - start).count();
@@ -220,8 +224,8 @@ void WaitForConnections(ServiceHost& host, size_t atLeast) {
 }
 
 void Print(const std::string& store, int conns, const char* op, const Result& r) {
-    fmt::print("{:<9} {:>5}  {:<44} {:>10.0f} {:>9.2f} {:>9.2f} {:>7}\n", store, conns, op, r.perSecond, r.p50Ms, r.p99Ms,
-               r.errors);
+    fmt::print("{:<9} {:>5}  {:<44} {:>10.0f} {:>9.2f} {:>9.2f} {:>7}\n", store, conns, op, r.perSecond,
+               r.p50Ms, r.p99Ms, r.errors);
     std::fflush(stdout);
 }
 
@@ -229,8 +233,8 @@ void Print(const std::string& store, int conns, const char* op, const Result& r)
 
 // A backend of its own for one measurement: a fresh store (a new PostgreSQL schema each time),
 // pools large enough that the connections, not the store's queue, are what is measured.
-ServerSettings BenchBackend(const std::string& kind, const std::string& dataDir, const std::string& postgresUrl,
-                            int ioThreads, int workers) {
+ServerSettings BenchBackend(const std::string& kind, const std::string& dataDir,
+                            const std::string& postgresUrl, int ioThreads, int workers) {
     ServerSettings s;
     s.dev = true;
     s.backendPort = 0;
@@ -253,17 +257,22 @@ int main(int argc, char** argv) {
     double seconds = 5;
     std::string postgresUrl = std::getenv("BS_TEST_POSTGRES") ? std::getenv("BS_TEST_POSTGRES") : "";
     std::string dataDir = (std::filesystem::temp_directory_path() / "bs-backend-load").string();
-    app.add_option("--connections", connectionCounts, "concurrent keep-alive connections")->capture_default_str();
+    app.add_option("--connections", connectionCounts, "concurrent keep-alive connections")
+        ->capture_default_str();
     app.add_option("--stores", stores, "sqlite, postgres")->capture_default_str();
     app.add_option("--seconds", seconds, "length of each phase")->capture_default_str();
     app.add_option("--postgres-url", postgresUrl, "libpq connection string (default $BS_TEST_POSTGRES)");
-    app.add_option("--data-dir", dataDir, "where the SQLite stores go (the disk measured)")->capture_default_str();
+    app.add_option("--data-dir", dataDir, "where the SQLite stores go (the disk measured)")
+        ->capture_default_str();
     std::vector<int> idleCounts = {0, 1000, 10000};
-    app.add_option("--idle", idleCounts, "idle connections held beside 64 active clients in (e)")->capture_default_str();
+    app.add_option("--idle", idleCounts, "idle connections held beside 64 active clients in (e)")
+        ->capture_default_str();
     int ioThreads = ServerSettings{}.ioThreads;
-    app.add_option("--io-threads", ioThreads, "the server's I/O threads (0: its default)")->capture_default_str();
+    app.add_option("--io-threads", ioThreads, "the server's I/O threads (0: its default)")
+        ->capture_default_str();
     int workers = 0;
-    app.add_option("--workers", workers, "the server's worker threads (0: sized to the store)")->capture_default_str();
+    app.add_option("--workers", workers, "the server's worker threads (0: sized to the store)")
+        ->capture_default_str();
     bool holdIdle = false;
     app.add_flag("--hold-idle", holdIdle, "(internal) hold idle connections for the parent process");
     CLI11_PARSE(app, argc, argv);
@@ -276,10 +285,11 @@ int main(int argc, char** argv) {
     lim.rlim_cur = lim.rlim_max;
     setrlimit(RLIMIT_NOFILE, &lim);
 
-    fmt::print("backend load: {} s per phase, {} hardware threads, load generator and service in one process\n",
-               seconds, std::thread::hardware_concurrency());
-    fmt::print("{:<9} {:>5}  {:<44} {:>10} {:>9} {:>9} {:>7}\n", "store", "conns", "operation", "per s", "p50 ms",
-               "p99 ms", "errors");
+    fmt::print(
+        "backend load: {} s per phase, {} hardware threads, load generator and service in one process\n",
+        seconds, std::thread::hardware_concurrency());
+    fmt::print("{:<9} {:>5}  {:<44} {:>10} {:>9} {:>9} {:>7}\n", "store", "conns", "operation", "per s",
+               "p50 ms", "p99 ms", "errors");
     for (const auto& kind : stores) {
         if (kind == "postgres" && postgresUrl.empty()) {
             fmt::print("postgres: skipped (no --postgres-url and no BS_TEST_POSTGRES)\n");
@@ -293,7 +303,8 @@ int main(int argc, char** argv) {
         double raw = RawCommitRate(storeSettings, dataDir + "/raw.sqlite", 3);
         fmt::print("{:<9}        durable single-row commits, one writer: {:.0f}/s\n", kind, raw);
         for (int n : connectionCounts) {
-            ServerSettings s = BenchBackend(kind, dataDir + "/n" + std::to_string(n), postgresUrl, ioThreads, workers);
+            ServerSettings s =
+                BenchBackend(kind, dataDir + "/n" + std::to_string(n), postgresUrl, ioThreads, workers);
             s.addCoinCap = 1000000;
             ServiceHost host(s, {true, false});
             host.Start();
@@ -311,34 +322,40 @@ int main(int argc, char** argv) {
                   RunPhase(conns, seconds, [](Connection& c) {
                       return c.Post("/v1/login/custom", {{"customId", c.customId}, {"createAccount", false}});
                   }));
-            Print(kind, n, "(b) new account",
-                  RunPhase(conns, seconds, [](Connection& c) {
-                      return c.Post("/v1/login/custom",
-                                    {{"customId", "bench-new-" + Crypto::RandomHex(10)}, {"createAccount", true}});
+            Print(kind, n, "(b) new account", RunPhase(conns, seconds, [](Connection& c) {
+                      return c.Post("/v1/login/custom", {{"customId", "bench-new-" + Crypto::RandomHex(10)},
+                                                         {"createAccount", true}});
                   }));
             std::atomic<int64_t> rank{0};
             Result chain = RunPhase(conns, seconds, [&](Connection& c) {
-                json data = {{"ListScoreTrack", R"({"list":[{"id":"0","score":"12345"},{"id":"1","score":"0"}]})"},
-                             {"levelPlayer", "3"}, {"expPlayerCurr", "40"}, {"expPlayerMax", "150"}, {"songID", "1"}};
+                json data = {
+                    {"ListScoreTrack", R"({"list":[{"id":"0","score":"12345"},{"id":"1","score":"0"}]})"},
+                    {"levelPlayer", "3"},
+                    {"expPlayerCurr", "40"},
+                    {"expPlayerMax", "150"},
+                    {"songID", "1"}};
                 return c.Post("/v1/player/data", {{"data", data}}) &&
+                       c.Post("/v1/functions/execute", {{"functionName", "updateELORank"},
+                                                        {"functionParameter", {{"Rank", ++rank % 5000}}}}) &&
                        c.Post("/v1/functions/execute",
-                              {{"functionName", "updateELORank"}, {"functionParameter", {{"Rank", ++rank % 5000}}}}) &&
-                       c.Post("/v1/functions/execute", {{"functionName", "addCoin"}, {"functionParameter", {{"val", 75}}}});
+                              {{"functionName", "addCoin"}, {"functionParameter", {{"val", 75}}}});
             });
             Print(kind, n, "(c) result chain: data(5 keys), rank, coins", chain);
             fmt::print("{:<9} {:>5}  {:<44} {:>10.2f}   (3 durable writes per chain)\n", kind, n,
                        "    chains per raw single commit", chain.perSecond / raw);
-            Print(kind, n, "(d) leaderboard top 10",
-                  RunPhase(conns, seconds, [](Connection& c) {
-                      return c.Post("/v1/leaderboard",
-                                    {{"statisticName", "ELO Ranking"}, {"startPosition", 0}, {"maxResults", 10}});
+            Print(kind, n, "(d) leaderboard top 10", RunPhase(conns, seconds, [](Connection& c) {
+                      return c.Post(
+                          "/v1/leaderboard",
+                          {{"statisticName", "ELO Ranking"}, {"startPosition", 0}, {"maxResults", 10}});
                   }));
             conns.clear();
             host.Stop();
             if (kind == "postgres") {
                 auto clean = storeSettings;
                 auto st = Store::Open(clean);
-                st->Write([&](StoreTx& tx) { tx.Script("DROP SCHEMA \"" + s.storage.postgresSchema + "\" CASCADE"); });
+                st->Write([&](StoreTx& tx) {
+                    tx.Script("DROP SCHEMA \"" + s.storage.postgresSchema + "\" CASCADE");
+                });
             }
         }
     }
@@ -387,9 +404,11 @@ int main(int argc, char** argv) {
             WaitForConnections(host, static_cast<size_t>(held) + conns.size());
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             double after = HeapBytesInUse();
-            fmt::print("{:<9} {:>5}  (f) server memory per idle connection, {}: {:.1f} KiB ({} held, {:.1f} MiB in all)\n",
-                       kind, held, warm ? "after one request" : "never sent a byte",
-                       held > 0 ? (after - before) / held / 1024 : 0.0, held, (after - before) / (1024 * 1024));
+            fmt::print(
+                "{:<9} {:>5}  (f) server memory per idle connection, {}: {:.1f} KiB ({} held, {:.1f} MiB in "
+                "all)\n",
+                kind, held, warm ? "after one request" : "never sent a byte",
+                held > 0 ? (after - before) / held / 1024 : 0.0, held, (after - before) / (1024 * 1024));
             std::fflush(stdout);
             holder.CloseAll();
             auto deadline = Steady::now() + std::chrono::seconds(30);

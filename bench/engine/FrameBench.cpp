@@ -1,7 +1,5 @@
 #include "FrameBench.h"
 
-#include "AllocationCounter.h"
-
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "engine/anim/Tween.h"
 #include "engine/anim/TweenSystem.h"
 #include "engine/core/Engine.h"
@@ -81,15 +80,18 @@ void RunFrameBench(int frames) {
     }
     long allocAfter = AllocationCount();
 
-    fmt::print("engine frame: {} nodes, {} running tweens, {} waiting routines (50 on NextFrame, 50 on "
-               "WaitForSeconds)\n",
-               engine.NodeCount() - 1, engine.GetSystem<TweenSystem>()->ActiveCount(), engine.RoutineCount());
-    fmt::print("  measured: Engine::Step(1/60 s) timed with steady_clock over {} frames after 120 warm-up "
-               "frames, no rendering\n",
-               frames);
+    fmt::print(
+        "engine frame: {} nodes, {} running tweens, {} waiting routines (50 on NextFrame, 50 on "
+        "WaitForSeconds)\n",
+        engine.NodeCount() - 1, engine.GetSystem<TweenSystem>()->ActiveCount(), engine.RoutineCount());
+    fmt::print(
+        "  measured: Engine::Step(1/60 s) timed with steady_clock over {} frames after 120 warm-up "
+        "frames, no rendering\n",
+        frames);
     fmt::print("  median {:.1f} us, p99 {:.1f} us, max {:.1f} us\n", Percentile(micros, 0.5),
                Percentile(micros, 0.99), *std::max_element(micros.begin(), micros.end()));
-    fmt::print("heap allocations per steady frame: {:.3f} ({} in {} frames; counted by this program's "
-               "replacement operator new)\n",
-               static_cast<double>(allocAfter - allocBefore) / frames, allocAfter - allocBefore, frames);
+    fmt::print(
+        "heap allocations per steady frame: {:.3f} ({} in {} frames; counted by this program's "
+        "replacement operator new)\n",
+        static_cast<double>(allocAfter - allocBefore) / frames, allocAfter - allocBefore, frames);
 }

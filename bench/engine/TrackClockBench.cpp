@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
-#include "engine/audio/AudioStream.h"
-#include "engine/audio/ClipDecoder.h"
 #include "engine/audio/AudioFormat.h"
 #include "engine/audio/AudioPlayer.h"
+#include "engine/audio/AudioStream.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/audio/ClipDecoder.h"
 
 namespace bs {
 
@@ -98,7 +98,8 @@ void RunPass(double seconds, int bufferFrames) {
     AudioPlayer player(audio);
     // Streamed as the game's music is: a worker decodes ahead into a ring the callback copies from.
     auto stream = std::make_shared<AudioStream>(
-        std::make_unique<ClipDecoder>(AudioClip::FromFrames(std::move(stereo), "sine 440 Hz")), "sine 440 Hz");
+        std::make_unique<ClipDecoder>(AudioClip::FromFrames(std::move(stereo), "sine 440 Hz")),
+        "sine 440 Hz");
     player.SetStream(stream);
     player.Play();
 
@@ -127,8 +128,8 @@ void RunPass(double seconds, int bufferFrames) {
     const double elapsedClock = reads.back().clock - reads.front().clock;
     const double rate = elapsedWall > 0 ? elapsedClock / elapsedWall : 1.0;
 
-    fmt::print("Track clock, {}-frame buffers, over {:.1f} s of a {:.1f} s sine clip, streamed\n", bufferFrames,
-               elapsedWall, clipSeconds);
+    fmt::print("Track clock, {}-frame buffers, over {:.1f} s of a {:.1f} s sine clip, streamed\n",
+               bufferFrames, elapsedWall, clipSeconds);
     for (const std::string& line : log) fmt::print("  log: {}\n", line);
     fmt::print("  streamed through a decode ring: {} underruns ({} frames silent)\n", stream->Underruns(),
                stream->MissedFrames());

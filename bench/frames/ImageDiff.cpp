@@ -83,12 +83,15 @@ int main(int argc, char** argv) {
         }
     }
     const double total = double(w) * h;
-    fmt::print("{} vs {} ({}x{}): {:.2f}% of pixels differ at all, {:.3f}% by more than {} (of 255); "
-               "largest {}, mean {:.3f}\n",
-               a, b, w, h, 100.0 * differing / total, 100.0 * above / total, threshold, maxDiff, sum / total);
+    fmt::print(
+        "{} vs {} ({}x{}): {:.2f}% of pixels differ at all, {:.3f}% by more than {} (of 255); "
+        "largest {}, mean {:.3f}\n",
+        a, b, w, h, 100.0 * differing / total, 100.0 * above / total, threshold, maxDiff, sum / total);
     if (above > 0) {
-        fmt::print("   above the threshold within x {}..{}, y {}..{}; by ninths (top row first):", x0, x1, y0, y1);
-        for (int i = 0; i < 9; ++i) fmt::print("{}{:.2f}%", i % 3 == 0 ? "  " : " ", 100.0 * ninth[i] / (total / 9));
+        fmt::print("   above the threshold within x {}..{}, y {}..{}; by ninths (top row first):", x0, x1, y0,
+                   y1);
+        for (int i = 0; i < 9; ++i)
+            fmt::print("{}{:.2f}%", i % 3 == 0 ? "  " : " ", 100.0 * ninth[i] / (total / 9));
         fmt::print("\n");
     }
     if (!out.empty() && IMG_SavePNG(sa, out.c_str()) != 0)

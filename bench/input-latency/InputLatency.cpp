@@ -70,7 +70,7 @@ Figures Measure(const std::string& timing, int fps, unsigned seed) {
 
     std::mutex lock;
     std::vector<std::pair<double, double>> sentAt;  // counter seconds before and after the call
-    std::vector<double> judgedAt;  // counter seconds
+    std::vector<double> judgedAt;                   // counter seconds
     std::atomic<bool> playing{false}, done{false};
     bool hooked = false;
     app.afterStep = [&](Engine&) {
@@ -148,17 +148,19 @@ Figures Measure(const std::string& timing, int fps, unsigned seed) {
 
 int main() {
     if (!std::getenv("DISPLAY")) {
-        fmt::print("bench_input_latency: needs a display; run it as xvfb-run -a -s \"-screen 0 1920x1080x24\" "
-                   "bench_input_latency\n");
+        fmt::print(
+            "bench_input_latency: needs a display; run it as xvfb-run -a -s \"-screen 0 1920x1080x24\" "
+            "bench_input_latency\n");
         return 0;
     }
     Log::SetLevel(LogLevel::Warn);
     bs::Paths::SetContentDir(bs::Paths::DefaultContentDir());
-    fmt::print("input latency: {} Space presses sent by xdotool at random instants into the windowed match.\n"
-               "error: |instant the judge used - middle of the xdotool call| (the key is sent somewhere within\n"
-               "the call); outside: how far the judged instant lies outside the call; call: how long it took.\n"
-               "All in milliseconds.\n",
-               kPresses);
+    fmt::print(
+        "input latency: {} Space presses sent by xdotool at random instants into the windowed match.\n"
+        "error: |instant the judge used - middle of the xdotool call| (the key is sent somewhere within\n"
+        "the call); outside: how far the judged instant lies outside the call; call: how long it took.\n"
+        "All in milliseconds.\n",
+        kPresses);
     fmt::print("{:>4} {:>7} {:>7} | {:>7} {:>7} {:>7} | {:>8} {:>8} | {:>8}\n", "fps", "timing", "judged",
                "err p50", "err p99", "err max", "out p99", "out max", "call p99");
     unsigned seed = 1;
@@ -167,10 +169,11 @@ int main() {
         for (const char* timing : {"device", "pump", "frame"}) {
             if (only && std::string(only) != fmt::format("{}/{}", fps, timing)) continue;
             const Figures f = Measure(timing, fps, seed++);
-            fmt::print("{:>4} {:>7} {:>3}/{:<3} | {:>7.2f} {:>7.2f} {:>7.2f} | {:>8.2f} {:>8.2f} | {:>8.2f}\n", fps,
-                       timing, f.errorsMs.size(), f.sent, Percentile(f.errorsMs, 0.5), Percentile(f.errorsMs, 0.99),
-                       Percentile(f.errorsMs, 1.0), Percentile(f.outsideMs, 0.99), Percentile(f.outsideMs, 1.0),
-                       Percentile(f.callMs, 0.99));
+            fmt::print(
+                "{:>4} {:>7} {:>3}/{:<3} | {:>7.2f} {:>7.2f} {:>7.2f} | {:>8.2f} {:>8.2f} | {:>8.2f}\n", fps,
+                timing, f.errorsMs.size(), f.sent, Percentile(f.errorsMs, 0.5), Percentile(f.errorsMs, 0.99),
+                Percentile(f.errorsMs, 1.0), Percentile(f.outsideMs, 0.99), Percentile(f.outsideMs, 1.0),
+                Percentile(f.callMs, 0.99));
             std::fflush(stdout);
         }
     }

@@ -102,9 +102,10 @@ int LongestTrack() {
 }
 
 void SimulationSpeed(int track, FontCache& fonts, long renderFrames) {
-    fmt::print("1-2. simulation speed and frame time: track {} played by the bot (skill 0.9) at 60 fps, "
-               "headless audio\n",
-               track);
+    fmt::print(
+        "1-2. simulation speed and frame time: track {} played by the bot (skill 0.9) at 60 fps, "
+        "headless audio\n",
+        track);
     {
         Match m(track, 60, 0.9f, 1);
         long frames = 0;
@@ -114,9 +115,10 @@ void SimulationSpeed(int track, FontCache& fonts, long renderFrames) {
             ++frames;
         }
         double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-        fmt::print("   update only: {} frames ({:.1f} s of game) in {:.2f} s wall: {:.0f} frames/s, {:.0f}x real "
-                   "time\n",
-                   frames, frames / 60.0, wall, frames / wall, frames / 60.0 / wall);
+        fmt::print(
+            "   update only: {} frames ({:.1f} s of game) in {:.2f} s wall: {:.0f} frames/s, {:.0f}x real "
+            "time\n",
+            frames, frames / 60.0, wall, frames / wall, frames / 60.0 / wall);
     }
     {
         Match m(track, 60, 0.9f, 1);
@@ -140,13 +142,16 @@ void SimulationSpeed(int track, FontCache& fonts, long renderFrames) {
             ++frames;
         }
         double wall = std::chrono::duration<double>(Clock::now() - t0).count() - hashSeconds;
-        fmt::print("   update + software rendering at 1280x720: the first {} frames ({:.0f} s of the match) in {:.2f} "
-                   "s wall: {:.1f} frames/s\n",
-                   frames, frames / 60.0, wall, frames / wall);
-        fmt::print("   frame time (step + render into a 1280x720 SDL software surface): median {:.2f} ms, p99 "
-                   "{:.2f} ms, max {:.2f} ms\n",
-                   Percentile(frameMs, 0.5), Percentile(frameMs, 0.99),
-                   *std::max_element(frameMs.begin(), frameMs.end()));
+        fmt::print(
+            "   update + software rendering at 1280x720: the first {} frames ({:.0f} s of the match) in "
+            "{:.2f} "
+            "s wall: {:.1f} frames/s\n",
+            frames, frames / 60.0, wall, frames / wall);
+        fmt::print(
+            "   frame time (step + render into a 1280x720 SDL software surface): median {:.2f} ms, p99 "
+            "{:.2f} ms, max {:.2f} ms\n",
+            Percentile(frameMs, 0.5), Percentile(frameMs, 0.99),
+            *std::max_element(frameMs.begin(), frameMs.end()));
         // Where those frames' pixels go: the next frames counted by layer (not timed).
         Renderer& r = surface.Draw();
         r.CountCoverage(true);
@@ -170,10 +175,11 @@ double ExactPointerX(double trackTime) {
 }
 
 void JudgementPrecision(int track) {
-    fmt::print("3. judgement precision: the bot (skill 0.8) presses the beat button as a touch at instants "
-               "between frames;\n"
-               "   each judged distance (the game's \"dist: \" line) against the exact distance of the "
-               "unsnapped pointer at that instant\n");
+    fmt::print(
+        "3. judgement precision: the bot (skill 0.8) presses the beat button as a touch at instants "
+        "between frames;\n"
+        "   each judged distance (the game's \"dist: \" line) against the exact distance of the "
+        "unsnapped pointer at that instant\n");
     Log::SetLevel(LogLevel::Debug);  // the judgement lines are debug lines
     for (int fps : {30, 60, 144}) {
         Log::Capture capture;
@@ -204,19 +210,21 @@ void JudgementPrecision(int track) {
             double exact = std::fabs(ExactPointerX(presses[i]) - target);
             errors.push_back(std::fabs(judged[i] - exact));
         }
-        fmt::print("   {:3} fps: {} presses judged ({} presses, {} judgements logged): error max {:.3f}, p99 "
-                   "{:.3f}, median {:.3f} HUD units\n",
-                   fps, errors.size(), presses.size(), judged.size(),
-                   errors.empty() ? 0.0 : *std::max_element(errors.begin(), errors.end()),
-                   Percentile(errors, 0.99), Percentile(errors, 0.5));
+        fmt::print(
+            "   {:3} fps: {} presses judged ({} presses, {} judgements logged): error max {:.3f}, p99 "
+            "{:.3f}, median {:.3f} HUD units\n",
+            fps, errors.size(), presses.size(), judged.size(),
+            errors.empty() ? 0.0 : *std::max_element(errors.begin(), errors.end()), Percentile(errors, 0.99),
+            Percentile(errors, 0.5));
     }
     Log::SetLevel(LogLevel::Info);
 }
 
 void PointerPhase(int track) {
-    fmt::print("4. pointer phase: the HUD driven by a track clock that runs 180 s (the clip itself is shorter, "
-               "so the HUD's clock source is the engine's time since the scene started), 60 fps, with frame "
-               "times jittered 0.5x..1.5x\n");
+    fmt::print(
+        "4. pointer phase: the HUD driven by a track clock that runs 180 s (the clip itself is shorter, "
+        "so the HUD's clock source is the engine's time since the scene started), 60 fps, with frame "
+        "times jittered 0.5x..1.5x\n");
     Match m(track, 60, 1.0f, 3);
     UIS* uis = nullptr;
     const double start = m.engine.time.unscaledTime;
@@ -239,12 +247,13 @@ void PointerPhase(int track) {
     }
     double x = uis->icPointer->anchoredPosition.x;
     double ideal = ExactPointerX(uis->TrackTime());
-    fmt::print("   after {:.1f} s of track time{}: pointer at {:.0f}, ideal {:.3f}: {:.3f} ms off; worst over the "
-               "run {:.3f} ms (the pointer snaps to whole units: 0.5 unit is 1.25 ms)\n",
-               uis->TrackTime(), m.Game().isFinish ? " (the match ended first)" : "", x, ideal,
-               std::fabs(ideal - x) / 400.0 * 1000.0, worstMs);
-    double sweepStartError = std::fabs(std::fmod(uis->TrackTime(), UIS::sweepSeconds) -
-                                       (ideal - UIS::sweepFromX) / 400.0);
+    fmt::print(
+        "   after {:.1f} s of track time{}: pointer at {:.0f}, ideal {:.3f}: {:.3f} ms off; worst over the "
+        "run {:.3f} ms (the pointer snaps to whole units: 0.5 unit is 1.25 ms)\n",
+        uis->TrackTime(), m.Game().isFinish ? " (the match ended first)" : "", x, ideal,
+        std::fabs(ideal - x) / 400.0 * 1000.0, worstMs);
+    double sweepStartError =
+        std::fabs(std::fmod(uis->TrackTime(), UIS::sweepSeconds) - (ideal - UIS::sweepFromX) / 400.0);
     fmt::print("   sweep phase (unsnapped) after that time: {:.6f} ms\n", sweepStartError * 1000.0);
 }
 
@@ -262,9 +271,10 @@ void Allocations(int track) {
             m.Step();
             worst = std::max(worst, AllocationCount() - f0);
         }
-        fmt::print("   play without presses: {:.3f} a frame over {} frames (worst frame {}); the frames that "
-                   "count a missed sweep allocate for the log line and the animations they start\n",
-                   static_cast<double>(AllocationCount() - before) / frames, frames, worst);
+        fmt::print(
+            "   play without presses: {:.3f} a frame over {} frames (worst frame {}); the frames that "
+            "count a missed sweep allocate for the log line and the animations they start\n",
+            static_cast<double>(AllocationCount() - before) / frames, frames, worst);
     }
     {
         Match m(track, 60, 0.9f, 5);
@@ -278,10 +288,11 @@ void Allocations(int track) {
             m.Step();
             if (AllocationCount() == f0) ++quiet;
         }
-        fmt::print("   play with the bot pressing: {:.3f} a frame over {} frames; {} of them ({:.1f}%) allocate "
-                   "nothing (presses, judgements and their log lines and tweens allocate)\n",
-                   static_cast<double>(AllocationCount() - before) / frames, frames, quiet,
-                   100.0 * quiet / std::max(frames, 1));
+        fmt::print(
+            "   play with the bot pressing: {:.3f} a frame over {} frames; {} of them ({:.1f}%) allocate "
+            "nothing (presses, judgements and their log lines and tweens allocate)\n",
+            static_cast<double>(AllocationCount() - before) / frames, frames, quiet,
+            100.0 * quiet / std::max(frames, 1));
     }
 }
 

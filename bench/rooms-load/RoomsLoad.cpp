@@ -5,22 +5,21 @@
 // latency (p50, p99, p99.9), loss, the server's CPU share and memory, and as the noise floor
 // the round trip of a plain UDP echo on loopback measured during the same window and the
 // load client's worst loop gap. It measures and prints; it never fails a build.
-#include <sys/epoll.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <netinet/in.h>
 #include <arpa/inet.h>
+#include <fmt/format.h>
+#include <httplib.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sched.h>
 #include <spawn.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
-#include <httplib.h>
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <atomic>
 #include <barrier>
@@ -56,7 +55,9 @@ int64_t NowUs() {
 }
 
 // Send times travel as 32-bit microseconds since the bench started (wraps after 35 minutes).
-int32_t Stamp(int64_t us) { return static_cast<int32_t>(static_cast<uint32_t>(us)); }
+int32_t Stamp(int64_t us) {
+    return static_cast<int32_t>(static_cast<uint32_t>(us));
+}
 int64_t AgeUs(int32_t stamp, int64_t nowUs) {
     return static_cast<int64_t>(static_cast<uint32_t>(Stamp(nowUs)) - static_cast<uint32_t>(stamp));
 }
@@ -100,8 +101,9 @@ public:
     // The links start from the thread's loop, a few at a time (a real crowd does not arrive in
     // one instant); each signs in as soon as it is up.
     void Prepare(const std::string& secret, const std::string& app) {
-        const int64_t now =
-            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+        const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                                std::chrono::system_clock::now().time_since_epoch())
+                                .count();
         for (auto& c : clients) {
             RealtimeToken::Claims claims{c->player, app, now, now + 600, "bench", "Bench"};
             c->hello = W::Hello{"1", c->player, RealtimeToken::Issue(claims, secret)};
@@ -113,7 +115,8 @@ public:
         return n;
     }
     size_t Creators() const {
-        return static_cast<size_t>(std::count_if(clients.begin(), clients.end(), [](const auto& c) { return c->creator; }));
+        return static_cast<size_t>(
+            std::count_if(clients.begin(), clients.end(), [](const auto& c) { return c->creator; }));
     }
 
     // Runs until phase becomes Done; the main thread moves the phase on.
@@ -128,7 +131,8 @@ public:
             if (now != seen) Enter(now), seen = now;
             const int n = epoll_wait(epoll, ready.data(), static_cast<int>(ready.size()), 1);
             const int64_t t = NowUs();
-            if (t >= windowStartUs && t < windowEndUs) tally.worstGapUs = std::max(tally.worstGapUs, t - lastTurnUs);
+            if (t >= windowStartUs && t < windowEndUs)
+                tally.worstGapUs = std::max(tally.worstGapUs, t - lastTurnUs);
             lastTurnUs = t;
             for (int i = 0; i < n; ++i) Serve(*clients[ready[i].data.u64], windowStartUs, windowEndUs);
             // ENet's timers (pings, resends) want a turn now and then even without traffic: a
@@ -167,7 +171,8 @@ private:
                 // Spread the clients over the period, as real ones would be.
                 const int64_t t = NowUs();
                 c->nextStateUs = t + static_cast<int64_t>(std::hash<std::string>{}(c->player) % 100'000);
-                c->nextCallUs = t + static_cast<int64_t>(std::hash<std::string>{}(c->player + "c") % 1'000'000);
+                c->nextCallUs =
+                    t + static_cast<int64_t>(std::hash<std::string>{}(c->player + "c") % 1'000'000);
                 queue.push({c->nextStateUs, c.get()});
             }
         }
@@ -181,7 +186,8 @@ private:
             const bool counted = sendUs >= windowStart && sendUs < windowEnd;
             if (c->link.SendState(W::State{1, Stamp(sendUs)})) tally.sent += counted;
             if (sendUs >= c->nextCallUs) {
-                if (c->link.Send(W::Rpc{0, 1, "SendTargetCam", W::Target::All, {Stamp(sendUs)}})) tally.sent += counted;
+                if (c->link.Send(W::Rpc{0, 1, "SendTargetCam", W::Target::All, {Stamp(sendUs)}}))
+                    tally.sent += counted;
                 c->nextCallUs += 1'000'000;
             }
             c->nextStateUs += 100'000;
@@ -194,10 +200,14 @@ private:
         for (const auto& m : events.messages) {
             int32_t stamp = 0;
             bool timed = false;
-            if (std::holds_alternative<W::Welcome>(m)) c.welcomed = true;
-            else if (std::holds_alternative<W::Joined>(m)) c.joined = true;
-            else if (std::holds_alternative<W::ObjectCreated>(m)) c.partnerObject = true;
-            else if (const auto* s = std::get_if<W::StateUpdate>(&m)) stamp = s->state.value, timed = true;
+            if (std::holds_alternative<W::Welcome>(m))
+                c.welcomed = true;
+            else if (std::holds_alternative<W::Joined>(m))
+                c.joined = true;
+            else if (std::holds_alternative<W::ObjectCreated>(m))
+                c.partnerObject = true;
+            else if (const auto* s = std::get_if<W::StateUpdate>(&m))
+                stamp = s->state.value, timed = true;
             else if (const auto* r = std::get_if<W::RpcCall>(&m); r && !r->call.args.empty())
                 stamp = std::get<int32_t>(r->call.args[0]), timed = true;
             else if (std::holds_alternative<W::Refused>(m) || std::holds_alternative<W::JoinRandomFailed>(m))
@@ -243,8 +253,10 @@ public:
                 if (poll(&p, 1, 20) <= 0) continue;
                 sockaddr_in from{};
                 socklen_t len = sizeof from;
-                const ssize_t got = recvfrom(server, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
-                if (got > 0) sendto(server, buf, static_cast<size_t>(got), 0, reinterpret_cast<sockaddr*>(&from), len);
+                const ssize_t got =
+                    recvfrom(server, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
+                if (got > 0)
+                    sendto(server, buf, static_cast<size_t>(got), 0, reinterpret_cast<sockaddr*>(&from), len);
             }
         });
     }
@@ -303,7 +315,9 @@ double StatCpuSeconds(const std::filesystem::path& stat) {
 }
 
 // CPU seconds and resident memory of a process, from /proc.
-double CpuSeconds(pid_t pid) { return StatCpuSeconds(fmt::format("/proc/{}/stat", pid)); }
+double CpuSeconds(pid_t pid) {
+    return StatCpuSeconds(fmt::format("/proc/{}/stat", pid));
+}
 // CPU seconds of each shard's thread (named rooms-shard-N), by shard.
 std::map<int, double> ShardCpuSeconds(pid_t pid) {
     std::map<int, double> out;
@@ -397,7 +411,8 @@ int Worker(int rooms, int offset, const std::vector<std::string>& shardAddresses
                 sched_param p{};
                 p.sched_priority = o.loadPriority;
                 if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &p) != 0)
-                    std::fprintf(stderr, "rooms-load: the load threads run at normal priority (realtime refused)\n");
+                    std::fprintf(stderr,
+                                 "rooms-load: the load threads run at normal priority (realtime refused)\n");
             }
             l->Run(phase, windowStart, windowEnd);
         });
@@ -407,22 +422,26 @@ int Worker(int rooms, int offset, const std::vector<std::string>& shardAddresses
         return n;
     };
     const double setupSeconds = 60 + rooms / 50.0;
-    bool ok = WaitUntil([&] { return total(&Client::welcomed) == static_cast<size_t>(2 * rooms); }, setupSeconds);
+    bool ok =
+        WaitUntil([&] { return total(&Client::welcomed) == static_cast<size_t>(2 * rooms); }, setupSeconds);
     if (ok) {
         phase = Phase::Create;
         ok = WaitUntil([&] { return total(&Client::joined) == static_cast<size_t>(rooms); }, setupSeconds);
     }
     if (ok) {
         phase = Phase::Join;
-        ok = WaitUntil([&] { return total(&Client::joined) == static_cast<size_t>(2 * rooms); }, setupSeconds);
+        ok =
+            WaitUntil([&] { return total(&Client::joined) == static_cast<size_t>(2 * rooms); }, setupSeconds);
     }
     if (ok) {
         phase = Phase::Objects;
-        ok = WaitUntil([&] { return total(&Client::partnerObject) == static_cast<size_t>(2 * rooms); }, setupSeconds);
+        ok = WaitUntil([&] { return total(&Client::partnerObject) == static_cast<size_t>(2 * rooms); },
+                       setupSeconds);
     }
     if (!ok) {
-        fmt::print("failed set-up did not finish: {} signed in, {} in rooms, {} saw the other's dancer of {}\n",
-                   total(&Client::welcomed), total(&Client::joined), total(&Client::partnerObject), 2 * rooms);
+        fmt::print(
+            "failed set-up did not finish: {} signed in, {} in rooms, {} saw the other's dancer of {}\n",
+            total(&Client::welcomed), total(&Client::joined), total(&Client::partnerObject), 2 * rooms);
         std::fflush(stdout);
         phase = Phase::Done;
         for (auto& t : threads) t.join();
@@ -462,12 +481,12 @@ void RunOne(int rooms, const Options& o, const std::filesystem::path& dir) {
     const std::string app = "beatstage-rooms";
     const auto config = dir / "rooms.toml";
     std::ofstream(config) << "[realtime]\napp_id = \"" << app << "\"\ntoken_secret = \"" << secret << "\"\n";
-    test::ServerProcess server({"rooms", "--config", config.string(), "--rooms-port", "0", "--rooms-http-port", "0",
-                                "--rooms-shards", std::to_string(o.shards),
-                                // Hosts sized to need: ENet walks every slot of a host twice a turn.
-                                "--rooms-max-clients",
-                                std::to_string(std::min(4095, (2 * rooms + o.shards - 1) / o.shards + 64)),
-                                "--rooms-shard-priority", std::to_string(o.serverPriority), "--log-level", o.serverLog});
+    test::ServerProcess server(
+        {"rooms", "--config", config.string(), "--rooms-port", "0", "--rooms-http-port", "0",
+         "--rooms-shards", std::to_string(o.shards),
+         // Hosts sized to need: ENet walks every slot of a host twice a turn.
+         "--rooms-max-clients", std::to_string(std::min(4095, (2 * rooms + o.shards - 1) / o.shards + 64)),
+         "--rooms-shard-priority", std::to_string(o.serverPriority), "--log-level", o.serverLog});
     const std::string line = server.ReadListeningLine();
     const std::string address = test::ServerProcess::Address(line, "rooms");
     httplib::Client metricsHttp(test::ServerProcess::Address(line, "rooms-http"));
@@ -487,11 +506,13 @@ void RunOne(int rooms, const Options& o, const std::filesystem::path& dir) {
     int offset = 0;
     for (int k = 0; k < processes; ++k) {
         const int share = rooms / processes + (k < rooms % processes ? 1 : 0);
-        workers.push_back(std::make_unique<bench::ChildProcess>(std::vector<std::string>{
-            "bench_rooms_load", "--worker-rooms", std::to_string(share), "--worker-offset", std::to_string(offset),
-            "--worker-shards", shardList, "--worker-latencies", (dir / fmt::format("latency-{}", k)).string(),
-            "--threads", std::to_string(o.threads), "--load-priority", std::to_string(o.loadPriority)},
-                                                                bench::ChildProcess::End::Kill));
+        workers.push_back(std::make_unique<bench::ChildProcess>(
+            std::vector<std::string>{"bench_rooms_load", "--worker-rooms", std::to_string(share),
+                                     "--worker-offset", std::to_string(offset), "--worker-shards", shardList,
+                                     "--worker-latencies", (dir / fmt::format("latency-{}", k)).string(),
+                                     "--threads", std::to_string(o.threads), "--load-priority",
+                                     std::to_string(o.loadPriority)},
+            bench::ChildProcess::End::Kill));
         workers.back()->Say(secret);
         offset += share;
         const std::string ready = workers.back()->Line();
@@ -554,12 +575,15 @@ void RunOne(int rooms, const Options& o, const std::filesystem::path& dir) {
         std::ifstream f(dir / fmt::format("latency-{}", k), std::ios::binary);
         for (int64_t v; f.read(reinterpret_cast<char*>(&v), sizeof v);) all.latencyUs.push_back(v);
     }
-    const double loss = all.sent ? 1.0 - static_cast<double>(all.received) / static_cast<double>(all.sent) : 0;
-    fmt::print("{:>6} {:>8} {:>12.0f} {:>8.3f} {:>8.3f} {:>8.3f} {:>8.3f}% {:>9.1f}% {:>10} {:>10} {:>10} {:>8.3f} {:>8.3f} {:>9.2f} {:>6} {:>6.1f}\n",
-               rooms, 2 * rooms, static_cast<double>(all.received) / wall, Quantile(all.latencyUs, 0.5),
-               Quantile(all.latencyUs, 0.99), Quantile(all.latencyUs, 0.999), 100 * loss,
-               100 * (cpu1 - cpu0) / wall, idleMemory, rss, peak, Quantile(rtt, 0.5), Quantile(rtt, 0.99),
-               static_cast<double>(all.worstGapUs) / 1000, all.failures, LoadAverage());
+    const double loss =
+        all.sent ? 1.0 - static_cast<double>(all.received) / static_cast<double>(all.sent) : 0;
+    fmt::print(
+        "{:>6} {:>8} {:>12.0f} {:>8.3f} {:>8.3f} {:>8.3f} {:>8.3f}% {:>9.1f}% {:>10} {:>10} {:>10} {:>8.3f} "
+        "{:>8.3f} {:>9.2f} {:>6} {:>6.1f}\n",
+        rooms, 2 * rooms, static_cast<double>(all.received) / wall, Quantile(all.latencyUs, 0.5),
+        Quantile(all.latencyUs, 0.99), Quantile(all.latencyUs, 0.999), 100 * loss, 100 * (cpu1 - cpu0) / wall,
+        idleMemory, rss, peak, Quantile(rtt, 0.5), Quantile(rtt, 0.99),
+        static_cast<double>(all.worstGapUs) / 1000, all.failures, LoadAverage());
     std::string perShard;
     for (const auto& [shard, seconds] : shardCpu1) {
         const auto before = shardCpu0.find(shard);
@@ -567,9 +591,10 @@ void RunOne(int rooms, const Options& o, const std::filesystem::path& dir) {
         perShard += fmt::format(" {}:{:.1f}%", shard, 100 * used / wall);
     }
     const double relayed = relayed1 - relayed0;
-    fmt::print("        shard CPU (one core = 100%):{}; server allocations per relayed message: {:.3f} "
-               "(C++ and ENet, whole process, over the window); {} load processes\n",
-               perShard, relayed > 0 ? (allocations1 - allocations0) / relayed : 0.0, workers.size());
+    fmt::print(
+        "        shard CPU (one core = 100%):{}; server allocations per relayed message: {:.3f} "
+        "(C++ and ENet, whole process, over the window); {} load processes\n",
+        perShard, relayed > 0 ? (allocations1 - allocations0) / relayed : 0.0, workers.size());
     const double loadThreads = static_cast<double>(workers.size() * static_cast<size_t>(o.threads));
     fmt::print("        load processes' CPU: {:.1f}% in all, {:.1f}% a load thread ({} threads)\n",
                100 * (loadCpu1 - loadCpu0) / wall, 100 * (loadCpu1 - loadCpu0) / wall / loadThreads,
@@ -584,9 +609,12 @@ void RunOne(int rooms, const Options& o, const std::filesystem::path& dir) {
 int main(int argc, char** argv) {
     Options o;
     CLI::App app{"rooms-load: the room service under R rooms of two players (see docs/room-service.md)"};
-    app.add_option("--rooms", o.rooms, "room counts to run, one after the other")->delimiter(',')->capture_default_str();
+    app.add_option("--rooms", o.rooms, "room counts to run, one after the other")
+        ->delimiter(',')
+        ->capture_default_str();
     app.add_option("--threads", o.threads, "load-client threads")->capture_default_str();
-    app.add_option("--processes", o.processes, "load processes, started one after the other (each with --threads)")
+    app.add_option("--processes", o.processes,
+                   "load processes, started one after the other (each with --threads)")
         ->capture_default_str();
     int workerRooms = 0, workerOffset = 0;
     std::string workerShards, workerLatencies;
@@ -598,8 +626,10 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_option("--warmup", o.warmupSeconds, "seconds of play before measuring")->capture_default_str();
     app.add_option("--seconds", o.seconds, "seconds measured per room count")->capture_default_str();
-    app.add_option("--server-log", o.serverLog, "the server's log level (info shows every drop)")->capture_default_str();
-    app.add_option("--server-priority", o.serverPriority, "the server's rooms.shard_priority (0: normal; 1-99: SCHED_FIFO)")
+    app.add_option("--server-log", o.serverLog, "the server's log level (info shows every drop)")
+        ->capture_default_str();
+    app.add_option("--server-priority", o.serverPriority,
+                   "the server's rooms.shard_priority (0: normal; 1-99: SCHED_FIFO)")
         ->capture_default_str();
     app.add_option("--load-priority", o.loadPriority, "the load threads' SCHED_FIFO priority (0: normal)")
         ->capture_default_str();
@@ -627,24 +657,31 @@ int main(int argc, char** argv) {
 
     const auto dir = std::filesystem::temp_directory_path() / ("bs-rooms-load-" + Crypto::RandomHex(4));
     std::filesystem::create_directories(dir);
-    fmt::print("rooms-load: beatstage-server rooms ({} shards) as its own process; R rooms of 2 clients (RoomLink, ENet) in {} load "
-               "processes of {} threads each, started one after the other;\n"
-               "each client streams its dancer's state at 10 Hz (unreliable, sequenced) and makes one remote call a "
-               "second to the other (reliable);\n"
-               "{} s warm-up, then {} s measured. Latency: a message's send time (in it) to its receipt by the other "
-               "client; loss: sent in the window and never received\n"
-               "(the state stream is unreliable by design). Server CPU: user+system seconds over the window / wall; "
-               "memory: resident (idle before the clients, at the end, peak).\n"
-               "Noise floor: a plain UDP echo's round trip on loopback during the window (echo, ms); the worst gap "
-               "between two turns of a load thread (ms);\n"
-               "load: the machine's one-minute load average at the end ({} cores).\n\n",
-               o.shards, o.processes, o.threads, o.warmupSeconds, o.seconds, std::thread::hardware_concurrency());
+    fmt::print(
+        "rooms-load: beatstage-server rooms ({} shards) as its own process; R rooms of 2 clients (RoomLink, "
+        "ENet) in {} load "
+        "processes of {} threads each, started one after the other;\n"
+        "each client streams its dancer's state at 10 Hz (unreliable, sequenced) and makes one remote call a "
+        "second to the other (reliable);\n"
+        "{} s warm-up, then {} s measured. Latency: a message's send time (in it) to its receipt by the "
+        "other "
+        "client; loss: sent in the window and never received\n"
+        "(the state stream is unreliable by design). Server CPU: user+system seconds over the window / wall; "
+        "memory: resident (idle before the clients, at the end, peak).\n"
+        "Noise floor: a plain UDP echo's round trip on loopback during the window (echo, ms); the worst gap "
+        "between two turns of a load thread (ms);\n"
+        "load: the machine's one-minute load average at the end ({} cores).\n\n",
+        o.shards, o.processes, o.threads, o.warmupSeconds, o.seconds, std::thread::hardware_concurrency());
     if (o.serverPriority > 0 || o.loadPriority > 0)
-        fmt::print("Scheduling: the server's shards {}, the load threads {} (SCHED_FIFO at that priority; 0: normal).\n\n",
-                   o.serverPriority, o.loadPriority);
-    fmt::print("{:>6} {:>8} {:>12} {:>8} {:>8} {:>8} {:>9} {:>10} {:>10} {:>10} {:>10} {:>8} {:>8} {:>9} {:>6} {:>6}\n",
-               "rooms", "clients", "delivered/s", "p50 ms", "p99 ms", "p99.9 ms", "loss", "server CPU", "idle RSS", "RSS",
-               "peak RSS", "echo p50", "echo p99", "worst gap", "errors", "load");
+        fmt::print(
+            "Scheduling: the server's shards {}, the load threads {} (SCHED_FIFO at that priority; 0: "
+            "normal).\n\n",
+            o.serverPriority, o.loadPriority);
+    fmt::print(
+        "{:>6} {:>8} {:>12} {:>8} {:>8} {:>8} {:>9} {:>10} {:>10} {:>10} {:>10} {:>8} {:>8} {:>9} {:>6} "
+        "{:>6}\n",
+        "rooms", "clients", "delivered/s", "p50 ms", "p99 ms", "p99.9 ms", "loss", "server CPU", "idle RSS",
+        "RSS", "peak RSS", "echo p50", "echo p99", "worst gap", "errors", "load");
     for (int r : o.rooms) RunOne(r, o, dir);
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);

@@ -80,7 +80,8 @@ bool App::Start() {
         }
         renderer = std::make_unique<Renderer>(window->Renderer(), *fonts);
         // BS_RENDER_COVERAGE=1: the closing log line is followed by the pixels each layer covered.
-        if (const char* c = std::getenv("BS_RENDER_COVERAGE"); c && *c && *c != '0') renderer->CountCoverage(true);
+        if (const char* c = std::getenv("BS_RENDER_COVERAGE"); c && *c && *c != '0')
+            renderer->CountCoverage(true);
         // SDL turns text input on by default; it is on only while a text field has the focus.
         SDL_StopTextInput();
         int w = 0, h = 0;
@@ -89,9 +90,10 @@ bool App::Start() {
                   window->RendererName(), window->HasVsync() ? ", vsync" : "", window->RefreshRate());
         const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
         if (driver == "offscreen" || driver == "dummy")
-            Log::Warn("there is no display ({} video): the window shows nowhere; run the game on a desktop, "
-                      "under xvfb-run, or with --headless",
-                      driver);
+            Log::Warn(
+                "there is no display ({} video): the window shows nowhere; run the game on a desktop, "
+                "under xvfb-run, or with --headless",
+                driver);
     }
     Audio();
     return true;
@@ -216,7 +218,8 @@ void App::CompareWindowShortcuts(const Engine& engine, const std::string& prefix
         renderer->DrawFrame(engine);
         SDL_RenderFlush(window->Renderer());
         const std::string path = prefix + (fast ? "-fast.png" : "-plain.png");
-        if (SDL_RenderReadPixels(window->Renderer(), nullptr, SDL_PIXELFORMAT_RGBA32, s->pixels, s->pitch) == 0 &&
+        if (SDL_RenderReadPixels(window->Renderer(), nullptr, SDL_PIXELFORMAT_RGBA32, s->pixels, s->pitch) ==
+                0 &&
             IMG_SavePNG(s, path.c_str()) == 0)
             Log::Info("window frame of {:.3f} s read back into {}", engine.time.unscaledTime, path);
         else

@@ -117,7 +117,7 @@ private:
     bool looping = false;  // from Begin until a frame ends the loop
     bool textInputOn = false;
     int exitCode = 0;
-    App* outer = nullptr;  // the app current before Begin
+    App* outer = nullptr;                // the app current before Begin
     InputSystem* inputSystem = nullptr;  // the running engine's
     std::unique_ptr<FontCache> fonts;
     std::unique_ptr<AudioSystem> audio;

@@ -38,7 +38,8 @@ void Assets::TrimHeap() {
 
 size_t Assets::DropUnused() {
     // A picture that failed to load stays as null, so it is not tried (and logged) again.
-    return std::erase_if(pictures, [](const auto& entry) { return entry.second && entry.second.use_count() == 1; });
+    return std::erase_if(pictures,
+                         [](const auto& entry) { return entry.second && entry.second.use_count() == 1; });
 }
 
 std::shared_ptr<Texture> Assets::Picture(std::string_view relativeName) {

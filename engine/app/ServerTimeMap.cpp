@@ -16,7 +16,8 @@ double ServerTimeMap::Map(uint32_t serverMs, double seenSeconds) {
     }
     lastMs = serverMs;
     // A stamp is the whole millisecond the event fell in: its middle is the best guess.
-    const double server = (static_cast<double>(wraps) * 4294967296.0 + static_cast<double>(serverMs) + 0.5) / 1000.0;
+    const double server =
+        (static_cast<double>(wraps) * 4294967296.0 + static_cast<double>(serverMs) + 0.5) / 1000.0;
     const double sample = seenSeconds - server;
     if (!known) {
         offset = sample;

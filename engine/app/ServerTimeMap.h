@@ -20,8 +20,8 @@ namespace bs {
 //   double happened = map.Map(serverMs, seenSeconds);
 class ServerTimeMap {
 public:
-    static constexpr double maxLag = 0.5;         // seconds; older stamps are not believed
-    static constexpr double driftPerSecond = 1e-4; // how fast the estimate may rise
+    static constexpr double maxLag = 0.5;           // seconds; older stamps are not believed
+    static constexpr double driftPerSecond = 1e-4;  // how fast the estimate may rise
 
     // The local instant of an event stamped serverMs and seen at seenSeconds (local clock). Also
     // learns from it.

@@ -1,13 +1,13 @@
 #include "engine/app/UiScript.h"
 
+#include <fmt/format.h>
+
 #include <cstdio>
 #include <cstdlib>
-#include <string_view>
 #include <fstream>
-#include <sstream>
-
-#include <fmt/format.h>
 #include <nlohmann/json.hpp>
+#include <sstream>
+#include <string_view>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -130,7 +130,8 @@ bool UiScript::Parse(const std::string& text, std::string& error) {
             char* end = nullptr;
             const std::string count = last == std::string::npos ? "" : rest.substr(last + 1);
             const long notches = std::strtol(count.c_str(), &end, 10);
-            if (count.empty() || *end != '\0' || notches == 0) return bad("wheel needs a node path and notches");
+            if (count.empty() || *end != '\0' || notches == 0)
+                return bad("wheel needs a node path and notches");
             line.path = Trim(rest.substr(0, last));
             line.amount = static_cast<double>(notches);
             line.seconds = defaultWaitSeconds;
@@ -203,7 +204,8 @@ UiScript::Outcome UiScript::Run(Engine& engine, const Line& line) {
         Behaviour* reached = input.TargetAt(centre);
         bool reachable = reached == target;
         if (!reachable)
-            why = fmt::format("a touch at its centre reaches {}", reached ? "'" + reached->node->name + "'" : "nothing");
+            why = fmt::format("a touch at its centre reaches {}",
+                              reached ? "'" + reached->node->name + "'" : "nothing");
         if (auto* b = dynamic_cast<Button*>(target); b && !b->IsPressable()) {
             reachable = false;
             why = "its button is not pressable";
@@ -218,7 +220,8 @@ UiScript::Outcome UiScript::Run(Engine& engine, const Line& line) {
         // Down and up at once, as a tap: a button inside a list is clicked on the release.
         input.QueuePointerDown(centre.x, centre.y, engine.time.unscaledTime);
         input.QueuePointerUp(centre.x, centre.y, engine.time.unscaledTime);
-        Log::Debug("script line {}: press {} at ({:.0f}, {:.0f})", line.number, line.path, centre.x, centre.y);
+        Log::Debug("script line {}: press {} at ({:.0f}, {:.0f})", line.number, line.path, centre.x,
+                   centre.y);
         return Outcome::DoneNextFrame;
     }
     if (op == "wheel") {

@@ -56,7 +56,7 @@ private:
     struct Line {
         int number = 0;
         std::string op;
-        std::string path;   // or the text, file, action
+        std::string path;  // or the text, file, action
         double seconds = 0;
         double amount = 0;  // wheel notches
     };

@@ -63,7 +63,8 @@ std::shared_ptr<AudioClip> AudioClip::Load(const std::string& path, std::string&
         char head[4] = {};
         std::ifstream probe(path, std::ios::binary);
         probe.read(head, sizeof head);
-        if (OpusFileDecoder::LooksLikeOgg(head, static_cast<size_t>(probe.gcount()))) return LoadOpus(path, error);
+        if (OpusFileDecoder::LooksLikeOgg(head, static_cast<size_t>(probe.gcount())))
+            return LoadOpus(path, error);
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -90,7 +91,8 @@ std::shared_ptr<AudioClip> AudioClip::LoadOpus(const std::string& path, std::str
     std::vector<int16_t> samples(static_cast<size_t>(decoder->Frames()) * 2);
     int64_t at = 0;
     while (at < decoder->Frames()) {
-        const int got = decoder->Read(samples.data() + 2 * at, static_cast<int>(std::min<int64_t>(decoder->Frames() - at, 48000)));
+        const int got = decoder->Read(samples.data() + 2 * at,
+                                      static_cast<int>(std::min<int64_t>(decoder->Frames() - at, 48000)));
         if (got <= 0) {
             error = Failure(path, got < 0 ? decoder->Error() : "the audio ends before its stated length");
             return nullptr;
@@ -149,7 +151,8 @@ std::shared_ptr<AudioClip> AudioClip::LoadFromMemory(const void* data, size_t si
             error = Failure(name, fmt::format("cannot convert its audio ({})", SDL_GetError()));
             return nullptr;
         }
-        samples = ToShorts(reinterpret_cast<const float*>(work.data()), static_cast<size_t>(cvt.len_cvt) / sizeof(float));
+        samples = ToShorts(reinterpret_cast<const float*>(work.data()),
+                           static_cast<size_t>(cvt.len_cvt) / sizeof(float));
     } else {
         samples = ToShorts(reinterpret_cast<const float*>(pcm), usable / sizeof(float));
     }

@@ -192,7 +192,8 @@ void AudioPlayer::MixInto(float* out, int frames, int64_t first, float busGain) 
     const float step = (to - from) / static_cast<float>(frames);
     auto add = [&](int64_t f, const int16_t* frame) {
         const int64_t j = f - first;
-        const float gain = (from == to ? to : from + step * static_cast<float>(j + 1)) * (1.0f / AudioClip::kFullScale);
+        const float gain =
+            (from == to ? to : from + step * static_cast<float>(j + 1)) * (1.0f / AudioClip::kFullScale);
         out[2 * j] += static_cast<float>(frame[0]) * gain;
         out[2 * j + 1] += static_cast<float>(frame[1]) * gain;
     };

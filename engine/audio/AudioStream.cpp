@@ -166,8 +166,10 @@ void AudioStream::Run() {
         std::string fault;
         if (decoderAt == soundAt || decoder->Seek(soundAt)) {
             got = decoder->Read(chunk.data(), want);
-            if (got < 0) fault = decoder->Error();
-            else if (got == 0) fault = "the audio ends before its stated length";
+            if (got < 0)
+                fault = decoder->Error();
+            else if (got == 0)
+                fault = "the audio ends before its stated length";
         } else {
             fault = "cannot seek: " + decoder->Error();
         }
@@ -182,7 +184,8 @@ void AudioStream::Run() {
         for (int64_t p = at; p < at + got;) {
             const int64_t slot = p % ringFrames;
             const int64_t n = std::min(at + got - p, ringFrames - slot);
-            std::memcpy(ring.data() + 2 * slot, chunk.data() + 2 * (p - at), static_cast<size_t>(n) * 2 * sizeof(int16_t));
+            std::memcpy(ring.data() + 2 * slot, chunk.data() + 2 * (p - at),
+                        static_cast<size_t>(n) * 2 * sizeof(int16_t));
             p += n;
         }
         end += got;

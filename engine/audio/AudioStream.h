@@ -36,7 +36,8 @@ public:
     // Opens an Ogg Opus file or a WAV file (told apart by their first bytes) and starts decoding
     // from frame 0. Null, with `error` naming the file and the fault, when it cannot be read.
     static std::shared_ptr<AudioStream> Open(const std::string& path, std::string& error);
-    AudioStream(std::unique_ptr<AudioDecoder> decoder, std::string name, int64_t ringFrames = defaultRingFrames);
+    AudioStream(std::unique_ptr<AudioDecoder> decoder, std::string name,
+                int64_t ringFrames = defaultRingFrames);
     ~AudioStream();
     AudioStream(const AudioStream&) = delete;
     AudioStream& operator=(const AudioStream&) = delete;
@@ -78,7 +79,7 @@ private:
     std::condition_variable decoded;  // waiting readers: a chunk arrived
     int64_t begin = 0;                // the ring holds play frames [begin, end)
     int64_t end = 0;
-    uint64_t generation = 0;          // bumped by a restart; a chunk decoded before it is dropped
+    uint64_t generation = 0;  // bumped by a restart; a chunk decoded before it is dropped
     bool stopping = false;
     std::string decodeError;
     std::atomic<uint64_t> underruns{0};

@@ -28,7 +28,8 @@ void QuietAlsa() {
         if (!alsa) return true;
         using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
         using SetHandler = int (*)(Handler);
-        if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(&IgnoreAlsaMessage);
+        if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+            set(&IgnoreAlsaMessage);
         // Kept loaded: the handler must outlive every use of the library.
         return true;
     }();
@@ -142,8 +143,9 @@ void AudioSystem::ReportStreams() {
         }
     }
     for (const auto& [stream, count] : behind)
-        Log(fmt::format("Audio: the decoder of \"{}\" fell behind the mixer ({} times so far, {:.0f} ms of it silent)",
-                        stream->Name(), count, 1000.0 * static_cast<double>(stream->MissedFrames()) / AudioFormat::Rate));
+        Log(fmt::format(
+            "Audio: the decoder of \"{}\" fell behind the mixer ({} times so far, {:.0f} ms of it silent)",
+            stream->Name(), count, 1000.0 * static_cast<double>(stream->MissedFrames()) / AudioFormat::Rate));
 }
 
 void AudioSystem::Update() {

@@ -11,19 +11,32 @@ namespace bs {
 
 std::string OpusFileDecoder::Describe(int code) {
     switch (code) {
-        case OP_EREAD: return "read error";
-        case OP_EFAULT: return "out of memory or internal fault";
-        case OP_EIMPL: return "uses a feature the decoder lacks";
-        case OP_EINVAL: return "invalid request";
-        case OP_ENOTFORMAT: return "not an Ogg Opus file";
-        case OP_EBADHEADER: return "damaged Opus header";
-        case OP_EVERSION: return "unknown Opus version";
-        case OP_EBADLINK: return "damaged Ogg stream";
-        case OP_ENOSEEK: return "the file cannot be seeked";
-        case OP_EBADTIMESTAMP: return "damaged timestamps";
-        case OP_EBADPACKET: return "damaged audio packet";
-        case OP_HOLE: return "a gap in the audio data";
-        default: return fmt::format("decoder error {}", code);
+        case OP_EREAD:
+            return "read error";
+        case OP_EFAULT:
+            return "out of memory or internal fault";
+        case OP_EIMPL:
+            return "uses a feature the decoder lacks";
+        case OP_EINVAL:
+            return "invalid request";
+        case OP_ENOTFORMAT:
+            return "not an Ogg Opus file";
+        case OP_EBADHEADER:
+            return "damaged Opus header";
+        case OP_EVERSION:
+            return "unknown Opus version";
+        case OP_EBADLINK:
+            return "damaged Ogg stream";
+        case OP_ENOSEEK:
+            return "the file cannot be seeked";
+        case OP_EBADTIMESTAMP:
+            return "damaged timestamps";
+        case OP_EBADPACKET:
+            return "damaged audio packet";
+        case OP_HOLE:
+            return "a gap in the audio data";
+        default:
+            return fmt::format("decoder error {}", code);
     }
 }
 

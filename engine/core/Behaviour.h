@@ -70,7 +70,7 @@ private:
     bool enableCalled = false;  // OnEnable ran and OnDisable has not yet
     bool destroyed = false;
     bool awaitingBuild = false;  // added inside a build scope that has not closed yet
-    size_t listIndex = 0;  // position in the engine's creation-order list
+    size_t listIndex = 0;        // position in the engine's creation-order list
     std::shared_ptr<const bool> life = std::make_shared<const bool>(true);
 };
 

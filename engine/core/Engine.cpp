@@ -10,7 +10,9 @@ namespace {
 Engine* current = nullptr;
 }
 
-Engine* Engine::Current() { return current; }
+Engine* Engine::Current() {
+    return current;
+}
 
 Engine::Engine() {
     // Built here, not in the initializer list: the node counts itself in members set above.
@@ -193,7 +195,8 @@ void Engine::FlushDestroyed() {
         };
         std::vector<Node*> tops;
         for (Node* n : batch)
-            if (!pendingAncestor(n) && std::find(tops.begin(), tops.end(), n) == tops.end()) tops.push_back(n);
+            if (!pendingAncestor(n) && std::find(tops.begin(), tops.end(), n) == tops.end())
+                tops.push_back(n);
         for (Node* n : tops) DestroySubtreeHooks(n);
         for (Node* n : tops) {
             auto& sib = n->parent->children;
@@ -224,7 +227,8 @@ uint64_t Engine::StartRoutine(Behaviour* owner, Routine routine) {
     Routine::Handle h = routine.Release();
     if (!h) return 0;
     if (!owner->IsActiveAndEnabled()) {
-        Log::Warn("a routine was started on an inactive behaviour of '{}' and did not run", owner->node->name);
+        Log::Warn("a routine was started on an inactive behaviour of '{}' and did not run",
+                  owner->node->name);
         h.destroy();
         return 0;
     }
@@ -296,7 +300,8 @@ void Engine::StopRoutinesOf(Behaviour* b, bool alsoDelayedCalls) {
 
 // ---- delayed calls ----------------------------------------------------------------------
 
-void Engine::AddDelayedCall(Behaviour* owner, std::string_view name, float delay, std::function<void()> call) {
+void Engine::AddDelayedCall(Behaviour* owner, std::string_view name, float delay,
+                            std::function<void()> call) {
     delayedCalls.push_back({owner, std::string(name), time.time + delay, std::move(call), false});
     // A delayed call never runs in the frame that asked for it.
     delayedCalls.back().due = std::max(delayedCalls.back().due, time.time + 1e-9);
@@ -322,17 +327,21 @@ void Engine::RunDelayedCalls() {
         std::function<void()> call = std::move(delayedCalls[i].call);
         call();
     }
-    delayedCalls.erase(std::remove_if(delayedCalls.begin(), delayedCalls.end(), [](auto& d) { return d.cancelled; }),
-                       delayedCalls.end());
+    delayedCalls.erase(
+        std::remove_if(delayedCalls.begin(), delayedCalls.end(), [](auto& d) { return d.cancelled; }),
+        delayedCalls.end());
 }
 
 // ---- scenes and templates ---------------------------------------------------------------
 
-void Engine::RegisterScene(std::string name, SceneBuilder builder, std::vector<std::function<void()>> preload) {
+void Engine::RegisterScene(std::string name, SceneBuilder builder,
+                           std::vector<std::function<void()>> preload) {
     scenes[std::move(name)] = {std::move(builder), std::move(preload)};
 }
 
-bool Engine::HasScene(std::string_view name) const { return scenes.find(name) != scenes.end(); }
+bool Engine::HasScene(std::string_view name) const {
+    return scenes.find(name) != scenes.end();
+}
 
 void Engine::LoadScene(std::string_view name) {
     if (!HasScene(name)) {
@@ -364,7 +373,8 @@ void Engine::StepAsyncLoads() {
         auto it = scenes.find(load->sceneName);
         if (load->stepsDone < load->stepsTotal) {
             it->second.preload[load->stepsDone++]();
-            load->progress = 0.9f * static_cast<float>(load->stepsDone) / static_cast<float>(load->stepsTotal);
+            load->progress =
+                0.9f * static_cast<float>(load->stepsDone) / static_cast<float>(load->stepsTotal);
         } else {
             load->progress = 0.9f;
             pendingScene = load->sceneName;
@@ -394,9 +404,13 @@ void Engine::SwitchScene(const std::string& name) {
     scenes.find(name)->second.builder(*this);
 }
 
-void Engine::RegisterTemplate(std::string name, TemplateBuilder builder) { templates[std::move(name)] = std::move(builder); }
+void Engine::RegisterTemplate(std::string name, TemplateBuilder builder) {
+    templates[std::move(name)] = std::move(builder);
+}
 
-bool Engine::HasTemplate(std::string_view name) const { return templates.find(name) != templates.end(); }
+bool Engine::HasTemplate(std::string_view name) const {
+    return templates.find(name) != templates.end();
+}
 
 Node* Engine::Instantiate(std::string_view name, Node* parent) {
     auto it = templates.find(name);

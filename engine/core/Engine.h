@@ -18,9 +18,9 @@
 namespace bs {
 
 struct Time {
-    double time = 0;              // scaled seconds since start
+    double time = 0;  // scaled seconds since start
     double unscaledTime = 0;
-    float deltaTime = 0;          // scaled seconds of this frame
+    float deltaTime = 0;  // scaled seconds of this frame
     float unscaledDeltaTime = 0;
     float timeScale = 1;
     uint64_t frameCount = 0;
@@ -68,7 +68,8 @@ public:
     // Scenes: a builder creates a scene's nodes. Preload steps, if any, run one per frame
     // during a background load and give its progress.
     using SceneBuilder = std::function<void(Engine&)>;
-    void RegisterScene(std::string name, SceneBuilder builder, std::vector<std::function<void()>> preload = {});
+    void RegisterScene(std::string name, SceneBuilder builder,
+                       std::vector<std::function<void()>> preload = {});
     bool HasScene(std::string_view name) const;
     // Replaces every node that does not survive scene loads; takes effect at the end of the
     // current frame (at once outside a frame). Unknown names are logged and ignored.
@@ -172,7 +173,7 @@ private:
     std::vector<Behaviour*> awaitingBuild;  // added inside a build scope, not yet awoken
     Engine* previousCurrent = nullptr;
 
-    std::vector<Behaviour*> behaviours;      // creation order; null once gone
+    std::vector<Behaviour*> behaviours;  // creation order; null once gone
     size_t behaviourHoles = 0;
     std::vector<Node*> pendingDestroy;
     std::vector<std::unique_ptr<EngineSystem>> systems;

@@ -7,7 +7,8 @@
 
 namespace bs {
 
-Node::Node(Engine& e, Node* p, std::string n) : name(std::move(n)), engine(&e), parent(p), id(e.nextNodeId++) {
+Node::Node(Engine& e, Node* p, std::string n)
+    : name(std::move(n)), engine(&e), parent(p), id(e.nextNodeId++) {
     ++e.nodeCount;
 }
 

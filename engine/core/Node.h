@@ -19,8 +19,8 @@ class Node {
 public:
     std::string name;
 
-    Vec3 position;           // local, relative to the parent
-    Vec3 rotation;           // degrees around x, y, z
+    Vec3 position;  // local, relative to the parent
+    Vec3 rotation;  // degrees around x, y, z
     Vec3 scale = Vec3::One();
 
     // Interface rectangle: the pivot sits at the anchor point of the parent's rectangle plus

@@ -68,7 +68,8 @@ std::filesystem::path Paths::RuntimeDir() {
         std::filesystem::create_directories(dir, ec);
     }
     std::error_code ec;
-    std::filesystem::permissions(dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, ec);
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace, ec);
     return dir;
 }
 

@@ -16,10 +16,10 @@ struct RoutineSignal {
 struct RoutineWait {
     enum class Kind { None, Seconds, Frames, Until, Signal };
     Kind kind = Kind::None;
-    double seconds = 0;      // Seconds: still to wait, on scaled time
-    bool unscaled = false;   // Seconds on unscaled time
-    double deadline = 0;     // set by the engine when the wait begins
-    int frames = 0;          // Frames: frames still to skip
+    double seconds = 0;     // Seconds: still to wait, on scaled time
+    bool unscaled = false;  // Seconds on unscaled time
+    double deadline = 0;    // set by the engine when the wait begins
+    int frames = 0;         // Frames: frames still to skip
     std::function<bool()> until;
     std::shared_ptr<RoutineSignal> signal;
 };
@@ -30,7 +30,9 @@ class Routine {
 public:
     struct promise_type {
         RoutineWait wait;
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Routine get_return_object() {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}

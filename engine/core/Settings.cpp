@@ -182,7 +182,8 @@ bool Settings::Validate(const Settings& s, std::string& error) {
     if (s.screenshotAt > 0 && s.screenshot.empty())
         return fail(&Settings::screenshotAt, "needs a screenshot path (--screenshot PATH)");
     if (s.eventTiming != "device" && s.eventTiming != "pump" && s.eventTiming != "frame")
-        return fail(&Settings::eventTiming, fmt::format("must be device, pump or frame, not '{}'", s.eventTiming));
+        return fail(&Settings::eventTiming,
+                    fmt::format("must be device, pump or frame, not '{}'", s.eventTiming));
     LogLevel level;
     if (!Log::ParseLevel(s.logLevel, level))
         return fail(&Settings::logLevel,

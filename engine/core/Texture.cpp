@@ -43,8 +43,8 @@ bool Texture::EnsurePixels() const {
     try {
         std::shared_ptr<Texture> again = LoadFile(sourceFile);
         if (again->width != width || again->height != height) {
-            Log::Error("picture {} changed on disk ({}x{}, was {}x{}); it is not drawn", sourceFile, again->width,
-                       again->height, width, height);
+            Log::Error("picture {} changed on disk ({}x{}, was {}x{}); it is not drawn", sourceFile,
+                       again->width, again->height, width, height);
             return false;
         }
         pixels = std::move(again->pixels);

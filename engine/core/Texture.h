@@ -19,7 +19,7 @@ public:
     int width = 0;
     int height = 0;
     mutable std::vector<uint8_t> pixels;  // empty while let go (see ReleasePixels)
-    std::string name;  // the file or the generator, for messages
+    std::string name;                     // the file or the generator, for messages
 
     // Renderer-side state; the renderer owns what it stores here.
     mutable std::shared_ptr<void> gpuCache;
@@ -54,8 +54,8 @@ public:
     static std::shared_ptr<Texture> Solid(int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
 
 private:
-    std::string sourceFile;     // set by LoadFile: where the pixels can be read again
-    uint64_t sourceVersion = 0;  // the version that matches the file (edits make it differ)
+    std::string sourceFile;             // set by LoadFile: where the pixels can be read again
+    uint64_t sourceVersion = 0;         // the version that matches the file (edits make it differ)
     mutable bool rereadFailed = false;  // said once in the log, not tried again every frame
 };
 

@@ -146,7 +146,8 @@ void InputSystem::Collect(Walk& walk, const Node& node, const RectLayout::Placem
         Behaviour* b = node.BehaviourAt(i);
         if (auto* clip = dynamic_cast<RectClip*>(b); clip && clip->Enabled()) {
             if (walk.pointer && !place.Contains(walk.point)) clipsOut = true;
-            if (auto* view = dynamic_cast<ScrollView*>(clip); view && (!walk.pointer || !clipsOut)) scroll = view;
+            if (auto* view = dynamic_cast<ScrollView*>(clip); view && (!walk.pointer || !clipsOut))
+                scroll = view;
             continue;
         }
         if (auto* g = dynamic_cast<CanvasGroup*>(b)) {
@@ -352,14 +353,15 @@ bool InputSystem::ScrollKey(const PressEvent& press, bool pressedAButton) {
     }
     if (pressedAButton) return false;
     for (const Step& s : steps)
-        if (IsActionPressed(s.action) && std::any_of(KeysFor(s.action).begin(), KeysFor(s.action).end(),
-                                                      [&](const std::string& k) { return SameName(k, key); })) {
+        if (IsActionPressed(s.action) &&
+            std::any_of(KeysFor(s.action).begin(), KeysFor(s.action).end(),
+                        [&](const std::string& k) { return SameName(k, key); })) {
             if (!top()) return false;
             view->MoveSelection(s.dx, s.dy);
             return true;
         }
     if (IsActionPressed("confirm") && std::any_of(KeysFor("confirm").begin(), KeysFor("confirm").end(),
-                                                   [&](const std::string& k) { return SameName(k, key); }))
+                                                  [&](const std::string& k) { return SameName(k, key); }))
         return top() && view->PressSelected(press);
     return false;
 }

@@ -167,7 +167,7 @@ private:
     std::vector<Binding> bindings;
     std::vector<std::string> pressedActions;  // this frame
     InputField* focused = nullptr;
-    bool focusLost = false;  // this frame
+    bool focusLost = false;         // this frame
     mutable std::vector<Hit> hits;  // reused between walks
     mutable std::vector<ScrollHit> scrollHits;
     Drag drag;

@@ -73,7 +73,8 @@ std::vector<Vec2> DrawMasks::Enclosing(const std::vector<Vec2>& points) {
     for (int i = 0; i < kSides; ++i) {
         const int j = (i + 1) % kSides;
         const float det = dir[i].x * dir[j].y - dir[i].y * dir[j].x;
-        poly[i] = {(reach[i] * dir[j].y - reach[j] * dir[i].y) / det, (dir[i].x * reach[j] - dir[j].x * reach[i]) / det};
+        poly[i] = {(reach[i] * dir[j].y - reach[j] * dir[i].y) / det,
+                   (dir[i].x * reach[j] - dir[j].x * reach[i]) / det};
     }
     return poly;
 }

@@ -61,7 +61,8 @@ DrawMasks::Outlines DrawMasks::VisibleOutlines(int width, int height, AlphaAt al
     if (width <= 0 || height <= 0) return out;
     constexpr size_t levels = kOutlineLevels.size();
     // Per row and level, the first and last texel above the level (-1: none).
-    std::vector<std::array<int, levels>> first(static_cast<size_t>(height)), last(static_cast<size_t>(height));
+    std::vector<std::array<int, levels>> first(static_cast<size_t>(height)),
+        last(static_cast<size_t>(height));
     for (int y = 0; y < height; ++y) {
         auto& f = first[static_cast<size_t>(y)];
         auto& l = last[static_cast<size_t>(y)];

@@ -84,7 +84,8 @@ void DrawMesh::AddOutlinedQuad(float x0, float y0, float x1, float y1, const std
         const float u = std::clamp((q.x * dv.y - q.y * dv.x) / det, 0.0f, 1.0f);
         const float v = std::clamp((du.x * q.y - du.y * q.x) / det, 0.0f, 1.0f);
         const Color c = paint.At(y0 + (y1 - y0) * v);
-        vertices.push_back(SDL_Vertex{{p.x, p.y}, {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}, {u, v}});
+        vertices.push_back(
+            SDL_Vertex{{p.x, p.y}, {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}, {u, v}});
     }
     const int n = static_cast<int>(outline.size());
     for (int i = 1; i + 1 < n; ++i) {

@@ -79,7 +79,8 @@ bool RenderCache::Supported(Renderer& renderer, Blend blend) {
     if (blend == Blend::Additive) return true;
     if (premultipliedOk < 0) {
         // Custom blends are up to the driver: ask a throwaway texture once.
-        SDL_Texture* probe = SDL_CreateTexture(renderer.sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 1, 1);
+        SDL_Texture* probe =
+            SDL_CreateTexture(renderer.sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 1, 1);
         premultipliedOk = probe && SDL_SetTextureBlendMode(probe, PremultipliedMode()) == 0 ? 1 : 0;
         if (probe) SDL_DestroyTexture(probe);
     }
@@ -104,7 +105,8 @@ bool RenderCache::Begin(Renderer& renderer, uint64_t newKey, Color clear, const 
         if (renderer.batcher.SoftwareTarget())
             surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
         else
-            texture = SDL_CreateTexture(renderer.sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+            texture =
+                SDL_CreateTexture(renderer.sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
         if (!surface && !texture) {
             Log::Error("cannot create a {}x{} layer cache: {}", w, h, SDL_GetError());
             failed = true;
@@ -119,8 +121,9 @@ bool RenderCache::Begin(Renderer& renderer, uint64_t newKey, Color clear, const 
     if (savedClipped) SDL_RenderGetClipRect(renderer.sdl, &clip);
     savedClip = {clip.x, clip.y, clip.x + clip.w, clip.y + clip.h};
     if (surface) {
-        SDL_FillRect(surface, nullptr, SDL_MapRGBA(surface->format, Byte(clear.r), Byte(clear.g), Byte(clear.b),
-                                                   Byte(clear.a)));
+        SDL_FillRect(
+            surface, nullptr,
+            SDL_MapRGBA(surface->format, Byte(clear.r), Byte(clear.g), Byte(clear.b), Byte(clear.a)));
         savedTarget = renderer.batcher.SoftwareTarget();
         renderer.batcher.SetSoftwareTarget(surface);
     } else {
@@ -140,7 +143,8 @@ bool RenderCache::Begin(Renderer& renderer, uint64_t newKey, Color clear, const 
     const SDL_Rect whole{0, 0, w, h};
     SDL_RenderSetClipRect(renderer.sdl, &whole);
     savedOffset = renderer.view.offset;
-    renderer.view.offset = {savedOffset.x - static_cast<float>(box.x0), savedOffset.y - static_cast<float>(box.y0)};
+    renderer.view.offset = {savedOffset.x - static_cast<float>(box.x0),
+                            savedOffset.y - static_cast<float>(box.y0)};
     drawing = true;
     key = newKey;
     valid = true;
@@ -164,7 +168,8 @@ void RenderCache::End(Renderer& renderer) {
 }
 
 void RenderCache::Draw(Renderer& renderer, Blend blend, const Rect& part, float strength) {
-    if (!valid || drawing || owner != renderer.sdl || generation != renderer.ContentsGeneration() || strength <= 0)
+    if (!valid || drawing || owner != renderer.sdl || generation != renderer.ContentsGeneration() ||
+        strength <= 0)
         return;
     // An additive copy at a strength that rounds to nothing adds nothing: not copied at all.
     if (blend == Blend::Additive && Byte(strength) == 0) return;
@@ -177,7 +182,8 @@ void RenderCache::Draw(Renderer& renderer, Blend blend, const Rect& part, float 
     if (renderer.coverage.Counting()) renderer.coverage.CountCopy(w, h);
     if (texture) {
         const uint8_t s = Byte(strength);
-        SDL_SetTextureBlendMode(texture, blend == Blend::Premultiplied ? PremultipliedMode() : SDL_BLENDMODE_ADD);
+        SDL_SetTextureBlendMode(texture,
+                                blend == Blend::Premultiplied ? PremultipliedMode() : SDL_BLENDMODE_ADD);
         SDL_SetTextureColorMod(texture, s, s, s);
         const SDL_Rect from{box.x0 - held.x0, box.y0 - held.y0, w, h}, to{box.x0, box.y0, w, h};
         SDL_RenderCopy(renderer.sdl, texture, &from, &to);
@@ -189,9 +195,7 @@ void RenderCache::Draw(Renderer& renderer, Blend blend, const Rect& part, float 
     raster->Copy({static_cast<uint8_t*>(target->pixels), target->pitch, target->w, target->h},
                  {box.x0, box.y0, w, h},
                  {static_cast<const uint8_t*>(surface->pixels), surface->pitch, surface->w, surface->h},
-                 box.x0 - held.x0, box.y0 - held.y0,
-                 blend,
-                 Byte(strength));
+                 box.x0 - held.x0, box.y0 - held.y0, blend, Byte(strength));
 }
 
 uint64_t RenderCache::Mix(uint64_t k, uint64_t value) {

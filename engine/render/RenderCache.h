@@ -91,7 +91,7 @@ private:
     uint64_t generation = 0;  // the renderer's contents generation the picture was drawn in
     bool valid = false;
     bool drawing = false;
-    bool failed = false;  // the texture could not be made, or the window cannot blend it
+    bool failed = false;       // the texture could not be made, or the window cannot blend it
     int premultipliedOk = -1;  // unknown yet
     long redraws = 0;
 };

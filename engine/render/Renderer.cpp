@@ -1,11 +1,11 @@
 #include "engine/render/Renderer.h"
 
 #include <SDL.h>
+#include <cxxabi.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cxxabi.h>
 #include <typeinfo>
 
 #include "engine/core/Engine.h"
@@ -24,7 +24,8 @@ const Color kBackgroundBottom = Color::Hex(0x2B1656);
 
 }  // namespace
 
-Renderer::Renderer(SDL_Renderer* renderer, FontCache& fontCache, SDL_Surface* softwareTarget, int rasterThreads)
+Renderer::Renderer(SDL_Renderer* renderer, FontCache& fontCache, SDL_Surface* softwareTarget,
+                   int rasterThreads)
     : sdl(renderer),
       fonts(fontCache),
       batcher(renderer, softwareTarget, rasterThreads, view, coverage),

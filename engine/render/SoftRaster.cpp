@@ -14,8 +14,8 @@ namespace bs {
 
 namespace {
 
-constexpr int kSub = 16;          // sub-pixel steps a pixel
-constexpr float kFar = 1.0e6f;    // vertices beyond this many pixels are a fault upstream: skipped
+constexpr int kSub = 16;        // sub-pixel steps a pixel
+constexpr float kFar = 1.0e6f;  // vertices beyond this many pixels are a fault upstream: skipped
 
 int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
     return a >= 0 ? a / b : -((-a + b - 1) / b);
@@ -45,8 +45,11 @@ struct Split {
 struct Stepper {
     int64_t quotient, remainder, stepQuotient, stepRemainder, divisor;
     Stepper(int64_t start, const Split& step, int64_t d)
-        : quotient(FloorDiv(start, d)), remainder(start - quotient * d), stepQuotient(step.quotient),
-          stepRemainder(step.remainder), divisor(d) {}
+        : quotient(FloorDiv(start, d)),
+          remainder(start - quotient * d),
+          stepQuotient(step.quotient),
+          stepRemainder(step.remainder),
+          divisor(d) {}
     void Next() {
         quotient += stepQuotient;
         remainder += stepRemainder;
@@ -71,10 +74,13 @@ inline void FillPixel(uint8_t* d, uint32_t r, uint32_t g, uint32_t b, uint32_t a
         return;
     }
     if (a == 255) {
-        d[0] = static_cast<uint8_t>(r), d[1] = static_cast<uint8_t>(g), d[2] = static_cast<uint8_t>(b), d[3] = 255;
+        d[0] = static_cast<uint8_t>(r), d[1] = static_cast<uint8_t>(g), d[2] = static_cast<uint8_t>(b),
+        d[3] = 255;
         return;
     }
-    auto mix = [a](int dst, int src) { return static_cast<uint8_t>(dst + (((src - dst) * static_cast<int>(a)) >> 8)); };
+    auto mix = [a](int dst, int src) {
+        return static_cast<uint8_t>(dst + (((src - dst) * static_cast<int>(a)) >> 8));
+    };
     d[0] = mix(d[0], static_cast<int>(r));
     d[1] = mix(d[1], static_cast<int>(g));
     d[2] = mix(d[2], static_cast<int>(b));
@@ -117,13 +123,15 @@ void FillRow(uint8_t* d, int64_t count, uint32_t r, uint32_t g, uint32_t b, uint
         return;
     }
     if (a == 255) {
-        const uint8_t px[4] = {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b), 255};
+        const uint8_t px[4] = {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b),
+                               255};
         uint32_t word = 0;
         std::memcpy(&word, px, 4);
         for (int64_t k = 0; k < count; ++k, d += 4) std::memcpy(d, &word, 4);
         return;
     }
-    const int ia = static_cast<int>(a), ir = static_cast<int>(r), ig = static_cast<int>(g), ib = static_cast<int>(b);
+    const int ia = static_cast<int>(a), ir = static_cast<int>(r), ig = static_cast<int>(g),
+              ib = static_cast<int>(b);
     const uint32_t keep = a ^ 0xFF;
     for (int64_t k = 0; k < count; ++k, d += 4) {
         d[0] = static_cast<uint8_t>(d[0] + (((ir - d[0]) * ia) >> 8));
@@ -138,10 +146,12 @@ void FillRow(uint8_t* d, int64_t count, uint32_t r, uint32_t g, uint32_t b, uint
 struct Tinted {
     uint32_t r = 0, g = 0, b = 0, a = 0, keep = 0;
     bool skip = true;
-    Tinted(const uint8_t* t, uint32_t cr, uint32_t cg, uint32_t cb, uint32_t ca, int ri, int bi, bool additive) {
+    Tinted(const uint8_t* t, uint32_t cr, uint32_t cg, uint32_t cb, uint32_t ca, int ri, int bi,
+           bool additive) {
         if (t[3] * ca < 255) return;
         a = Div255(t[3] * ca);
-        r = Div255(Div255(t[ri] * cr) * a), g = Div255(Div255(t[1] * cg) * a), b = Div255(Div255(t[bi] * cb) * a);
+        r = Div255(Div255(t[ri] * cr) * a), g = Div255(Div255(t[1] * cg) * a),
+        b = Div255(Div255(t[bi] * cb) * a);
         keep = 255 - a;
         skip = additive && (r | g | b) == 0;
     }
@@ -226,7 +236,8 @@ void DrawTriangle(const SoftRaster::Target& target, const SDL_Rect& clip, const 
     // What each attribute's weighted sum gains a pixel along a row, over the area: the same on
     // every row of the triangle.
     int64_t step[6];
-    for (int k = 0; k < 6; ++k) step[k] = stepE[0] * value[0][k] + stepE[1] * value[1][k] + stepE[2] * value[2][k];
+    for (int k = 0; k < 6; ++k)
+        step[k] = stepE[0] * value[0][k] + stepE[1] * value[1][k] + stepE[2] * value[2][k];
     const Split split[6] = {{step[0], area}, {step[1], area}, {step[2], area},
                             {step[3], area}, {step[4], area}, {step[5], area}};
     const bool colourAlongRows = step[0] == 0 && step[1] == 0 && step[2] == 0 && step[3] == 0;
@@ -272,13 +283,15 @@ void DrawTriangle(const SoftRaster::Target& target, const SDL_Rect& clip, const 
                 sa(sum[3], split[3], area);
             if (colourAlongRows) {
                 // The colour changes only from row to row (a vertical gradient): one fill.
-                FillRow(d, count, static_cast<uint32_t>(sr.Clamped(255)), static_cast<uint32_t>(sg.Clamped(255)),
-                        static_cast<uint32_t>(sb.Clamped(255)), static_cast<uint32_t>(sa.Clamped(255)), additive);
+                FillRow(d, count, static_cast<uint32_t>(sr.Clamped(255)),
+                        static_cast<uint32_t>(sg.Clamped(255)), static_cast<uint32_t>(sb.Clamped(255)),
+                        static_cast<uint32_t>(sa.Clamped(255)), additive);
                 continue;
             }
             for (int64_t k = 0; k < count; ++k, d += 4, sr.Next(), sg.Next(), sb.Next(), sa.Next())
                 FillPixel(d, static_cast<uint32_t>(sr.Clamped(255)), static_cast<uint32_t>(sg.Clamped(255)),
-                          static_cast<uint32_t>(sb.Clamped(255)), static_cast<uint32_t>(sa.Clamped(255)), additive);
+                          static_cast<uint32_t>(sb.Clamped(255)), static_cast<uint32_t>(sa.Clamped(255)),
+                          additive);
             continue;
         }
         const int maxU = tex->width - 1, maxV = tex->height - 1;
@@ -330,10 +343,14 @@ void DrawTriangle(const SoftRaster::Target& target, const SDL_Rect& clip, const 
         }
         Stepper sr(sum[0], split[0], area), sg(sum[1], split[1], area), sb(sum[2], split[2], area),
             sa(sum[3], split[3], area), su(sum[4], split[4], area), sv(sum[5], split[5], area);
-        for (int64_t k = 0; k < count; ++k, d += 4, sr.Next(), sg.Next(), sb.Next(), sa.Next(), su.Next(), sv.Next()) {
-            const uint8_t* t = tex->pixels + static_cast<ptrdiff_t>(sv.Clamped(maxV)) * tex->pitch + su.Clamped(maxU) * 4;
-            const uint32_t r = static_cast<uint32_t>(sr.Clamped(255)), g = static_cast<uint32_t>(sg.Clamped(255)),
-                           b = static_cast<uint32_t>(sb.Clamped(255)), a = static_cast<uint32_t>(sa.Clamped(255));
+        for (int64_t k = 0; k < count;
+             ++k, d += 4, sr.Next(), sg.Next(), sb.Next(), sa.Next(), su.Next(), sv.Next()) {
+            const uint8_t* t =
+                tex->pixels + static_cast<ptrdiff_t>(sv.Clamped(maxV)) * tex->pitch + su.Clamped(maxU) * 4;
+            const uint32_t r = static_cast<uint32_t>(sr.Clamped(255)),
+                           g = static_cast<uint32_t>(sg.Clamped(255)),
+                           b = static_cast<uint32_t>(sb.Clamped(255)),
+                           a = static_cast<uint32_t>(sa.Clamped(255));
             CopyPixel(d, t[ri] * r / 255, t[1] * g / 255, t[bi] * b / 255, t[3] * a / 255, additive);
         }
     }
@@ -347,7 +364,8 @@ int SoftRaster::MachineThreads() {
     // The cores this process may run on (a CI job pinned to two of many), not the machine's.
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) cores = static_cast<unsigned>(CPU_COUNT(&allowed));
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        cores = static_cast<unsigned>(CPU_COUNT(&allowed));
 #endif
     return static_cast<int>(std::clamp(cores, 1u, 8u));
 }
@@ -401,7 +419,8 @@ void SoftRaster::Draw(const Target& to, const SDL_Rect* clip, const Source* text
             vertexCount = std::max(vertexCount, i + 1);
             const SDL_FPoint p = vertexList[i].position;
             if (!(std::fabs(p.x) < kFar && std::fabs(p.y) < kFar)) far = true;
-            tx0 = std::min(tx0, p.x), tx1 = std::max(tx1, p.x), ty0 = std::min(ty0, p.y), ty1 = std::max(ty1, p.y);
+            tx0 = std::min(tx0, p.x), tx1 = std::max(tx1, p.x), ty0 = std::min(ty0, p.y),
+            ty1 = std::max(ty1, p.y);
         }
         if (far) continue;
         x0 = std::min(x0, tx0), x1 = std::max(x1, tx1), y0 = std::min(y0, ty0), y1 = std::max(y1, ty1);
@@ -410,7 +429,8 @@ void SoftRaster::Draw(const Target& to, const SDL_Rect* clip, const Source* text
         c.y1 = std::max(c.y1, static_cast<int>(std::ceil(ty1)) + 1);
     }
     const SDL_Rect batchReach{static_cast<int>(std::floor(x0)) - 1, static_cast<int>(std::floor(y0)) - 1,
-                              static_cast<int>(std::ceil(x1 - x0)) + 3, static_cast<int>(std::ceil(y1 - y0)) + 3};
+                              static_cast<int>(std::ceil(x1 - x0)) + 3,
+                              static_cast<int>(std::ceil(y1 - y0)) + 3};
     Op op;
     if (x1 < x0 || !SDL_IntersectRect(&batchReach, &area, &op.area)) {
         chunks.resize(firstChunk);
@@ -464,7 +484,8 @@ void SoftRaster::Record(const Target& to, const Op& op) {
 void SoftRaster::Finish() {
     if (ops.empty()) return;
     const int n = Threads();
-    constexpr long kWorthSharing = 64 * 1024;  // pixels of reach: a label or a few shapes are not worth the handover
+    constexpr long kWorthSharing =
+        64 * 1024;  // pixels of reach: a label or a few shapes are not worth the handover
     if (helpers.empty() || reachPixels < kWorthSharing || reach.h < n * 8) {
         DrawBand(reach);
     } else {
@@ -578,7 +599,8 @@ void SoftRaster::CopyRows(const Op& op, const SDL_Rect& area) const {
                 d[3] = static_cast<uint8_t>(from[3] + (d[3] * keep + 127) / 255);
             } else {
                 for (int i = 0; i < 3; ++i)
-                    d[i] = static_cast<uint8_t>(std::min<uint32_t>(255, d[i] + (from[i] * scale + 127) / 255));
+                    d[i] =
+                        static_cast<uint8_t>(std::min<uint32_t>(255, d[i] + (from[i] * scale + 127) / 255));
             }
         }
     }

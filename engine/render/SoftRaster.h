@@ -59,8 +59,8 @@ public:
               const SDL_Vertex* vertices, const int* indices, int indexCount);
     // The picture's pixels from (fromX, fromY) onto `to` of the target: premultiplied,
     // out = src + dst·(1 - src alpha); additive, out = dst + src·strength/255 (alpha kept).
-    void Copy(const Target& target, const SDL_Rect& to, const Source& picture, int fromX, int fromY, Blend blend,
-              uint8_t strength = 255);
+    void Copy(const Target& target, const SDL_Rect& to, const Source& picture, int fromX, int fromY,
+              Blend blend, uint8_t strength = 255);
 
     // On: Draw and Copy record until Finish. Off (the default) finishes and draws each at once.
     void Defer(bool on);
@@ -115,7 +115,7 @@ private:
     std::vector<std::thread> helpers;
     std::mutex lock;
     std::condition_variable wake, done;
-    uint64_t round = 0;      // bumped for each shared Finish
+    uint64_t round = 0;  // bumped for each shared Finish
     bool stopping = false;
     int bandRows = 0;
     // Read without the lock: a helper late for a round may look at it while the next is set up.

@@ -207,7 +207,8 @@ void ScrollView::Apply() {
             baseKnown = true;
         }
         content->anchoredPosition = contentBase;
-        (axis == Axis::Vertical ? content->anchoredPosition.y : content->anchoredPosition.x) -= std::round(offset);
+        (axis == Axis::Vertical ? content->anchoredPosition.y : content->anchoredPosition.x) -=
+            std::round(offset);
     }
     const float length = ViewportLength();
     const float total = ContentLength();

@@ -19,17 +19,17 @@ class ScrollView : public RectClip {
 public:
     enum class Axis { Vertical, Horizontal };
 
-    Node* content = nullptr;          // a child of this node; its children are the items
-    Node* bar = nullptr;              // optional: the scroll indicator, a child of this node
+    Node* content = nullptr;  // a child of this node; its children are the items
+    Node* bar = nullptr;      // optional: the scroll indicator, a child of this node
     // Optional, a child of this node: drawn over the selected item once the keys have moved the
     // selection (a pointer hides it again).
     Node* selectionMarker = nullptr;
     Axis axis = Axis::Vertical;
-    int columns = 1;                 // items per row of a grid, for the arrow keys
-    float wheelStep = 120;           // canvas units per wheel notch
-    float dragSlop = 14;             // canvas units a press may travel and still be a click
-    float deceleration = 4.5f;       // the glide's speed falls by e^(-deceleration * seconds)
-    float endPadding = 16;           // room after the last item
+    int columns = 1;                    // items per row of a grid, for the arrow keys
+    float wheelStep = 120;              // canvas units per wheel notch
+    float dragSlop = 14;                // canvas units a press may travel and still be a click
+    float deceleration = 4.5f;          // the glide's speed falls by e^(-deceleration * seconds)
+    float endPadding = 16;              // room after the last item
     std::function<void(int)> onSelect;  // the selection moved by key (index)
 
     // Distance scrolled from the start, 0..MaxOffset().

@@ -38,7 +38,8 @@ double AutoPlay::ArrowSeconds() const {
 }
 
 void AutoPlay::Install(App& app, float skill, std::function<void(const std::string&)> onResult) {
-    app.afterStep = [skill, onResult = std::move(onResult), before = std::move(app.afterStep)](Engine& engine) {
+    app.afterStep = [skill, onResult = std::move(onResult),
+                     before = std::move(app.afterStep)](Engine& engine) {
         if (before) before(engine);
         GameM* game = GameM::Instance;
         if (!game || game->node->IsDestroyed() || game->node->Get<AutoPlay>()) return;

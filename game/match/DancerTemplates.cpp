@@ -153,7 +153,8 @@ int DancerTemplates::RegisterAll(Engine& engine, std::string_view catalogText) {
         if (id.empty()) continue;
         const DancerLook look = DancerLook::FromJson(entry["look"]);
         Engine* e = &engine;
-        engine.RegisterTemplate(prefix + id, [e, id, look](Node* parent) { return Build(*e, parent, id, look); });
+        engine.RegisterTemplate(prefix + id,
+                                [e, id, look](Node* parent) { return Build(*e, parent, id, look); });
         ++count;
     }
     Engine* e = &engine;
@@ -165,7 +166,8 @@ int DancerTemplates::RegisterAll(Engine& engine) {
     const ListCharacter* list = ListCharacter::Instance;
     if (!list || !list->DataCharaDetail.IsLoaded()) {
         Log::Error("the dancer templates need the character catalog, which is not loaded");
-        engine.RegisterTemplate(labelTemplate, [&engine](Node* parent) { return BuildLabel(engine, parent); });
+        engine.RegisterTemplate(labelTemplate,
+                                [&engine](Node* parent) { return BuildLabel(engine, parent); });
         return 0;
     }
     return RegisterAll(engine, list->DataCharaDetail.Text());

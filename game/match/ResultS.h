@@ -22,13 +22,13 @@ class Text;
 // restart credit the coins earned on the backend, then leave the match.
 class ResultS : public Behaviour {
 public:
-    std::array<Text*, 2> scoreT{};  // both show the counting score
-    Text* statusT = nullptr;        // "Win" or "LOSE"
+    std::array<Text*, 2> scoreT{};           // both show the counting score
+    Text* statusT = nullptr;                 // "Win" or "LOSE"
     Color winColor = Color::Hex(0xFFD23F);   // gold
     Color loseColor = Color::Hex(0xFF3CAC);  // magenta: a loss reads apart from a win at a glance
-    Node* resultTCont = nullptr;    // first six children: Perfect, Great, Good, Cool, Miss, Fail
-    Text* userT = nullptr;          // the player line
-    Image* diffImg = nullptr;       // tinted by difficulty; its first child holds the label
+    Node* resultTCont = nullptr;             // first six children: Perfect, Great, Good, Cool, Miss, Fail
+    Text* userT = nullptr;                   // the player line
+    Image* diffImg = nullptr;                // tinted by difficulty; its first child holds the label
     std::array<Color, 3> diffColors{Color::Hex(0x7CFF6B), Color::Hex(0xFFD23F), Color::Hex(0xFF3CAC)};
     Button* homeBtn = nullptr;
     Button* restartBtn = nullptr;
@@ -44,8 +44,8 @@ public:
     // The values the badges show now.
     std::array<int, 3> rewardShown{};
     bool beatBest = false;  // this showing's score beat the track's best
-    int stateBtn = 0;      // which button started the coin credit: 0 home, 1 restart
-    int scoreFinTemp = 0;  // the value being counted up on the score labels
+    int stateBtn = 0;       // which button started the coin credit: 0 home, 1 restart
+    int scoreFinTemp = 0;   // the value being counted up on the score labels
 
     // Where the progress goes; null: the game's backend client while it is signed in, else no
     // backend and the progress stays on this device.

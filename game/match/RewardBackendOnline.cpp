@@ -1,9 +1,8 @@
 #include "match/RewardBackendOnline.h"
 
 #include <map>
-#include <utility>
-
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "online/BackendClient.h"
 

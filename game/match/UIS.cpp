@@ -49,7 +49,8 @@ double UIS::TrackTimeAt(double eventTime) const {
     double lag = 0;
     // Input events carry their time on the events' clock; the track clock runs in real time
     // too, so an event lies that far back on it.
-    if (const InputSystem* input = InputSystem::Of(GetEngine())) lag = std::max(0.0, input->ClockNow() - eventTime);
+    if (const InputSystem* input = InputSystem::Of(GetEngine()))
+        lag = std::max(0.0, input->ClockNow() - eventTime);
     return TrackTime() - lag;
 }
 
@@ -59,7 +60,8 @@ double UIS::PressTrackTime(const PressEvent& press) const {
 
 double UIS::SettleHorizon() const {
     // Events not yet handled happened after the frame's own instant (its unscaled time).
-    return TrackTimeAt(GetEngine().time.unscaledTime) + std::min(0.0, static_cast<double>(inputOffsetMs) / 1000.0);
+    return TrackTimeAt(GetEngine().time.unscaledTime) +
+           std::min(0.0, static_cast<double>(inputOffsetMs) / 1000.0);
 }
 
 // ---- set-up and panels

@@ -127,8 +127,8 @@ private:
     void ConfirmNote(int direction);
 
     bool pointerMoving = false;
-    int64_t sweep = 0;       // the sweep the pointer is in; the ends before it are settled
-    double lastTrack = 0;    // the track time of the previous frame, to see a restarted track
+    int64_t sweep = 0;     // the sweep the pointer is in; the ends before it are settled
+    double lastTrack = 0;  // the track time of the previous frame, to see a restarted track
 };
 
 }  // namespace bs

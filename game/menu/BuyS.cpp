@@ -19,9 +19,9 @@
 #include "profile/GlobalVarS.h"
 #include "profile/ListCharacter.h"
 #include "sound/SoundS.h"
+#include "startup/InfoS.h"
 #include "ui/AnimShowUI.h"
 #include "ui/UiKit.h"
-#include "startup/InfoS.h"
 
 namespace bs {
 
@@ -35,7 +35,9 @@ void ShowReport(const std::string& text) {
     if (InfoS::Instance) InfoS::Instance->DisplayInfo(text);
 }
 
-GlobalVarS& Var() { return *GlobalVarS::Instance; }
+GlobalVarS& Var() {
+    return *GlobalVarS::Instance;
+}
 
 }  // namespace
 
@@ -56,7 +58,8 @@ void BuyS::ShowTabLook() {
     for (size_t i = 0; i < btnShop.size(); ++i) {
         if (!btnShop[i]) continue;
         const bool on = static_cast<int>(i) == slideTab;
-        if (auto* img = btnShop[i]->node->Get<Image>()) img->color = on ? CoinShopLook::magenta : CoinShopLook::border;
+        if (auto* img = btnShop[i]->node->Get<Image>())
+            img->color = on ? CoinShopLook::magenta : CoinShopLook::border;
     }
 }
 
@@ -76,48 +79,50 @@ void BuyS::ClickTabBuyCoin() {
 
 void BuyS::CallApiGetCharaStore() {
     Var().isProgress = true;
-    BackendClient::Of(GetEngine()).GetStoreItems(
-        storeId,
-        [this](const GetStoreItems::Answer& answer) {
-            Var().isProgress = false;
-            removeCharaContItems();
-            if (!rectContCharaShop) return;
-            auto* catalog = ListCharacter::Instance;
-            for (size_t i = 0; i < answer.items.size(); ++i) {
-                const StoreItem& storeItem = answer.items[i];
-                Node* n = GetEngine().Instantiate(charaItemPref, rectContCharaShop);
-                auto* item = n ? n->Get<CharaShopItemS>() : nullptr;
-                if (!item) continue;
-                item->SetID(storeItem.itemId);
-                if (catalog) {
-                    item->SetName(catalog->GetNameByID(storeItem.itemId).value_or(storeItem.itemId));
-                    item->SetImg(catalog->GetSpriteByID(storeItem.itemId));
-                }
-                const DataCharacter* chara = catalog ? catalog->GetDataCharacterByID(storeItem.itemId) : nullptr;
-                if (chara && chara->_isOwned) {
-                    item->SetPrice(0);
-                    item->ShowOwned(true);
-                } else {
-                    auto price = storeItem.prices.find(currency);
-                    // An item without a price in coins is shown but cannot be bought.
-                    if (price == storeItem.prices.end()) {
-                        item->SetPrice(0);
-                        if (item->buyBtn) item->buyBtn->node->SetActive(false);
-                        continue;
+    BackendClient::Of(GetEngine())
+        .GetStoreItems(
+            storeId,
+            [this](const GetStoreItems::Answer& answer) {
+                Var().isProgress = false;
+                removeCharaContItems();
+                if (!rectContCharaShop) return;
+                auto* catalog = ListCharacter::Instance;
+                for (size_t i = 0; i < answer.items.size(); ++i) {
+                    const StoreItem& storeItem = answer.items[i];
+                    Node* n = GetEngine().Instantiate(charaItemPref, rectContCharaShop);
+                    auto* item = n ? n->Get<CharaShopItemS>() : nullptr;
+                    if (!item) continue;
+                    item->SetID(storeItem.itemId);
+                    if (catalog) {
+                        item->SetName(catalog->GetNameByID(storeItem.itemId).value_or(storeItem.itemId));
+                        item->SetImg(catalog->GetSpriteByID(storeItem.itemId));
                     }
-                    item->SetPrice(static_cast<int>(price->second));
-                    item->ShowOwned(false);
-                    const int index = static_cast<int>(i);
-                    item->GetBtn()->AddListener([this, index] { ClickCharaItemBuy(index); });
+                    const DataCharacter* chara =
+                        catalog ? catalog->GetDataCharacterByID(storeItem.itemId) : nullptr;
+                    if (chara && chara->_isOwned) {
+                        item->SetPrice(0);
+                        item->ShowOwned(true);
+                    } else {
+                        auto price = storeItem.prices.find(currency);
+                        // An item without a price in coins is shown but cannot be bought.
+                        if (price == storeItem.prices.end()) {
+                            item->SetPrice(0);
+                            if (item->buyBtn) item->buyBtn->node->SetActive(false);
+                            continue;
+                        }
+                        item->SetPrice(static_cast<int>(price->second));
+                        item->ShowOwned(false);
+                        const int index = static_cast<int>(i);
+                        item->GetBtn()->AddListener([this, index] { ClickCharaItemBuy(index); });
+                    }
                 }
-            }
-            PlaceOffers();
-        },
-        [this](const ErrorReport& error) {
-            Var().isProgress = false;
-            ShowReport(error.Report());
-        },
-        this);
+                PlaceOffers();
+            },
+            [this](const ErrorReport& error) {
+                Var().isProgress = false;
+                ShowReport(error.Report());
+            },
+            this);
 }
 
 void BuyS::PlaceOffers() {
@@ -130,8 +135,10 @@ void BuyS::PlaceOffers() {
     const float row = step * static_cast<float>(live.size()) - (step - width);
     const float room = rectContCharaShop->size.x;
     // Centred while they fit; from the left edge, to be scrolled, once they do not.
-    const float first = row <= room ? -step * (static_cast<float>(live.size()) - 1) / 2 : -room / 2 + width / 2 + 10;
-    for (size_t i = 0; i < live.size(); ++i) live[i]->anchoredPosition = {first + step * static_cast<float>(i), 0};
+    const float first =
+        row <= room ? -step * (static_cast<float>(live.size()) - 1) / 2 : -room / 2 + width / 2 + 10;
+    for (size_t i = 0; i < live.size(); ++i)
+        live[i]->anchoredPosition = {first + step * static_cast<float>(i), 0};
     if (offerStrip) offerStrip->SetOffset(offerStrip->Offset());
 }
 
@@ -176,8 +183,8 @@ void BuyS::AskPurchase(const CharaShopItemS& offer) {
     }
     const std::string name = offer.nameT ? offer.nameT->text : offer.GetID();
     if (confirmT)
-        confirmT->text = name + " for " + std::to_string(offer.GetPrice()) + " coins?\nYour balance after: " +
-                         std::to_string(Var().totCoin - offer.GetPrice());
+        confirmT->text = name + " for " + std::to_string(offer.GetPrice()) +
+                         " coins?\nYour balance after: " + std::to_string(Var().totCoin - offer.GetPrice());
     confirmCont->SetActive(true);
 }
 
@@ -233,30 +240,34 @@ void BuyS::CallApiPurchaseChara() {
             if (MenuM::Instance) MenuM::Instance->DisplayCoin();
             std::string name;
             if (ListCharacter::Instance) name = ListCharacter::Instance->GetNameByID(boughtId).value_or("");
-            BackendClient::Of(GetEngine()).GrantCharacter(
-                catalogVersion, boughtId, name,
-                [this, id, fail](const GrantCharacter::Answer&) {
-                    if (ListCharacter::Instance)
-                        if (auto* chara = ListCharacter::Instance->GetDataCharacterByID(id)) chara->_isOwned = true;
-                    BackendClient::Of(GetEngine()).ExecuteFunction(
-                        ExecuteFunction::revokeItemPlayer, {{"itemID", id}},
-                        [this](const ExecuteFunction::Answer&) {
-                            CallApiGetCharaStore();
-                            CallApiUpdateCharaOwned();
-                        },
-                        fail, this);
-                },
-                fail, this);
+            BackendClient::Of(GetEngine())
+                .GrantCharacter(
+                    catalogVersion, boughtId, name,
+                    [this, id, fail](const GrantCharacter::Answer&) {
+                        if (ListCharacter::Instance)
+                            if (auto* chara = ListCharacter::Instance->GetDataCharacterByID(id))
+                                chara->_isOwned = true;
+                        BackendClient::Of(GetEngine())
+                            .ExecuteFunction(
+                                ExecuteFunction::revokeItemPlayer, {{"itemID", id}},
+                                [this](const ExecuteFunction::Answer&) {
+                                    CallApiGetCharaStore();
+                                    CallApiUpdateCharaOwned();
+                                },
+                                fail, this);
+                    },
+                    fail, this);
         },
         fail, this);
 }
 
 void BuyS::CallApiUpdateCharaOwned() {
     if (!ListCharacter::Instance) return;
-    BackendClient::Of(GetEngine()).UpdatePlayerData(
-        {{"ListOwnedChara", ListCharacter::Instance->GetListOwned()}},
-        [](const UpdatePlayerData::Answer&) { Log::Info("Success update owned chara"); },
-        [](const ErrorReport& error) { ShowReport(error.Report()); }, this);
+    BackendClient::Of(GetEngine())
+        .UpdatePlayerData(
+            {{"ListOwnedChara", ListCharacter::Instance->GetListOwned()}},
+            [](const UpdatePlayerData::Answer&) { Log::Info("Success update owned chara"); },
+            [](const ErrorReport& error) { ShowReport(error.Report()); }, this);
 }
 
 void BuyS::OnSuccessBuyCoin(int coins) {
@@ -266,23 +277,24 @@ void BuyS::OnSuccessBuyCoin(int coins) {
 void BuyS::CallApiAddCoin(int coins) {
     Var().isProgress = true;
     valTemp = coins;
-    BackendClient::Of(GetEngine()).ExecuteFunction(
-        ExecuteFunction::addCoin, ExecuteFunction::AddCoinArgs(coins),
-        [this](const ExecuteFunction::Answer& answer) {
-            Var().isProgress = false;
-            Log::Info("{}", answer.functionResult.dump());
-            if (MenuM::Instance) {
-                MenuM::Instance->UpdateCoin(valTemp);
-                MenuM::Instance->ShowBuyS(false, 0);
-            } else {
-                Var().totCoin += valTemp;
-            }
-        },
-        [](const ErrorReport& error) {
-            Var().isProgress = false;
-            ShowReport(error.Report());
-        },
-        this);
+    BackendClient::Of(GetEngine())
+        .ExecuteFunction(
+            ExecuteFunction::addCoin, ExecuteFunction::AddCoinArgs(coins),
+            [this](const ExecuteFunction::Answer& answer) {
+                Var().isProgress = false;
+                Log::Info("{}", answer.functionResult.dump());
+                if (MenuM::Instance) {
+                    MenuM::Instance->UpdateCoin(valTemp);
+                    MenuM::Instance->ShowBuyS(false, 0);
+                } else {
+                    Var().totCoin += valTemp;
+                }
+            },
+            [](const ErrorReport& error) {
+                Var().isProgress = false;
+                ShowReport(error.Report());
+            },
+            this);
 }
 
 void BuyS::ClickBuy() {
@@ -339,7 +351,8 @@ Node* BuyS::BuildPanel(Engine& engine, Node* parent) {
     const float step = 340;
     const float first = -step * (static_cast<float>(packs.size()) - 1) / 2;
     for (size_t i = 0; i < packs.size(); ++i) {
-        auto* pack = CoinShopItemS::Build(engine, coinPage, packs[i], {first + step * static_cast<float>(i), 0});
+        auto* pack =
+            CoinShopItemS::Build(engine, coinPage, packs[i], {first + step * static_cast<float>(i), 0});
         const std::string productId = pack->productId;
         pack->buyBtn->AddListener([buy, productId] { buy->ClickBuyCoinPack(productId); });
     }
@@ -356,8 +369,8 @@ Node* BuyS::BuildPanel(Engine& engine, Node* parent) {
     card->outlineColor = CoinShopLook::border;
     Node* askHeader = CoinShopLook::Place(card->node, "Header", {0, 0}, {760, 96});
     CoinShopLook::HeaderBar(askHeader, "BUY THIS DANCER?", 760, CoinShopLook::white.WithAlpha(0.95f), 88);
-    buy->confirmT = CoinShopLook::Label(card->node, "Question", "", 38, Text::FontFace::Body, CoinShopLook::white,
-                                        {0, 10}, {680, 130});
+    buy->confirmT = CoinShopLook::Label(card->node, "Question", "", 38, Text::FontFace::Body,
+                                        CoinShopLook::white, {0, 10}, {680, 130});
     buy->confirmT->lineSpacing = 1.2f;
     buy->confirmYesBtn =
         CoinShopLook::WideButton(card->node, "Yes", "BUY", {-170, 130}, {280, 80}, CoinShopLook::magenta);

@@ -27,8 +27,9 @@ public:
 
     Node* rectCont = nullptr;           // child 0 the coin page, child 1 the character page
     Node* rectContCharaShop = nullptr;  // one child per dancer offer, in store order
-    ScrollView* offerStrip = nullptr;   // optional: the offers' scroll view, whose content is rectContCharaShop
-    std::vector<Button*> btnShop;       // 0 the coin tab, 1 the character tab
+    ScrollView* offerStrip =
+        nullptr;                   // optional: the offers' scroll view, whose content is rectContCharaShop
+    std::vector<Button*> btnShop;  // 0 the coin tab, 1 the character tab
     std::string charaItemPref = "Menu/CharaShopItem";
     int slideTab = 0;
     int valTemp = 0;

@@ -1,7 +1,8 @@
 #include "menu/CalibrationS.h"
 
-#include <cmath>
 #include <fmt/format.h>
+
+#include <cmath>
 #include <vector>
 
 #include "engine/audio/AudioFormat.h"
@@ -28,7 +29,8 @@ std::shared_ptr<const AudioClip> CalibrationS::ClickClip() {
             const double pitch = k % 4 == 0 ? 1760.0 : 1320.0;
             for (size_t i = 0; i < static_cast<size_t>(0.03 * rate) && start + i < frames; ++i) {
                 const double t = static_cast<double>(i) / rate;
-                const auto v = static_cast<float>(0.6 * std::sin(2 * M_PI * pitch * t) * std::exp(-t * 160.0));
+                const auto v =
+                    static_cast<float>(0.6 * std::sin(2 * M_PI * pitch * t) * std::exp(-t * 160.0));
                 stereo[2 * (start + i)] = v;
                 stereo[2 * (start + i) + 1] = v;
             }
@@ -104,9 +106,10 @@ void CalibrationS::Finish() {
     Log::Info("calibration: {} taps, median {:.1f} ms", taps.Taps(), *proposal);
     if (statusT) statusT->text = fmt::format("{} taps", taps.Taps());
     if (resultT)
-        resultT->text = lateness == 0 ? std::string("Right on the beat: input offset 0 ms")
-                                      : fmt::format("You tap {} ms {}: input offset {:+d} ms", std::abs(lateness),
-                                                    lateness > 0 ? "late" : "early", -lateness);
+        resultT->text = lateness == 0
+                            ? std::string("Right on the beat: input offset 0 ms")
+                            : fmt::format("You tap {} ms {}: input offset {:+d} ms", std::abs(lateness),
+                                          lateness > 0 ? "late" : "early", -lateness);
     if (applyBtn) applyBtn->node->SetActive(true);
 }
 

@@ -14,8 +14,8 @@ class ScrollView;
 // only ever unlocked.
 class CharaSelectS : public Behaviour {
 public:
-    std::string charIPref;     // cell template: a CharaSelectItemS on its root
-    Node* rectCont = nullptr;  // the cells, in catalog order
+    std::string charIPref;         // cell template: a CharaSelectItemS on its root
+    Node* rectCont = nullptr;      // the cells, in catalog order
     ScrollView* scroll = nullptr;  // optional: the grid's scroll view, whose content is rectCont
 
     void InitBtn();

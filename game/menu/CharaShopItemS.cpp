@@ -42,7 +42,8 @@ void CharaShopItemS::ShowAffordable(int balance) {
     shownBalance = balance;
     const bool can = balance >= price;
     shownAffordable = can;
-    if (auto* skin = buyBtn->node->Get<Image>()) skin->color = can ? CoinShopLook::magenta : CoinShopLook::enteredGrey.WithAlpha(0.75f);
+    if (auto* skin = buyBtn->node->Get<Image>())
+        skin->color = can ? CoinShopLook::magenta : CoinShopLook::enteredGrey.WithAlpha(0.75f);
     if (Text* caption = buyBtn->node->GetInChildren<Text>()) {
         caption->text = can ? "BUY" : "NEED " + std::to_string(price - balance) + " MORE";
         caption->color = can ? CoinShopLook::white : CoinShopLook::secondary;
@@ -73,13 +74,14 @@ void CharaShopItemS::RegisterTemplate(Engine& engine) {
         lockImg->picture = Assets::Of(engine).Picture("pict/padlock.png");
         lockImg->preserveAspect = true;
 
-        Text* name = CoinShopLook::Label(root, "Name", "", 40, Text::FontFace::Title, CoinShopLook::white, {0, 70},
-                                         {290, 50});
+        Text* name = CoinShopLook::Label(root, "Name", "", 40, Text::FontFace::Title, CoinShopLook::white,
+                                         {0, 70}, {290, 50});
         name->outlineWidth = 2;
         Node* priceNode = CoinShopLook::CoinAmount(engine, root, "Price", 0, {0, 122}, 44);
-        Button* buy = CoinShopLook::WideButton(root, "Buy", "BUY", {0, 190}, {240, 64}, CoinShopLook::magenta);
-        Text* owned = CoinShopLook::Label(root, "Owned", "OWNED", 40, Text::FontFace::Title, CoinShopLook::lime,
-                                          {0, 175}, {290, 60});
+        Button* buy =
+            CoinShopLook::WideButton(root, "Buy", "BUY", {0, 190}, {240, 64}, CoinShopLook::magenta);
+        Text* owned = CoinShopLook::Label(root, "Owned", "OWNED", 40, Text::FontFace::Title,
+                                          CoinShopLook::lime, {0, 175}, {290, 60});
         owned->node->SetActive(false);
 
         auto* item = root->AddBehaviour<CharaShopItemS>();

@@ -56,8 +56,8 @@ CoinShopItemS* CoinShopItemS::Build(Engine& engine, Node* parent, const CoinPack
                                        CoinShopLook::gold, {0, 30}, {290, 76});
     amount->outlineWidth = 3;
     amount->tabularDigits = true;
-    CoinShopLook::Label(root, "Title", pack.title, 30, Text::FontFace::Body, CoinShopLook::secondary, {0, 100},
-                        {290, 44});
+    CoinShopLook::Label(root, "Title", pack.title, 30, Text::FontFace::Body, CoinShopLook::secondary,
+                        {0, 100}, {290, 44});
     Button* buy = CoinShopLook::WideButton(root, "Buy", pack.price, {0, 180}, {240, 70}, CoinShopLook::cyan);
 
     auto* item = root->AddBehaviour<CoinShopItemS>();

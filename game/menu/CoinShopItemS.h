@@ -11,9 +11,9 @@ class Engine;
 class Node;
 struct CoinPack;
 
-// One coin pack of the shop's coin page: a pile of coins that grows with the pack, the amount, the pack's name and a button
-// with the store's price. The in-app store runs the purchase; the shop only hears of it once it
-// has completed.
+// One coin pack of the shop's coin page: a pile of coins that grows with the pack, the amount, the pack's
+// name and a button with the store's price. The in-app store runs the purchase; the shop only hears of it
+// once it has completed.
 class CoinShopItemS : public Behaviour {
 public:
     std::string productId;

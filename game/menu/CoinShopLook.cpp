@@ -54,8 +54,8 @@ CoinShopLook::PanelParts CoinShopLook::Panel(Node* parent, const std::string& na
     return parts;
 }
 
-Text* CoinShopLook::Label(Node* parent, const std::string& name, std::string text, float size, Text::FontFace face,
-                          Color color, Vec2 pos, Vec2 box, Text::HAlign align) {
+Text* CoinShopLook::Label(Node* parent, const std::string& name, std::string text, float size,
+                          Text::FontFace face, Color color, Vec2 pos, Vec2 box, Text::HAlign align) {
     return BestFit(Write(PlaceCentred(parent, name, pos, box), std::move(text), size, face, color, align));
 }
 

@@ -29,13 +29,14 @@ public:
     // The root carries a CanvasGroup and AnimShowUI (fade and pop of the frame on every show).
     static PanelParts Panel(Node* parent, const std::string& name, const std::string& title, Vec2 size);
 
-    static Text* Label(Node* parent, const std::string& name, std::string text, float size, Text::FontFace face,
-                       Color color, Vec2 pos, Vec2 box, Text::HAlign align = Text::HAlign::Center);
+    static Text* Label(Node* parent, const std::string& name, std::string text, float size,
+                       Text::FontFace face, Color color, Vec2 pos, Vec2 box,
+                       Text::HAlign align = Text::HAlign::Center);
     // A glass card (radius 16, thin violet edge).
     static Image* Card(Node* parent, const std::string& name, Vec2 pos, Vec2 size);
     // A pill button with a centred title-face label.
-    static Button* WideButton(Node* parent, const std::string& name, const std::string& label, Vec2 pos, Vec2 size,
-                              Color color);
+    static Button* WideButton(Node* parent, const std::string& name, const std::string& label, Vec2 pos,
+                              Vec2 size, Color color);
     // The coin icon and an amount: the returned node's first child holds the amount's Text, so
     // a price display can be found as "its first child holds the price text".
     static Node* CoinAmount(Engine& engine, Node* parent, const std::string& name, int amount, Vec2 pos,

@@ -19,7 +19,9 @@ namespace bs {
 
 namespace {
 
-GlobalVarS& Var() { return *GlobalVarS::Instance; }
+GlobalVarS& Var() {
+    return *GlobalVarS::Instance;
+}
 
 void ShowInfo(const std::string& text) {
     if (InfoS::Instance) InfoS::Instance->DisplayInfo(text);
@@ -52,24 +54,25 @@ void FreeCoinVideoAdS::FinishRewardedVideo(bool isSuccess) {
 
 void FreeCoinVideoAdS::CallApiAddCoin(int coins) {
     Var().isProgress = true;
-    BackendClient::Of(GetEngine()).ExecuteFunction(
-        ExecuteFunction::addCoin, ExecuteFunction::AddCoinArgs(coins),
-        [this](const ExecuteFunction::Answer& answer) {
-            Var().isProgress = false;
-            Log::Info("{}", answer.functionResult.dump());
-            if (MenuM::Instance) {
-                MenuM::Instance->UpdateCoin(freeCoinVal);
-                MenuM::Instance->CheckFreeCoin();
-            } else {
-                Var().totCoin += freeCoinVal;
-            }
-            ClickClose();
-        },
-        [](const ErrorReport& error) {
-            Var().isProgress = false;
-            ShowInfo(error.Report());
-        },
-        this);
+    BackendClient::Of(GetEngine())
+        .ExecuteFunction(
+            ExecuteFunction::addCoin, ExecuteFunction::AddCoinArgs(coins),
+            [this](const ExecuteFunction::Answer& answer) {
+                Var().isProgress = false;
+                Log::Info("{}", answer.functionResult.dump());
+                if (MenuM::Instance) {
+                    MenuM::Instance->UpdateCoin(freeCoinVal);
+                    MenuM::Instance->CheckFreeCoin();
+                } else {
+                    Var().totCoin += freeCoinVal;
+                }
+                ClickClose();
+            },
+            [](const ErrorReport& error) {
+                Var().isProgress = false;
+                ShowInfo(error.Report());
+            },
+            this);
 }
 
 void FreeCoinVideoAdS::ClickNo() {
@@ -92,8 +95,10 @@ Node* FreeCoinVideoAdS::BuildPanel(Engine& engine, Node* parent) {
     reward->anchoredPosition.x = 30;
     CoinShopLook::Label(parts.body, "Question", "Watch a short video to get 100 free coins?", 36,
                         Text::FontFace::Body, CoinShopLook::secondary, {0, 0}, {800, 60});
-    Button* yes = CoinShopLook::WideButton(parts.body, "Yes", "WATCH", {-190, 120}, {320, 90}, CoinShopLook::magenta);
-    Button* no = CoinShopLook::WideButton(parts.body, "No", "NO THANKS", {190, 120}, {320, 90}, CoinShopLook::border);
+    Button* yes =
+        CoinShopLook::WideButton(parts.body, "Yes", "WATCH", {-190, 120}, {320, 90}, CoinShopLook::magenta);
+    Button* no =
+        CoinShopLook::WideButton(parts.body, "No", "NO THANKS", {190, 120}, {320, 90}, CoinShopLook::border);
     auto* freeCoin = parts.root->AddBehaviour<FreeCoinVideoAdS>();
     freeCoin->yesBtn = yes;
     freeCoin->noBtn = no;

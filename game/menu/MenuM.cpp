@@ -1,7 +1,5 @@
 #include "menu/MenuM.h"
 
-#include "menu/SettingS.h"
-
 #include "engine/anim/Animator.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -10,9 +8,9 @@
 #include "menu/MenuS.h"
 #include "menu/SettingS.h"
 #include "online/RoomService.h"
-#include "pvp/PVPS.h"
 #include "platform/Advert.h"
 #include "profile/GlobalVarS.h"
+#include "pvp/PVPS.h"
 #include "startup/SceneS.h"
 
 namespace bs {

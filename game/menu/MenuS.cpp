@@ -82,7 +82,8 @@ void MenuS::DisplayCoin() {
     counterPop.Kill();
     coinT->node->scale = Vec3::One();
     counter = TweenValue(
-                  coinT->node, [this] { return cointTemp; }, [this](int v) { cointTemp = v; }, Global().totCoin, 0.5f)
+                  coinT->node, [this] { return cointTemp; }, [this](int v) { cointTemp = v; },
+                  Global().totCoin, 0.5f)
                   .OnUpdate([this] { OnDisplayCoin(); });
     counterPop = TweenScale(coinT->node, 1.2f, 0.35f).SetEase(Ease::InOutBack).SetLoops(2, LoopType::Yoyo);
 }
@@ -122,8 +123,9 @@ void MenuS::DisplayExp() {
     const GlobalVarS& g = Global();
     if (expT) expT->text = std::to_string(g.expPlayerCurr) + "/" + std::to_string(g.expPlayerMax);
     if (expImg)
-        expImg->fillAmount =
-            g.expPlayerMax != 0 ? static_cast<float>(g.expPlayerCurr) / static_cast<float>(g.expPlayerMax) : 0.0f;
+        expImg->fillAmount = g.expPlayerMax != 0
+                                 ? static_cast<float>(g.expPlayerCurr) / static_cast<float>(g.expPlayerMax)
+                                 : 0.0f;
 }
 
 void MenuS::ClickStart() {

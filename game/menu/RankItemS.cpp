@@ -26,13 +26,13 @@ void RankItemS::RegisterTemplate(Engine& engine) {
         Image* card = CoinShopLook::Card(parent, "RankItem", {0, 0}, {1040, 52});
         Node* root = card->node;
         auto* row = root->AddBehaviour<RankItemS>();
-        row->noT = CoinShopLook::Label(root, "No", "", 36, Text::FontFace::Title, CoinShopLook::gold, {-430, 0},
-                                       {140, 52}, Text::HAlign::Right);
+        row->noT = CoinShopLook::Label(root, "No", "", 36, Text::FontFace::Title, CoinShopLook::gold,
+                                       {-430, 0}, {140, 52}, Text::HAlign::Right);
         row->noT->tabularDigits = true;
-        row->nameT = CoinShopLook::Label(root, "Name", "", 34, Text::FontFace::Body, CoinShopLook::white, {-20, 0},
-                                         {600, 52}, Text::HAlign::Left);
-        row->scoreT = CoinShopLook::Label(root, "Score", "", 36, Text::FontFace::Title, CoinShopLook::cyan, {400, 0},
-                                          {200, 52}, Text::HAlign::Right);
+        row->nameT = CoinShopLook::Label(root, "Name", "", 34, Text::FontFace::Body, CoinShopLook::white,
+                                         {-20, 0}, {600, 52}, Text::HAlign::Left);
+        row->scoreT = CoinShopLook::Label(root, "Score", "", 36, Text::FontFace::Title, CoinShopLook::cyan,
+                                          {400, 0}, {200, 52}, Text::HAlign::Right);
         row->scoreT->tabularDigits = true;
         return root;
     });

@@ -18,34 +18,37 @@ namespace bs {
 
 namespace {
 
-GlobalVarS& Var() { return *GlobalVarS::Instance; }
+GlobalVarS& Var() {
+    return *GlobalVarS::Instance;
+}
 
 }  // namespace
 
 void RankS::CallApiGetLeaderBoard() {
     Var().isProgress = true;
-    BackendClient::Of(GetEngine()).GetLeaderboard(
-        statisticName, 0, maxResults,
-        [this](const GetLeaderboard::Answer& answer) {
-            Var().isProgress = false;
-            Log::Info("Count leaderboard: {}", answer.entries.size());
-            if (!rectCont) return;
-            for (size_t i = 0; i < rectCont->ChildCount(); ++i) rectCont->Child(i)->Destroy();
-            if (emptyT) emptyT->node->SetActive(answer.entries.empty());
-            Layout(static_cast<int>(answer.entries.size()));
-            const float top = -rectCont->size.y / 2 + rowStep / 2;
-            for (size_t i = 0; i < answer.entries.size(); ++i) {
-                Node* n = GetEngine().Instantiate(rankIPref, rectCont);
-                auto* row = n ? n->Get<RankItemS>() : nullptr;
-                if (!row) continue;
-                n->anchoredPosition = {0, top + rowStep * static_cast<float>(i)};
-                row->SetNo(static_cast<int>(i) + 1);
-                row->Setname(answer.entries[i].displayName);
-                row->SetScore(answer.entries[i].value);
-            }
-        },
-        // Silent: the panel keeps its rows and can be closed.
-        [](const ErrorReport&) { Var().isProgress = false; }, this);
+    BackendClient::Of(GetEngine())
+        .GetLeaderboard(
+            statisticName, 0, maxResults,
+            [this](const GetLeaderboard::Answer& answer) {
+                Var().isProgress = false;
+                Log::Info("Count leaderboard: {}", answer.entries.size());
+                if (!rectCont) return;
+                for (size_t i = 0; i < rectCont->ChildCount(); ++i) rectCont->Child(i)->Destroy();
+                if (emptyT) emptyT->node->SetActive(answer.entries.empty());
+                Layout(static_cast<int>(answer.entries.size()));
+                const float top = -rectCont->size.y / 2 + rowStep / 2;
+                for (size_t i = 0; i < answer.entries.size(); ++i) {
+                    Node* n = GetEngine().Instantiate(rankIPref, rectCont);
+                    auto* row = n ? n->Get<RankItemS>() : nullptr;
+                    if (!row) continue;
+                    n->anchoredPosition = {0, top + rowStep * static_cast<float>(i)};
+                    row->SetNo(static_cast<int>(i) + 1);
+                    row->Setname(answer.entries[i].displayName);
+                    row->SetScore(answer.entries[i].value);
+                }
+            },
+            // Silent: the panel keeps its rows and can be closed.
+            [](const ErrorReport&) { Var().isProgress = false; }, this);
 }
 
 void RankS::Layout(int rowCount) {
@@ -80,17 +83,18 @@ Node* RankS::BuildPanel(Engine& engine, Node* parent) {
     head->size = {1040, 40};
     CoinShopLook::Label(head, "Rank", "RANK", 26, Text::FontFace::Title, CoinShopLook::secondary, {-430, 0},
                         {140, 40}, Text::HAlign::Right);
-    CoinShopLook::Label(head, "Player", "PLAYER", 26, Text::FontFace::Title, CoinShopLook::secondary, {-20, 0},
-                        {600, 40}, Text::HAlign::Left);
-    CoinShopLook::Label(head, "Rating", "RATING", 26, Text::FontFace::Title, CoinShopLook::secondary, {400, 0},
-                        {200, 40}, Text::HAlign::Right);
+    CoinShopLook::Label(head, "Player", "PLAYER", 26, Text::FontFace::Title, CoinShopLook::secondary,
+                        {-20, 0}, {600, 40}, Text::HAlign::Left);
+    CoinShopLook::Label(head, "Rating", "RATING", 26, Text::FontFace::Title, CoinShopLook::secondary,
+                        {400, 0}, {200, 40}, Text::HAlign::Right);
     Node* rows = parts.body->CreateChild("Rows");
     rows->anchoredPosition = {0, 20};
     rows->size = {1040, 600};
     auto* rank = parts.root->AddBehaviour<RankS>();
     rank->rectCont = rows;
-    rank->emptyT = CoinShopLook::Label(parts.body, "Empty", "No ratings yet. Win a match to take the first place!", 34,
-                                       Text::FontFace::Body, CoinShopLook::secondary, {0, -120}, {900, 60});
+    rank->emptyT =
+        CoinShopLook::Label(parts.body, "Empty", "No ratings yet. Win a match to take the first place!", 34,
+                            Text::FontFace::Body, CoinShopLook::secondary, {0, -120}, {900, 60});
     rank->emptyT->node->SetActive(false);
     rank->frameRect = parts.frame;
     rank->columnsRect = head;

@@ -12,8 +12,8 @@
 #include "engine/core/Log.h"
 #include "engine/input/InputSystem.h"
 #include "engine/ui/Button.h"
-#include "engine/ui/Text.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 #include "menu/CalibrationS.h"
 #include "sound/SoundS.h"
 #include "ui/UiKit.h"
@@ -32,7 +32,8 @@ void Bind(Button* button, std::function<void()> click) {
 
 bool SameKey(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -173,7 +174,8 @@ bool SettingS::BindKey(const std::string& action, const std::string& key, std::s
         if (other == action) continue;
         for (const std::string& k : *KeysOf(other))
             if (SameKey(k, key)) {
-                refusal = fmt::format("The {} key is already bound to {}; pick another", key, ActionLabel(other));
+                refusal =
+                    fmt::format("The {} key is already bound to {}; pick another", key, ActionLabel(other));
                 return false;
             }
     }
@@ -219,8 +221,10 @@ void SettingS::ShowCalibration(bool val) {
 
 void SettingS::ClickBack() {
     if (calibrationCont && calibrationCont->ActiveSelf()) {
-        if (calibrationS) calibrationS->ClickCancel();
-        else ShowCalibration(false);
+        if (calibrationS)
+            calibrationS->ClickCancel();
+        else
+            ShowCalibration(false);
         return;
     }
     if (onClose) onClose();
@@ -263,7 +267,8 @@ Button* StepButton(Node* parent, const char* name, const char* glyph, Vec2 topLe
 }
 
 // A glass pill button with a caption.
-Button* PillButton(Node* parent, const char* name, const char* caption, Vec2 topLeft, Vec2 size, Color accent) {
+Button* PillButton(Node* parent, const char* name, const char* caption, Vec2 topLeft, Vec2 size,
+                   Color accent) {
     Node* n = UiKit::Place(parent, name, topLeft, size);
     Image* img = UiKit::Glass(n, size.y / 2);
     img->outlineColor = accent;
@@ -281,7 +286,8 @@ Node* Row(Node* body, const char* name, const std::string& label, float y) {
 }
 
 Text* Value(Node* row, float x, float width) {
-    return UiKit::Label(row, "Value", "", 34, kTitle, UiKit::white, {x, 12}, {width, 48}, Text::HAlign::Center);
+    return UiKit::Label(row, "Value", "", 34, kTitle, UiKit::white, {x, 12}, {width, 48},
+                        Text::HAlign::Center);
 }
 
 }  // namespace
@@ -330,8 +336,8 @@ SettingS* SettingS::BuildPanel(Engine& engine, Node* canvas) {
         keys->color = UiKit::white;
         panel->keyRows.push_back({actions[i], keys, bind});
     }
-    panel->messageT =
-        UiKit::Label(body, "Message", "", 28, kBody, UiKit::gold, {40, 746}, {1040, 40}, Text::HAlign::Center);
+    panel->messageT = UiKit::Label(body, "Message", "", 28, kBody, UiKit::gold, {40, 746}, {1040, 40},
+                                   Text::HAlign::Center);
 
     // The calibration card, over the panel's body while it runs.
     Node* cal = UiKit::Fill(p.box, "Calibration");
@@ -339,11 +345,12 @@ SettingS* SettingS::BuildPanel(Engine& engine, Node* canvas) {
     Node* card = UiKit::PlaceCentred(cal, "Card", {0, 40}, {960, 720});
     UiKit::Glass(card);
     auto* calibration = card->AddBehaviour<CalibrationS>();
-    UiKit::Label(card, "Title", "CALIBRATE", 56, kTitle, UiKit::gold, {0, 30}, {960, 70}, Text::HAlign::Center);
-    UiKit::Label(card, "Hint", "A click plays at 160 BPM. Tap the pad or your beat key on every click.", 28, kBody,
-                 UiKit::secondary, {60, 110}, {840, 40}, Text::HAlign::Center);
-    calibration->statusT =
-        UiKit::Label(card, "Status", "", 34, kTitle, UiKit::white, {60, 170}, {840, 50}, Text::HAlign::Center);
+    UiKit::Label(card, "Title", "CALIBRATE", 56, kTitle, UiKit::gold, {0, 30}, {960, 70},
+                 Text::HAlign::Center);
+    UiKit::Label(card, "Hint", "A click plays at 160 BPM. Tap the pad or your beat key on every click.", 28,
+                 kBody, UiKit::secondary, {60, 110}, {840, 40}, Text::HAlign::Center);
+    calibration->statusT = UiKit::Label(card, "Status", "", 34, kTitle, UiKit::white, {60, 170}, {840, 50},
+                                        Text::HAlign::Center);
     Node* pad = UiKit::PlaceCentred(card, "Pad", {0, -20}, {240, 240});
     Image* padImg = UiKit::Plate(pad, UiKit::magenta.WithAlpha(0.85f), 120);
     padImg->outlineColor = UiKit::white;
@@ -360,7 +367,8 @@ SettingS* SettingS::BuildPanel(Engine& engine, Node* canvas) {
     panel->calibrationCont = cal;
     cal->SetActive(false);
 
-    if (p.close) p.close->AddListener([panel] {
+    if (p.close)
+        p.close->AddListener([panel] {
             if (SoundS::Instance) SoundS::Instance->PlaySfx(SoundS::sfxButton);
             if (panel->onClose) panel->onClose();
         });

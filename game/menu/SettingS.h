@@ -31,12 +31,12 @@ public:
     };
     static const std::vector<Size>& WindowSizes();
 
-    Settings settings;               // what the panel shows and writes: the engine's settings
-    GameSettings game;               // ... and the game's (the match's keys)
-    std::filesystem::path file;      // the settings file; empty writes nothing
+    Settings settings;           // what the panel shows and writes: the engine's settings
+    GameSettings game;           // ... and the game's (the match's keys)
+    std::filesystem::path file;  // the settings file; empty writes nothing
     // The change, live (audio, input, window).
     std::function<void(const Settings&, const GameSettings&)> onApply;
-    std::function<void()> onClose;   // hides the panel
+    std::function<void()> onClose;  // hides the panel
 
     Text* musicT = nullptr;
     Text* effectsT = nullptr;

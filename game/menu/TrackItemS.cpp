@@ -50,7 +50,8 @@ int TrackItemS::GetDifficulty() const {
 }
 
 std::string TrackItemS::GetSongName() const {
-    return ListTrack::SongDisplayName(titleT ? titleT->text : std::string(), singerT ? singerT->text : std::string());
+    return ListTrack::SongDisplayName(titleT ? titleT->text : std::string(),
+                                      singerT ? singerT->text : std::string());
 }
 
 }  // namespace bs

@@ -21,8 +21,8 @@ public:
     Text* diffT = nullptr;
     Image* icImg = nullptr;  // the row's icon; code never changes it
     Image* diffImg = nullptr;
-    Image* frameImg = nullptr;     // the row's card, outlined brighter for the current track
-    Node* currentMark = nullptr;   // shown on the current track's row
+    Image* frameImg = nullptr;    // the row's card, outlined brighter for the current track
+    Node* currentMark = nullptr;  // shown on the current track's row
     // By difficulty: 0 easy, 1 normal, 2 hard.
     std::array<Color, 3> colors{Color::Hex(0x7CFF6B), Color::Hex(0xFFD23F), Color::Hex(0xFF3CAC)};
 

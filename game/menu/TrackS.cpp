@@ -21,7 +21,8 @@ void TrackS::ShowCurrent() {
     if (!rectCont || !GlobalVarS::Instance) return;
     const int current = GlobalVarS::Instance->songID;
     for (size_t i = 0; i < rectCont->ChildCount(); ++i)
-        if (auto* item = rectCont->Child(i)->Get<TrackItemS>()) item->SetCurrent(static_cast<int>(i) == current);
+        if (auto* item = rectCont->Child(i)->Get<TrackItemS>())
+            item->SetCurrent(static_cast<int>(i) == current);
     if (scroll) {
         scroll->Select(current, false);
         scroll->Reveal(current, false);

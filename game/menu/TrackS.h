@@ -13,8 +13,8 @@ class ScrollView;
 // and scrolls it into view.
 class TrackS : public Behaviour {
 public:
-    std::string trackPref;    // row template: a TrackItemS and a Button on its root
-    Node* rectCont = nullptr;  // holds nothing but the rows
+    std::string trackPref;         // row template: a TrackItemS and a Button on its root
+    Node* rectCont = nullptr;      // holds nothing but the rows
     ScrollView* scroll = nullptr;  // optional: the list's scroll view, whose content is rectCont
 
     void ClickTrack(int i);

@@ -10,7 +10,9 @@
 
 namespace bs {
 
-BackendClient::BackendClient(Engine& e, std::string url) : engine(e) { SetBaseUrl(std::move(url)); }
+BackendClient::BackendClient(Engine& e, std::string url) : engine(e) {
+    SetBaseUrl(std::move(url));
+}
 
 BackendClient& BackendClient::Of(Engine& engine) {
     if (auto* c = engine.GetSystem<BackendClient>()) return *c;
@@ -55,7 +57,8 @@ void BackendClient::Call(const typename Op::Request& request, Success<Op> onSucc
         http.headers.emplace_back("Idempotency-Key", NewIdempotencyKey());
         http.attempts = 3;
     }
-    auto done = [this, onSuccess = std::move(onSuccess), onFailure = std::move(onFailure)](const HttpResponse& r) {
+    auto done = [this, onSuccess = std::move(onSuccess),
+                 onFailure = std::move(onFailure)](const HttpResponse& r) {
         auto fail = [&](ErrorReport e) {
             if (e.operation.empty()) e.operation = Op::title;
             if (onFailure) onFailure(e);
@@ -92,12 +95,14 @@ void BackendClient::Call(const typename Op::Request& request, Success<Op> onSucc
         if (onSuccess) onSuccess(answer);
     };
     auto& client = HttpClient::Of(engine);
-    if (owner) client.Send(std::move(http), *owner, std::move(done));
-    else client.Send(std::move(http), std::move(done));
+    if (owner)
+        client.Send(std::move(http), *owner, std::move(done));
+    else
+        client.Send(std::move(http), std::move(done));
 }
 
-void BackendClient::LoginWithCustomId(const std::string& customId, bool create, Success<bs::CustomLogin> ok, Failure no,
-                                      const Behaviour* owner) {
+void BackendClient::LoginWithCustomId(const std::string& customId, bool create, Success<bs::CustomLogin> ok,
+                                      Failure no, const Behaviour* owner) {
     Call<bs::CustomLogin>({customId, create}, std::move(ok), std::move(no), owner);
 }
 
@@ -106,13 +111,13 @@ void BackendClient::LoginWithSocial(const std::string& titleId, const std::strin
     Call<bs::SocialLogin>({titleId, token, create}, std::move(ok), std::move(no), owner);
 }
 
-void BackendClient::GetPlayerInfo(const bs::GetPlayerInfo::Request& q, Success<bs::GetPlayerInfo> ok, Failure no,
-                                  const Behaviour* owner) {
+void BackendClient::GetPlayerInfo(const bs::GetPlayerInfo::Request& q, Success<bs::GetPlayerInfo> ok,
+                                  Failure no, const Behaviour* owner) {
     Call<bs::GetPlayerInfo>(q, std::move(ok), std::move(no), owner);
 }
 
-void BackendClient::UpdatePlayerData(const std::map<std::string, std::string>& data, Success<bs::UpdatePlayerData> ok,
-                                     Failure no, const Behaviour* owner) {
+void BackendClient::UpdatePlayerData(const std::map<std::string, std::string>& data,
+                                     Success<bs::UpdatePlayerData> ok, Failure no, const Behaviour* owner) {
     Call<bs::UpdatePlayerData>({data}, std::move(ok), std::move(no), owner);
 }
 
@@ -126,13 +131,15 @@ void BackendClient::GetStoreItems(const std::string& storeId, Success<bs::GetSto
     Call<bs::GetStoreItems>({storeId}, std::move(ok), std::move(no), owner);
 }
 
-void BackendClient::PurchaseItem(const std::string& storeId, const std::string& currency, const std::string& itemId,
-                                 int64_t price, Success<bs::PurchaseItem> ok, Failure no, const Behaviour* owner) {
+void BackendClient::PurchaseItem(const std::string& storeId, const std::string& currency,
+                                 const std::string& itemId, int64_t price, Success<bs::PurchaseItem> ok,
+                                 Failure no, const Behaviour* owner) {
     Call<bs::PurchaseItem>({storeId, currency, itemId, price}, std::move(ok), std::move(no), owner);
 }
 
-void BackendClient::GrantCharacter(const std::string& version, const std::string& itemId, const std::string& name,
-                                   Success<bs::GrantCharacter> ok, Failure no, const Behaviour* owner) {
+void BackendClient::GrantCharacter(const std::string& version, const std::string& itemId,
+                                   const std::string& name, Success<bs::GrantCharacter> ok, Failure no,
+                                   const Behaviour* owner) {
     Call<bs::GrantCharacter>({version, itemId, name}, std::move(ok), std::move(no), owner);
 }
 
@@ -140,18 +147,18 @@ void BackendClient::ListCharacters(Success<bs::ListCharacters> ok, Failure no, c
     Call<bs::ListCharacters>({}, std::move(ok), std::move(no), owner);
 }
 
-void BackendClient::ExecuteFunction(const std::string& name, const nlohmann::json& args, Success<bs::ExecuteFunction> ok,
-                                    Failure no, const Behaviour* owner) {
+void BackendClient::ExecuteFunction(const std::string& name, const nlohmann::json& args,
+                                    Success<bs::ExecuteFunction> ok, Failure no, const Behaviour* owner) {
     Call<bs::ExecuteFunction>({name, args}, std::move(ok), std::move(no), owner);
 }
 
-void BackendClient::RedeemCoupon(const std::string& code, const std::string& version, Success<bs::RedeemCoupon> ok,
-                                 Failure no, const Behaviour* owner) {
+void BackendClient::RedeemCoupon(const std::string& code, const std::string& version,
+                                 Success<bs::RedeemCoupon> ok, Failure no, const Behaviour* owner) {
     Call<bs::RedeemCoupon>({code, version}, std::move(ok), std::move(no), owner);
 }
 
-void BackendClient::GetLeaderboard(const std::string& stat, int64_t start, int64_t max, Success<bs::GetLeaderboard> ok,
-                                   Failure no, const Behaviour* owner) {
+void BackendClient::GetLeaderboard(const std::string& stat, int64_t start, int64_t max,
+                                   Success<bs::GetLeaderboard> ok, Failure no, const Behaviour* owner) {
     Call<bs::GetLeaderboard>({stat, start, max}, std::move(ok), std::move(no), owner);
 }
 

@@ -1,9 +1,8 @@
 #pragma once
 #include <functional>
 #include <map>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "engine/core/Engine.h"
 #include "protocol/ApiOperations.h"
@@ -43,36 +42,45 @@ public:
     const std::string& PlayerId() const { return playerId; }
     void SignOut();
 
-    void LoginWithCustomId(const std::string& customId, bool createAccount, Success<bs::CustomLogin> onSuccess,
-                           Failure onFailure, const Behaviour* owner = nullptr);
+    void LoginWithCustomId(const std::string& customId, bool createAccount,
+                           Success<bs::CustomLogin> onSuccess, Failure onFailure,
+                           const Behaviour* owner = nullptr);
     void LoginWithSocial(const std::string& titleId, const std::string& accessToken, bool createAccount,
-                         Success<bs::SocialLogin> onSuccess, Failure onFailure, const Behaviour* owner = nullptr);
+                         Success<bs::SocialLogin> onSuccess, Failure onFailure,
+                         const Behaviour* owner = nullptr);
     void GetPlayerInfo(const bs::GetPlayerInfo::Request& request, Success<bs::GetPlayerInfo> onSuccess,
                        Failure onFailure, const Behaviour* owner = nullptr);
-    void UpdatePlayerData(const std::map<std::string, std::string>& data, Success<bs::UpdatePlayerData> onSuccess,
-                          Failure onFailure, const Behaviour* owner = nullptr);
-    void UpdateDisplayName(const std::string& displayName, Success<bs::UpdateDisplayName> onSuccess, Failure onFailure,
-                           const Behaviour* owner = nullptr);
+    void UpdatePlayerData(const std::map<std::string, std::string>& data,
+                          Success<bs::UpdatePlayerData> onSuccess, Failure onFailure,
+                          const Behaviour* owner = nullptr);
+    void UpdateDisplayName(const std::string& displayName, Success<bs::UpdateDisplayName> onSuccess,
+                           Failure onFailure, const Behaviour* owner = nullptr);
     void GetStoreItems(const std::string& storeId, Success<bs::GetStoreItems> onSuccess, Failure onFailure,
                        const Behaviour* owner = nullptr);
     void PurchaseItem(const std::string& storeId, const std::string& currency, const std::string& itemId,
                       int64_t price, Success<bs::PurchaseItem> onSuccess, Failure onFailure,
                       const Behaviour* owner = nullptr);
-    void GrantCharacter(const std::string& catalogVersion, const std::string& itemId, const std::string& characterName,
-                        Success<bs::GrantCharacter> onSuccess, Failure onFailure, const Behaviour* owner = nullptr);
-    void ListCharacters(Success<bs::ListCharacters> onSuccess, Failure onFailure, const Behaviour* owner = nullptr);
+    void GrantCharacter(const std::string& catalogVersion, const std::string& itemId,
+                        const std::string& characterName, Success<bs::GrantCharacter> onSuccess,
+                        Failure onFailure, const Behaviour* owner = nullptr);
+    void ListCharacters(Success<bs::ListCharacters> onSuccess, Failure onFailure,
+                        const Behaviour* owner = nullptr);
     void ExecuteFunction(const std::string& functionName, const nlohmann::json& functionParameter,
-                         Success<bs::ExecuteFunction> onSuccess, Failure onFailure, const Behaviour* owner = nullptr);
+                         Success<bs::ExecuteFunction> onSuccess, Failure onFailure,
+                         const Behaviour* owner = nullptr);
     void RedeemCoupon(const std::string& couponCode, const std::string& catalogVersion,
-                      Success<bs::RedeemCoupon> onSuccess, Failure onFailure, const Behaviour* owner = nullptr);
+                      Success<bs::RedeemCoupon> onSuccess, Failure onFailure,
+                      const Behaviour* owner = nullptr);
     void GetLeaderboard(const std::string& statisticName, int64_t startPosition, int64_t maxResults,
-                        Success<bs::GetLeaderboard> onSuccess, Failure onFailure, const Behaviour* owner = nullptr);
-    void GetRealtimeToken(const std::string& applicationId, Success<bs::GetRealtimeToken> onSuccess, Failure onFailure,
-                          const Behaviour* owner = nullptr);
+                        Success<bs::GetLeaderboard> onSuccess, Failure onFailure,
+                        const Behaviour* owner = nullptr);
+    void GetRealtimeToken(const std::string& applicationId, Success<bs::GetRealtimeToken> onSuccess,
+                          Failure onFailure, const Behaviour* owner = nullptr);
 
 private:
     template <class Op>
-    void Call(const typename Op::Request& request, Success<Op> onSuccess, Failure onFailure, const Behaviour* owner);
+    void Call(const typename Op::Request& request, Success<Op> onSuccess, Failure onFailure,
+              const Behaviour* owner);
     void KeepLogin(const LoginAnswer& answer);
     static std::string NewIdempotencyKey();
 

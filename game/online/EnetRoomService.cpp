@@ -32,7 +32,8 @@ std::vector<RoomWire::Value> ToWire(const RpcArgs& args) {
 
 }  // namespace
 
-EnetRoomService::EnetRoomService(Engine& engine, Options options) : engine(engine), options(std::move(options)) {}
+EnetRoomService::EnetRoomService(Engine& engine, Options options)
+    : engine(engine), options(std::move(options)) {}
 
 EnetRoomService::~EnetRoomService() = default;
 
@@ -198,7 +199,8 @@ void EnetRoomService::Rpc(NetworkObject& object, std::string_view method, RpcTar
 void EnetRoomService::Send(const RoomWire::Message& message, bool reliable) {
     if (!link || state < State::Connected) return;
     try {
-        const bool sent = reliable ? link->Send(message) : link->SendState(std::get<RoomWire::State>(message));
+        const bool sent =
+            reliable ? link->Send(message) : link->SendState(std::get<RoomWire::State>(message));
         if (!sent) Log::Warn("room service: a message could not be sent");
     } catch (const ProtocolError& e) {
         // Past a wire limit: the call is not sent rather than sent broken.
@@ -260,7 +262,8 @@ NetworkObject* EnetRoomService::Find(int32_t ownerActor, uint32_t objectId) cons
         std::vector<NetworkObject*> all;
         engine.Root()->GetAllInChildren(all);
         for (NetworkObject* o : all)
-            if (o->ownerActor == 0 && o->viewID == static_cast<int>(objectId) && !o->node->IsDestroyed()) return o;
+            if (o->ownerActor == 0 && o->viewID == static_cast<int>(objectId) && !o->node->IsDestroyed())
+                return o;
         return nullptr;
     }
     auto it = objects.find({ownerActor, objectId});
@@ -354,9 +357,10 @@ bool EnetRoomService::Handle(const RoomWire::Message& message) {
         if (m->ownerActor == localActor) return true;
         const auto& o = m->object;
         const auto& shared = options.sharedTemplatePrefixes;
-        if (std::none_of(shared.begin(), shared.end(), [&](const std::string& p) { return o.templateName.starts_with(p); })) {
-            Log::Warn("room service: actor {} asked for a copy of template {}, which is not shared", m->ownerActor,
-                      o.templateName);
+        if (std::none_of(shared.begin(), shared.end(),
+                         [&](const std::string& p) { return o.templateName.starts_with(p); })) {
+            Log::Warn("room service: actor {} asked for a copy of template {}, which is not shared",
+                      m->ownerActor, o.templateName);
             return true;
         }
         Node* n = engine.Instantiate(o.templateName, {o.position[0], o.position[1], o.position[2]},

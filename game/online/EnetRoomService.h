@@ -28,10 +28,10 @@ namespace bs {
 class EnetRoomService : public RoomService {
 public:
     struct Options {
-        std::string address;         // udp://host:port
-        double stateRate = 10;       // state messages a second per owned object
-        double timeoutSeconds = 5;   // a silent link counts as cut after this long
-        double connectSeconds = 5;   // how long a connection attempt may take
+        std::string address;        // udp://host:port
+        double stateRate = 10;      // state messages a second per owned object
+        double timeoutSeconds = 5;  // a silent link counts as cut after this long
+        double connectSeconds = 5;  // how long a connection attempt may take
         // The templates another client may have copied here; its other objects are refused, so
         // a peer cannot make this game build whatever it names.
         std::vector<std::string> sharedTemplatePrefixes{"Chara/"};

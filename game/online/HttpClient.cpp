@@ -21,7 +21,8 @@ size_t CollectHeader(char* data, size_t size, size_t count, void* out) {
     if (colon != std::string::npos) {
         std::string value = line.substr(colon + 1);
         while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.erase(value.begin());
-        while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ')) value.pop_back();
+        while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' '))
+            value.pop_back();
         static_cast<HttpResponse*>(out)->headers.emplace_back(line.substr(0, colon), value);
     } else if (line.rfind("HTTP/", 0) == 0) {
         // A new answer (after a redirect or a 100 Continue): its headers replace the last ones.
@@ -32,14 +33,18 @@ size_t CollectHeader(char* data, size_t size, size_t count, void* out) {
 
 // Only a request that got no answer at all is sent again: an answer, even a refusal, is the
 // server's word and goes to the caller.
-bool WorthAnotherAttempt(const HttpResponse& r) { return !r.error.empty(); }
+bool WorthAnotherAttempt(const HttpResponse& r) {
+    return !r.error.empty();
+}
 
 struct CurlGlobal {
     CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
     ~CurlGlobal() { curl_global_cleanup(); }
 };
 
-void EnsureCurl() { static CurlGlobal global; }
+void EnsureCurl() {
+    static CurlGlobal global;
+}
 
 }  // namespace
 
@@ -96,8 +101,9 @@ void HttpClient::WorkerLoop() {
 
 std::string HttpResponse::Header(const std::string& name) const {
     for (const auto& [k, v] : headers)
-        if (k.size() == name.size() &&
-            std::equal(k.begin(), k.end(), name.begin(), [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
+        if (k.size() == name.size() && std::equal(k.begin(), k.end(), name.begin(), [](char a, char b) {
+                return std::tolower(a) == std::tolower(b);
+            }))
             return v;
     return "";
 }
@@ -107,7 +113,8 @@ HttpResponse HttpClient::PerformWithRetries(const HttpRequest& request) {
         HttpResponse r = Perform(request);
         if (attempt >= request.attempts || !WorthAnotherAttempt(r)) return r;
         std::unique_lock lock(mutex);
-        if (wake.wait_for(lock, std::chrono::duration<double>(request.retryDelaySeconds), [this] { return stopping; }))
+        if (wake.wait_for(lock, std::chrono::duration<double>(request.retryDelaySeconds),
+                          [this] { return stopping; }))
             return r;
     }
 }

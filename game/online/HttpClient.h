@@ -28,10 +28,10 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
-    int status = 0;                 // 0 when no answer arrived
+    int status = 0;  // 0 when no answer arrived
     std::string body;
     std::string contentType;
-    std::string error;              // transport failure (no connection, timeout), else empty
+    std::string error;  // transport failure (no connection, timeout), else empty
     std::vector<std::pair<std::string, std::string>> headers;
     bool Ok() const { return error.empty() && status >= 200 && status < 300; }
     // The first header of that name (without regard to case); empty when absent.
@@ -85,6 +85,8 @@ struct DownloadAwaiter {
     void await_suspend(Routine::Handle h);
     HttpResponse await_resume() { return std::move(state->response); }
 };
-inline DownloadAwaiter Download(std::string url) { return DownloadAwaiter{std::move(url)}; }
+inline DownloadAwaiter Download(std::string url) {
+    return DownloadAwaiter{std::move(url)};
+}
 
 }  // namespace bs

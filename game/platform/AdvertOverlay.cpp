@@ -152,14 +152,16 @@ void AdvertOverlay::BuildPromotion(Node* screen, int which) {
     Node* art = At(screen, "Art", {20, 20}, {400, 290});
     art->AddBehaviour<RectClip>();  // the moving parts stay inside the picture
     game.scene(art);
-    ModalCard::AddText(screen, "Game", game.title, 64, Text::FontFace::Title, game.accent, {210, -90}, {420, 80}, 3);
+    ModalCard::AddText(screen, "Game", game.title, 64, Text::FontFace::Title, game.accent, {210, -90},
+                       {420, 80}, 3);
     ModalCard::AddText(screen, "Tagline", game.tagline, 32, Text::FontFace::Body, UiLook::white, {210, -25},
                        {420, 50}, 0);
     ModalCard::AddText(screen, "Sponsor", "Sponsored \u00b7 Nightmoth Studio", 22, Text::FontFace::Body,
                        UiLook::secondary, {210, 20}, {420, 36}, 0);
     Node* cta = UiLook::PlaceCentred(screen, "GetIt", {210, 100}, {300, 76});
     UiLook::Plate(cta, game.accent, 38);
-    ModalCard::AddText(cta, "Text", "GET IT FREE", 34, Text::FontFace::Title, UiLook::outline, {0, 0}, {300, 76}, 0);
+    ModalCard::AddText(cta, "Text", "GET IT FREE", 34, Text::FontFace::Title, UiLook::outline, {0, 0},
+                       {300, 76}, 0);
     Loop(TweenScale(cta, 1.06f, 0.375f).SetEase(Ease::InOutSine));
 }
 

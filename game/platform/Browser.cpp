@@ -1,5 +1,6 @@
 #include "platform/Browser.h"
 
+#include <fmt/format.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -8,8 +9,6 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
-
-#include <fmt/format.h>
 
 extern char** environ;
 
@@ -63,12 +62,13 @@ bool Browser::OpenWithDesktop(const std::string& url, std::string& error, std::s
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
         if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
-            progress->Fail(fmt::format("the browser could not be opened ({} ended with status {}): is a web "
-                                       "browser installed?",
-                                       program, WEXITSTATUS(status)));
+            progress->Fail(
+                fmt::format("the browser could not be opened ({} ended with status {}): is a web "
+                            "browser installed?",
+                            program, WEXITSTATUS(status)));
         else if (WIFSIGNALED(status))
-            progress->Fail(fmt::format("the browser could not be opened ({} was stopped by signal {})", program,
-                                       WTERMSIG(status)));
+            progress->Fail(fmt::format("the browser could not be opened ({} was stopped by signal {})",
+                                       program, WTERMSIG(status)));
     }).detach();
     return true;
 }

@@ -41,7 +41,8 @@ public:
     // Replaces the opener (tests drive the login dialog themselves); null restores xdg-open.
     static void SetOpener(Opener opener);
     // xdg-open with the address as its one argument (no shell); does not wait for it.
-    static bool OpenWithDesktop(const std::string& url, std::string& error, std::shared_ptr<Launch>* launch = nullptr);
+    static bool OpenWithDesktop(const std::string& url, std::string& error,
+                                std::shared_ptr<Launch>* launch = nullptr);
 };
 
 }  // namespace bs

@@ -1,10 +1,10 @@
 #include "platform/InAppStore.h"
 
-#include <fstream>
-#include <sstream>
-
 #include <fmt/format.h>
+
+#include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
@@ -21,7 +21,8 @@ InAppStore& InAppStore::Of(Engine& engine) {
     return *engine.AddSystem<InAppStoreLocal>(engine, std::move(packs));
 }
 
-bool InAppStore::LoadPacks(const std::filesystem::path& file, std::vector<CoinPack>& packs, std::string& error) {
+bool InAppStore::LoadPacks(const std::filesystem::path& file, std::vector<CoinPack>& packs,
+                           std::string& error) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         error = fmt::format("coin packs {}: cannot be read", file.string());
@@ -50,8 +51,8 @@ bool InAppStore::ParsePacks(const std::string& text, const std::string& source, 
             if (p.contains("coins") && p["coins"].is_number_integer()) pack.coins = p["coins"].get<int>();
         }
         if (pack.productId.empty() || pack.coins < 1) {
-            error = fmt::format("coin packs {}: pack {} needs a productId and a whole number of coins above 0",
-                                source, i);
+            error = fmt::format(
+                "coin packs {}: pack {} needs a productId and a whole number of coins above 0", source, i);
             packs.clear();
             return false;
         }

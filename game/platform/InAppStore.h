@@ -35,7 +35,8 @@ public:
     // {"packs":[{"productId":"…","title":"…","coins":500,"price":"$0.99"}, …]}. False, with the
     // reason naming the file in `error`, when the text is missing or malformed or a pack has no
     // product id or a coin amount below 1.
-    static bool LoadPacks(const std::filesystem::path& file, std::vector<CoinPack>& packs, std::string& error);
+    static bool LoadPacks(const std::filesystem::path& file, std::vector<CoinPack>& packs,
+                          std::string& error);
     static bool ParsePacks(const std::string& text, const std::string& source, std::vector<CoinPack>& packs,
                            std::string& error);
 };

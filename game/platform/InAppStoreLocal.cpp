@@ -12,7 +12,8 @@ InAppStoreOverlay* InAppStoreLocal::Showing() const {
 
 void InAppStoreLocal::Purchase(const std::string& productId, std::function<void(int coins)> onPurchased) {
     if (Showing()) return;
-    auto it = std::find_if(packs.begin(), packs.end(), [&](const CoinPack& p) { return p.productId == productId; });
+    auto it =
+        std::find_if(packs.begin(), packs.end(), [&](const CoinPack& p) { return p.productId == productId; });
     if (it == packs.end()) {
         Log::Warn("in-app store: no pack {}", productId);
         return;

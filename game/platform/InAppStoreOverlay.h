@@ -26,7 +26,8 @@ public:
     bool IsFinished() const { return finished; }
 
     // Builds the sheet as the last (topmost) root of the engine.
-    static InAppStoreOverlay* Build(Engine& engine, const CoinPack& pack, std::function<void(int coins)> onPurchased);
+    static InAppStoreOverlay* Build(Engine& engine, const CoinPack& pack,
+                                    std::function<void(int coins)> onPurchased);
 
 protected:
     void Awake() override;

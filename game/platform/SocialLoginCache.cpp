@@ -1,6 +1,7 @@
 #include "platform/SocialLoginCache.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,8 +9,6 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
-
-#include <fmt/format.h>
 
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
@@ -20,7 +19,8 @@ std::filesystem::path SocialLoginCache::DefaultFile() {
     return Paths::StateDir() / "social-login.json";
 }
 
-bool SocialLoginCache::WritePrivate(const std::filesystem::path& file, const std::string& text, std::string& error) {
+bool SocialLoginCache::WritePrivate(const std::filesystem::path& file, const std::string& text,
+                                    std::string& error) {
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
     // Written beside the file and renamed over it, so a reader never sees half a token.
@@ -36,8 +36,10 @@ bool SocialLoginCache::WritePrivate(const std::filesystem::path& file, const std
     while (ok && done < text.size()) {
         ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<size_t>(n);
+        if (n <= 0)
+            ok = false;
+        else
+            done += static_cast<size_t>(n);
     }
     if (ok) ok = ::fsync(fd) == 0;
     int savedErrno = errno;

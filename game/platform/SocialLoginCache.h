@@ -14,7 +14,8 @@ public:
     static std::filesystem::path DefaultFile();
 
     static std::optional<SocialLoginSdk::AccessToken> Load(const std::filesystem::path& file);
-    static bool Save(const std::filesystem::path& file, const SocialLoginSdk::AccessToken& token, std::string& error);
+    static bool Save(const std::filesystem::path& file, const SocialLoginSdk::AccessToken& token,
+                     std::string& error);
     static void Remove(const std::filesystem::path& file);
 
     // Writes text to file readable and writable by the user alone, replacing it whole.

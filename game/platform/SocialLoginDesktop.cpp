@@ -1,15 +1,13 @@
 #include "platform/SocialLoginDesktop.h"
 
+#include <fmt/format.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <random>
-#include <atomic>
-#include <chrono>
 #include <thread>
-
-#include <fmt/format.h>
 
 #include "engine/core/Log.h"
 #include "online/HttpClient.h"
@@ -47,7 +45,8 @@ std::string UrlEncode(const std::string& s) {
 }
 
 int64_t NowSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -141,19 +140,20 @@ void SocialLoginDesktop::ActivateApp() {
     Log::Debug("social login: app activated");
 }
 
-void SocialLoginDesktop::WhoIs(const std::string& accessToken, std::function<void(std::string, std::string)> done) {
+void SocialLoginDesktop::WhoIs(const std::string& accessToken,
+                               std::function<void(std::string, std::string)> done) {
     HttpRequest req;
     req.url = options.graphUrl + "/me?fields=id";
     req.headers.push_back({"Authorization", "Bearer " + accessToken});
-    HttpClient::Of(engine).Send(std::move(req), [alive = std::weak_ptr<bool>(alive), done = std::move(done)](
-                                                    const HttpResponse& r) {
-        if (alive.expired()) return;
-        if (!r.Ok()) return done("", GraphErrorText(r));
-        auto j = nlohmann::json::parse(r.body, nullptr, false);
-        if (!j.is_object() || !j.contains("id") || !j["id"].is_string())
-            return done("", "the social network's profile answer has no id");
-        done(j["id"].get<std::string>(), "");
-    });
+    HttpClient::Of(engine).Send(
+        std::move(req), [alive = std::weak_ptr<bool>(alive), done = std::move(done)](const HttpResponse& r) {
+            if (alive.expired()) return;
+            if (!r.Ok()) return done("", GraphErrorText(r));
+            auto j = nlohmann::json::parse(r.body, nullptr, false);
+            if (!j.is_object() || !j.contains("id") || !j["id"].is_string())
+                return done("", "the social network's profile answer has no id");
+            done(j["id"].get<std::string>(), "");
+        });
 }
 
 void SocialLoginDesktop::LogInWithReadPermissions(std::vector<std::string> permissions,
@@ -207,7 +207,8 @@ void SocialLoginDesktop::LogInWithReadPermissions(std::vector<std::string> permi
         r->port = r->server.bind_to_any_port("127.0.0.1");
     }
     if (r->port <= 0) {
-        FinishLogin("", 0, fmt::format("cannot listen for the login's answer on 127.0.0.1:{}", options.redirectPort));
+        FinishLogin(
+            "", 0, fmt::format("cannot listen for the login's answer on 127.0.0.1:{}", options.redirectPort));
         return;
     }
     r->thread = std::thread([r] {
@@ -217,18 +218,18 @@ void SocialLoginDesktop::LogInWithReadPermissions(std::vector<std::string> permi
 
     std::string scope;
     for (const auto& p : pendingPermissions) scope += (scope.empty() ? "" : ",") + p;
-    std::string url = fmt::format("{}/dialog/oauth?client_id={}&redirect_uri={}&state={}&response_type=token&scope={}",
-                                  options.graphUrl, UrlEncode(options.appId), UrlEncode(RedirectUri()),
-                                  r->state, UrlEncode(scope));
+    std::string url = fmt::format(
+        "{}/dialog/oauth?client_id={}&redirect_uri={}&state={}&response_type=token&scope={}",
+        options.graphUrl, UrlEncode(options.appId), UrlEncode(RedirectUri()), r->state, UrlEncode(scope));
     std::string error;
     if (!Browser::Open(url, error, &launch)) {
         FinishLogin("", 0, error);
         return;
     }
     // Wall-clock time: the player is in the browser, and a headless game's clock runs far ahead.
-    loginDeadline = std::chrono::steady_clock::now() +
-                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                        std::chrono::duration<double>(options.timeoutSeconds));
+    loginDeadline =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(options.timeoutSeconds));
     if (hideGame) hideGame(false);
 }
 
@@ -266,20 +267,21 @@ void SocialLoginDesktop::FinishLogin(std::string accessToken, int64_t expiresIn,
         return;
     }
     auto permissions = pendingPermissions;
-    WhoIs(accessToken, [this, callback, accessToken, expiresIn, permissions](std::string userId, std::string err) {
-        if (!err.empty()) return callback({": " + err});
-        AccessToken t;
-        t.tokenString = accessToken;
-        t.userId = userId;
-        t.permissions = permissions;
-        t.expiresAt = expiresIn > 0 ? NowSeconds() + expiresIn : 0;
-        token = t;
-        if (!options.cacheFile.empty() && options.presetToken.empty()) {
-            std::string why;
-            if (!SocialLoginCache::Save(options.cacheFile, t, why)) Log::Warn("social login: {}", why);
-        }
-        callback({});
-    });
+    WhoIs(accessToken,
+          [this, callback, accessToken, expiresIn, permissions](std::string userId, std::string err) {
+              if (!err.empty()) return callback({": " + err});
+              AccessToken t;
+              t.tokenString = accessToken;
+              t.userId = userId;
+              t.permissions = permissions;
+              t.expiresAt = expiresIn > 0 ? NowSeconds() + expiresIn : 0;
+              token = t;
+              if (!options.cacheFile.empty() && options.presetToken.empty()) {
+                  std::string why;
+                  if (!SocialLoginCache::Save(options.cacheFile, t, why)) Log::Warn("social login: {}", why);
+              }
+              callback({});
+          });
 }
 
 void SocialLoginDesktop::GraphGet(std::string query, std::function<void(const GraphResult&)> callback) {
@@ -290,8 +292,8 @@ void SocialLoginDesktop::GraphGet(std::string query, std::function<void(const Gr
     HttpRequest req;
     req.url = options.graphUrl + query;
     req.headers.push_back({"Authorization", "Bearer " + token->tokenString});
-    HttpClient::Of(engine).Send(std::move(req), [alive = std::weak_ptr<bool>(alive), callback = std::move(callback)](
-                                                    const HttpResponse& r) {
+    HttpClient::Of(engine).Send(std::move(req), [alive = std::weak_ptr<bool>(alive),
+                                                 callback = std::move(callback)](const HttpResponse& r) {
         if (alive.expired()) return;
         GraphResult result;
         if (!r.Ok()) {

@@ -20,9 +20,9 @@ public:
     struct Options {
         std::string graphUrl;
         std::string appId;
-        std::string presetToken;      // from the settings; empty: none
-        int redirectPort = 0;         // 0: any free loopback port
-        float timeoutSeconds = 300;   // the browser's time to answer
+        std::string presetToken;          // from the settings; empty: none
+        int redirectPort = 0;             // 0: any free loopback port
+        float timeoutSeconds = 300;       // the browser's time to answer
         std::filesystem::path cacheFile;  // empty: nothing is kept between runs
     };
 

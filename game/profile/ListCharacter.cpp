@@ -26,7 +26,8 @@ bool ListCharacter::Init() {
     }
     if (static_cast<size_t>(count) > pictS.size())
         return Fail(fmt::format("{}: {} dancers but {} portraits; dancer \"{}\" has no portrait",
-                                CatalogSourceName(DataCharaDetail, catalogFile), count, pictS.size(), missing));
+                                CatalogSourceName(DataCharaDetail, catalogFile), count, pictS.size(),
+                                missing));
     return Built();
 }
 

@@ -65,7 +65,8 @@ void PVPConnectS::CallAPIAuthRoomService() {
     SetProgress(true);
     BackendClient::Of(GetEngine())
         .GetRealtimeToken(
-            applicationId, [this](const GetRealtimeToken::Answer& a) {
+            applicationId,
+            [this](const GetRealtimeToken::Answer& a) {
                 // Past one room server the backend names the one holding this player's room.
                 Room().SetPlacement(a.roomAddress);
                 OnAuthRoomServiceSuccess(a.token);

@@ -26,7 +26,8 @@ bool BootScene::Build(Engine& engine, AudioSystem& audio, std::string& error) {
         global->difficulty = tracks->GetDifficulty();
     }
     if (!ListCharacter::BuildNode(engine, content, error)) return false;
-    if (!SongS::BuildNode(engine, audio, content, static_cast<int>(tracks->DtTrackList.size()), error)) return false;
+    if (!SongS::BuildNode(engine, audio, content, static_cast<int>(tracks->DtTrackList.size()), error))
+        return false;
     SoundS* sound = SoundS::BuildNode(engine, audio, content, error);
     if (!sound) return false;
     SceneS::BuildNode(engine);

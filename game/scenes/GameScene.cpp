@@ -32,11 +32,11 @@
 #include "match/stage/StageCrowd.h"
 #include "match/stage/StageFloor.h"
 #include "match/stage/StageSpotlights.h"
+#include "platform/SocialLoginSdk.h"
 #include "profile/GameSettings.h"
 #include "profile/GlobalVarS.h"
 #include "profile/ListCharacter.h"
 #include "profile/ListTrack.h"
-#include "platform/SocialLoginSdk.h"
 #include "pvp/CharPrepUIS.h"
 #include "pvp/PrepareS.h"
 #include "sound/SongS.h"
@@ -221,8 +221,8 @@ void BuildTopPanel(Engine&, Node* hud, UIS* ui) {
     missPips->fullColor = UiKit::magenta;
     missPips->emptyColor = UiKit::outline.WithAlpha(0.85f);
     missPips->flashColor = UiKit::white;
-    UiKit::Write(UiKit::PlaceCentred(pips, "Caption", {-130, 0}, {160, 30}), "MISSES", 22, kBody, UiKit::secondary,
-                 Text::HAlign::Right, 0);
+    UiKit::Write(UiKit::PlaceCentred(pips, "Caption", {-130, 0}, {160, 30}), "MISSES", 22, kBody,
+                 UiKit::secondary, Text::HAlign::Right, 0);
     for (int i = 0; i < 5; ++i) {
         Node* pip = UiKit::PlaceCentred(pips, "Pip", {-28.0f + 34.0f * static_cast<float>(i), 0}, {24, 24});
         Image* ring = UiKit::Plate(pip, UiKit::white.WithAlpha(0), 12);
@@ -497,8 +497,8 @@ ResultS* BuildResult(Node* canvas, CanvasGroup* hud) {
         const char* caption;
         Color accent;
     };
-    const Badge badges[] = {{"Exp", "EXP", UiKit::cyan}, {"Coins", "COINS", UiKit::gold},
-                            {"Rating", "RATING", UiKit::magenta}};
+    const Badge badges[] = {
+        {"Exp", "EXP", UiKit::cyan}, {"Coins", "COINS", UiKit::gold}, {"Rating", "RATING", UiKit::magenta}};
     for (int i = 0; i < 3; ++i) {
         Node* badge = UiKit::PlaceCentred(panel, badges[i].name, {90 + 210.0f * i, 148}, {190, 210});
         auto* card = UiKit::Glass(badge, 95);
@@ -506,8 +506,8 @@ ResultS* BuildResult(Node* canvas, CanvasGroup* hud) {
         card->outlineWidth = 4;
         card->outlineColor = badges[i].accent;
         Node* valueNode = UiKit::PlaceCentred(badge, "Value", {0, -14}, {170, 80});
-        Text* value = UiKit::BestFit(
-            UiKit::Write(valueNode, "+0", 58, kTitle, UiKit::white, Text::HAlign::Center, 3));
+        Text* value =
+            UiKit::BestFit(UiKit::Write(valueNode, "+0", 58, kTitle, UiKit::white, Text::HAlign::Center, 3));
         value->tabularDigits = true;
         result->rewardT[static_cast<size_t>(i)] = value;
         UiKit::Write(UiKit::PlaceCentred(badge, "Caption", {0, 48}, {170, 36}), badges[i].caption, 26, kTitle,
@@ -559,10 +559,10 @@ PauseS* BuildPause(Node* canvas) {
     auto* pop = panelRoot->AddBehaviour<AnimShowUI>();
     pop->cg = panelRoot->AddBehaviour<CanvasGroup>();
     pop->rect = panel;
-    UiKit::Write(UiKit::PlaceCentred(panel, "Title", {0, -190}, {560, 110}), "PAUSED", 96, kTitle, UiKit::gold,
-                 Text::HAlign::Center, 4);
-    UiKit::Write(UiKit::PlaceCentred(panel, "Hint", {0, -118}, {560, 40}), "The music waits for you", 30, kBody,
-                 UiKit::secondary, Text::HAlign::Center, 0);
+    UiKit::Write(UiKit::PlaceCentred(panel, "Title", {0, -190}, {560, 110}), "PAUSED", 96, kTitle,
+                 UiKit::gold, Text::HAlign::Center, 4);
+    UiKit::Write(UiKit::PlaceCentred(panel, "Hint", {0, -118}, {560, 40}), "The music waits for you", 30,
+                 kBody, UiKit::secondary, Text::HAlign::Center, 0);
     pause->resumeBtn = WideButton(panel, "Resume", {0, -20}, "RESUME", UiKit::gold);
     pause->restartBtn = WideButton(panel, "Restart", {0, 100}, "RESTART", UiKit::white);
     pause->homeBtn = WideButton(panel, "Home", {0, 220}, "MENU", UiKit::white);
@@ -570,7 +570,8 @@ PauseS* BuildPause(Node* canvas) {
     panelRoot->SetActive(false);
 
     Node* count = PlaceOnCanvas(layer, "CountIn", {960, 470}, {600, 300});
-    pause->countT = ShadowedLabel(count, "3", 260, UiKit::gold, UiKit::magenta, {8, 10}, Text::HAlign::Center, 6);
+    pause->countT =
+        ShadowedLabel(count, "3", 260, UiKit::gold, UiKit::magenta, {8, 10}, Text::HAlign::Center, 6);
     pause->countCont = count;
     count->SetActive(false);
 
@@ -580,8 +581,8 @@ PauseS* BuildPause(Node* canvas) {
     UiKit::Glass(card);
     UiKit::Write(UiKit::PlaceCentred(card, "Title", {0, -110}, {700, 90}), "Leave the match?", 72, kTitle,
                  UiKit::gold, Text::HAlign::Center, 4);
-    UiKit::Write(UiKit::PlaceCentred(card, "Hint", {0, -40}, {700, 40}), "The match goes on while you decide", 30,
-                 kBody, UiKit::secondary, Text::HAlign::Center, 0);
+    UiKit::Write(UiKit::PlaceCentred(card, "Hint", {0, -40}, {700, 40}), "The match goes on while you decide",
+                 30, kBody, UiKit::secondary, Text::HAlign::Center, 0);
     pause->leaveYesBtn = WideButton(card, "Yes", {-180, 90}, "LEAVE", UiKit::white);
     pause->leaveNoBtn = WideButton(card, "No", {180, 90}, "STAY", UiKit::gold);
     auto* cardPop = leaveRoot->AddBehaviour<AnimShowUI>();
@@ -619,8 +620,8 @@ PrepareS* BuildPrepare(Node* canvas, const std::string& graphUrl) {
     Node* layer = UiKit::Fill(canvas, "Prepare");
     UiKit::Plate(layer, Color::Hex(0x0B0620, 0.6f));
     auto* prepare = layer->AddBehaviour<PrepareS>();
-    UiKit::Label(layer, "Title", "GET READY TO DANCE", 64, Text::FontFace::Title, UiKit::gold, {0, 90}, {1920, 90},
-                 Text::HAlign::Center);
+    UiKit::Label(layer, "Title", "GET READY TO DANCE", 64, Text::FontFace::Title, UiKit::gold, {0, 90},
+                 {1920, 90}, Text::HAlign::Center);
     Node* cards = UiKit::Fill(layer, "Cards");
     prepare->charCont = cards;
     // Card k belongs to actor k + 1: the master on the left, the guest on the right.
@@ -630,11 +631,12 @@ PrepareS* BuildPrepare(Node* canvas, const std::string& graphUrl) {
                  Text::HAlign::Center);
     Node* song = UiKit::PlaceCentred(layer, "Song", {0, 400}, {900, 150});
     UiKit::Glass(song, 24);
-    prepare->songT = UiKit::Label(song, "SongT", "", 34, Text::FontFace::Body, UiKit::white, {30, 14}, {600, 120});
+    prepare->songT =
+        UiKit::Label(song, "SongT", "", 34, Text::FontFace::Body, UiKit::white, {30, 14}, {600, 120});
     Node* badge = UiKit::Place(song, "Difficulty", {660, 45}, {200, 60});
     prepare->diffImg = UiKit::Plate(badge, UiKit::lime, 30);
-    prepare->diffT = UiKit::Label(badge, "DiffT", "", 32, Text::FontFace::Title, UiKit::outline, {0, 6}, {200, 48},
-                                  Text::HAlign::Center);
+    prepare->diffT = UiKit::Label(badge, "DiffT", "", 32, Text::FontFace::Title, UiKit::outline, {0, 6},
+                                  {200, 48}, Text::HAlign::Center);
     prepare->diffColors = {UiKit::lime, UiKit::gold, UiKit::magenta};
     prepare->cdT = UiKit::Label(layer, "Countdown", "", 120, Text::FontFace::Title, UiKit::white, {760, 560},
                                 {400, 160}, Text::HAlign::Center);

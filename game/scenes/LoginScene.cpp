@@ -26,7 +26,8 @@ void LoginScene::Register(Engine& engine) {
     std::vector<std::function<void()>> preload;
     for (const char* pict : {"pict/logo.png", "pict/panel.png", "pict/button_wide.png", "pict/glow.png"})
         preload.push_back([&engine, pict] { Assets::Of(engine).Picture(pict); });
-    engine.RegisterScene(name, [](Engine& e) { Build(e); }, std::move(preload));
+    engine.RegisterScene(
+        name, [](Engine& e) { Build(e); }, std::move(preload));
 }
 
 void LoginScene::Build(Engine& engine) {
@@ -43,7 +44,8 @@ void LoginScene::Build(Engine& engine) {
     auto* logoImg = logo->AddBehaviour<Image>();
     logoImg->picture = Assets::Of(engine).Picture("pict/logo.png");
     logoImg->preserveAspect = true;
-    if (SoundS::Instance) logo->AddBehaviour<AnimBeatPulse>()->source = SoundS::Instance->BgmPlayer(SoundS::bgmMenu);
+    if (SoundS::Instance)
+        logo->AddBehaviour<AnimBeatPulse>()->source = SoundS::Instance->BgmPlayer(SoundS::bgmMenu);
 
     StartupLook::Label(canvas, "Title", "beatstage", 120, Text::FontFace::Title, StartupLook::white, {0, -10},
                        {1200, 140});
@@ -56,8 +58,8 @@ void LoginScene::Build(Engine& engine) {
     Button* login = StartupLook::WideButton(card, "LoginBtn", "LOG IN WITH FACEBOOK", {0, -10}, {680, 120});
     Button* guest = StartupLook::WideButton(card, "CustomIdBtn", "PLAY AS GUEST", {0, 115}, {420, 76});
     guest->node->Get<Image>()->color = StartupLook::violet;
-    Text* status = StartupLook::Label(card, "Status", "", 40, Text::FontFace::Title, StartupLook::cyan, {0, 20},
-                                      {820, 70});
+    Text* status = StartupLook::Label(card, "Status", "", 40, Text::FontFace::Title, StartupLook::cyan,
+                                      {0, 20}, {820, 70});
     auto* pop = card->AddBehaviour<AnimShowUI>();
     pop->cg = group;
     pop->rect = card;

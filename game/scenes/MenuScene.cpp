@@ -26,6 +26,7 @@
 #include "match/stage/StageFloor.h"
 #include "match/stage/StageSpotlights.h"
 #include "menu/BuyS.h"
+#include "menu/CalibrationS.h"
 #include "menu/CharaSelectItemS.h"
 #include "menu/CharaSelectS.h"
 #include "menu/CouponS.h"
@@ -34,7 +35,6 @@
 #include "menu/FreeCoinVideoAdS.h"
 #include "menu/MenuM.h"
 #include "menu/MenuS.h"
-#include "menu/CalibrationS.h"
 #include "menu/RankS.h"
 #include "menu/SettingS.h"
 #include "menu/TrackItemS.h"
@@ -299,7 +299,8 @@ void BuildButtons(Node* canvas, MenuS* menu) {
     auto* pulse = menu->voteBtn->node->AddBehaviour<AnimScale>();
     pulse->rect = menu->voteBtn->node;
     menu->voteBtn->node->pivot = {0.5f, 0.5f};
-    menu->voteBtn->node->anchoredPosition = menu->voteBtn->node->anchoredPosition + Vec2{roundSize / 2, roundSize / 2};
+    menu->voteBtn->node->anchoredPosition =
+        menu->voteBtn->node->anchoredPosition + Vec2{roundSize / 2, roundSize / 2};
     menu->fbBtn = RoundButton(canvas, "FbBtn", "f", "STUDIO", {1776, 414}, UiKit::cyan, roundSize);
     menu->creditBtn = RoundButton(canvas, "CreditBtn", "i", "CREDITS", {1776, 592}, UiKit::violet, roundSize);
 }
@@ -357,7 +358,8 @@ void DrawNeonDriftCover(Node* art) {
     // The road narrows towards the horizon; its lane marks in cyan.
     UiKit::Plate(UiKit::Place(art, "Road", {10, 70}, {100, 44}), UiKit::outline.WithAlpha(0.85f), 6);
     for (int i = 0; i < 3; ++i)
-        UiKit::Plate(UiKit::Place(art, "Lane", {56.0f - 2 * i, 76.0f + 12 * i}, {8.0f + 4 * i, 6}), UiKit::cyan, 2);
+        UiKit::Plate(UiKit::Place(art, "Lane", {56.0f - 2 * i, 76.0f + 12 * i}, {8.0f + 4 * i, 6}),
+                     UiKit::cyan, 2);
     Node* car = UiKit::Place(art, "Car", {30, 86}, {44, 18});
     UiKit::Plate(car, UiKit::lime, 8);
     UiKit::Plate(UiKit::Place(car, "Glow", {-6, 14}, {56, 6}), UiKit::cyan.WithAlpha(0.7f), 3);
@@ -395,7 +397,8 @@ ExitS* BuildExitDialog(Node* canvas) {
         return card->AddBehaviour<Button>();
     };
     exit->mgBtn0 = promoted("Game1", "Neon Drift", "Race the night city", 0, UiKit::cyan, DrawNeonDriftCover);
-    exit->mgBtn1 = promoted("Game2", "Tile Tempo", "A puzzle on the beat", 480, UiKit::lime, DrawTileTempoCover);
+    exit->mgBtn1 =
+        promoted("Game2", "Tile Tempo", "A puzzle on the beat", 480, UiKit::lime, DrawTileTempoCover);
     exit->OkBtn = WideButton(p.body, "OkBtn", "QUIT", {0, 360}, {440, 110}, UiKit::magenta);
     exit->NoBtn = WideButton(p.body, "NoBtn", "STAY", {480, 360}, {440, 110}, UiKit::cyan);
     exit->mgUrl0 = MenuScene::Config().promotedGame1Url;
@@ -531,8 +534,10 @@ void MenuScene::ApplyLive(const Settings& s, const GameSettings& game) {
 
 void MenuScene::Register(Engine& engine) {
     engine.RegisterScene(name, [](Engine& e) { Build(e); });
-    engine.RegisterTemplate(trackRowTemplate, [&engine](Node* parent) { return BuildTrackRow(engine, parent); });
-    engine.RegisterTemplate(charaCellTemplate, [&engine](Node* parent) { return BuildCharaCell(engine, parent); });
+    engine.RegisterTemplate(trackRowTemplate,
+                            [&engine](Node* parent) { return BuildTrackRow(engine, parent); });
+    engine.RegisterTemplate(charaCellTemplate,
+                            [&engine](Node* parent) { return BuildCharaCell(engine, parent); });
     // The dancers' templates are the match's; the menu registers them when it comes first.
     const auto* chars = ListCharacter::Instance;
     if (chars && !chars->DtCharacterList.empty() &&
@@ -565,7 +570,8 @@ void MenuScene::Build(Engine& engine) {
     menu->charaSelectS = BuildCharaPanel(canvas)->node;
     // The shop's panels lay themselves out.
     menu->buyS = BuyS::BuildPanel(engine, canvas);
-    if (auto* buy = menu->buyS ? menu->buyS->Get<BuyS>() : nullptr) menu->buySlide = [buy](int tab) { buy->SetSlide(tab); };
+    if (auto* buy = menu->buyS ? menu->buyS->Get<BuyS>() : nullptr)
+        menu->buySlide = [buy](int tab) { buy->SetSlide(tab); };
     menu->couponS = CouponS::BuildPanel(engine, canvas);
     menu->freeCoinVideoAdS = FreeCoinVideoAdS::BuildPanel(engine, canvas);
     menu->rankS = RankS::BuildPanel(engine, canvas);
@@ -591,7 +597,8 @@ void MenuScene::Build(Engine& engine) {
     for (int i = 0; i < 3; ++i) {
         const float y = -15.0f + 15.0f * static_cast<float>(i);
         UiKit::Plate(UiKit::PlaceCentred(gear->node, "Slider", {0, y}, {46, 5}), UiKit::secondary, 2.5f);
-        Image* knob = UiKit::Plate(UiKit::PlaceCentred(gear->node, "Knob", {knobs[i], y}, {15, 15}), UiKit::outline, 7.5f);
+        Image* knob = UiKit::Plate(UiKit::PlaceCentred(gear->node, "Knob", {knobs[i], y}, {15, 15}),
+                                   UiKit::outline, 7.5f);
         knob->outlineWidth = 3;
         knob->outlineColor = UiKit::cyan;
     }

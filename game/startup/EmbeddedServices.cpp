@@ -2,7 +2,6 @@
 
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/spdlog.h>
-
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,7 +10,6 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
@@ -33,7 +31,7 @@ protected:
         LogLevel level = msg.level >= spdlog::level::err    ? LogLevel::Error
                          : msg.level == spdlog::level::warn ? LogLevel::Warn
                          : msg.level == spdlog::level::info ? LogLevel::Info
-                                                             : LogLevel::Debug;
+                                                            : LogLevel::Debug;
         Log::Write(level, std::string("services: ") + std::string(msg.payload.data(), msg.payload.size()));
     }
     void flush_() override {}
@@ -42,7 +40,8 @@ protected:
 void RouteServiceLogToGameLog() {
     static std::once_flag once;
     std::call_once(once, [] {
-        spdlog::set_default_logger(std::make_shared<spdlog::logger>("services", std::make_shared<GameLogSink>()));
+        spdlog::set_default_logger(
+            std::make_shared<spdlog::logger>("services", std::make_shared<GameLogSink>()));
     });
 }
 
@@ -69,10 +68,13 @@ EmbeddedServices::Addresses EmbeddedServices::FindShared() {
     if (!in) return {};
     const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
     if (!doc.is_object()) return {};
-    auto text = [&](const char* key) { return doc.contains(key) && doc[key].is_string() ? doc[key].get<std::string>() : ""; };
+    auto text = [&](const char* key) {
+        return doc.contains(key) && doc[key].is_string() ? doc[key].get<std::string>() : "";
+    };
     Addresses a{text("backend"), text("social"), text("rooms")};
     // Only another game's services on this machine are taken, and only while they answer.
-    const bool loopback = a.backend.starts_with("http://127.0.0.1:") && a.social.starts_with("http://127.0.0.1:") &&
+    const bool loopback = a.backend.starts_with("http://127.0.0.1:") &&
+                          a.social.starts_with("http://127.0.0.1:") &&
                           (a.rooms.empty() || a.rooms.starts_with("udp://127.0.0.1:"));
     const int pid = doc.contains("pid") && doc["pid"].is_number_integer() ? doc["pid"].get<int>() : 0;
     if (!loopback || pid <= 0 || (kill(pid, 0) != 0 && errno != EPERM)) return {};
@@ -99,13 +101,15 @@ void EmbeddedServices::WriteShared() const {
         }
     }
     std::error_code ec;
-    std::filesystem::permissions(temp, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+    std::filesystem::permissions(temp,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::replace, ec);
     std::filesystem::rename(temp, file, ec);
 }
 
-bool EmbeddedServices::Start(const std::filesystem::path& dataDir, const std::filesystem::path& gameContentDir,
-                             const std::string& socialAppId, std::string& error) {
+bool EmbeddedServices::Start(const std::filesystem::path& dataDir,
+                             const std::filesystem::path& gameContentDir, const std::string& socialAppId,
+                             std::string& error) {
     Stop();
     if (Addresses found = FindShared(); !found.backend.empty()) {
         shared = found;
@@ -134,8 +138,8 @@ bool EmbeddedServices::Start(const std::filesystem::path& dataDir, const std::fi
         error = std::string("cannot start the embedded services: ") + e.what();
         return false;
     }
-    Log::Info("embedded services: backend {} social {} rooms {} store {}", BackendUrl(), SocialUrl(), RoomsAddress(),
-              s.storage.sqlitePath);
+    Log::Info("embedded services: backend {} social {} rooms {} store {}", BackendUrl(), SocialUrl(),
+              RoomsAddress(), s.storage.sqlitePath);
     WriteShared();
     return true;
 }
@@ -147,7 +151,8 @@ void EmbeddedServices::Stop() {
         std::ifstream in(SharedFile());
         const nlohmann::json doc = in ? nlohmann::json::parse(in, nullptr, false) : nlohmann::json();
         in.close();
-        if (doc.is_object() && doc.value("backend", "") == host->BackendUrl()) std::filesystem::remove(SharedFile(), ec);
+        if (doc.is_object() && doc.value("backend", "") == host->BackendUrl())
+            std::filesystem::remove(SharedFile(), ec);
         host->Stop();
     }
     host.reset();
@@ -169,15 +174,16 @@ std::string EmbeddedServices::RoomsAddress() const {
 EmbeddedServices::Links EmbeddedServices::LinkUrls() const {
     if (!host) return {};
     const std::string base = host->SocialUrl();
-    return {base + SocialPages::studioPath, base + SocialPages::votePostPath, base + SocialPages::promotedGame1Path,
-            base + SocialPages::promotedGame2Path};
+    return {base + SocialPages::studioPath, base + SocialPages::votePostPath,
+            base + SocialPages::promotedGame1Path, base + SocialPages::promotedGame2Path};
 }
 
 void EmbeddedServices::FillEmptyLinks(Links& links) const {
     const Links own = LinkUrls();
-    for (auto [mine, embedded] : {std::pair{&links.studioPage, &own.studioPage}, std::pair{&links.votePost, &own.votePost},
-                                  std::pair{&links.promotedGame1, &own.promotedGame1},
-                                  std::pair{&links.promotedGame2, &own.promotedGame2}})
+    for (auto [mine, embedded] :
+         {std::pair{&links.studioPage, &own.studioPage}, std::pair{&links.votePost, &own.votePost},
+          std::pair{&links.promotedGame1, &own.promotedGame1},
+          std::pair{&links.promotedGame2, &own.promotedGame2}})
         if (mine->empty()) *mine = *embedded;
 }
 

@@ -54,7 +54,8 @@ InfoS* InfoS::BuildNode(Engine& engine) {
     auto* group = frame->AddBehaviour<CanvasGroup>();
     StartupLook::Glass(StartupLook::PlaceCentred(frame, "Panel", {0, 0}, {1100, 560}));
     Node* header = StartupLook::PlaceCentred(frame, "Header", {0, -220}, {1100, 120});
-    StartupLook::Label(header, "Title", "INFO", 52, Text::FontFace::Title, StartupLook::gold, {0, 0}, {800, 80});
+    StartupLook::Label(header, "Title", "INFO", 52, Text::FontFace::Title, StartupLook::gold, {0, 0},
+                       {800, 80});
     Text* info = StartupLook::Label(frame, "Message", "", 38, Text::FontFace::Body, StartupLook::white,
                                     {0, 10}, {980, 300});
     Button* ok = StartupLook::WideButton(frame, "OkBtn", "OK", {0, 200}, {360, 100});

@@ -32,7 +32,8 @@ void InputNameUserS::CallApiInputUserName() {
     // Sent as typed: the backend owns every rule on names.
     BackendClient::Of(GetEngine())
         .UpdateDisplayName(
-            inputNameT->GetText(), [this](const UpdateDisplayName::Answer& a) { OnInputUserNameSuccess(a.displayName); },
+            inputNameT->GetText(),
+            [this](const UpdateDisplayName::Answer& a) { OnInputUserNameSuccess(a.displayName); },
             [this](const ErrorReport& e) { OnInputUserNameFailure(e); }, this);
 }
 
@@ -62,8 +63,8 @@ InputNameUserS* InputNameUserS::BuildPanel(Node* parent) {
     box->size = {1000, 520};
     auto* group = box->AddBehaviour<CanvasGroup>();
     StartupLook::Glass(StartupLook::PlaceCentred(box, "Panel", {0, 0}, {1000, 520}));
-    StartupLook::Label(box, "Title", "CHOOSE YOUR NAME", 56, Text::FontFace::Title, StartupLook::gold, {0, -190},
-                       {900, 80});
+    StartupLook::Label(box, "Title", "CHOOSE YOUR NAME", 56, Text::FontFace::Title, StartupLook::gold,
+                       {0, -190}, {900, 80});
     StartupLook::Label(box, "Hint", "3 to 25 characters, shown on the leaderboard", 30, Text::FontFace::Body,
                        StartupLook::secondary, {0, -120}, {900, 50});
 

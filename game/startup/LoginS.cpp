@@ -1,8 +1,8 @@
 #include "startup/LoginS.h"
 
-#include <random>
-
 #include <fmt/format.h>
+
+#include <random>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -63,8 +63,13 @@ void LoginS::Awake() {
         return;
     }
     auto life = Life();
-    sdk->Init([this, life] { if (!life.expired()) InitCallback(); },
-              [this, life](bool shown) { if (!life.expired()) OnHideGame(shown); });
+    sdk->Init(
+        [this, life] {
+            if (!life.expired()) InitCallback();
+        },
+        [this, life](bool shown) {
+            if (!life.expired()) OnHideGame(shown);
+        });
 }
 
 void LoginS::Start() {
@@ -156,7 +161,8 @@ void LoginS::DisplayProfiles(const SocialLoginSdk::GraphResult& result) {
 
 Routine LoginS::GetPictUser() {
     SocialLoginSdk* sdk = SocialLoginSdk::Of(GetEngine());
-    std::string url = (sdk ? sdk->GraphUrl() : "") + "/" + GlobalVarS::Instance->fbID + "/picture?type=normal";
+    std::string url =
+        (sdk ? sdk->GraphUrl() : "") + "/" + GlobalVarS::Instance->fbID + "/picture?type=normal";
     HttpResponse picture = co_await Download(url);
     // A failed download is not looked at: the picture is whatever came.
     GlobalVarS::Instance->pictSp = Texture::FromImageBytes(picture.body, "profile picture");
@@ -198,8 +204,8 @@ void LoginS::CallApiGetPlayerInfo() {
     q.playerId = GlobalVarS::Instance->backendID;
     q.profile = true;
     q.currencies = true;
-    q.keys = {"isDoneVote", "songID", "levelPlayer", "expPlayerCurr", "expPlayerMax", "charaID", "ListOwnedChara",
-              "ListScoreTrack"};
+    q.keys = {"isDoneVote",   "songID",  "levelPlayer",    "expPlayerCurr",
+              "expPlayerMax", "charaID", "ListOwnedChara", "ListScoreTrack"};
     q.statistics = true;
     BackendClient::Of(GetEngine())
         .GetPlayerInfo(

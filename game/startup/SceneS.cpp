@@ -1,9 +1,9 @@
 #include "startup/SceneS.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
-
-#include <fmt/format.h>
 
 #include "engine/anim/AnimationClip.h"
 #include "engine/anim/Animator.h"
@@ -111,7 +111,8 @@ namespace {
 std::shared_ptr<AnimatorController> LoadingController() {
     auto spin = std::make_shared<AnimationClip>("LoadingSpin", 1.2f, true);
     spin->AddTrack("Spinner", AnimationClip::Property::RotationZ, {{0, 0}, {1.2f, -360}});
-    spin->AddTrack("Spinner", AnimationClip::Property::Scale, {{0, 1}, {0.3f, 1.08f}, {0.6f, 1}, {0.9f, 1.08f}, {1.2f, 1}},
+    spin->AddTrack("Spinner", AnimationClip::Property::Scale,
+                   {{0, 1}, {0.3f, 1.08f}, {0.6f, 1}, {0.9f, 1.08f}, {1.2f, 1}},
                    AnimationClip::Interpolation::Smooth);
     auto c = std::make_shared<AnimatorController>();
     c->name = "Loading";

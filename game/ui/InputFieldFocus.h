@@ -12,7 +12,7 @@ class InputField;
 class InputFieldFocus : public Behaviour {
 public:
     InputField* inputField = nullptr;
-    Node* frameRect = nullptr;  // the frame that is lifted
+    Node* frameRect = nullptr;                    // the frame that is lifted
     static constexpr float liftFraction = 0.25f;  // of the canvas height
 
     void Clicked();

@@ -61,8 +61,8 @@ void UiKit::HeaderBar(Node* header, const std::string& title, float width, Color
     Plate(Place(header, "Underline", {36, underlineY}, {120, 4}), magenta, 2);
 }
 
-ScrollView* UiKit::ScrollList(Node* parent, std::string name, std::string contentName, Vec2 topLeft, Vec2 size,
-                              bool horizontal) {
+ScrollView* UiKit::ScrollList(Node* parent, std::string name, std::string contentName, Vec2 topLeft,
+                              Vec2 size, bool horizontal) {
     Node* viewport = Place(parent, std::move(name), topLeft, size);
     Node* content = Place(viewport, std::move(contentName), {0, 0}, size);
     // The frame over the selected item goes over the items, the indicator over everything.

@@ -32,13 +32,15 @@ LoginAnswer Accounts::Login(BackendContext& ctx, const std::string& kind, const 
     const int64_t expires = now + ctx.settings.ticketTtlSeconds * 1000;
     ctx.store.Write([&](StoreTx& tx) {
         answer = {};
-        auto row = tx.QueryOne("SELECT player_id FROM logins WHERE kind = $1 AND external_id = $2", {kind, externalId});
+        auto row = tx.QueryOne("SELECT player_id FROM logins WHERE kind = $1 AND external_id = $2",
+                               {kind, externalId});
         if (row) {
             answer.playerId = row->Text(0);
         } else {
             if (!createAccount)
-                throw ApiError(404, ErrorCode::AccountNotFound,
-                               "there is no account for this login yet, and the request did not ask to create one");
+                throw ApiError(
+                    404, ErrorCode::AccountNotFound,
+                    "there is no account for this login yet, and the request did not ask to create one");
             std::string id = NewPlayerId();
             tx.Exec("INSERT INTO players (id, created_at) VALUES ($1, $2)", {id, now});
             auto claimed = tx.QueryOne(
@@ -52,9 +54,10 @@ LoginAnswer Accounts::Login(BackendContext& ctx, const std::string& kind, const 
             } else {
                 // The same login created its account a moment ago on another request: use that one.
                 tx.Exec("DELETE FROM players WHERE id = $1", {id});
-                auto existing =
-                    tx.QueryOne("SELECT player_id FROM logins WHERE kind = $1 AND external_id = $2", {kind, externalId});
-                if (!existing) throw ApiError(503, ErrorCode::StorageUnavailable, "the account could not be created");
+                auto existing = tx.QueryOne(
+                    "SELECT player_id FROM logins WHERE kind = $1 AND external_id = $2", {kind, externalId});
+                if (!existing)
+                    throw ApiError(503, ErrorCode::StorageUnavailable, "the account could not be created");
                 answer.playerId = existing->Text(0);
             }
         }
@@ -75,7 +78,8 @@ Session Accounts::Authenticate(BackendContext& ctx, const std::string& ticket) {
         row = tx.QueryOne("SELECT player_id, expires_at FROM sessions WHERE ticket_hash = $1", {hash});
     });
     if (!row) throw ApiError(401, ErrorCode::NotSignedIn, "the session ticket is not known; sign in again");
-    if (row->Int(1) <= ctx.now()) throw ApiError(401, ErrorCode::TicketExpired, "the session has expired; sign in again");
+    if (row->Int(1) <= ctx.now())
+        throw ApiError(401, ErrorCode::TicketExpired, "the session has expired; sign in again");
     return {row->Text(0), std::nullopt};
 }
 
@@ -88,15 +92,17 @@ std::string Accounts::SetDisplayName(BackendContext& ctx, const Session& session
         tx.Exec("UPDATE players SET display_name = $1 WHERE id = $2", {name, session.playerId});
         tx.Exec("DELETE FROM display_names WHERE player_id = $1 AND name_key <> $2", {session.playerId, key});
         auto claimed = tx.QueryOne(
-            "INSERT INTO display_names (name_key, player_id) VALUES ($1, $2) ON CONFLICT (name_key) DO NOTHING "
+            "INSERT INTO display_names (name_key, player_id) VALUES ($1, $2) ON CONFLICT (name_key) DO "
+            "NOTHING "
             "RETURNING player_id",
             {key, session.playerId});
         if (!claimed) {
             auto owner = tx.QueryOne("SELECT player_id FROM display_names WHERE name_key = $1", {key});
             if (!owner || owner->Text(0) != session.playerId)
-                throw ApiError(409, ErrorCode::NameTaken,
-                               fmt::format("the name \"{}\" is taken by another player; choose another", name),
-                               {{"name", name}});
+                throw ApiError(
+                    409, ErrorCode::NameTaken,
+                    fmt::format("the name \"{}\" is taken by another player; choose another", name),
+                    {{"name", name}});
         }
     });
     return name;
@@ -110,7 +116,8 @@ std::string Accounts::DisplayNameOf(StoreTx& tx, const std::string& playerId) {
 int64_t Accounts::PurgeExpiredSessions(BackendContext& ctx) {
     int64_t removed = 0;
     const int64_t now = ctx.now();
-    ctx.store.Write([&](StoreTx& tx) { removed = tx.Exec("DELETE FROM sessions WHERE expires_at <= $1", {now}); });
+    ctx.store.Write(
+        [&](StoreTx& tx) { removed = tx.Exec("DELETE FROM sessions WHERE expires_at <= $1", {now}); });
     return removed;
 }
 

@@ -9,8 +9,12 @@ namespace bs {
 // The handler adds the operation and the request id to make the full report.
 class ApiError : public std::runtime_error {
 public:
-    ApiError(int status, const char* code, std::string message, std::map<std::string, std::string> details = {})
-        : std::runtime_error(message), status(status), code(code), message(std::move(message)),
+    ApiError(int status, const char* code, std::string message,
+             std::map<std::string, std::string> details = {})
+        : std::runtime_error(message),
+          status(status),
+          code(code),
+          message(std::move(message)),
           details(std::move(details)) {}
 
     int status;

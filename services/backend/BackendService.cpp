@@ -12,8 +12,8 @@
 #include "services/backend/ApiError.h"
 #include "services/backend/Characters.h"
 #include "services/backend/Content.h"
-#include "services/backend/Idempotency.h"
 #include "services/backend/Coupons.h"
+#include "services/backend/Idempotency.h"
 #include "services/backend/PlayerData.h"
 #include "services/backend/RealtimeTokens.h"
 #include "services/backend/Schema.h"
@@ -42,13 +42,15 @@ HttpServiceOptions HttpOptions(const ServerSettings& s, const Store& store) {
 std::string TicketOf(const HttpServerRequest& req) {
     const std::string auth = req.Header("Authorization");
     static const std::string bearer = "Bearer ";
-    if (auth.size() > bearer.size() && auth.compare(0, bearer.size(), bearer) == 0) return auth.substr(bearer.size());
+    if (auth.size() > bearer.size() && auth.compare(0, bearer.size(), bearer) == 0)
+        return auth.substr(bearer.size());
     return "";
 }
 
 void WriteError(HttpServerResponse& res, const ErrorReport& report) {
     res.status = report.status;
-    res.SetContent(report.ToJson().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "application/json");
+    res.SetContent(report.ToJson().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                   "application/json");
 }
 
 }  // namespace
@@ -63,16 +65,18 @@ BackendService::BackendService(Store& store, const ServerSettings& s, Clock cloc
 
     Route<CustomLogin>([this](const Session&, const CustomLogin::Request& q) {
         if (UnicodeText::Length(q.customId) < settings.customIdMinLength)
-            throw ApiError(400, ErrorCode::InvalidField,
-                           fmt::format("a custom id must have at least {} characters", settings.customIdMinLength),
-                           {{"field", "customId"}});
+            throw ApiError(
+                400, ErrorCode::InvalidField,
+                fmt::format("a custom id must have at least {} characters", settings.customIdMinLength),
+                {{"field", "customId"}});
         // The custom id is the credential of its account: it is kept only as a hash.
         return Accounts::Login(context, "custom", Crypto::Sha256Hex(q.customId), q.createAccount);
     });
     Route<SocialLogin>([this](const Session&, const SocialLogin::Request& q) {
         if (q.titleId != settings.titleId)
-            throw ApiError(400, ErrorCode::TitleMismatch,
-                           fmt::format("this backend serves the title \"{}\", not \"{}\"", settings.titleId, q.titleId));
+            throw ApiError(
+                400, ErrorCode::TitleMismatch,
+                fmt::format("this backend serves the title \"{}\", not \"{}\"", settings.titleId, q.titleId));
         std::string user = social.UserIdOf(q.accessToken, context.NowSeconds());
         return Accounts::Login(context, "social", user, q.createAccount);
     });
@@ -85,7 +89,8 @@ BackendService::BackendService(Store& store, const ServerSettings& s, Clock cloc
     Route<UpdateDisplayName>([this](const Session& session, const UpdateDisplayName::Request& q) {
         return UpdateDisplayName::Answer{Accounts::SetDisplayName(context, session, q.displayName)};
     });
-    Route<GetStoreItems>([this](const Session&, const GetStoreItems::Request& q) { return Shop::Items(context, q); });
+    Route<GetStoreItems>(
+        [this](const Session&, const GetStoreItems::Request& q) { return Shop::Items(context, q); });
     Route<PurchaseItem>([this](const Session& session, const PurchaseItem::Request& q) {
         return Shop::Purchase(context, session, q);
     });
@@ -111,7 +116,8 @@ BackendService::BackendService(Store& store, const ServerSettings& s, Clock cloc
     http.Get("/healthz", [this](const HttpServerRequest&, HttpServerResponse& res) {
         try {
             context.store.Read([](StoreTx& tx) { tx.QueryOne("SELECT 1"); });
-            res.SetContent(nlohmann::json{{"status", "ok"}, {"store", context.store.Name()}}.dump(), "application/json");
+            res.SetContent(nlohmann::json{{"status", "ok"}, {"store", context.store.Name()}}.dump(),
+                           "application/json");
         } catch (const std::exception& e) {
             spdlog::error("health check: the store failed: {}", e.what());
             res.status = 503;
@@ -166,7 +172,9 @@ BackendService::BackendService(Store& store, const ServerSettings& s, Clock cloc
     });
 }
 
-BackendService::~BackendService() { Stop(); }
+BackendService::~BackendService() {
+    Stop();
+}
 
 template <class Op, class Handler>
 void BackendService::Route(Handler handler) {
@@ -252,7 +260,8 @@ std::unique_ptr<Store> BackendService::OpenStore(const ServerSettings& settings)
     if (!Content::IsLoaded(*store)) {
         try {
             auto s = Content::Load(*store, settings.contentDir);
-            spdlog::info("loaded {} characters and {} store items from {}", s.characters, s.storeItems, settings.contentDir);
+            spdlog::info("loaded {} characters and {} store items from {}", s.characters, s.storeItems,
+                         settings.contentDir);
         } catch (const std::exception& e) {
             spdlog::warn("the catalog is empty and could not be loaded: {}", e.what());
         }

@@ -1,8 +1,8 @@
 #include "services/backend/Characters.h"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
+#include <nlohmann/json.hpp>
 #include <set>
 
 #include "protocol/ErrorCode.h"
@@ -41,11 +41,14 @@ bool ReadOwnedFlag(const nlohmann::json& v, bool& owned) {
 }  // namespace
 
 bool Characters::IsGranted(StoreTx& tx, const std::string& playerId, const std::string& characterId) {
-    return tx.QueryOne("SELECT 1 FROM characters WHERE player_id = $1 AND character_id = $2", {playerId, characterId})
+    return tx
+        .QueryOne("SELECT 1 FROM characters WHERE player_id = $1 AND character_id = $2",
+                  {playerId, characterId})
         .has_value();
 }
 
-GrantCharacter::Answer Characters::Grant(BackendContext& ctx, const Session& session, const GrantCharacter::Request& q) {
+GrantCharacter::Answer Characters::Grant(BackendContext& ctx, const Session& session,
+                                         const GrantCharacter::Request& q) {
     GrantCharacter::Answer a;
     const int64_t now = ctx.now();
     ctx.store.Write([&](StoreTx& tx) {
@@ -58,7 +61,8 @@ GrantCharacter::Answer Characters::Grant(BackendContext& ctx, const Session& ses
                                 {q.catalogVersion, q.itemId});
         if (!item)
             throw ApiError(404, ErrorCode::ItemNotFound,
-                           fmt::format("the catalog has no character \"{}\"", q.itemId), {{"item", q.itemId}});
+                           fmt::format("the catalog has no character \"{}\"", q.itemId),
+                           {{"item", q.itemId}});
         std::string name = item->Text(0);
         if (!q.characterName.empty() && q.characterName != name)
             throw ApiError(400, ErrorCode::CharacterNameMismatch,
@@ -68,13 +72,16 @@ GrantCharacter::Answer Characters::Grant(BackendContext& ctx, const Session& ses
         auto held = tx.QueryOne("SELECT item_count FROM inventory WHERE player_id = $1 AND item_id = $2",
                                 {session.playerId, q.itemId});
         if (!held || held->Int(0) < 1)
-            throw ApiError(403, ErrorCode::ItemNotInInventory,
-                           fmt::format("you do not hold the item \"{}\"; buy it or redeem a coupon for it first",
-                                       q.itemId),
-                           {{"item", q.itemId}});
-        tx.Exec("INSERT INTO characters (player_id, character_id, character_name, granted_at) VALUES ($1, $2, $3, $4) "
-                "ON CONFLICT (player_id, character_id) DO NOTHING",
-                {session.playerId, q.itemId, name, now});
+            throw ApiError(
+                403, ErrorCode::ItemNotInInventory,
+                fmt::format("you do not hold the item \"{}\"; buy it or redeem a coupon for it first",
+                            q.itemId),
+                {{"item", q.itemId}});
+        tx.Exec(
+            "INSERT INTO characters (player_id, character_id, character_name, granted_at) VALUES ($1, $2, "
+            "$3, $4) "
+            "ON CONFLICT (player_id, character_id) DO NOTHING",
+            {session.playerId, q.itemId, name, now});
         a = {q.itemId, name};
         Idempotency::Record(tx, session, a.ToJson());
     });
@@ -92,11 +99,12 @@ ListCharacters::Answer Characters::List(BackendContext& ctx, const Session& sess
             {session.playerId, GameNames::catalogVersion});
         for (const auto& r : rows) a.characters.push_back({r.Text(0), r.Text(1), !r.IsNull(3)});
         // Characters granted from items a later catalog no longer lists are still the player's.
-        for (const auto& r : tx.Query(
-                 "SELECT g.character_id, g.character_name FROM characters g WHERE g.player_id = $1 AND NOT EXISTS "
-                 "(SELECT 1 FROM catalog_items c WHERE c.catalog_version = $2 AND c.item_id = g.character_id) "
-                 "ORDER BY g.granted_at, g.character_id",
-                 {session.playerId, GameNames::catalogVersion}))
+        for (const auto& r : tx.Query("SELECT g.character_id, g.character_name FROM characters g WHERE "
+                                      "g.player_id = $1 AND NOT EXISTS "
+                                      "(SELECT 1 FROM catalog_items c WHERE c.catalog_version = $2 AND "
+                                      "c.item_id = g.character_id) "
+                                      "ORDER BY g.granted_at, g.character_id",
+                                      {session.playerId, GameNames::catalogVersion}))
             a.characters.push_back({r.Text(0), r.Text(1), true});
     });
     return a;
@@ -111,11 +119,13 @@ int64_t Characters::RevokeItem(BackendContext& ctx, const Session& session, cons
             return;
         }
         if (!IsGranted(tx, session.playerId, itemId))
-            throw ApiError(409, ErrorCode::CharacterNotGranted,
-                           fmt::format("the item \"{}\" can only be removed once its character was granted", itemId),
-                           {{"item", itemId}});
+            throw ApiError(
+                409, ErrorCode::CharacterNotGranted,
+                fmt::format("the item \"{}\" can only be removed once its character was granted", itemId),
+                {{"item", itemId}});
         auto row = tx.QueryOne(
-            "UPDATE inventory SET item_count = item_count - 1 WHERE player_id = $1 AND item_id = $2 AND item_count > 0 "
+            "UPDATE inventory SET item_count = item_count - 1 WHERE player_id = $1 AND item_id = $2 AND "
+            "item_count > 0 "
             "RETURNING item_count",
             {session.playerId, itemId});
         if (!row)
@@ -136,7 +146,8 @@ void Characters::CheckOwnedList(StoreTx& tx, const std::string& playerId, const 
                         {{"field", std::string("data.") + GameNames::ownedListKey}});
     };
     // The JSON parser would stop at a NUL byte and take what follows for nothing.
-    auto doc = text.find('\0') == std::string::npos ? nlohmann::json::parse(text, nullptr, false) : nlohmann::json();
+    auto doc =
+        text.find('\0') == std::string::npos ? nlohmann::json::parse(text, nullptr, false) : nlohmann::json();
     if (!doc.is_object()) throw bad("it is not a JSON object");
     auto list = doc.find("list");
     if (list == doc.end() || !list->is_array()) throw bad("it has no \"list\" array");
@@ -152,8 +163,9 @@ void Characters::CheckOwnedList(StoreTx& tx, const std::string& playerId, const 
     }
     if (claimed.empty()) return;
     std::set<std::string> allowed;
-    for (const auto& r : tx.Query("SELECT item_id FROM catalog_items WHERE catalog_version = $1 AND start_owned <> 0",
-                                  {GameNames::catalogVersion}))
+    for (const auto& r :
+         tx.Query("SELECT item_id FROM catalog_items WHERE catalog_version = $1 AND start_owned <> 0",
+                  {GameNames::catalogVersion}))
         allowed.insert(r.Text(0));
     for (const auto& r : tx.Query("SELECT character_id FROM characters WHERE player_id = $1", {playerId}))
         allowed.insert(r.Text(0));

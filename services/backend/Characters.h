@@ -10,7 +10,8 @@ namespace bs {
 // Owned dancers: granted from inventory items, listed, and the item revoked after a grant.
 class Characters {
 public:
-    static GrantCharacter::Answer Grant(BackendContext& ctx, const Session& session, const GrantCharacter::Request& q);
+    static GrantCharacter::Answer Grant(BackendContext& ctx, const Session& session,
+                                        const GrantCharacter::Request& q);
     static ListCharacters::Answer List(BackendContext& ctx, const Session& session);
     // "revokeItemPlayer": takes one of itemId out of the player's inventory, once the character
     // of that id has been granted. Answers the count left.

@@ -1,9 +1,9 @@
 #include "services/backend/Content.h"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -50,12 +50,15 @@ Content::Summary Content::Load(Store& store, const std::string& dir) {
     std::vector<Dancer> dancers;
     std::set<std::string> ids;
     auto list = characters.find("list");
-    if (list == characters.end() || !list->is_array()) throw std::runtime_error(charactersPath + " has no \"list\"");
+    if (list == characters.end() || !list->is_array())
+        throw std::runtime_error(charactersPath + " has no \"list\"");
     for (const auto& e : *list) {
         if (!e.is_object() || !e.contains("id") || !e["id"].is_string() || e["id"].get<std::string>().empty())
             throw std::runtime_error(charactersPath + ": every dancer needs a text \"id\"");
-        Dancer d{e["id"].get<std::string>(), e.value("name", ""), OwnedFromStart(e.value("isOwned", nlohmann::json(0)))};
-        if (!ids.insert(d.id).second) throw std::runtime_error(charactersPath + ": the id " + d.id + " appears twice");
+        Dancer d{e["id"].get<std::string>(), e.value("name", ""),
+                 OwnedFromStart(e.value("isOwned", nlohmann::json(0)))};
+        if (!ids.insert(d.id).second)
+            throw std::runtime_error(charactersPath + ": the id " + d.id + " appears twice");
         dancers.push_back(std::move(d));
     }
 
@@ -64,11 +67,15 @@ Content::Summary Content::Load(Store& store, const std::string& dir) {
     const int64_t defaultPrice = seed.value("defaultPrice", int64_t(0));
     std::map<std::string, int64_t> prices;
     if (seed.contains("prices")) {
-        if (!seed["prices"].is_object()) throw std::runtime_error(storePath + ": \"prices\" must be an object");
+        if (!seed["prices"].is_object())
+            throw std::runtime_error(storePath + ": \"prices\" must be an object");
         for (const auto& [id, p] : seed["prices"].items()) {
-            if (!ids.count(id)) throw std::runtime_error(fmt::format("{}: {} is not a dancer of {}", storePath, id, charactersPath));
+            if (!ids.count(id))
+                throw std::runtime_error(
+                    fmt::format("{}: {} is not a dancer of {}", storePath, id, charactersPath));
             if (!p.is_number_integer() || p.get<int64_t>() < 0)
-                throw std::runtime_error(fmt::format("{}: the price of {} must be a whole number of coins", storePath, id));
+                throw std::runtime_error(
+                    fmt::format("{}: the price of {} must be a whole number of coins", storePath, id));
             prices[id] = p.get<int64_t>();
         }
     }
@@ -80,16 +87,19 @@ Content::Summary Content::Load(Store& store, const std::string& dir) {
         tx.Exec("DELETE FROM store_items WHERE store_id = $1", {storeId});
         int64_t position = 0;
         for (const auto& d : dancers) {
-            tx.Exec("INSERT INTO catalog_items (catalog_version, item_id, name, start_owned, position) "
-                    "VALUES ($1, $2, $3, $4, $5)",
-                    {GameNames::catalogVersion, d.id, d.name, d.startOwned ? 1 : 0, position});
+            tx.Exec(
+                "INSERT INTO catalog_items (catalog_version, item_id, name, start_owned, position) "
+                "VALUES ($1, $2, $3, $4, $5)",
+                {GameNames::catalogVersion, d.id, d.name, d.startOwned ? 1 : 0, position});
             ++summary.characters;
             if (!d.startOwned) {
                 auto p = prices.find(d.id);
                 int64_t price = p != prices.end() ? p->second : defaultPrice;
                 if (price <= 0) throw std::runtime_error(fmt::format("{}: no price for {}", storePath, d.id));
-                tx.Exec("INSERT INTO store_items (store_id, item_id, currency, price, position) VALUES ($1, $2, $3, $4, $5)",
-                        {storeId, d.id, currency, price, position});
+                tx.Exec(
+                    "INSERT INTO store_items (store_id, item_id, currency, price, position) VALUES ($1, $2, "
+                    "$3, $4, $5)",
+                    {storeId, d.id, currency, price, position});
                 ++summary.storeItems;
             }
             ++position;
@@ -101,7 +111,8 @@ Content::Summary Content::Load(Store& store, const std::string& dir) {
 bool Content::IsLoaded(Store& store) {
     bool loaded = false;
     store.Read([&](StoreTx& tx) {
-        loaded = tx.QueryOne("SELECT 1 FROM catalog_items WHERE catalog_version = $1 LIMIT 1", {GameNames::catalogVersion})
+        loaded = tx.QueryOne("SELECT 1 FROM catalog_items WHERE catalog_version = $1 LIMIT 1",
+                             {GameNames::catalogVersion})
                      .has_value();
     });
     return loaded;

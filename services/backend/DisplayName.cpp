@@ -25,14 +25,15 @@ void DisplayName::Check(const std::string& name) {
     auto cps = UnicodeText::Decode(name);
     if (!cps) throw ApiError(400, ErrorCode::NameInvalid, "the name is not valid text (UTF-8)");
     if (std::any_of(cps->begin(), cps->end(), UnicodeText::IsControl))
-        throw ApiError(400, ErrorCode::NameInvalid,
-                       "the name holds a line break, a control character or an invisible formatting character");
+        throw ApiError(
+            400, ErrorCode::NameInvalid,
+            "the name holds a line break, a control character or an invisible formatting character");
     if (Trimmed(*cps).empty()) throw ApiError(400, ErrorCode::NameInvalid, "the name is empty");
     const size_t chars = cps->size();
     if (chars < UpdateDisplayName::minChars || chars > UpdateDisplayName::maxChars)
         throw ApiError(400, ErrorCode::NameInvalid,
-                       fmt::format("a name must have from {} to {} characters; \"{}\" has {}", UpdateDisplayName::minChars,
-                                   UpdateDisplayName::maxChars, name, chars),
+                       fmt::format("a name must have from {} to {} characters; \"{}\" has {}",
+                                   UpdateDisplayName::minChars, UpdateDisplayName::maxChars, name, chars),
                        {{"name", name}});
 }
 

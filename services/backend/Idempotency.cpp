@@ -14,9 +14,10 @@ std::optional<IdempotentCall> Idempotency::CallOf(const std::string& key, const 
     bool visible = key.size() <= maxKeyLength;
     for (unsigned char c : key) visible = visible && c > 0x20 && c < 0x7f;
     if (!visible)
-        throw ApiError(400, ErrorCode::InvalidField,
-                       fmt::format("the {} header must be 1 to {} visible ASCII characters", header, maxKeyLength),
-                       {{"field", header}});
+        throw ApiError(
+            400, ErrorCode::InvalidField,
+            fmt::format("the {} header must be 1 to {} visible ASCII characters", header, maxKeyLength),
+            {{"field", header}});
     // The body as parsed, so that the same request written with other spacing is the same.
     return IdempotentCall{key, Crypto::Sha256Hex(operation + "\n" + body.dump())};
 }
@@ -32,15 +33,18 @@ std::optional<nlohmann::json> Idempotency::Claim(StoreTx& tx, const Session& ses
                     "WHERE idempotency_keys.created_at <= $5 RETURNING player_id",
                     {session.playerId, call.key, call.fingerprint, now, now - keepMs}))
         return std::nullopt;
-    auto first = tx.QueryOne("SELECT fingerprint, answer FROM idempotency_keys WHERE player_id = $1 AND idem_key = $2",
-                             {session.playerId, call.key});
+    auto first =
+        tx.QueryOne("SELECT fingerprint, answer FROM idempotency_keys WHERE player_id = $1 AND idem_key = $2",
+                    {session.playerId, call.key});
     if (!first) throw std::runtime_error("an idempotency key vanished inside its transaction");
     if (first->Text(0) != call.fingerprint)
-        throw ApiError(422, ErrorCode::IdempotencyKeyReused,
-                       fmt::format("this {} was sent before with another request; a new call needs a new key", header),
-                       {{"field", header}});
+        throw ApiError(
+            422, ErrorCode::IdempotencyKeyReused,
+            fmt::format("this {} was sent before with another request; a new call needs a new key", header),
+            {{"field", header}});
     auto answer = nlohmann::json::parse(first->Text(1), nullptr, false);
-    if (answer.is_discarded()) throw std::runtime_error("the answer kept with an idempotency key is unreadable");
+    if (answer.is_discarded())
+        throw std::runtime_error("the answer kept with an idempotency key is unreadable");
     return answer;
 }
 
@@ -53,7 +57,9 @@ void Idempotency::Record(StoreTx& tx, const Session& session, const nlohmann::js
 int64_t Idempotency::Purge(BackendContext& ctx) {
     int64_t removed = 0;
     const int64_t cutoff = ctx.now() - keepMs;
-    ctx.store.Write([&](StoreTx& tx) { removed = tx.Exec("DELETE FROM idempotency_keys WHERE created_at <= $1", {cutoff}); });
+    ctx.store.Write([&](StoreTx& tx) {
+        removed = tx.Exec("DELETE FROM idempotency_keys WHERE created_at <= $1", {cutoff});
+    });
     return removed;
 }
 

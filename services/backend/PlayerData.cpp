@@ -10,19 +10,22 @@
 
 namespace bs {
 
-int PlayerData::Update(BackendContext& ctx, const Session& session, const std::map<std::string, std::string>& data) {
+int PlayerData::Update(BackendContext& ctx, const Session& session,
+                       const std::map<std::string, std::string>& data) {
     ctx.store.Write([&](StoreTx& tx) {
         auto owned = data.find(GameNames::ownedListKey);
         if (owned != data.end()) Characters::CheckOwnedList(tx, session.playerId, owned->second);
         for (const auto& [key, value] : data)
-            tx.Exec("INSERT INTO player_data (player_id, data_key, data_value) VALUES ($1, $2, $3) "
-                    "ON CONFLICT (player_id, data_key) DO UPDATE SET data_value = excluded.data_value",
-                    {session.playerId, key, value});
+            tx.Exec(
+                "INSERT INTO player_data (player_id, data_key, data_value) VALUES ($1, $2, $3) "
+                "ON CONFLICT (player_id, data_key) DO UPDATE SET data_value = excluded.data_value",
+                {session.playerId, key, value});
     });
     return static_cast<int>(data.size());
 }
 
-GetPlayerInfo::Answer PlayerData::Info(BackendContext& ctx, const Session& session, const GetPlayerInfo::Request& q) {
+GetPlayerInfo::Answer PlayerData::Info(BackendContext& ctx, const Session& session,
+                                       const GetPlayerInfo::Request& q) {
     if (!q.playerId.empty() && q.playerId != session.playerId)
         throw ApiError(403, ErrorCode::Forbidden, "a player can only read their own profile",
                        {{"requested player", q.playerId}});
@@ -38,8 +41,9 @@ GetPlayerInfo::Answer PlayerData::Info(BackendContext& ctx, const Session& sessi
                 if (wanted.count(r.Text(0))) a.data[r.Text(0)] = r.Text(1);
         }
         if (q.statistics)
-            for (const auto& r : tx.Query("SELECT name, value FROM statistics WHERE player_id = $1 ORDER BY name",
-                                          {session.playerId}))
+            for (const auto& r :
+                 tx.Query("SELECT name, value FROM statistics WHERE player_id = $1 ORDER BY name",
+                          {session.playerId}))
                 a.statistics.push_back({r.Text(0), r.Int(1)});
     });
     return a;

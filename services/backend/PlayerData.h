@@ -12,9 +12,11 @@ class PlayerData {
 public:
     // Writes every key in one transaction; the owned list is checked against what the player
     // may own (see Characters::CheckOwnedList) before anything is written.
-    static int Update(BackendContext& ctx, const Session& session, const std::map<std::string, std::string>& data);
+    static int Update(BackendContext& ctx, const Session& session,
+                      const std::map<std::string, std::string>& data);
 
-    static GetPlayerInfo::Answer Info(BackendContext& ctx, const Session& session, const GetPlayerInfo::Request& request);
+    static GetPlayerInfo::Answer Info(BackendContext& ctx, const Session& session,
+                                      const GetPlayerInfo::Request& request);
 };
 
 }  // namespace bs

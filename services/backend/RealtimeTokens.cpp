@@ -46,8 +46,9 @@ GetRealtimeToken::Answer RealtimeTokens::Issue(BackendContext& ctx, const Sessio
             answer.roomAddress = placed.address;
             answer.shard = placed.shard;
         } catch (const RoomDirectory::Unavailable& e) {
-            throw ApiError(503, ErrorCode::NoRoomServer,
-                           fmt::format("No room server can take a match right now ({}). Try again later.", e.what()));
+            throw ApiError(
+                503, ErrorCode::NoRoomServer,
+                fmt::format("No room server can take a match right now ({}). Try again later.", e.what()));
         }
     }
     return answer;

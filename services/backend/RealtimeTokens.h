@@ -15,7 +15,8 @@ class RealtimeTokens {
 public:
     explicit RealtimeTokens(const ServerSettings& settings);
     ~RealtimeTokens();
-    GetRealtimeToken::Answer Issue(BackendContext& ctx, const Session& session, const GetRealtimeToken::Request& q);
+    GetRealtimeToken::Answer Issue(BackendContext& ctx, const Session& session,
+                                   const GetRealtimeToken::Request& q);
 
 private:
     std::unique_ptr<RoomDirectory> directory;

@@ -9,7 +9,8 @@ namespace bs {
 namespace {
 
 std::string Version1(Store::Dialect d) {
-    const char* ledgerId = d == Store::Dialect::Sqlite ? "id INTEGER PRIMARY KEY AUTOINCREMENT" : "id BIGSERIAL PRIMARY KEY";
+    const char* ledgerId =
+        d == Store::Dialect::Sqlite ? "id INTEGER PRIMARY KEY AUTOINCREMENT" : "id BIGSERIAL PRIMARY KEY";
     return std::string(R"(
 CREATE TABLE players (
   id TEXT PRIMARY KEY,
@@ -45,7 +46,8 @@ CREATE TABLE wallets (
   PRIMARY KEY (player_id, currency)
 );
 CREATE TABLE ledger (
-  )") + ledgerId + R"(,
+  )") + ledgerId +
+           R"(,
   player_id TEXT NOT NULL REFERENCES players(id),
   currency TEXT NOT NULL,
   delta BIGINT NOT NULL,
@@ -124,7 +126,8 @@ CREATE INDEX idempotency_keys_age ON idempotency_keys (created_at);
 // when it keeps the old one (which no new name can take: the new keys are folded forms).
 void RefoldNameKeys(StoreTx& tx) {
     auto rows = tx.Query(
-        "SELECT d.player_id, d.name_key, p.display_name FROM display_names d JOIN players p ON p.id = d.player_id "
+        "SELECT d.player_id, d.name_key, p.display_name FROM display_names d JOIN players p ON p.id = "
+        "d.player_id "
         "ORDER BY p.created_at, d.player_id");
     for (const auto& r : rows) {
         const std::string key = DisplayName::Key(r.Text(2));
@@ -137,7 +140,9 @@ void RefoldNameKeys(StoreTx& tx) {
 }  // namespace
 
 std::vector<Migration> Schema::Migrations(Store::Dialect dialect) {
-    return {{1, "players, sessions, data, wallets and ledger, inventory, characters, statistics, catalog, store, coupons",
+    return {{1,
+             "players, sessions, data, wallets and ledger, inventory, characters, statistics, catalog, "
+             "store, coupons",
              Version1(dialect)},
             {2, "idempotency keys of coin and item writes", version2},
             {3, "display names unique by their folded Unicode form", "", RefoldNameKeys}};

@@ -19,13 +19,15 @@ nlohmann::json AddCoin(BackendContext& ctx, const Session& session, const nlohma
     try {
         val = ExecuteFunction::AddCoinValue(args);
     } catch (const ProtocolError& e) {
-        throw ApiError(400, ErrorCode::InvalidArgument, fmt::format("addCoin needs a positive whole number val ({})", e.problem),
+        throw ApiError(400, ErrorCode::InvalidArgument,
+                       fmt::format("addCoin needs a positive whole number val ({})", e.problem),
                        {{"field", e.field}});
     }
     if (val > ctx.settings.addCoinCap)
-        throw ApiError(400, ErrorCode::InvalidArgument,
-                       fmt::format("addCoin adds at most {} coins per call, not {}", ctx.settings.addCoinCap, val),
-                       {{"field", "functionParameter.val"}});
+        throw ApiError(
+            400, ErrorCode::InvalidArgument,
+            fmt::format("addCoin adds at most {} coins per call, not {}", ctx.settings.addCoinCap, val),
+            {{"field", "functionParameter.val"}});
     nlohmann::json result;
     const int64_t now = ctx.now();
     ctx.store.Write([&](StoreTx& tx) {
@@ -47,7 +49,8 @@ nlohmann::json UpdateRank(BackendContext& ctx, const Session& session, const nlo
     try {
         rank = ExecuteFunction::UpdateELORankValue(args);
     } catch (const ProtocolError& e) {
-        throw ApiError(400, ErrorCode::InvalidArgument, fmt::format("updateELORank needs a whole number Rank ({})", e.problem),
+        throw ApiError(400, ErrorCode::InvalidArgument,
+                       fmt::format("updateELORank needs a whole number Rank ({})", e.problem),
                        {{"field", e.field}});
     }
     Statistics::Set(ctx, session, GameNames::eloStatistic, rank);
@@ -59,8 +62,8 @@ nlohmann::json Revoke(BackendContext& ctx, const Session& session, const nlohman
     try {
         item = ExecuteFunction::RevokeItemId(args);
     } catch (const ProtocolError& e) {
-        throw ApiError(400, ErrorCode::InvalidArgument, fmt::format("revokeItemPlayer needs an itemID ({})", e.problem),
-                       {{"field", e.field}});
+        throw ApiError(400, ErrorCode::InvalidArgument,
+                       fmt::format("revokeItemPlayer needs an itemID ({})", e.problem), {{"field", e.field}});
     }
     int64_t left = Characters::RevokeItem(ctx, session, item);
     return {{"itemID", item}, {"remaining", left}};
@@ -72,11 +75,15 @@ ExecuteFunction::Answer ServerFunctions::Execute(BackendContext& ctx, const Sess
                                                  const ExecuteFunction::Request& q) {
     ExecuteFunction::Answer a;
     a.functionName = q.functionName;
-    if (q.functionName == ExecuteFunction::addCoin) a.functionResult = AddCoin(ctx, session, q.functionParameter);
-    else if (q.functionName == ExecuteFunction::updateELORank) a.functionResult = UpdateRank(ctx, session, q.functionParameter);
-    else if (q.functionName == ExecuteFunction::revokeItemPlayer) a.functionResult = Revoke(ctx, session, q.functionParameter);
+    if (q.functionName == ExecuteFunction::addCoin)
+        a.functionResult = AddCoin(ctx, session, q.functionParameter);
+    else if (q.functionName == ExecuteFunction::updateELORank)
+        a.functionResult = UpdateRank(ctx, session, q.functionParameter);
+    else if (q.functionName == ExecuteFunction::revokeItemPlayer)
+        a.functionResult = Revoke(ctx, session, q.functionParameter);
     else
-        throw ApiError(404, ErrorCode::FunctionNotFound, fmt::format("there is no server function \"{}\"", q.functionName),
+        throw ApiError(404, ErrorCode::FunctionNotFound,
+                       fmt::format("there is no server function \"{}\"", q.functionName),
                        {{"function", q.functionName}});
     return a;
 }

@@ -7,7 +7,8 @@ namespace bs {
 // The server functions the game calls by name: "addCoin", "updateELORank", "revokeItemPlayer".
 class ServerFunctions {
 public:
-    static ExecuteFunction::Answer Execute(BackendContext& ctx, const Session& session, const ExecuteFunction::Request& q);
+    static ExecuteFunction::Answer Execute(BackendContext& ctx, const Session& session,
+                                           const ExecuteFunction::Request& q);
 };
 
 }  // namespace bs

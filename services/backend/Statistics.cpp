@@ -10,16 +10,18 @@ namespace bs {
 void Statistics::Set(BackendContext& ctx, const Session& session, const std::string& name, int64_t value) {
     const int64_t now = ctx.now();
     ctx.store.Write([&](StoreTx& tx) {
-        tx.Exec("INSERT INTO statistics (player_id, name, value, updated_at) VALUES ($1, $2, $3, $4) "
-                "ON CONFLICT (player_id, name) DO UPDATE SET value = excluded.value, updated_at = CASE WHEN "
-                "statistics.value = excluded.value THEN statistics.updated_at ELSE excluded.updated_at END",
-                {session.playerId, name, value, now});
+        tx.Exec(
+            "INSERT INTO statistics (player_id, name, value, updated_at) VALUES ($1, $2, $3, $4) "
+            "ON CONFLICT (player_id, name) DO UPDATE SET value = excluded.value, updated_at = CASE WHEN "
+            "statistics.value = excluded.value THEN statistics.updated_at ELSE excluded.updated_at END",
+            {session.playerId, name, value, now});
     });
 }
 
 GetLeaderboard::Answer Statistics::Leaderboard(BackendContext& ctx, const GetLeaderboard::Request& q) {
     if (q.statisticName != GameNames::eloStatistic)
-        throw ApiError(404, ErrorCode::StatisticNotFound, fmt::format("there is no statistic \"{}\"", q.statisticName),
+        throw ApiError(404, ErrorCode::StatisticNotFound,
+                       fmt::format("there is no statistic \"{}\"", q.statisticName),
                        {{"statistic", q.statisticName}});
     GetLeaderboard::Answer a;
     ctx.store.Read([&](StoreTx& tx) {

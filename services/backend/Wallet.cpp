@@ -9,16 +9,18 @@ namespace bs {
 
 namespace {
 
-void Ledger(StoreTx& tx, const std::string& playerId, const std::string& currency, int64_t delta, int64_t after,
-            const std::string& reason, const std::string& reference, int64_t now) {
-    tx.Exec("INSERT INTO ledger (player_id, currency, delta, balance_after, reason, reference, at) "
-            "VALUES ($1, $2, $3, $4, $5, $6, $7)",
-            {playerId, currency, delta, after, reason, reference, now});
+void Ledger(StoreTx& tx, const std::string& playerId, const std::string& currency, int64_t delta,
+            int64_t after, const std::string& reason, const std::string& reference, int64_t now) {
+    tx.Exec(
+        "INSERT INTO ledger (player_id, currency, delta, balance_after, reason, reference, at) "
+        "VALUES ($1, $2, $3, $4, $5, $6, $7)",
+        {playerId, currency, delta, after, reason, reference, now});
 }
 
 }  // namespace
 
-void Wallet::Open(StoreTx& tx, const std::string& playerId, const std::string& currency, int64_t amount, int64_t now) {
+void Wallet::Open(StoreTx& tx, const std::string& playerId, const std::string& currency, int64_t amount,
+                  int64_t now) {
     tx.Exec("INSERT INTO wallets (player_id, currency, balance) VALUES ($1, $2, $3) ON CONFLICT DO NOTHING",
             {playerId, currency, amount});
     if (amount > 0) Ledger(tx, playerId, currency, amount, amount, "start", "", now);
@@ -56,7 +58,8 @@ int64_t Wallet::Debit(StoreTx& tx, const std::string& playerId, const std::strin
 }
 
 int64_t Wallet::Balance(StoreTx& tx, const std::string& playerId, const std::string& currency) {
-    auto row = tx.QueryOne("SELECT balance FROM wallets WHERE player_id = $1 AND currency = $2", {playerId, currency});
+    auto row = tx.QueryOne("SELECT balance FROM wallets WHERE player_id = $1 AND currency = $2",
+                           {playerId, currency});
     return row ? row->Int(0) : 0;
 }
 

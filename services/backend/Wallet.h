@@ -12,13 +12,16 @@ namespace bs {
 class Wallet {
 public:
     // A new account's balance, with its ledger row when it starts above 0.
-    static void Open(StoreTx& tx, const std::string& playerId, const std::string& currency, int64_t amount, int64_t now);
+    static void Open(StoreTx& tx, const std::string& playerId, const std::string& currency, int64_t amount,
+                     int64_t now);
     // Answers the balance after.
-    static int64_t Credit(StoreTx& tx, const std::string& playerId, const std::string& currency, int64_t amount,
-                          const std::string& reason, const std::string& reference, int64_t now);
+    static int64_t Credit(StoreTx& tx, const std::string& playerId, const std::string& currency,
+                          int64_t amount, const std::string& reason, const std::string& reference,
+                          int64_t now);
     // ApiError 409 InsufficientFunds when the balance does not cover amount; nothing changes then.
-    static int64_t Debit(StoreTx& tx, const std::string& playerId, const std::string& currency, int64_t amount,
-                         const std::string& reason, const std::string& reference, int64_t now);
+    static int64_t Debit(StoreTx& tx, const std::string& playerId, const std::string& currency,
+                         int64_t amount, const std::string& reason, const std::string& reference,
+                         int64_t now);
     static int64_t Balance(StoreTx& tx, const std::string& playerId, const std::string& currency);
     static std::map<std::string, int64_t> Balances(StoreTx& tx, const std::string& playerId);
 };

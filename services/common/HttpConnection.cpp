@@ -9,7 +9,6 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
-
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,8 +51,8 @@ auto RunOnPool(WorkerPool& pool, std::function<void()> work, Token&& token) {
 // parser refused gets one.
 bool IsParseError(const ErrorCode& ec) {
     return ec.category() == http::make_error_code(http::error::end_of_stream).category() &&
-           ec != http::error::end_of_stream &&
-           ec != http::error::partial_message && ec != http::error::need_more && ec != http::error::need_buffer;
+           ec != http::error::end_of_stream && ec != http::error::partial_message &&
+           ec != http::error::need_more && ec != http::error::need_buffer;
 }
 
 int StatusOf(const ErrorCode& ec) {
@@ -68,9 +67,7 @@ public:
 
     template <class... Args>
     Session(HttpService& s, tcp::socket socket, Args&&... args)
-        : service(s),
-          options(s.Options()),
-          stream(std::move(socket), std::forward<Args>(args)...) {}
+        : service(s), options(s.Options()), stream(std::move(socket), std::forward<Args>(args)...) {}
 
     ~Session() override { service.Table().Remove(*this); }
 
@@ -96,8 +93,8 @@ private:
 
     // Waits until the next request's first bytes, or the deadline.
     net::awaitable<bool> WaitForRequest(Steady::time_point deadline);
-    net::awaitable<void> Answer(HttpServerResponse& res, unsigned version, bool keepAlive, const std::string& route,
-                                Steady::time_point started, bool& open);
+    net::awaitable<void> Answer(HttpServerResponse& res, unsigned version, bool keepAlive,
+                                const std::string& route, Steady::time_point started, bool& open);
     // After an answer to a broken request: stop sending, then read and drop what the client is
     // still sending for a moment, so that it sees the answer rather than a reset.
     net::awaitable<void> LingeringClose();
@@ -144,15 +141,15 @@ net::awaitable<void> Session<Stream>::LingeringClose() {
 
 template <class Stream>
 net::awaitable<void> Session<Stream>::Answer(HttpServerResponse& res, unsigned version, bool keepAlive,
-                                             const std::string& route, Steady::time_point started, bool& open) {
+                                             const std::string& route, Steady::time_point started,
+                                             bool& open) {
     http::response<http::string_body> out{static_cast<http::status>(res.status), version};
     if (!res.contentType.empty()) out.set(http::field::content_type, res.contentType);
     for (const auto& [k, v] : res.headers) out.insert(k, v);
     out.body() = std::move(res.body);
     out.keep_alive(keepAlive && !closing);
     out.prepare_payload();
-    service.Observe(route, res.status,
-                    std::chrono::duration<double>(Steady::now() - started).count());
+    service.Observe(route, res.status, std::chrono::duration<double>(Steady::now() - started).count());
     Tcp().expires_after(std::chrono::milliseconds(options.idleTimeoutMs));
     auto [ec, n] = co_await http::async_write(stream, out, as_tuple(use_awaitable));
     open = !ec && out.keep_alive();
@@ -209,8 +206,7 @@ net::awaitable<void> Session<Stream>::Serve(Steady::time_point accepted) {
         };
 
         if (headerError) {
-            if (IsParseError(headerError))
-                co_await refuse(StatusOf(headerError));
+            if (IsParseError(headerError)) co_await refuse(StatusOf(headerError));
             co_return;
         }
         // Two lengths are two readings of one body: a proxy in front may pick the other one.
@@ -219,7 +215,8 @@ net::awaitable<void> Session<Stream>::Serve(Steady::time_point accepted) {
             co_await refuse(400);
             co_return;
         }
-        for (const auto& f : head) req.headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
+        for (const auto& f : head)
+            req.headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
 
         if (!parser->is_done()) {
             if (beast::iequals(head[http::field::expect], "100-continue")) {
@@ -232,7 +229,8 @@ net::awaitable<void> Session<Stream>::Serve(Steady::time_point accepted) {
             const auto bodyStart = Steady::now();
             while (!parser->is_done()) {
                 Tcp().expires_after(headerTimeout);
-                auto [ec, n] = co_await http::async_read_some(stream, buffer, *parser, as_tuple(use_awaitable));
+                auto [ec, n] =
+                    co_await http::async_read_some(stream, buffer, *parser, as_tuple(use_awaitable));
                 if (ec) {
                     if (IsParseError(ec)) co_await refuse(StatusOf(ec));
                     co_return;
@@ -259,7 +257,8 @@ net::awaitable<void> Session<Stream>::Serve(Steady::time_point accepted) {
             service.Handle(*route, req, res);
         } else {
             bool ran = co_await RunOnPool(
-                service.Pool(), [this, route, &req, &res] { service.Handle(*route, req, res); }, use_awaitable);
+                service.Pool(), [this, route, &req, &res] { service.Handle(*route, req, res); },
+                use_awaitable);
             if (!ran) {
                 res = {};
                 res.status = 503;
@@ -280,11 +279,13 @@ net::awaitable<void> Session<Stream>::Serve(Steady::time_point accepted) {
 
 }  // namespace
 
-void HttpConnection::Start(HttpService& service, tcp::socket socket, net::ssl::context* tls, Steady::time_point accepted) {
+void HttpConnection::Start(HttpService& service, tcp::socket socket, net::ssl::context* tls,
+                           Steady::time_point accepted) {
     auto ex = socket.get_executor();
     if (tls) {
         using S = Session<beast::ssl_stream<beast::tcp_stream>>;
-        net::co_spawn(ex, S::Run(std::make_shared<S>(service, std::move(socket), *tls), accepted), net::detached);
+        net::co_spawn(ex, S::Run(std::make_shared<S>(service, std::move(socket), *tls), accepted),
+                      net::detached);
     } else {
         using S = Session<beast::tcp_stream>;
         net::co_spawn(ex, S::Run(std::make_shared<S>(service, std::move(socket)), accepted), net::detached);

@@ -1,8 +1,7 @@
 #pragma once
-#include <chrono>
-
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
+#include <chrono>
 
 namespace bs {
 
@@ -13,8 +12,8 @@ class HttpService;
 class HttpConnection {
 public:
     // tls: the server's context for HTTPS, null for plain HTTP.
-    static void Start(HttpService& service, boost::asio::ip::tcp::socket socket, boost::asio::ssl::context* tls,
-                      std::chrono::steady_clock::time_point accepted);
+    static void Start(HttpService& service, boost::asio::ip::tcp::socket socket,
+                      boost::asio::ssl::context* tls, std::chrono::steady_clock::time_point accepted);
 };
 
 }  // namespace bs

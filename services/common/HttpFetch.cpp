@@ -11,7 +11,6 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
-
 #include <optional>
 
 namespace bs {
@@ -35,7 +34,8 @@ struct Address {
 std::optional<Address> Parse(const std::string& url) {
     Address a;
     std::string rest;
-    if (url.rfind("http://", 0) == 0) rest = url.substr(7);
+    if (url.rfind("http://", 0) == 0)
+        rest = url.substr(7);
     else if (url.rfind("https://", 0) == 0) {
         a.tls = true;
         rest = url.substr(8);
@@ -64,7 +64,8 @@ std::optional<Address> Parse(const std::string& url) {
 }
 
 template <class Stream>
-net::awaitable<void> Exchange(Stream& stream, const Address& a, const std::string& target, HttpFetch::Result& out) {
+net::awaitable<void> Exchange(Stream& stream, const Address& a, const std::string& target,
+                              HttpFetch::Result& out) {
     http::request<http::empty_body> req{http::verb::get, a.base + target, 11};
     req.set(http::field::host, a.host);
     req.set(http::field::accept, "application/json");
@@ -88,7 +89,8 @@ net::awaitable<void> Exchange(Stream& stream, const Address& a, const std::strin
 
 }  // namespace
 
-HttpFetch::Result HttpFetch::Get(const std::string& url, const std::string& target, std::chrono::milliseconds timeout) {
+HttpFetch::Result HttpFetch::Get(const std::string& url, const std::string& target,
+                                 std::chrono::milliseconds timeout) {
     Result out;
     auto address = Parse(url);
     if (!address) {
@@ -107,7 +109,8 @@ HttpFetch::Result HttpFetch::Get(const std::string& url, const std::string& targ
         [&]() -> net::awaitable<void> {
             const auto deadline = std::chrono::steady_clock::now() + timeout;
             tcp::resolver resolver(ioc);
-            auto [ec, endpoints] = co_await resolver.async_resolve(address->host, address->port, as_tuple(use_awaitable));
+            auto [ec, endpoints] =
+                co_await resolver.async_resolve(address->host, address->port, as_tuple(use_awaitable));
             if (ec) {
                 out.error = "cannot resolve " + address->host + ": " + ec.message();
                 co_return;
@@ -117,7 +120,8 @@ HttpFetch::Result HttpFetch::Get(const std::string& url, const std::string& targ
             if (!address->tls) {
                 auto [ce, ep] = co_await tcpStream.async_connect(endpoints, as_tuple(use_awaitable));
                 if (ce) {
-                    out.error = "cannot connect to " + address->host + ":" + address->port + ": " + ce.message();
+                    out.error =
+                        "cannot connect to " + address->host + ":" + address->port + ": " + ce.message();
                     co_return;
                 }
                 co_await Exchange(tcpStream, *address, target, out);
@@ -125,7 +129,8 @@ HttpFetch::Result HttpFetch::Get(const std::string& url, const std::string& targ
             }
             beast::ssl_stream<beast::tcp_stream> stream(std::move(tcpStream), *tls);
             beast::get_lowest_layer(stream).expires_at(deadline);
-            auto [ce, ep] = co_await beast::get_lowest_layer(stream).async_connect(endpoints, as_tuple(use_awaitable));
+            auto [ce, ep] =
+                co_await beast::get_lowest_layer(stream).async_connect(endpoints, as_tuple(use_awaitable));
             if (ce) {
                 out.error = "cannot connect to " + address->host + ":" + address->port + ": " + ce.message();
                 co_return;
@@ -133,7 +138,8 @@ HttpFetch::Result HttpFetch::Get(const std::string& url, const std::string& targ
             // The name for the server's choice of certificate, and the name the certificate must carry.
             SSL_set_tlsext_host_name(stream.native_handle(), address->host.c_str());
             stream.set_verify_callback(net::ssl::host_name_verification(address->host));
-            auto [he] = co_await stream.async_handshake(net::ssl::stream_base::client, as_tuple(use_awaitable));
+            auto [he] =
+                co_await stream.async_handshake(net::ssl::stream_base::client, as_tuple(use_awaitable));
             if (he) {
                 out.error = "the TLS handshake with " + address->host + " failed: " + he.message();
                 co_return;

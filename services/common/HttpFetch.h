@@ -10,9 +10,9 @@ namespace bs {
 class HttpFetch {
 public:
     struct Result {
-        int status = 0;      // 0 when no answer came
+        int status = 0;  // 0 when no answer came
         std::string body;
-        std::string error;   // why no answer came, else empty
+        std::string error;  // why no answer came, else empty
     };
     // url: "http://host:port/base"; target: the path and query to ask for under it.
     static Result Get(const std::string& url, const std::string& target, std::chrono::milliseconds timeout);

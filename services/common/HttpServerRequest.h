@@ -9,10 +9,10 @@ namespace bs {
 
 // A request as a handler of HttpService sees it: read whole, header and body.
 struct HttpServerRequest {
-    std::string method;   // "GET", "POST"
-    std::string target;   // as sent: path and query
-    std::string path;     // the target up to '?'
-    std::string query;    // after '?', still encoded
+    std::string method;  // "GET", "POST"
+    std::string target;  // as sent: path and query
+    std::string path;    // the target up to '?'
+    std::string query;   // after '?', still encoded
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
     std::vector<std::string> matches;  // the groups of the route's pattern, [0] the whole path
@@ -40,7 +40,9 @@ struct HttpServerResponse {
         body = std::move(content);
         contentType = std::move(type);
     }
-    void SetHeader(std::string name, std::string value) { headers.emplace_back(std::move(name), std::move(value)); }
+    void SetHeader(std::string name, std::string value) {
+        headers.emplace_back(std::move(name), std::move(value));
+    }
     void Redirect(const std::string& location, int code = 302) {
         status = code;
         SetHeader("Location", location);

@@ -1,5 +1,9 @@
 #include "services/common/HttpService.h"
 
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <atomic>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -10,10 +14,6 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <nlohmann/json.hpp>
-#include <spdlog/spdlog.h>
-
-#include <algorithm>
-#include <atomic>
 #include <optional>
 #include <stdexcept>
 
@@ -57,7 +57,9 @@ HttpService::HttpService(const HttpServiceOptions& o) : options(o), impl(std::ma
     }
 }
 
-HttpService::~HttpService() { Stop(); }
+HttpService::~HttpService() {
+    Stop();
+}
 
 void HttpService::AddRoute(const char* method, const std::string& pattern, Handler handler, Runs runs) {
     auto r = std::make_unique<Route>();
@@ -65,15 +67,25 @@ void HttpService::AddRoute(const char* method, const std::string& pattern, Handl
     r->pattern = pattern;
     r->handler = std::move(handler);
     r->runs = runs;
-    if (pattern.find_first_of("([*+?|") != std::string::npos) r->regex = std::make_unique<std::regex>(pattern);
-    else exact[r->method + " " + pattern] = r.get();
+    if (pattern.find_first_of("([*+?|") != std::string::npos)
+        r->regex = std::make_unique<std::regex>(pattern);
+    else
+        exact[r->method + " " + pattern] = r.get();
     routes.push_back(std::move(r));
 }
 
-void HttpService::Get(const std::string& p, Handler h, Runs runs) { AddRoute("GET", p, std::move(h), runs); }
-void HttpService::Post(const std::string& p, Handler h, Runs runs) { AddRoute("POST", p, std::move(h), runs); }
-void HttpService::SetErrorAnswer(Handler fill) { errorAnswer = std::move(fill); }
-void HttpService::SetObserver(std::function<void(const std::string&, int, double)> o) { observer = std::move(o); }
+void HttpService::Get(const std::string& p, Handler h, Runs runs) {
+    AddRoute("GET", p, std::move(h), runs);
+}
+void HttpService::Post(const std::string& p, Handler h, Runs runs) {
+    AddRoute("POST", p, std::move(h), runs);
+}
+void HttpService::SetErrorAnswer(Handler fill) {
+    errorAnswer = std::move(fill);
+}
+void HttpService::SetObserver(std::function<void(const std::string&, int, double)> o) {
+    observer = std::move(o);
+}
 
 const HttpService::Route* HttpService::Find(HttpServerRequest& req) const {
     auto it = exact.find(req.method + " " + req.path);
@@ -123,16 +135,24 @@ void HttpService::Observe(const std::string& route, int status, double seconds) 
     if (observer) observer(route, status, seconds);
 }
 
-WorkerPool& HttpService::Pool() const { return impl->pool; }
-ConnectionTable& HttpService::Table() const { return impl->table; }
-size_t HttpService::OpenConnections() const { return impl->table.Open(); }
-size_t HttpService::IdleConnections() const { return impl->table.Idle(); }
+WorkerPool& HttpService::Pool() const {
+    return impl->pool;
+}
+ConnectionTable& HttpService::Table() const {
+    return impl->table;
+}
+size_t HttpService::OpenConnections() const {
+    return impl->table.Open();
+}
+size_t HttpService::IdleConnections() const {
+    return impl->table.Idle();
+}
 
 namespace {
 
 net::awaitable<void> AcceptLoop(HttpService& service, tcp::acceptor& acceptor,
-                                std::vector<std::unique_ptr<net::io_context>>& contexts, std::atomic<size_t>& next,
-                                net::ssl::context* tls, ConnectionTable& table) {
+                                std::vector<std::unique_ptr<net::io_context>>& contexts,
+                                std::atomic<size_t>& next, net::ssl::context* tls, ConnectionTable& table) {
     using net::as_tuple;
     using net::use_awaitable;
     net::steady_timer pause(acceptor.get_executor());
@@ -180,13 +200,13 @@ void HttpService::Start() {
     if (!ec) impl->acceptor->listen(4096, ec);
     if (ec) {
         impl->acceptor.reset();
-        throw std::runtime_error("cannot listen on " + options.host + ":" + std::to_string(options.port) + ": " +
-                                 ec.message());
+        throw std::runtime_error("cannot listen on " + options.host + ":" + std::to_string(options.port) +
+                                 ": " + ec.message());
     }
     port = impl->acceptor->local_endpoint().port();
     net::co_spawn(*impl->contexts[0],
-                  AcceptLoop(*this, *impl->acceptor, impl->contexts, impl->next, impl->tls ? &*impl->tls : nullptr,
-                             impl->table),
+                  AcceptLoop(*this, *impl->acceptor, impl->contexts, impl->next,
+                             impl->tls ? &*impl->tls : nullptr, impl->table),
                   net::detached);
     for (auto& c : impl->contexts) impl->threads.emplace_back([ctx = c.get()] { ctx->run(); });
     impl->running = true;
@@ -215,7 +235,8 @@ std::string HttpService::Url() const {
     std::string host = options.host;
     if (host == "0.0.0.0") host = "127.0.0.1";
     if (host.find(':') != std::string::npos) host = "[" + host + "]";
-    return std::string(options.tlsCert.empty() ? "http" : "https") + "://" + host + ":" + std::to_string(port);
+    return std::string(options.tlsCert.empty() ? "http" : "https") + "://" + host + ":" +
+           std::to_string(port);
 }
 
 }  // namespace bs

@@ -14,18 +14,18 @@ namespace bs {
 
 struct HttpServiceOptions {
     std::string host = "127.0.0.1";
-    int port = 0;                       // 0 picks a free port
-    int ioThreads = 2;                  // threads that only move bytes and parse HTTP
-    int threads = 16;                   // workers that run the handlers (the store's blocking work)
-    int queueLimit = 1024;              // requests waiting for a worker; past it 503 at once
+    int port = 0;           // 0 picks a free port
+    int ioThreads = 2;      // threads that only move bytes and parse HTTP
+    int threads = 16;       // workers that run the handlers (the store's blocking work)
+    int queueLimit = 1024;  // requests waiting for a worker; past it 503 at once
     size_t maxBodyBytes = 64 * 1024;
     size_t maxHeaderBytes = 16 * 1024;
-    int64_t headerTimeoutMs = 5000;     // from the connection (or the request's first byte) to its whole header
-    int64_t idleTimeoutMs = 30000;      // keep-alive: waiting for the next request
+    int64_t headerTimeoutMs = 5000;  // from the connection (or the request's first byte) to its whole header
+    int64_t idleTimeoutMs = 30000;   // keep-alive: waiting for the next request
     int64_t minBodyBytesPerSecond = 1024;  // after a grace of headerTimeoutMs
-    size_t maxConnections = 10000;      // past it the longest idle connection is closed
-    int retryAfterSeconds = 1;          // told to clients when the queue is full
-    std::string tlsCert;                // HTTPS when both are set
+    size_t maxConnections = 10000;         // past it the longest idle connection is closed
+    int retryAfterSeconds = 1;             // told to clients when the queue is full
+    std::string tlsCert;                   // HTTPS when both are set
     std::string tlsKey;
 };
 

@@ -28,7 +28,8 @@ void Metrics::WriteHistogram(std::string& out, const char* name, const char* lab
     uint64_t cumulative = 0;
     for (size_t i = 0; i < bounds.size(); ++i) {
         cumulative += h.buckets[i];
-        out += fmt::format("{}_bucket{{{}=\"{}\",le=\"{}\"}} {}\n", name, label, value, bounds[i], cumulative);
+        out +=
+            fmt::format("{}_bucket{{{}=\"{}\",le=\"{}\"}} {}\n", name, label, value, bounds[i], cumulative);
     }
     cumulative += h.buckets[bounds.size()];
     out += fmt::format("{}_bucket{{{}=\"{}\",le=\"+Inf\"}} {}\n", name, label, value, cumulative);
@@ -42,7 +43,8 @@ std::string Metrics::Text() const {
     out += "# HELP bs_requests_total Requests answered, by operation and HTTP status.\n";
     out += "# TYPE bs_requests_total counter\n";
     for (const auto& [key, n] : requests)
-        out += fmt::format("bs_requests_total{{operation=\"{}\",status=\"{}\"}} {}\n", key.first, key.second, n);
+        out +=
+            fmt::format("bs_requests_total{{operation=\"{}\",status=\"{}\"}} {}\n", key.first, key.second, n);
     out += "# HELP bs_request_seconds Time from a request's arrival to its answer.\n";
     out += "# TYPE bs_request_seconds histogram\n";
     for (const auto& [op, h] : latency) WriteHistogram(out, "bs_request_seconds", "operation", op, h);

@@ -23,8 +23,8 @@ private:
         uint64_t count = 0;
         void Add(double v);
     };
-    static void WriteHistogram(std::string& out, const char* name, const char* label, const std::string& value,
-                               const Histogram& h);
+    static void WriteHistogram(std::string& out, const char* name, const char* label,
+                               const std::string& value, const Histogram& h);
 
     mutable std::mutex mutex;
     std::map<std::pair<std::string, int>, uint64_t> requests;

@@ -22,9 +22,12 @@ StoreError ErrorOf(PGresult* res, PGconn* conn, std::string_view what) {
     auto kind = StoreError::Kind::Other;
     if (state) {
         std::string s(state);
-        if (s.rfind("23", 0) == 0) kind = StoreError::Kind::Constraint;
-        else if (s == "40001" || s == "40P01") kind = StoreError::Kind::Conflict;
-        else if (s.rfind("08", 0) == 0 || s.rfind("57P", 0) == 0) kind = StoreError::Kind::Unavailable;
+        if (s.rfind("23", 0) == 0)
+            kind = StoreError::Kind::Constraint;
+        else if (s == "40001" || s == "40P01")
+            kind = StoreError::Kind::Conflict;
+        else if (s.rfind("08", 0) == 0 || s.rfind("57P", 0) == 0)
+            kind = StoreError::Kind::Unavailable;
     } else if (PQstatus(conn) != CONNECTION_OK) {
         kind = StoreError::Kind::Unavailable;
     }
@@ -59,7 +62,9 @@ public:
     bool Healthy() const { return conn && PQstatus(conn) == CONNECTION_OK; }
 
     // The advisory lock that serialises schema changes of one schema across processes.
-    static std::string MigrationLockName(const StoreSettings& s) { return "beatstage schema " + s.postgresSchema; }
+    static std::string MigrationLockName(const StoreSettings& s) {
+        return "beatstage schema " + s.postgresSchema;
+    }
 
     std::vector<StoreRow> Query(std::string_view sql, Params params) override {
         PGresult* res = Run(sql, params);
@@ -132,9 +137,18 @@ private:
         texts.reserve(params.size());
         for (const auto& p : params) {
             switch (p.kind) {
-                case StoreValue::Kind::Null: types.push_back(0); texts.emplace_back(); break;
-                case StoreValue::Kind::Int: types.push_back(int8Oid); texts.push_back(std::to_string(p.i)); break;
-                case StoreValue::Kind::Text: types.push_back(textOid); texts.push_back(p.s); break;
+                case StoreValue::Kind::Null:
+                    types.push_back(0);
+                    texts.emplace_back();
+                    break;
+                case StoreValue::Kind::Int:
+                    types.push_back(int8Oid);
+                    texts.push_back(std::to_string(p.i));
+                    break;
+                case StoreValue::Kind::Text:
+                    types.push_back(textOid);
+                    texts.push_back(p.s);
+                    break;
             }
         }
         size_t i = 0;
@@ -149,7 +163,8 @@ private:
         auto it = prepared.find(cacheKey);
         if (it == prepared.end()) {
             std::string name = "s" + std::to_string(prepared.size());
-            PGresult* res = PQprepare(conn, name.c_str(), key.c_str(), static_cast<int>(types.size()), types.data());
+            PGresult* res =
+                PQprepare(conn, name.c_str(), key.c_str(), static_cast<int>(types.size()), types.data());
             if (PQresultStatus(res) != PGRES_COMMAND_OK) {
                 auto e = ErrorOf(res, conn, "cannot prepare \"" + key.substr(0, 60) + "\"");
                 PQclear(res);
@@ -158,8 +173,8 @@ private:
             PQclear(res);
             it = prepared.emplace(cacheKey, name).first;
         }
-        PGresult* res = PQexecPrepared(conn, it->second.c_str(), static_cast<int>(values.size()), values.data(),
-                                       nullptr, nullptr, 0);
+        PGresult* res = PQexecPrepared(conn, it->second.c_str(), static_cast<int>(values.size()),
+                                       values.data(), nullptr, nullptr, 0);
         auto st = PQresultStatus(res);
         if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
             auto e = ErrorOf(res, conn, "statement failed (" + key.substr(0, 60) + ")");

@@ -1,8 +1,8 @@
 #include "services/common/ServerSettings.h"
 
-#include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -26,7 +26,11 @@ const config::Table<ServerSettings>& ServerSettings::Table() {
     using config::AtLeast;
     using config::Range;
     // The storage settings are a struct of their own, shared with the stores.
-    auto store = [](auto field) { return [field](S& s) -> auto& { return s.storage.*field; }; };
+    auto store = [](auto field) {
+        return [field](S & s) -> auto& {
+            return s.storage.*field;
+        };
+    };
     // One line per setting, however long.
     // clang-format off
     static const config::Table<ServerSettings> table({
@@ -104,9 +108,12 @@ void ServerSettings::Finish(CLI::App& app) {
     if (dataDir.empty()) {
         const char* xdg = std::getenv("XDG_DATA_HOME");
         const char* home = std::getenv("HOME");
-        if (xdg && *xdg) dataDir = std::string(xdg) + "/beatstage-server";
-        else if (home && *home) dataDir = std::string(home) + "/.local/share/beatstage-server";
-        else dataDir = "beatstage-data";
+        if (xdg && *xdg)
+            dataDir = std::string(xdg) + "/beatstage-server";
+        else if (home && *home)
+            dataDir = std::string(home) + "/.local/share/beatstage-server";
+        else
+            dataDir = "beatstage-data";
     }
     if (contentDir.empty()) contentDir = BS_SOURCE_CONTENT_DIR;
     if (storage.sqlitePath.empty()) storage.sqlitePath = dataDir + "/backend.sqlite";
@@ -151,7 +158,8 @@ ServerSettings ServerSettings::LocalDev(const std::string& dataDir, const std::s
 void ServerSettings::RequireSecrets(bool backend, bool social, bool rooms) {
     auto need = [&](std::string& secret, const char* key) {
         if (!secret.empty()) {
-            if (secret.size() < 16) throw std::runtime_error(fmt::format("{} is shorter than 16 characters", key));
+            if (secret.size() < 16)
+                throw std::runtime_error(fmt::format("{} is shorter than 16 characters", key));
             return;
         }
         if (!dev)

@@ -17,9 +17,9 @@ namespace bs {
 // (--section-name), declared in the table in ServerSettings.cpp; flags win over the file, the file
 // over the defaults.
 struct ServerSettings {
-    bool dev = false;               // development mode: missing secrets are generated
-    std::string dataDir;            // default $XDG_DATA_HOME/beatstage-server
-    std::string contentDir;         // catalog and seed data; default the source tree's content/
+    bool dev = false;        // development mode: missing secrets are generated
+    std::string dataDir;     // default $XDG_DATA_HOME/beatstage-server
+    std::string contentDir;  // catalog and seed data; default the source tree's content/
     std::string logLevel = "info";
 
     // backend
@@ -27,8 +27,8 @@ struct ServerSettings {
     int backendPort = 8470;
     std::string tlsCert;
     std::string tlsKey;
-    int httpThreads = 0;            // workers for requests; 0: as many as the store serves at once
-    int ioThreads = 0;              // 0: half the hardware threads, 2 to 8
+    int httpThreads = 0;  // workers for requests; 0: as many as the store serves at once
+    int ioThreads = 0;    // 0: half the hardware threads, 2 to 8
     int queueLimit = 1024;
     int64_t headerTimeoutSeconds = 5;
     int64_t idleTimeoutSeconds = 30;
@@ -44,7 +44,7 @@ struct ServerSettings {
     StoreSettings storage;
 
     // the social network, as the backend sees it
-    std::string graphUrl;           // in "all" the social-dev address is used when empty
+    std::string graphUrl;  // in "all" the social-dev address is used when empty
     std::string socialAppId = "beatstage-dev-app";
     std::string socialAppSecret;
 
@@ -64,11 +64,12 @@ struct ServerSettings {
     int64_t roomsMaxMessagesPerSecond = 60;
     int64_t roomsMaxObjectsPerClient = 16;
     // shards and the directory past one machine
-    int64_t roomsShards = 0;      // 0: one without a directory, else the machine's cores up to max_shards
+    int64_t roomsShards = 0;  // 0: one without a directory, else the machine's cores up to max_shards
     int64_t roomsMaxShards = 16;
     int64_t roomsShardPriority = 0;  // 0: normal scheduling; 1-99: the shards' threads run SCHED_FIFO
-    std::string roomsPublicHost;  // the address clients reach, told through the directory (default rooms.host)
-    std::string roomsDirectory;   // Redis host:port; empty: one room server, no directory
+    std::string
+        roomsPublicHost;         // the address clients reach, told through the directory (default rooms.host)
+    std::string roomsDirectory;  // Redis host:port; empty: one room server, no directory
     std::string roomsDirectoryPassword;
     int64_t roomsDirectoryHeartbeatMs = 1000;  // an entry expires after three missed beats
     int64_t roomsDirectoryStaleSeconds = 30;   // matchmaking trusts its last read this long without Redis

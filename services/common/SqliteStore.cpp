@@ -4,11 +4,11 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <chrono>
+#include <filesystem>
 #include <future>
-#include <thread>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 #include "services/common/StoreError.h"
@@ -20,8 +20,10 @@ namespace {
 StoreError ErrorOf(sqlite3* db, int rc, std::string_view what) {
     int ext = sqlite3_extended_errcode(db);
     auto kind = StoreError::Kind::Other;
-    if ((rc & 0xff) == SQLITE_CONSTRAINT) kind = StoreError::Kind::Constraint;
-    else if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) kind = StoreError::Kind::Conflict;
+    if ((rc & 0xff) == SQLITE_CONSTRAINT)
+        kind = StoreError::Kind::Constraint;
+    else if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
+        kind = StoreError::Kind::Conflict;
     (void)ext;
     return StoreError(kind, std::string(what) + ": " + sqlite3_errmsg(db));
 }
@@ -81,11 +83,15 @@ public:
             row.columns.resize(n);
             for (int i = 0; i < n; ++i) {
                 switch (sqlite3_column_type(stmt, i)) {
-                    case SQLITE_NULL: break;
-                    case SQLITE_INTEGER: row.columns[i] = StoreValue(int64_t(sqlite3_column_int64(stmt, i))); break;
+                    case SQLITE_NULL:
+                        break;
+                    case SQLITE_INTEGER:
+                        row.columns[i] = StoreValue(int64_t(sqlite3_column_int64(stmt, i)));
+                        break;
                     default: {
                         auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-                        row.columns[i] = StoreValue(std::string(text ? text : "", sqlite3_column_bytes(stmt, i)));
+                        row.columns[i] =
+                            StoreValue(std::string(text ? text : "", sqlite3_column_bytes(stmt, i)));
                     }
                 }
             }
@@ -98,7 +104,8 @@ public:
     int64_t Exec(std::string_view sql, Params params) override {
         sqlite3_stmt* stmt = Bind(sql, params);
         int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {}
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        }
         Finish(stmt, rc, sql);
         return sqlite3_changes64(db);
     }
@@ -123,8 +130,8 @@ private:
         auto it = statements.find(key);
         sqlite3_stmt* stmt;
         if (it == statements.end()) {
-            int rc = sqlite3_prepare_v3(db, key.c_str(), static_cast<int>(key.size()), SQLITE_PREPARE_PERSISTENT,
-                                        &stmt, nullptr);
+            int rc = sqlite3_prepare_v3(db, key.c_str(), static_cast<int>(key.size()),
+                                        SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
             if (rc != SQLITE_OK) throw ErrorOf(db, rc, "cannot prepare \"" + key + "\"");
             statements.emplace(key, stmt);
         } else {
@@ -137,8 +144,12 @@ private:
             int idx = sqlite3_bind_parameter_index(stmt, name.c_str());
             if (idx == 0) continue;
             switch (p.kind) {
-                case StoreValue::Kind::Null: sqlite3_bind_null(stmt, idx); break;
-                case StoreValue::Kind::Int: sqlite3_bind_int64(stmt, idx, p.i); break;
+                case StoreValue::Kind::Null:
+                    sqlite3_bind_null(stmt, idx);
+                    break;
+                case StoreValue::Kind::Int:
+                    sqlite3_bind_int64(stmt, idx, p.i);
+                    break;
                 case StoreValue::Kind::Text:
                     sqlite3_bind_text(stmt, idx, p.s.data(), static_cast<int>(p.s.size()), SQLITE_TRANSIENT);
                     break;
@@ -150,7 +161,8 @@ private:
     void Finish(sqlite3_stmt* stmt, int rc, std::string_view sql) {
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
-        if (rc != SQLITE_DONE) throw ErrorOf(db, rc, "statement failed (" + std::string(sql.substr(0, 60)) + ")");
+        if (rc != SQLITE_DONE)
+            throw ErrorOf(db, rc, "statement failed (" + std::string(sql.substr(0, 60)) + ")");
     }
 
     sqlite3* db = nullptr;
@@ -164,7 +176,8 @@ struct SqliteStore::Job {
 };
 
 SqliteStore::SqliteStore(const StoreSettings& s) : settings(s) {
-    if (settings.sqlitePath.empty()) throw StoreError(StoreError::Kind::Other, "no SQLite database path is set");
+    if (settings.sqlitePath.empty())
+        throw StoreError(StoreError::Kind::Other, "no SQLite database path is set");
     auto dir = std::filesystem::path(settings.sqlitePath).parent_path();
     if (!dir.empty()) std::filesystem::create_directories(dir);
     writer = std::make_unique<SqliteConnection>(settings.sqlitePath, false);

@@ -49,7 +49,9 @@ int Store::Migrate(const std::vector<Migration>& migrations) {
     // race inside the catalog, and one fails.
     WithMigrationLock([&] {
         Write([](StoreTx& tx) {
-            tx.Script("CREATE TABLE IF NOT EXISTS schema_migrations (version BIGINT PRIMARY KEY, name TEXT NOT NULL)");
+            tx.Script(
+                "CREATE TABLE IF NOT EXISTS schema_migrations (version BIGINT PRIMARY KEY, name TEXT NOT "
+                "NULL)");
         });
         current = SchemaVersion();
         for (const auto& m : migrations) {
@@ -58,7 +60,8 @@ int Store::Migrate(const std::vector<Migration>& migrations) {
                 // The version row first: should another process migrate without the lock, it
                 // finds the version taken and leaves the migration alone.
                 auto claimed = tx.QueryOne(
-                    "INSERT INTO schema_migrations (version, name) VALUES ($1, $2) ON CONFLICT (version) DO NOTHING "
+                    "INSERT INTO schema_migrations (version, name) VALUES ($1, $2) ON CONFLICT (version) DO "
+                    "NOTHING "
                     "RETURNING version",
                     {m.version, m.name});
                 if (!claimed) return;

@@ -60,8 +60,10 @@ bool UnicodeText::IsControl(char32_t c) {
         case UTF8PROC_CATEGORY_CC:
         case UTF8PROC_CATEGORY_CF:
         case UTF8PROC_CATEGORY_ZL:
-        case UTF8PROC_CATEGORY_ZP: return true;
-        default: return false;
+        case UTF8PROC_CATEGORY_ZP:
+            return true;
+        default:
+            return false;
     }
 }
 

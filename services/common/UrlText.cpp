@@ -19,10 +19,12 @@ std::string UrlText::Encode(std::string_view s) {
     std::string out;
     out.reserve(s.size());
     for (unsigned char c : s) {
-        bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                          c == '_' || c == '.' || c == '~';
-        if (unreserved) out += static_cast<char>(c);
-        else out += fmt::format("%{:02X}", c);
+        bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                          c == '-' || c == '_' || c == '.' || c == '~';
+        if (unreserved)
+            out += static_cast<char>(c);
+        else
+            out += fmt::format("%{:02X}", c);
     }
     return out;
 }
@@ -50,7 +52,8 @@ std::map<std::string, std::string> UrlText::ParseForm(std::string_view s) {
     size_t start = 0;
     while (start <= s.size()) {
         size_t amp = s.find('&', start);
-        std::string_view pair = s.substr(start, amp == std::string_view::npos ? std::string_view::npos : amp - start);
+        std::string_view pair =
+            s.substr(start, amp == std::string_view::npos ? std::string_view::npos : amp - start);
         if (!pair.empty()) {
             size_t eq = pair.find('=');
             std::string key = Decode(pair.substr(0, eq));

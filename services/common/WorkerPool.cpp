@@ -9,7 +9,9 @@ WorkerPool::WorkerPool(int n, int limit) : queueLimit(static_cast<size_t>(std::m
     for (auto& w : workers) threads.emplace_back([this, w = w.get()] { Loop(*w); });
 }
 
-WorkerPool::~WorkerPool() { Stop(); }
+WorkerPool::~WorkerPool() {
+    Stop();
+}
 
 bool WorkerPool::TrySubmit(std::function<void()> job) {
     Worker* taker = nullptr;

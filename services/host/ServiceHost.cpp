@@ -12,9 +12,12 @@
 
 namespace bs {
 
-ServiceHost::ServiceHost(ServerSettings s, Roles r, Clock c) : settings(std::move(s)), roles(r), clock(std::move(c)) {}
+ServiceHost::ServiceHost(ServerSettings s, Roles r, Clock c)
+    : settings(std::move(s)), roles(r), clock(std::move(c)) {}
 
-ServiceHost::~ServiceHost() { Stop(); }
+ServiceHost::~ServiceHost() {
+    Stop();
+}
 
 void ServiceHost::Start() {
     settings.RequireSecrets(roles.backend, roles.social, roles.rooms);
@@ -91,12 +94,22 @@ void ServiceHost::Stop() {
     social.reset();
 }
 
-std::string ServiceHost::BackendUrl() const { return backend ? backend->Url() : ""; }
-std::string ServiceHost::SocialUrl() const { return social ? social->Url() : ""; }
-std::string ServiceHost::RoomsAddress() const { return rooms ? rooms->Shard(0).Address() : ""; }
+std::string ServiceHost::BackendUrl() const {
+    return backend ? backend->Url() : "";
+}
+std::string ServiceHost::SocialUrl() const {
+    return social ? social->Url() : "";
+}
+std::string ServiceHost::RoomsAddress() const {
+    return rooms ? rooms->Shard(0).Address() : "";
+}
 
-RoomServer* ServiceHost::Rooms() { return rooms && rooms->Count() > 0 ? &rooms->Shard(0) : nullptr; }
-std::string ServiceHost::RoomsHttpUrl() const { return roomsHttp ? roomsHttp->Url() : ""; }
+RoomServer* ServiceHost::Rooms() {
+    return rooms && rooms->Count() > 0 ? &rooms->Shard(0) : nullptr;
+}
+std::string ServiceHost::RoomsHttpUrl() const {
+    return roomsHttp ? roomsHttp->Url() : "";
+}
 
 std::string ServiceHost::ListeningLine() const {
     std::string line = "beatstage-server listening:";

@@ -26,7 +26,7 @@ namespace {
 constexpr std::size_t kSmallest = 32;
 constexpr std::size_t kClasses = 11;  // 32 bytes .. 32 KiB, doubling
 constexpr std::size_t kLargest = kSmallest << (kClasses - 1);
-constexpr uint32_t kDirect = 0xffffffff;  // past the largest class: straight to the system
+constexpr uint32_t kDirect = 0xffffffff;     // past the largest class: straight to the system
 constexpr std::size_t kKeepBytes = 4 << 20;  // per size class and cache
 
 struct Cache;
@@ -101,10 +101,16 @@ uint32_t ClassOf(std::size_t size) {
     while (capacity < size) capacity <<= 1, ++c;
     return c;
 }
-constexpr std::size_t BytesOf(uint32_t sizeClass) { return kSmallest << sizeClass; }
+constexpr std::size_t BytesOf(uint32_t sizeClass) {
+    return kSmallest << sizeClass;
+}
 
-void* Payload(Header* h) { return h + 1; }
-Header* HeaderOf(void* block) { return static_cast<Header*>(block) - 1; }
+void* Payload(Header* h) {
+    return h + 1;
+}
+Header* HeaderOf(void* block) {
+    return static_cast<Header*>(block) - 1;
+}
 
 void* FromSystem(std::size_t bytes, Cache* owner, uint32_t sizeClass) {
     auto* h = static_cast<Header*>(std::malloc(sizeof(Header) + bytes));
@@ -164,7 +170,8 @@ void BlockPool::Free(void* block) {
     FreeBlock* head = list.returned.load(std::memory_order_relaxed);
     do {
         b->next = head;
-    } while (!list.returned.compare_exchange_weak(head, b, std::memory_order_release, std::memory_order_relaxed));
+    } while (
+        !list.returned.compare_exchange_weak(head, b, std::memory_order_release, std::memory_order_relaxed));
 }
 
 std::size_t BlockPool::CachedOnThisThread(std::size_t size) {

@@ -18,7 +18,7 @@ namespace bs {
 class BlockPool {
 public:
     static void* Allocate(std::size_t size);  // nullptr only when the system has no memory left
-    static void Free(void* block);           // any thread; nullptr is ignored
+    static void Free(void* block);            // any thread; nullptr is ignored
 
     // Free blocks the calling thread's cache holds of the size class that `size` falls in (tests).
     static std::size_t CachedOnThisThread(std::size_t size);

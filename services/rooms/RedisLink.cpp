@@ -1,10 +1,9 @@
 #include "services/rooms/RedisLink.h"
 
+#include <fmt/format.h>
 #include <hiredis/hiredis.h>
 
 #include <stdexcept>
-
-#include <fmt/format.h>
 
 namespace bs {
 
@@ -33,10 +32,13 @@ RedisLink::RedisLink(std::string a, std::string p, std::chrono::milliseconds t)
         }
     }
     if (host.empty() || port <= 0 || port > 65535)
-        throw std::runtime_error(fmt::format("the room directory's address \"{}\" is not host:port", address));
+        throw std::runtime_error(
+            fmt::format("the room directory's address \"{}\" is not host:port", address));
 }
 
-RedisLink::~RedisLink() { Close(); }
+RedisLink::~RedisLink() {
+    Close();
+}
 
 void RedisLink::Close() {
     if (context) redisFree(context);
@@ -84,11 +86,19 @@ RedisLink::Reply RedisLink::Command(const std::vector<std::string>& args) {
     Reply out;
     std::string error;
     switch (r->type) {
-        case REDIS_REPLY_NIL: out.nil = true; break;
-        case REDIS_REPLY_INTEGER: out.integer = r->integer; break;
+        case REDIS_REPLY_NIL:
+            out.nil = true;
+            break;
+        case REDIS_REPLY_INTEGER:
+            out.integer = r->integer;
+            break;
         case REDIS_REPLY_STRING:
-        case REDIS_REPLY_STATUS: out.text.assign(r->str, r->len); break;
-        case REDIS_REPLY_ERROR: error.assign(r->str, r->len); break;
+        case REDIS_REPLY_STATUS:
+            out.text.assign(r->str, r->len);
+            break;
+        case REDIS_REPLY_ERROR:
+            error.assign(r->str, r->len);
+            break;
         case REDIS_REPLY_ARRAY:
             for (size_t i = 0; i < r->elements; ++i) {
                 const redisReply* e = r->element[i];
@@ -98,10 +108,12 @@ RedisLink::Reply RedisLink::Command(const std::vector<std::string>& args) {
                     out.items.emplace_back(std::nullopt);
             }
             break;
-        default: break;
+        default:
+            break;
     }
     freeReplyObject(r);
-    if (!error.empty()) throw std::runtime_error(fmt::format("the room directory at {} answered: {}", address, error));
+    if (!error.empty())
+        throw std::runtime_error(fmt::format("the room directory at {} answered: {}", address, error));
     return out;
 }
 

@@ -1,8 +1,9 @@
 #include "services/rooms/RoomDirectory.h"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
+
+#include <nlohmann/json.hpp>
 
 #include "services/rooms/RedisLink.h"
 
@@ -40,15 +41,19 @@ RoomDirectory::Server FromJson(const nlohmann::json& j) {
 }  // namespace
 
 RoomDirectory::RoomDirectory(Options o)
-    : options(std::move(o)), redis(std::make_unique<RedisLink>(options.address, options.password, options.timeout)) {}
+    : options(std::move(o)),
+      redis(std::make_unique<RedisLink>(options.address, options.password, options.timeout)) {}
 
 RoomDirectory::~RoomDirectory() = default;
 
-std::string RoomDirectory::Key(const std::string& serverId, int shard) { return fmt::format("{}\t{}", serverId, shard); }
+std::string RoomDirectory::Key(const std::string& serverId, int shard) {
+    return fmt::format("{}\t{}", serverId, shard);
+}
 
 void RoomDirectory::Register(const Server& server, std::chrono::milliseconds ttl) {
     std::lock_guard lock(mutex);
-    redis->Command({"SET", kServerPrefix + server.id, ToJson(server).dump(), "PX", std::to_string(ttl.count())});
+    redis->Command(
+        {"SET", kServerPrefix + server.id, ToJson(server).dump(), "PX", std::to_string(ttl.count())});
     redis->Command({"SADD", kServers, server.id});
     // The players it reports now include those placed on it since the last beat.
     std::vector<std::string> hdel{"HDEL", kPlaced};
@@ -117,7 +122,9 @@ RoomDirectory::Placement RoomDirectory::Place() {
             for (const auto& sh : s.shards) candidates.push_back({&s, &sh, Key(s.id, sh.index)});
     if (candidates.empty()) throw Unavailable("no room server is taking new rooms");
 
-    auto placement = [](const Candidate& c) { return Placement{c.server->id, c.shard->address, c.shard->index}; };
+    auto placement = [](const Candidate& c) {
+        return Placement{c.server->id, c.shard->address, c.shard->index};
+    };
 
     // The other half of a pair goes where the first half went.
     std::optional<std::string> waiting;
@@ -130,7 +137,8 @@ RoomDirectory::Placement RoomDirectory::Place() {
         }
     }
     if (!live && localWaiting) {
-        if (now - localWaiting->second <= std::chrono::seconds(options.pairSeconds)) waiting = localWaiting->first;
+        if (now - localWaiting->second <= std::chrono::seconds(options.pairSeconds))
+            waiting = localWaiting->first;
         localWaiting.reset();
     }
     if (waiting)

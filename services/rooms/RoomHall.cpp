@@ -1,10 +1,10 @@
 #include "services/rooms/RoomHall.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <stdexcept>
 #include <type_traits>
-
-#include <fmt/format.h>
 
 namespace bs {
 
@@ -37,7 +37,8 @@ W::Player RoomHall::PlayerOf(const Room& room, const Member& m) const {
 }
 
 size_t RoomHall::MatchCount() const {
-    return static_cast<size_t>(std::count_if(rooms.begin(), rooms.end(), [](const auto& r) { return r->matched; }));
+    return static_cast<size_t>(
+        std::count_if(rooms.begin(), rooms.end(), [](const auto& r) { return r->matched; }));
 }
 
 RoomHall::Out RoomHall::Join(PeerId peer, Room& room) {
@@ -52,7 +53,8 @@ RoomHall::Out RoomHall::Join(PeerId peer, Room& room) {
     for (const Member& m : room.members) joined.players.push_back(PlayerOf(room, m));
     out.push_back({peer, joined, true});
     // The newcomer is told of the objects already there; the others of the newcomer.
-    for (const auto& [key, object] : room.objects) out.push_back({peer, W::ObjectCreated{key.first, object}, true});
+    for (const auto& [key, object] : room.objects)
+        out.push_back({peer, W::ObjectCreated{key.first, object}, true});
     const W::Player entered = PlayerOf(room, room.members.back());
     for (const Member& m : room.members)
         if (m.peer != peer) out.push_back({m.peer, W::PlayerEntered{entered}, true});
@@ -65,7 +67,8 @@ RoomHall::Out RoomHall::Leave(PeerId peer, bool answer) {
     if (it == peers.end() || !it->second.room) return out;
     Peer& p = it->second;
     Room& room = *p.room;
-    const auto self = std::find_if(room.members.begin(), room.members.end(), [&](const Member& m) { return m.peer == peer; });
+    const auto self = std::find_if(room.members.begin(), room.members.end(),
+                                   [&](const Member& m) { return m.peer == peer; });
     const W::Player left = PlayerOf(room, *self);
     room.members.erase(self);
     for (auto o = room.objects.begin(); o != room.objects.end();) {
@@ -131,9 +134,9 @@ std::span<const RoomHall::Outgoing> RoomHall::RelayCall(PeerId peer, Peer& p, co
     }
     size_t n = 0;
     for (const Member& other : room.members) {
-        const bool to = call.target == W::Target::AllViaServer ||
-                        (call.target == W::Target::All && other.peer != peer) ||
-                        (call.target == W::Target::MasterClient && other.actor == room.master && other.peer != peer);
+        const bool to =
+            call.target == W::Target::AllViaServer || (call.target == W::Target::All && other.peer != peer) ||
+            (call.target == W::Target::MasterClient && other.actor == room.master && other.peer != peer);
         if (!to) continue;
         if (n == callOut.size()) callOut.push_back({other.peer, W::RpcCall{}, true});
         Outgoing& o = callOut[n++];
@@ -172,7 +175,8 @@ RoomHall::Out RoomHall::Answer(PeerId peer, Peer& p, const W::Message& message) 
                 return Leave(peer, true);
             } else if constexpr (std::is_same_v<M, W::SetRoomOpen> || std::is_same_v<M, W::LoadScene>) {
                 if (!p.room) return Refuse(peer, notInRoom, "not in a room");
-                if (p.room->master != p.actor) return Refuse(peer, notAllowed, "only the master client may do that");
+                if (p.room->master != p.actor)
+                    return Refuse(peer, notAllowed, "only the master client may do that");
                 if constexpr (std::is_same_v<M, W::SetRoomOpen>) {
                     p.room->isOpen = m.isOpen;
                     return {};
@@ -187,8 +191,9 @@ RoomHall::Out RoomHall::Answer(PeerId peer, Peer& p, const W::Message& message) 
                 const auto key = std::make_pair(p.actor, m.objectId);
                 if (p.room->objects.count(key)) return Refuse(peer, badRequest, "that object id is in use");
                 if (p.objects >= limits.maxObjectsPerPeer)
-                    return Refuse(peer, tooManyObjects,
-                                  fmt::format("a player may hold at most {} objects", limits.maxObjectsPerPeer));
+                    return Refuse(
+                        peer, tooManyObjects,
+                        fmt::format("a player may hold at most {} objects", limits.maxObjectsPerPeer));
                 p.room->objects[key] = m;
                 ++p.objects;
                 Out out;

@@ -78,8 +78,8 @@ private:
         bool isOpen = true, isVisible = true;
         int32_t nextActor = 1;
         int32_t master = 0;
-        bool matched = false;  // has held more than one player
-        std::vector<Member> members;           // in joining order
+        bool matched = false;         // has held more than one player
+        std::vector<Member> members;  // in joining order
         std::map<std::pair<int32_t, uint32_t>, RoomWire::Instantiate> objects;  // (owner, id)
     };
     struct Peer {

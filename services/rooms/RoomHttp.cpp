@@ -41,12 +41,19 @@ RoomHttp::RoomHttp(RoomShards& s, const HttpServiceOptions& options) : shards(s)
         res.SetContent(DrainStatus(shards), "application/json");
     });
     http.Get(
-        "/drain", [this](const HttpServerRequest&, HttpServerResponse& res) { res.SetContent(DrainStatus(shards), "application/json"); },
+        "/drain",
+        [this](const HttpServerRequest&, HttpServerResponse& res) {
+            res.SetContent(DrainStatus(shards), "application/json");
+        },
         HttpService::Runs::Inline);
 }
 
-void RoomHttp::Start() { http.Start(); }
+void RoomHttp::Start() {
+    http.Start();
+}
 
-void RoomHttp::Stop() { http.Stop(); }
+void RoomHttp::Stop() {
+    http.Stop();
+}
 
 }  // namespace bs

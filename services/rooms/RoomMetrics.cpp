@@ -10,22 +10,32 @@ namespace {
 const char* DropLabel(RoomWire::CloseCode c) {
     using C = RoomWire::CloseCode;
     switch (c) {
-        case C::None: return "timeout";
-        case C::BadPacket: return "bad_packet";
-        case C::SignInRefused: return "sign_in_refused";
-        case C::NoSignIn: return "no_sign_in";
-        case C::RateLimit: return "rate_limit";
-        case C::Replaced: return "replaced";
-        case C::ReplyFailed: return "reply_failed";
+        case C::None:
+            return "timeout";
+        case C::BadPacket:
+            return "bad_packet";
+        case C::SignInRefused:
+            return "sign_in_refused";
+        case C::NoSignIn:
+            return "no_sign_in";
+        case C::RateLimit:
+            return "rate_limit";
+        case C::Replaced:
+            return "replaced";
+        case C::ReplyFailed:
+            return "reply_failed";
         case C::Leaving:
-        case C::ServerStopping: return nullptr;
+        case C::ServerStopping:
+            return nullptr;
     }
     return nullptr;
 }
 
 }  // namespace
 
-std::string RoomMetrics::Text() const { return Text({this}); }
+std::string RoomMetrics::Text() const {
+    return Text({this});
+}
 
 std::string RoomMetrics::Text(const std::vector<const RoomMetrics*>& shards) {
     std::string out;
@@ -40,9 +50,12 @@ std::string RoomMetrics::Text(const std::vector<const RoomMetrics*>& shards) {
     series("gauge", "bs_rooms_rooms", "Rooms open now.", &RoomMetrics::rooms);
     series("gauge", "bs_rooms_clients", "Connections now, signed in or not.", &RoomMetrics::clients);
     series("gauge", "bs_rooms_players", "Signed-in players now.", &RoomMetrics::players);
-    series("counter", "bs_rooms_messages_received_total", "Messages read from clients.", &RoomMetrics::received);
+    series("counter", "bs_rooms_messages_received_total", "Messages read from clients.",
+           &RoomMetrics::received);
     series("counter", "bs_rooms_messages_relayed_total", "Messages sent to clients.", &RoomMetrics::relayed);
-    out += "# HELP bs_rooms_drops_total Clients the server dropped, by cause (timeout: the client stopped answering).\n";
+    out +=
+        "# HELP bs_rooms_drops_total Clients the server dropped, by cause (timeout: the client stopped "
+        "answering).\n";
     out += "# TYPE bs_rooms_drops_total counter\n";
     for (size_t i = 0; i < kinds; ++i)
         if (const char* label = DropLabel(static_cast<CloseCode>(i))) {
@@ -56,10 +69,13 @@ std::string RoomMetrics::Text(const std::vector<const RoomMetrics*>& shards) {
             out += fmt::format("{}{{shard=\"{}\"}} {}\n", name, i, (shards[i]->*field).load());
     };
     perShard("gauge", "bs_rooms_shard_rooms", "Rooms open now on each shard.", &RoomMetrics::rooms);
-    perShard("gauge", "bs_rooms_shard_open_rooms", "Rooms taking players on each shard.", &RoomMetrics::openRooms);
-    perShard("gauge", "bs_rooms_shard_matches", "Rooms that have held two players, on each shard.", &RoomMetrics::matches);
+    perShard("gauge", "bs_rooms_shard_open_rooms", "Rooms taking players on each shard.",
+             &RoomMetrics::openRooms);
+    perShard("gauge", "bs_rooms_shard_matches", "Rooms that have held two players, on each shard.",
+             &RoomMetrics::matches);
     perShard("gauge", "bs_rooms_shard_clients", "Connections now on each shard.", &RoomMetrics::clients);
-    perShard("gauge", "bs_rooms_shard_players", "Signed-in players now on each shard.", &RoomMetrics::players);
+    perShard("gauge", "bs_rooms_shard_players", "Signed-in players now on each shard.",
+             &RoomMetrics::players);
     perShard("counter", "bs_rooms_shard_messages_received_total", "Messages read from clients on each shard.",
              &RoomMetrics::received);
     perShard("counter", "bs_rooms_shard_messages_relayed_total", "Messages sent to clients on each shard.",

@@ -19,13 +19,13 @@ public:
     void CountDrop(CloseCode cause) { drops[Index(cause)].fetch_add(1, std::memory_order_relaxed); }
     uint64_t Drops(CloseCode cause) const { return drops[Index(cause)].load(std::memory_order_relaxed); }
 
-    std::atomic<uint64_t> received{0};  // messages read from clients
-    std::atomic<uint64_t> relayed{0};   // messages sent to clients
-    std::atomic<uint64_t> rooms{0};     // open now
+    std::atomic<uint64_t> received{0};   // messages read from clients
+    std::atomic<uint64_t> relayed{0};    // messages sent to clients
+    std::atomic<uint64_t> rooms{0};      // open now
     std::atomic<uint64_t> openRooms{0};  // open now and taking players
     std::atomic<uint64_t> matches{0};    // rooms that have held two players
-    std::atomic<uint64_t> clients{0};   // connections now, signed in or not
-    std::atomic<uint64_t> players{0};   // signed in now
+    std::atomic<uint64_t> clients{0};    // connections now, signed in or not
+    std::atomic<uint64_t> players{0};    // signed in now
     std::atomic<int64_t> lastLoopMs{0};  // steady milliseconds of the host thread's last turn
 
     std::string Text() const;

@@ -2,15 +2,14 @@
 
 #include <enet/enet.h>
 #include <enet/time.h>
+#include <fmt/format.h>
 #include <pthread.h>
+#include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
-
-#include <fmt/format.h>
-#include <spdlog/spdlog.h>
 
 #include "protocol/EnetLibrary.h"
 #include "protocol/ProtocolError.h"
@@ -31,7 +30,8 @@ constexpr uint8_t kStateKind = KindOf<RoomWire::State>();
 constexpr uint8_t kCallKind = KindOf<RoomWire::Rpc>();
 
 int64_t SteadyMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -61,7 +61,8 @@ void RoomServer::Start() {
     ENetAddress address{};
     if (enet_address_set_host_ip(&address, options.host.c_str()) != 0) {
         library.reset();
-        throw std::runtime_error(fmt::format("the room service's address {} is not an IP address", options.host));
+        throw std::runtime_error(
+            fmt::format("the room service's address {} is not an IP address", options.host));
     }
     address.port = static_cast<enet_uint16>(options.port);
     host = enet_host_create(&address, options.maxClients, 2, 0, 0);
@@ -83,16 +84,18 @@ void RoomServer::Start() {
     realtimeGranted = false;
     thread = std::thread([this] {
         // Named, so top and the load benchmark can tell the shards apart.
-        pthread_setname_np(pthread_self(), fmt::format("rooms-shard-{}", options.shard).substr(0, 15).c_str());
+        pthread_setname_np(pthread_self(),
+                           fmt::format("rooms-shard-{}", options.shard).substr(0, 15).c_str());
         if (options.realtimePriority > 0) {
             sched_param param{};
             param.sched_priority = options.realtimePriority;
             const int err = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
             realtimeGranted = err == 0;
             if (err != 0)
-                spdlog::warn("rooms: shard {} runs at normal priority: realtime priority {} was refused ({}; it needs "
-                             "CAP_SYS_NICE or an rtprio limit)",
-                             options.shard, options.realtimePriority, std::strerror(err));
+                spdlog::warn(
+                    "rooms: shard {} runs at normal priority: realtime priority {} was refused ({}; it needs "
+                    "CAP_SYS_NICE or an rtprio limit)",
+                    options.shard, options.realtimePriority, std::strerror(err));
         }
         scheduled = true;
         scheduled.notify_all();
@@ -186,9 +189,10 @@ void RoomServer::Connected(ENetPeer* peer) {
     // even with ours it only notices at its doubling resend times; the silence check in Run
     // notices within its period. Pings keep a quiet but live link from looking silent.
     enet_peer_timeout(peer, 0, options.peerTimeoutMs, options.peerTimeoutMs);
-    enet_peer_ping_interval(peer, std::max<uint32_t>(1, std::min<uint32_t>(ENET_PEER_PING_INTERVAL, options.peerTimeoutMs / 4)));
-    const auto deadline =
-        c.refilled + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(options.signInSeconds));
+    enet_peer_ping_interval(
+        peer, std::max<uint32_t>(1, std::min<uint32_t>(ENET_PEER_PING_INTERVAL, options.peerTimeoutMs / 4)));
+    const auto deadline = c.refilled + std::chrono::duration_cast<Steady::duration>(
+                                           std::chrono::duration<double>(options.signInSeconds));
     signInDeadlines.emplace_back(deadline, c.id);
     connections.emplace(c.id, std::move(c));
 }
@@ -217,7 +221,8 @@ void RoomServer::Received(ENetPeer* peer, const uint8_t* data, size_t size) {
     } catch (const std::exception& e) {
         // A fault of ours that a client's message brought out: that client goes, the rest stay.
         spdlog::error("rooms: a message from client {} could not be handled: {}", c->id, e.what());
-        Drop(*c, RoomWire::CloseCode::ReplyFailed, failedReply, "the room service could not handle that message");
+        Drop(*c, RoomWire::CloseCode::ReplyFailed, failedReply,
+             "the room service could not handle that message");
     }
 }
 
@@ -225,7 +230,9 @@ void RoomServer::Handle(Connection& c, const uint8_t* data, size_t size) {
     // The stream's two kinds each read into their own buffer, which then keeps its shape (a
     // call's argument list) from one message of its kind to the next.
     const uint8_t kind = size >= 2 ? data[1] : 0;
-    RoomWire::Message& message = kind == kStateKind ? incomingState : kind == kCallKind ? incomingCall : incoming;
+    RoomWire::Message& message = kind == kStateKind  ? incomingState
+                                 : kind == kCallKind ? incomingCall
+                                                     : incoming;
     try {
         RoomWire::DecodeInto({data, size}, message);
     } catch (const ProtocolError& e) {
@@ -243,12 +250,15 @@ void RoomServer::Handle(Connection& c, const uint8_t* data, size_t size) {
     }
     if (draining) {
         if (std::holds_alternative<RoomWire::CreateRoom>(message)) {
-            SendTo(c.peer, RoomWire::Refused{refusedDraining, "this room server is shutting down and takes no new room"},
-                   true);
+            SendTo(
+                c.peer,
+                RoomWire::Refused{refusedDraining, "this room server is shutting down and takes no new room"},
+                true);
             return;
         }
         if (std::holds_alternative<RoomWire::JoinRandom>(message)) {
-            SendTo(c.peer, RoomWire::JoinRandomFailed{RoomHall::noMatchFound, "this room server takes no new room"},
+            SendTo(c.peer,
+                   RoomWire::JoinRandomFailed{RoomHall::noMatchFound, "this room server takes no new room"},
                    true);
             return;
         }
@@ -263,8 +273,8 @@ void RoomServer::SignIn(Connection& c, const RoomWire::Hello& hello) {
         return;
     }
     RealtimeToken::Claims claims;
-    const auto check = RealtimeToken::Verify(hello.token, options.secret, options.applicationId, hello.userName,
-                                             options.clock() / 1000, &claims);
+    const auto check = RealtimeToken::Verify(hello.token, options.secret, options.applicationId,
+                                             hello.userName, options.clock() / 1000, &claims);
     if (check != RealtimeToken::Check::Valid) {
         Drop(c, RoomWire::CloseCode::SignInRefused, refusedToken, RealtimeToken::Describe(check));
         return;
@@ -281,7 +291,8 @@ void RoomServer::SignIn(Connection& c, const RoomWire::Hello& hello) {
     if (existing != sessions.end()) {
         auto old = connections.find(existing->second);
         if (old != connections.end())
-            Drop(old->second, RoomWire::CloseCode::Replaced, replaced, "signed in again on another connection");
+            Drop(old->second, RoomWire::CloseCode::Replaced, replaced,
+                 "signed in again on another connection");
     }
     c.signedIn = true;
     c.playerId = hello.userName;
@@ -381,7 +392,9 @@ void RoomServer::Send(std::span<const RoomHall::Outgoing> out, Connection* cause
         Deliver(it->second.peer, packet, o.reliable);
     }
     release();
-    if (failed && cause) Drop(*cause, RoomWire::CloseCode::ReplyFailed, failedReply, "the room service could not answer that message");
+    if (failed && cause)
+        Drop(*cause, RoomWire::CloseCode::ReplyFailed, failedReply,
+             "the room service could not answer that message");
 }
 
 ENetPacket* RoomServer::Packet(const RoomWire::Message& message, bool reliable) {

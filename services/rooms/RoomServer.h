@@ -37,17 +37,17 @@ class RoomServer {
 public:
     struct Options {
         std::string host = "127.0.0.1";
-        int port = 0;  // 0: a free port
+        int port = 0;              // 0: a free port
         size_t maxClients = 4095;  // ENet's most
         std::string gameVersion = "1";
         std::string applicationId;
         std::string secret;
-        double signInSeconds = 10;       // a connection must sign in within this
-        uint32_t peerTimeoutMs = 5000;   // a client silent this long is dropped
+        double signInSeconds = 10;      // a connection must sign in within this
+        uint32_t peerTimeoutMs = 5000;  // a client silent this long is dropped
         uint32_t maxMessagesPerSecond = 60;
         size_t maxObjectsPerClient = 16;
-        Clock clock = SystemNowMs;  // the tokens' times
-        int shard = 0;                  // its index among the process's hosts (logs, thread name)
+        Clock clock = SystemNowMs;        // the tokens' times
+        int shard = 0;                    // its index among the process's hosts (logs, thread name)
         int socketBufferBytes = 4 << 20;  // receive and send buffers: a burst of 10,000 rooms' states fits
         // 0: the system's normal scheduling; 1 to 99: the host's thread runs SCHED_FIFO at that
         // priority, so on a busy machine it is woken at once instead of after another task's slice.
@@ -130,7 +130,8 @@ private:
     std::atomic<bool> draining{false};
     std::atomic<bool> drainSeen{false};
     std::atomic<bool> realtimeGranted{false};
-    std::atomic<bool> scheduled{false};  // the thread has set its scheduling; Start waits for it  // the host's thread has counted the matches since the drain began
+    std::atomic<bool> scheduled{false};  // the thread has set its scheduling; Start waits for it  // the
+                                         // host's thread has counted the matches since the drain began
     RoomMetrics metrics;
 
     // Host thread only.

@@ -1,9 +1,9 @@
 #include "services/rooms/RoomShards.h"
 
-#include <stdexcept>
-
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
+
+#include <stdexcept>
 
 #include "services/rooms/AllocationCount.h"
 
@@ -13,7 +13,9 @@ RoomShards::RoomShards(Options o) : options(std::move(o)) {
     if (options.publicHost.empty()) options.publicHost = options.server.host;
 }
 
-RoomShards::~RoomShards() { Stop(); }
+RoomShards::~RoomShards() {
+    Stop();
+}
 
 std::string RoomShards::Address(size_t i) const {
     return fmt::format("udp://{}:{}", options.publicHost, shards.at(i)->Port());
@@ -22,8 +24,9 @@ std::string RoomShards::Address(size_t i) const {
 void RoomShards::Start() {
     // The directory hands this address to players; "listen everywhere" is nowhere to connect to.
     if (options.directory && (options.publicHost == "0.0.0.0" || options.publicHost.empty()))
-        throw std::runtime_error("rooms.public_host must name the address players reach this room server at "
-                                 "when rooms.host is 0.0.0.0 and a directory is set");
+        throw std::runtime_error(
+            "rooms.public_host must name the address players reach this room server at "
+            "when rooms.host is 0.0.0.0 and a directory is set");
     for (int i = 0; i < std::max(1, options.shards); ++i) {
         RoomServer::Options o = options.server;
         o.shard = i;
@@ -45,7 +48,8 @@ RoomDirectory::Server RoomShards::Entry() const {
     for (size_t i = 0; i < shards.size(); ++i) {
         const auto& m = shards[i]->Metrics();
         s.shards.push_back({static_cast<int>(i), Address(i), static_cast<int64_t>(m.clients.load()),
-                            static_cast<int64_t>(shards[i]->Capacity()), static_cast<int64_t>(m.openRooms.load())});
+                            static_cast<int64_t>(shards[i]->Capacity()),
+                            static_cast<int64_t>(m.openRooms.load())});
     }
     return s;
 }
@@ -114,12 +118,14 @@ std::string RoomShards::MetricsText() const {
     std::vector<const RoomMetrics*> m;
     for (const auto& s : shards) m.push_back(&s->Metrics());
     std::string text = RoomMetrics::Text(m);
-    text += fmt::format("# HELP bs_rooms_draining 1 while the server takes no new room.\n# TYPE bs_rooms_draining gauge\n"
-                        "bs_rooms_draining {}\n",
-                        draining ? 1 : 0);
-    text += fmt::format("# HELP bs_rooms_allocations_total Heap allocations of the process (0 where not counted).\n"
-                        "# TYPE bs_rooms_allocations_total counter\nbs_rooms_allocations_total {}\n",
-                        AllocationCount::Total());
+    text += fmt::format(
+        "# HELP bs_rooms_draining 1 while the server takes no new room.\n# TYPE bs_rooms_draining gauge\n"
+        "bs_rooms_draining {}\n",
+        draining ? 1 : 0);
+    text += fmt::format(
+        "# HELP bs_rooms_allocations_total Heap allocations of the process (0 where not counted).\n"
+        "# TYPE bs_rooms_allocations_total counter\nbs_rooms_allocations_total {}\n",
+        AllocationCount::Total());
     return text;
 }
 

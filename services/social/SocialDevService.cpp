@@ -1,10 +1,10 @@
 #include "services/social/SocialDevService.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-
-#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "services/common/Crypto.h"
@@ -22,12 +22,23 @@ std::string HtmlEscape(const std::string& s) {
     std::string out;
     for (char c : s) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -36,8 +47,9 @@ std::string HtmlEscape(const std::string& s) {
 // The network's error shape.
 void GraphError(HttpServerResponse& res, int status, const std::string& message, int code = 190) {
     res.status = status;
-    res.SetContent(nlohmann::json{{"error", {{"message", message}, {"type", "OAuthException"}, {"code", code}}}}.dump(),
-                    "application/json");
+    res.SetContent(
+        nlohmann::json{{"error", {{"message", message}, {"type", "OAuthException"}, {"code", code}}}}.dump(),
+        "application/json");
 }
 
 std::string AccessTokenOf(const HttpServerRequest& req) {
@@ -69,7 +81,9 @@ const std::vector<Migration> kSocialMigrations = {
 }  // namespace
 
 // The server stops before the store closes: no request may reach a closed store.
-SocialDevService::~SocialDevService() { Stop(); }
+SocialDevService::~SocialDevService() {
+    Stop();
+}
 
 SocialDevService::SocialDevService(const SocialDevOptions& o, Clock clock)
     : options(o), now(std::move(clock)), http([&] {
@@ -95,7 +109,8 @@ SocialDevService::SocialDevService(const SocialDevOptions& o, Clock clock)
         std::string redirect = req.Param("redirect_uri");
         if (req.Param("client_id") != options.appId) return GraphError(res, 400, "Invalid app ID", 101);
         if (!IsLoopbackRedirect(redirect))
-            return GraphError(res, 400, "redirect_uri must be a loopback address (http://127.0.0.1:PORT/...)", 191);
+            return GraphError(res, 400, "redirect_uri must be a loopback address (http://127.0.0.1:PORT/...)",
+                              191);
         std::string page = fmt::format(
             "<!doctype html><html><head><meta charset=\"utf-8\"><title>Log in</title></head><body>"
             "<h1>Log in to continue to the game</h1>"
@@ -112,14 +127,17 @@ SocialDevService::SocialDevService(const SocialDevOptions& o, Clock clock)
     http.Post("/dialog/oauth", [this](const HttpServerRequest& req, HttpServerResponse& res) {
         std::string redirect = req.Param("redirect_uri");
         if (req.Param("client_id") != options.appId) return GraphError(res, 400, "Invalid app ID", 101);
-        if (!IsLoopbackRedirect(redirect)) return GraphError(res, 400, "redirect_uri must be a loopback address", 191);
+        if (!IsLoopbackRedirect(redirect))
+            return GraphError(res, 400, "redirect_uri must be a loopback address", 191);
         std::string name = req.Param("name");
-        if (name.empty() || name.size() > 60) return GraphError(res, 400, "a name of 1 to 60 characters is needed", 100);
+        if (name.empty() || name.size() > 60)
+            return GraphError(res, 400, "a name of 1 to 60 characters is needed", 100);
         auto [user, token] = SignIn(name, options.tokenTtlSeconds);
         std::string sep = redirect.find('?') == std::string::npos ? "?" : "&";
-        res.Redirect(fmt::format("{}{}access_token={}&expires_in={}&state={}", redirect, sep, UrlText::Encode(token),
-                                     options.tokenTtlSeconds, UrlText::Encode(req.Param("state"))),
-                         302);
+        res.Redirect(
+            fmt::format("{}{}access_token={}&expires_in={}&state={}", redirect, sep, UrlText::Encode(token),
+                        options.tokenTtlSeconds, UrlText::Encode(req.Param("state"))),
+            302);
     });
 
     http.Get("/me", [this](const HttpServerRequest& req, HttpServerResponse& res) {
@@ -128,7 +146,8 @@ SocialDevService::SocialDevService(const SocialDevOptions& o, Clock clock)
         {
             std::lock_guard lock(mutex);
             const Token* t = FindToken(AccessTokenOf(req), expired);
-            if (!t) return GraphError(res, 401, expired ? "Session has expired" : "Invalid OAuth access token");
+            if (!t)
+                return GraphError(res, 401, expired ? "Session has expired" : "Invalid OAuth access token");
             user = users.at(t->userId);
         }
         std::string fields = req.HasParam("fields") ? req.Param("fields") : "id,name";
@@ -136,11 +155,16 @@ SocialDevService::SocialDevService(const SocialDevOptions& o, Clock clock)
         size_t start = 0;
         while (start <= fields.size()) {
             size_t comma = fields.find(',', start);
-            std::string f = fields.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-            if (f == "id") out["id"] = user.id;
-            else if (f == "first_name") out["first_name"] = user.firstName;
-            else if (f == "last_name") out["last_name"] = user.lastName;
-            else if (f == "name") out["name"] = user.lastName.empty() ? user.firstName : user.firstName + " " + user.lastName;
+            std::string f =
+                fields.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            if (f == "id")
+                out["id"] = user.id;
+            else if (f == "first_name")
+                out["first_name"] = user.firstName;
+            else if (f == "last_name")
+                out["last_name"] = user.lastName;
+            else if (f == "name")
+                out["name"] = user.lastName.empty() ? user.firstName : user.firstName + " " + user.lastName;
             if (comma == std::string::npos) break;
             start = comma + 1;
         }
@@ -166,46 +190,58 @@ SocialDevService::SocialDevService(const SocialDevOptions& o, Clock clock)
         auto it = tokens.find(Crypto::Sha256Hex(input));
         nlohmann::json data;
         if (it == tokens.end()) {
-            data = {{"is_valid", false}, {"error", {{"message", "Invalid OAuth access token"}, {"code", 190}}}};
+            data = {{"is_valid", false},
+                    {"error", {{"message", "Invalid OAuth access token"}, {"code", 190}}}};
         } else {
             const Token& t = it->second;
             bool valid = t.expiresAt > now() / 1000;
-            data = {{"app_id", t.appId},       {"type", "USER"},           {"application", "beatstage"},
-                    {"expires_at", t.expiresAt}, {"is_valid", valid},      {"scopes", {"public_profile"}},
+            data = {{"app_id", t.appId},         {"type", "USER"},    {"application", "beatstage"},
+                    {"expires_at", t.expiresAt}, {"is_valid", valid}, {"scopes", {"public_profile"}},
                     {"user_id", t.userId}};
             if (!valid) data["error"] = {{"message", "Session has expired"}, {"code", 190}};
         }
         res.SetContent(nlohmann::json{{"data", data}}.dump(), "application/json");
     });
 
-    http.Post(R"(/([^/]+)/accounts/test-users)", [this](const HttpServerRequest& req, HttpServerResponse& res) {
-        if (req.matches[1] != options.appId) return GraphError(res, 400, "Invalid app ID", 101);
-        if (!AppCredentialsOk(AccessTokenOf(req))) return GraphError(res, 400, "The app access token is not valid for this app");
-        std::string name = req.HasParam("name") ? req.Param("name") : "Test User";
-        int64_t ttl = options.tokenTtlSeconds;
-        if (req.HasParam("expires_in")) {
-            try {
-                ttl = std::stoll(req.Param("expires_in"));
-            } catch (const std::exception&) {
-                return GraphError(res, 400, "expires_in must be a whole number of seconds", 100);
+    http.Post(
+        R"(/([^/]+)/accounts/test-users)", [this](const HttpServerRequest& req, HttpServerResponse& res) {
+            if (req.matches[1] != options.appId) return GraphError(res, 400, "Invalid app ID", 101);
+            if (!AppCredentialsOk(AccessTokenOf(req)))
+                return GraphError(res, 400, "The app access token is not valid for this app");
+            std::string name = req.HasParam("name") ? req.Param("name") : "Test User";
+            int64_t ttl = options.tokenTtlSeconds;
+            if (req.HasParam("expires_in")) {
+                try {
+                    ttl = std::stoll(req.Param("expires_in"));
+                } catch (const std::exception&) {
+                    return GraphError(res, 400, "expires_in must be a whole number of seconds", 100);
+                }
             }
-        }
-        auto [user, token] = CreateUser(name, ttl);
-        res.SetContent(nlohmann::json{{"id", user.id}, {"access_token", token}, {"expires_at", now() / 1000 + ttl}}.dump(),
-                        "application/json");
-    });
+            auto [user, token] = CreateUser(name, ttl);
+            res.SetContent(
+                nlohmann::json{{"id", user.id}, {"access_token", token}, {"expires_at", now() / 1000 + ttl}}
+                    .dump(),
+                "application/json");
+        });
 }
 
-void SocialDevService::Start() { http.Start(); }
-void SocialDevService::Stop() { http.Stop(); }
+void SocialDevService::Start() {
+    http.Start();
+}
+void SocialDevService::Stop() {
+    http.Stop();
+}
 
-std::pair<SocialDevService::User, std::string> SocialDevService::CreateUser(const std::string& name, int64_t ttl) {
+std::pair<SocialDevService::User, std::string> SocialDevService::CreateUser(const std::string& name,
+                                                                            int64_t ttl) {
     // Numeric ids, as the network's are; a test user is a new one each time.
     std::string hex = Crypto::RandomHex(7);
-    return Issue(SplitName("10" + std::to_string(std::stoull(hex, nullptr, 16) % 10000000000000ull), name), ttl);
+    return Issue(SplitName("10" + std::to_string(std::stoull(hex, nullptr, 16) % 10000000000000ull), name),
+                 ttl);
 }
 
-std::pair<SocialDevService::User, std::string> SocialDevService::SignIn(const std::string& name, int64_t ttl) {
+std::pair<SocialDevService::User, std::string> SocialDevService::SignIn(const std::string& name,
+                                                                        int64_t ttl) {
     return Issue(SplitName(IdForName(name), name), ttl);
 }
 
@@ -222,11 +258,14 @@ std::pair<SocialDevService::User, std::string> SocialDevService::Issue(const Use
     // On disk first: a token handed out is one that survives a restart.
     if (store)
         store->Write([&](StoreTx& tx) {
-            tx.Exec("INSERT INTO social_users (id, first_name, last_name) VALUES ($1, $2, $3) "
-                    "ON CONFLICT (id) DO UPDATE SET first_name = excluded.first_name, last_name = excluded.last_name",
-                    {u.id, u.firstName, u.lastName});
-            tx.Exec("INSERT INTO social_tokens (token_hash, user_id, app_id, expires_at) VALUES ($1, $2, $3, $4)",
-                    {hash, t.userId, t.appId, t.expiresAt});
+            tx.Exec(
+                "INSERT INTO social_users (id, first_name, last_name) VALUES ($1, $2, $3) "
+                "ON CONFLICT (id) DO UPDATE SET first_name = excluded.first_name, last_name = "
+                "excluded.last_name",
+                {u.id, u.firstName, u.lastName});
+            tx.Exec(
+                "INSERT INTO social_tokens (token_hash, user_id, app_id, expires_at) VALUES ($1, $2, $3, $4)",
+                {hash, t.userId, t.appId, t.expiresAt});
         });
     std::lock_guard lock(mutex);
     users[u.id] = u;
@@ -276,7 +315,7 @@ std::string SocialDevService::Picture(const std::string& userId, int size) {
     auto byte = [&](int i) { return static_cast<uint8_t>(std::stoi(h.substr(2 * i, 2), nullptr, 16)); };
     uint8_t bg[3], fg[3];
     for (int k = 0; k < 3; ++k) {
-        bg[k] = static_cast<uint8_t>(40 + byte(k) / 3);            // deep: 40..125
+        bg[k] = static_cast<uint8_t>(40 + byte(k) / 3);             // deep: 40..125
         fg[k] = static_cast<uint8_t>(255 - (255 - bg[k] * 2) / 3);  // a light tint of it
     }
     std::vector<uint8_t> rgb(size_t(size) * size * 3);
@@ -291,7 +330,8 @@ std::string SocialDevService::Picture(const std::string& userId, int size) {
             const double d = std::max(head, shoulders) * n;  // pixels inside the edge
             const double a = std::clamp(d + 0.5, 0.0, 1.0);
             for (int k = 0; k < 3; ++k)
-                rgb[(size_t(y) * size + x) * 3 + k] = static_cast<uint8_t>(std::lround(bg[k] + (fg[k] - bg[k]) * a));
+                rgb[(size_t(y) * size + x) * 3 + k] =
+                    static_cast<uint8_t>(std::lround(bg[k] + (fg[k] - bg[k]) * a));
         }
     return PngWriter::Encode(size, size, rgb);
 }

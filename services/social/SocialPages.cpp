@@ -1,9 +1,8 @@
 #include "services/social/SocialPages.h"
 
-#include "services/common/HttpService.h"
-
-
 #include <fmt/format.h>
+
+#include "services/common/HttpService.h"
 
 namespace bs {
 
@@ -18,7 +17,8 @@ std::string Page(const std::string& title, const std::string& accent, const std:
         "font-family:Inter,'Helvetica Neue',Arial,sans-serif}}"
         "main{{max-width:760px;margin:0 auto;padding:48px 24px}}"
         "h1,h2{{font-family:'League Spartan',Inter,sans-serif;margin:.2em 0}}"
-        ".card{{background:rgba(26,15,56,.85);border:2px solid #6C4BD8;border-radius:24px;padding:28px;margin:20px 0}}"
+        ".card{{background:rgba(26,15,56,.85);border:2px solid "
+        "#6C4BD8;border-radius:24px;padding:28px;margin:20px 0}}"
         ".accent{{color:{1}}} .muted{{color:#B9B3D6}}"
         ".cover{{height:180px;border-radius:16px;background:linear-gradient(135deg,{1},#2B1656);display:flex;"
         "align-items:center;justify-content:center;font:700 56px 'League Spartan',sans-serif}}"
@@ -68,16 +68,18 @@ void SocialPages::AddRoutes(HttpService& server) {
                            "counts: tell your friends and dance on.</p>"
                            "<p class=\"muted\">&#9829; Liked by the dancers of beatstage</p></div>",
                            studioPath)));
-    Serve(server, promotedGame1Path,
-          GamePage("Neon Drift", "Race the night city",
-                   "Slide through rain-slick streets under the neon signs, chain drifts to the music and beat "
-                   "your friends' ghost runs.",
-                   "#2BD2FF"));
-    Serve(server, promotedGame2Path,
-          GamePage("Tile Tempo", "A puzzle on the beat",
-                   "Place the falling tiles on the beat to light the floor; the cleaner the rhythm, the bigger "
-                   "the combo.",
-                   "#7CFF6B"));
+    Serve(
+        server, promotedGame1Path,
+        GamePage("Neon Drift", "Race the night city",
+                 "Slide through rain-slick streets under the neon signs, chain drifts to the music and beat "
+                 "your friends' ghost runs.",
+                 "#2BD2FF"));
+    Serve(
+        server, promotedGame2Path,
+        GamePage("Tile Tempo", "A puzzle on the beat",
+                 "Place the falling tiles on the beat to light the floor; the cleaner the rhythm, the bigger "
+                 "the combo.",
+                 "#7CFF6B"));
 }
 
 }  // namespace bs

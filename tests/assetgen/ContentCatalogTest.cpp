@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 
 #include "ContentCatalog.h"
@@ -37,7 +37,8 @@ TEST(Characters, SixOrMoreDistinctDancersTheFirstTwoOwned) {
         EXPECT_TRUE(names.insert(list[i]["name"].get<std::string>()).second);
         ASSERT_FALSE(id.empty());
         EXPECT_TRUE(id[0] >= 'a' && id[0] <= 'z');
-        for (char ch : id) EXPECT_TRUE((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '_') << id;
+        for (char ch : id)
+            EXPECT_TRUE((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '_') << id;
         ASSERT_TRUE(list[i]["isOwned"].is_number_integer());
         EXPECT_EQ(list[i]["isOwned"].get<int>(), i < 2 ? 1 : 0);
     }
@@ -76,8 +77,8 @@ TEST(Credits, EveryShippedLibraryAndFontIsCreditedWithItsLicence) {
         if (section == "Libraries" || section == "Fonts") licenceOf[line["role"]] = line["name"];
         ++names[line["name"].get<std::string>()];
     }
-    for (const char* shipped : {"SDL2, SDL2_image, SDL2_ttf", "libcurl", "cpp-httplib", "OpenSSL", "ENet", "SQLite",
-                                "JSON for Modern C++", "League Spartan", "Inter"}) {
+    for (const char* shipped : {"SDL2, SDL2_image, SDL2_ttf", "libcurl", "cpp-httplib", "OpenSSL", "ENet",
+                                "SQLite", "JSON for Modern C++", "League Spartan", "Inter"}) {
         SCOPED_TRACE(shipped);
         ASSERT_TRUE(licenceOf.count(shipped));
         const std::string& licence = licenceOf[shipped];

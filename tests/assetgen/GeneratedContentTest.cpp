@@ -10,8 +10,8 @@
 #include "ContentCatalog.h"
 #include "ContentPaths.h"
 #include "LoopSeam.h"
-#include "SfxBank.h"
 #include "OpusFile.h"
+#include "SfxBank.h"
 #include "WavFile.h"
 
 namespace bs {
@@ -34,13 +34,16 @@ protected:
 };
 
 TEST_F(GeneratedContent, ManifestListsEveryFileTheGameLoadsAndEachExists) {
-    std::vector<std::string> expected = {"characters.json", "tracks.json",     "credits.json",   "music/menu0.opus",
-                                         "pict/panel.png",  "pict/skins.json", "pict/card.png",  "pict/button_round.png",
-                                         "pict/button_beat.png", "pict/button_wide.png", "pict/coin.png",
-                                         "pict/padlock.png", "pict/logo.png", "pict/glow.png", "pict/spotlight.png"};
-    for (size_t i = 0; i < catalog.tracks.size(); ++i) expected.push_back("music/track" + std::to_string(i) + ".opus");
+    std::vector<std::string> expected = {
+        "characters.json",      "tracks.json",          "credits.json",      "music/menu0.opus",
+        "pict/panel.png",       "pict/skins.json",      "pict/card.png",     "pict/button_round.png",
+        "pict/button_beat.png", "pict/button_wide.png", "pict/coin.png",     "pict/padlock.png",
+        "pict/logo.png",        "pict/glow.png",        "pict/spotlight.png"};
+    for (size_t i = 0; i < catalog.tracks.size(); ++i)
+        expected.push_back("music/track" + std::to_string(i) + ".opus");
     for (int k = 0; k < SfxBank::count; ++k) expected.push_back("sfx/sfx" + std::to_string(k) + ".wav");
-    for (const char* d : {"left", "up", "right", "down"}) expected.push_back(std::string("pict/arrow_") + d + ".png");
+    for (const char* d : {"left", "up", "right", "down"})
+        expected.push_back(std::string("pict/arrow_") + d + ".png");
     for (int k = 0; k < 5; ++k) expected.push_back("pict/judge_" + std::to_string(k) + ".png");
     for (const auto& d : catalog.dancers) expected.push_back("pict/portrait_" + d.id + ".png");
     for (const auto& path : expected) EXPECT_TRUE(listed.count(path)) << path << " missing from the manifest";

@@ -21,8 +21,8 @@ inline ::testing::AssertionResult LoopsWithoutASeam(const AudioBuffer& a) {
     const float typicalLarge = steps[steps.size() * 999 / 1000];
     const float left = std::fabs(a.left[0] - a.left[n - 1]), right = std::fabs(a.right[0] - a.right[n - 1]);
     if (left > typicalLarge || right > typicalLarge)
-        return ::testing::AssertionFailure() << "the seam steps by " << left << " / " << right << ", the music by at most "
-                                             << typicalLarge;
+        return ::testing::AssertionFailure()
+               << "the seam steps by " << left << " / " << right << ", the music by at most " << typicalLarge;
     return ::testing::AssertionSuccess();
 }
 

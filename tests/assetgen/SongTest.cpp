@@ -71,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(AllStyles, StyleRender, ::testing::ValuesIn(StyleBook::
 TEST(SongRender, SameSongGivesTheSameBytes) {
     const Song song(StyleBook::Get("voltage"), {SectionKind::Chorus});
     const auto first = WavFile::Encode(song.Render(false), 2);
-    const auto second = WavFile::Encode(Song(StyleBook::Get("voltage"), {SectionKind::Chorus}).Render(false), 2);
+    const auto second =
+        WavFile::Encode(Song(StyleBook::Get("voltage"), {SectionKind::Chorus}).Render(false), 2);
     EXPECT_TRUE(first == second);
 }
 

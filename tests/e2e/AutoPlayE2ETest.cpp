@@ -63,8 +63,9 @@ TEST(AutoPlayGame, AHighSkillPlaysTheShortestTrackThroughAndWins) {
     EXPECT_GT(j["matchLevel"].get<int>(), 1);
     // The rewards of a win on easy: 25 coins plus 2 a Perfect and 1 a Great.
     EXPECT_EQ(j["coinsGained"], 25 + 2 * j["counts"]["perfect"].get<int>() + j["counts"]["great"].get<int>());
-    EXPECT_EQ(j["experienceGained"], 3 * j["counts"]["perfect"].get<int>() + 2 * j["counts"]["great"].get<int>() +
-                                   j["counts"]["good"].get<int>());
+    EXPECT_EQ(j["experienceGained"], 3 * j["counts"]["perfect"].get<int>() +
+                                         2 * j["counts"]["great"].get<int>() +
+                                         j["counts"]["good"].get<int>());
 }
 
 TEST(AutoPlayGame, AVeryLowSkillLosesByMissesAndTheSeedReplaysIt) {

@@ -26,8 +26,9 @@ protected:
         std::random_device rd;
         dir = fs::temp_directory_path() / ("bs-e2e-" + std::to_string(rd()));
         fs::create_directories(dir / "server");
-        server = std::make_unique<bs::test::ServerProcess>(std::vector<std::string>{
-            "all", "--dev", "--backend-port", "0", "--social-dev-port", "0", "--data-dir", (dir / "server").string()});
+        server = std::make_unique<bs::test::ServerProcess>(
+            std::vector<std::string>{"all", "--dev", "--backend-port", "0", "--social-dev-port", "0",
+                                     "--data-dir", (dir / "server").string()});
         const std::string line = server->ReadListeningLine();
         ASSERT_FALSE(line.empty()) << "the server did not start";
         backend = bs::test::ServerProcess::Address(line, "backend");
@@ -45,13 +46,11 @@ protected:
         const fs::path file = dir / "script.txt";
         std::ofstream(file) << script;
         const fs::path home = dir / "home";
-        const std::string command = "env XDG_DATA_HOME=" + (home / "data").string() +
-                                    " XDG_STATE_HOME=" + (home / "state").string() +
-                                    " XDG_CONFIG_HOME=" + (home / "config").string() + " " + env +
-                                    " timeout 300 " + BS_GAME_EXE + " --headless --seed 5 " + flags +
-                                    " --backend-url " + backend +
-                                    " --graph-url " + social + " --script " + file.string() + " 2>" +
-                                    (dir / "game.err").string();
+        const std::string command =
+            "env XDG_DATA_HOME=" + (home / "data").string() + " XDG_STATE_HOME=" + (home / "state").string() +
+            " XDG_CONFIG_HOME=" + (home / "config").string() + " " + env + " timeout 300 " + BS_GAME_EXE +
+            " --headless --seed 5 " + flags + " --backend-url " + backend + " --graph-url " + social +
+            " --script " + file.string() + " 2>" + (dir / "game.err").string();
         std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
         std::string out;
         std::array<char, 4096> buffer{};
@@ -113,7 +112,8 @@ report player
 quit
 )";
     int status = -1;
-    const auto lines1 = Play(first, "BS_LOGIN_NAME='Mira Vale' BROWSER=" + browser, "--autoplay --skill 1", status);
+    const auto lines1 =
+        Play(first, "BS_LOGIN_NAME='Mira Vale' BROWSER=" + browser, "--autoplay --skill 1", status);
     ASSERT_EQ(status, 0) << Log();
     const auto results = With(lines1, "counts");
     ASSERT_EQ(results.size(), 1u) << Log();
@@ -145,8 +145,8 @@ quit
     const json& p2 = reports2[0]["player"];
     EXPECT_EQ(p2["backendID"], p1["backendID"]);
     EXPECT_EQ(p2["isNewPlayer"], 0);
-    for (const char* field : {"userName", "levelPlayer", "expPlayerCurr", "expPlayerMax", "totCoin", "charaID",
-                              "songID", "EloRank"})
+    for (const char* field : {"userName", "levelPlayer", "expPlayerCurr", "expPlayerMax", "totCoin",
+                              "charaID", "songID", "EloRank"})
         EXPECT_EQ(p2[field], p1[field]) << field;
     EXPECT_EQ(reports2[0]["bestScores"], reports1[0]["bestScores"]);
 

@@ -15,15 +15,17 @@ namespace {
 std::string RunGame(const std::string& env, const std::string& args, int& status) {
     const auto home = std::filesystem::temp_directory_path() / "bs-startup-messages";
     std::filesystem::create_directories(home);
-    const std::string command = "cd " + home.string() + " && XDG_DATA_HOME=" + home.string() + "/data XDG_STATE_HOME=" +
-                                home.string() + "/state XDG_CONFIG_HOME=" + home.string() + "/config " + env +
+    const std::string command = "cd " + home.string() + " && XDG_DATA_HOME=" + home.string() +
+                                "/data XDG_STATE_HOME=" + home.string() +
+                                "/state XDG_CONFIG_HOME=" + home.string() + "/config " + env +
                                 " timeout 120 " + BS_GAME_EXE + " " + args + " 2>&1";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
     std::string out;
     if (!pipe) return out;
     std::array<char, 4096> buffer{};
     size_t got;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) out.append(buffer.data(), got);
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0)
+        out.append(buffer.data(), got);
     const int raw = pclose(pipe.release());
     status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return out;
@@ -54,13 +56,15 @@ TEST(StartupMessages, ATrackOrDancerOutsideTheCatalogIsRefusedTheSameWay) {
 // With no sound device the player reads the game's own line, not the sound library's lookups.
 TEST(StartupMessages, WithoutASoundDeviceOnlyTheGamesOwnLineIsShown) {
     int status = 0;
-    const std::string shot = (std::filesystem::temp_directory_path() / "bs-startup-messages" / "shot.png").string();
+    const std::string shot =
+        (std::filesystem::temp_directory_path() / "bs-startup-messages" / "shot.png").string();
     // A window is needed for the sound device to be tried at all; the offscreen video's GL driver
     // is unloaded at exit with its caches, which a leak check of the sanitizer build cannot tell
     // from ours (its frames have no module left), so this run does not check leaks.
-    const std::string out =
-        RunGame("ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=alsa AUDIODEV=nonexistent-card",
-                "--scene GameS --screenshot " + shot + " --at 0.1", status);
+    const std::string out = RunGame(
+        "ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=alsa "
+        "AUDIODEV=nonexistent-card",
+        "--scene GameS --screenshot " + shot + " --at 0.1", status);
     EXPECT_EQ(status, 0) << out;
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);) EXPECT_NE(line.rfind("ALSA lib", 0), 0u) << line;

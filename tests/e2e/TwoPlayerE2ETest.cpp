@@ -62,9 +62,9 @@ protected:
         dir = fs::temp_directory_path() / ("bs-e2e-pvp-" + std::to_string(rd()));
         fs::create_directories(dir / "server");
         server = std::make_unique<bs::test::ServerProcess>(std::vector<std::string>{
-            "all", "--dev", "--backend-port", "0", "--social-dev-port", "0", "--rooms-port", "0", "--rooms-http-port",
-            "0", "--rooms-peer-timeout-ms", "2000", "--social-app-secret", kAppSecret, "--data-dir",
-            (dir / "server").string()});
+            "all", "--dev", "--backend-port", "0", "--social-dev-port", "0", "--rooms-port", "0",
+            "--rooms-http-port", "0", "--rooms-peer-timeout-ms", "2000", "--social-app-secret", kAppSecret,
+            "--data-dir", (dir / "server").string()});
         const std::string line = server->ReadListeningLine();
         ASSERT_FALSE(line.empty()) << "the server did not start";
         backend = bs::test::ServerProcess::Address(line, "backend");
@@ -95,16 +95,19 @@ protected:
         g.name = name;
         g.home = dir / std::regex_replace(name, std::regex(" "), "-");
         fs::create_directories(g.home);
-        const json user = Call(social + "/beatstage-dev-app/accounts/test-users?access_token=beatstage-dev-app%7C" +
-                                   kAppSecret + "&name=" + std::regex_replace(name, std::regex(" "), "%20"),
-                               json());
+        const json user =
+            Call(social + "/beatstage-dev-app/accounts/test-users?access_token=beatstage-dev-app%7C" +
+                     kAppSecret + "&name=" + std::regex_replace(name, std::regex(" "), "%20"),
+                 json());
         g.token = user.value("access_token", "");
-        const json login = Call(backend + "/v1/login/social",
-                                {{"titleId", "beatstage"}, {"accessToken", g.token}, {"createAccount", true}});
+        const json login =
+            Call(backend + "/v1/login/social",
+                 {{"titleId", "beatstage"}, {"accessToken", g.token}, {"createAccount", true}});
         g.ticket = login.value("sessionTicket", "");
         Call(backend + "/v1/player/display-name", {{"displayName", name}}, g.ticket);
         Call(backend + "/v1/player/data",
-             {{"data", {{"levelPlayer", "3"}, {"expPlayerCurr", "0"}, {"expPlayerMax", "40"}, {"songID", "0"}}}},
+             {{"data",
+               {{"levelPlayer", "3"}, {"expPlayerCurr", "0"}, {"expPlayerMax", "40"}, {"songID", "0"}}}},
              g.ticket);
         return g;
     }
@@ -113,28 +116,30 @@ protected:
         const fs::path file = g.home / "script.txt";
         std::ofstream(file) << script;
         // Paced to four times real time: the two games exchange their state in real time.
-        const std::string command = "env XDG_DATA_HOME=" + (g.home / "data").string() +
-                                    " XDG_STATE_HOME=" + (g.home / "state").string() +
-                                    " XDG_CONFIG_HOME=" + (g.home / "config").string() +
-                                    " XDG_RUNTIME_DIR=" + (g.home / "run").string() + " BROWSER=/bin/false" +
-                                    " timeout 200 " + BS_GAME_EXE + " --headless --pace 4 --seed 5 --autoplay" +
-                                    " --rooms-timeout 2 --backend-url " + backend + " --graph-url " + social +
-                                    " --rooms-url " + (roomsUrl.empty() ? rooms : roomsUrl) +
-                                    " --social-token " + g.token + " --script " + file.string() + " 2>" +
-                                    (g.home / "game.err").string();
+        const std::string command =
+            "env XDG_DATA_HOME=" + (g.home / "data").string() +
+            " XDG_STATE_HOME=" + (g.home / "state").string() +
+            " XDG_CONFIG_HOME=" + (g.home / "config").string() +
+            " XDG_RUNTIME_DIR=" + (g.home / "run").string() + " BROWSER=/bin/false" + " timeout 200 " +
+            BS_GAME_EXE + " --headless --pace 4 --seed 5 --autoplay" + " --rooms-timeout 2 --backend-url " +
+            backend + " --graph-url " + social + " --rooms-url " + (roomsUrl.empty() ? rooms : roomsUrl) +
+            " --social-token " + g.token + " --script " + file.string() + " 2>" +
+            (g.home / "game.err").string();
         g.pipe = popen(command.c_str(), "r");
         ASSERT_NE(g.pipe, nullptr);
     }
     static void Finish(Game& g) {
         std::array<char, 4096> buffer{};
         size_t got;
-        while ((got = std::fread(buffer.data(), 1, buffer.size(), g.pipe)) > 0) g.out.append(buffer.data(), got);
+        while ((got = std::fread(buffer.data(), 1, buffer.size(), g.pipe)) > 0)
+            g.out.append(buffer.data(), got);
         g.status = pclose(g.pipe);
         size_t from = 0;
         while (from < g.out.size()) {
             const size_t end = g.out.find('\n', from);
-            auto j = json::parse(g.out.substr(from, end == std::string::npos ? std::string::npos : end - from), nullptr,
-                                 false);
+            auto j =
+                json::parse(g.out.substr(from, end == std::string::npos ? std::string::npos : end - from),
+                            nullptr, false);
             if (j.is_object()) g.lines.push_back(std::move(j));
             from = end == std::string::npos ? g.out.size() : end + 1;
         }
@@ -152,7 +157,8 @@ protected:
         const std::regex stamp(R"(^\d{4}-\d\d-\d\d (\d\d):(\d\d):(\d\d)\.(\d{3}))");
         while (std::getline(in, line))
             if (line.find(what) != std::string::npos && std::regex_search(line, m, stamp))
-                return ((std::stoll(m[1]) * 60 + std::stoll(m[2])) * 60 + std::stoll(m[3])) * 1000 + std::stoll(m[4]);
+                return ((std::stoll(m[1]) * 60 + std::stoll(m[2])) * 60 + std::stoll(m[3])) * 1000 +
+                       std::stoll(m[4]);
         return -1;
     }
     // Waits (wall-clock) until the game's log holds `what`.
@@ -169,15 +175,20 @@ protected:
         const std::time_t secs = std::chrono::system_clock::to_time_t(now);
         std::tm local{};
         localtime_r(&secs, &local);
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
         return ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 + ms;
     }
     // The coins and the rating the backend holds for the player.
     json Held(const Game& g) {
-        return Call(backend + "/v1/player/info",
-                    {{"profile", false}, {"currencies", true}, {"keys", {"levelPlayer"}}, {"statistics", true}}, g.ticket);
+        return Call(
+            backend + "/v1/player/info",
+            {{"profile", false}, {"currencies", true}, {"keys", {"levelPlayer"}}, {"statistics", true}},
+            g.ticket);
     }
-    static int RoomsPort(const std::string& address) { return std::stoi(address.substr(address.rfind(':') + 1)); }
+    static int RoomsPort(const std::string& address) {
+        return std::stoi(address.substr(address.rfind(':') + 1));
+    }
     static std::string Logged(const Game& g, const std::string& prefix) {
         const std::string log = g.Log();
         const size_t at = log.find(prefix);
@@ -224,11 +235,13 @@ quit
         const json* c2 = With(*g, "node", "Canvas/Prepare/Cards/Card2/Name");
         ASSERT_TRUE(c1 && c2);
         EXPECT_NE((*c1)["text"], (*c2)["text"]);
-        for (const json* c : {c1, c2}) EXPECT_TRUE((*c)["text"] == "Ann Dancer" || (*c)["text"] == "Bo Dancer");
+        for (const json* c : {c1, c2})
+            EXPECT_TRUE((*c)["text"] == "Ann Dancer" || (*c)["text"] == "Bo Dancer");
         // Both cards' pictures came from the social network.
         const std::string log = g->Log();
         size_t pictures = 0;
-        for (size_t at = log.find("card picture of "); at != std::string::npos; at = log.find("card picture of ", at + 1))
+        for (size_t at = log.find("card picture of "); at != std::string::npos;
+             at = log.find("card picture of ", at + 1))
             if (log.find(": 100x100", at) < log.find('\n', at)) ++pictures;
         EXPECT_EQ(pictures, 2u);
         // The label over the other dancer: the other's name and a live score.
@@ -247,10 +260,12 @@ quit
         EXPECT_EQ((*report)["player"]["totCoin"], (*result)["coinsGained"]);
         EXPECT_EQ((*report)["player"]["EloRank"], (*result)["ratingChange"]);
         // And the backend holds it: the level, the coins and the rating.
-        const json info = Call(backend + "/v1/player/info",
-                               {{"profile", true}, {"currencies", true}, {"keys", {"levelPlayer"}}, {"statistics", true}},
-                               g->ticket);
-        EXPECT_EQ(info["data"].value("levelPlayer", ""), std::to_string((*report)["player"]["levelPlayer"].get<int>()));
+        const json info =
+            Call(backend + "/v1/player/info",
+                 {{"profile", true}, {"currencies", true}, {"keys", {"levelPlayer"}}, {"statistics", true}},
+                 g->ticket);
+        EXPECT_EQ(info["data"].value("levelPlayer", ""),
+                  std::to_string((*report)["player"]["levelPlayer"].get<int>()));
         EXPECT_EQ(info["currencies"].value("CO", -1), (*result)["coinsGained"].get<int>()) << info.dump();
         ASSERT_FALSE(info["statistics"].empty()) << info.dump();
         EXPECT_EQ(info["statistics"][0]["value"], (*result)["ratingChange"]) << info.dump();
@@ -355,7 +370,8 @@ quit
     ASSERT_EQ(ann.status, 0) << ann.Log();
     const json* info = With(bo, "node", "Canvas/PVPS/Box/Body/InfoT");
     ASSERT_NE(info, nullptr);
-    EXPECT_EQ((*info)["text"], "The connection to the room service was lost.\nClose this panel and try again.");
+    EXPECT_EQ((*info)["text"],
+              "The connection to the room service was lost.\nClose this panel and try again.");
     EXPECT_NE(ann.Log().find("OnJoinRandomFailed(), create room"), std::string::npos) << ann.Log();
     EXPECT_EQ(ann.Log().find("OnPlayerEnteredRoom"), std::string::npos);
 }

@@ -13,7 +13,8 @@ TEST(ErrorReport, TheReportTextCarriesOperationProblemDetailsAndCode) {
     r.details = {{"item", "kiko"}};
     r.requestId = "abc123";
     EXPECT_EQ(r.Report(),
-              "Purchase item failed: you have 90 CO but this costs 100 CO\nitem: kiko\n(InsufficientFunds, HTTP 409, "
+              "Purchase item failed: you have 90 CO but this costs 100 CO\nitem: kiko\n(InsufficientFunds, "
+              "HTTP 409, "
               "request abc123)");
 }
 

@@ -34,7 +34,8 @@ TEST(RealtimeToken, VerifyChecksSignatureApplicationPlayerAndTime) {
         RealtimeToken::Check expected;
     } cases[] = {
         {"valid", token, secret, "rooms", "PLAYER1", 1060, RealtimeToken::Check::Valid},
-        {"other secret", token, "another-secret-000000", "rooms", "PLAYER1", 1060, RealtimeToken::Check::BadSignature},
+        {"other secret", token, "another-secret-000000", "rooms", "PLAYER1", 1060,
+         RealtimeToken::Check::BadSignature},
         {"payload changed", tampered, secret, "rooms", "PLAYER1", 1060, RealtimeToken::Check::BadSignature},
         {"other app", token, secret, "lobby", "PLAYER1", 1060, RealtimeToken::Check::WrongApplication},
         {"other player", token, secret, "rooms", "PLAYER2", 1060, RealtimeToken::Check::WrongPlayer},
@@ -51,7 +52,8 @@ TEST(RealtimeToken, VerifyChecksSignatureApplicationPlayerAndTime) {
 TEST(RealtimeToken, VerifiedClaimsAreTheIssuedOnes) {
     RealtimeToken::Claims out;
     auto token = RealtimeToken::Issue(Claims(), secret);
-    ASSERT_EQ(RealtimeToken::Verify(token, secret, "rooms", "PLAYER1", 1001, &out), RealtimeToken::Check::Valid);
+    ASSERT_EQ(RealtimeToken::Verify(token, secret, "rooms", "PLAYER1", 1001, &out),
+              RealtimeToken::Check::Valid);
     EXPECT_EQ(out.playerId, "PLAYER1");
     EXPECT_EQ(out.expiresAt, 1120);
     EXPECT_EQ(out.nonce, "ab12");
@@ -60,8 +62,9 @@ TEST(RealtimeToken, VerifiedClaimsAreTheIssuedOnes) {
     other.playerId = "PLAYER2";
     auto forged = RealtimeToken::Issue(other, "guessed-secret-xxxxxxx");
     auto sig = token.substr(token.rfind('.'));
-    EXPECT_EQ(RealtimeToken::Verify(forged.substr(0, forged.rfind('.')) + sig, secret, "rooms", "PLAYER2", 1001),
-              RealtimeToken::Check::BadSignature);
+    EXPECT_EQ(
+        RealtimeToken::Verify(forged.substr(0, forged.rfind('.')) + sig, secret, "rooms", "PLAYER2", 1001),
+        RealtimeToken::Check::BadSignature);
 }
 
 TEST(RealtimeToken, TheDisplayNameIsSignedWithTheRestAndOldTokensStillRead) {
@@ -69,20 +72,22 @@ TEST(RealtimeToken, TheDisplayNameIsSignedWithTheRestAndOldTokensStillRead) {
     claims.name = "Mira ✦";
     const auto token = RealtimeToken::Issue(claims, secret);
     RealtimeToken::Claims out;
-    ASSERT_EQ(RealtimeToken::Verify(token, secret, "rooms", "PLAYER1", 1001, &out), RealtimeToken::Check::Valid);
+    ASSERT_EQ(RealtimeToken::Verify(token, secret, "rooms", "PLAYER1", 1001, &out),
+              RealtimeToken::Check::Valid);
     EXPECT_EQ(out.name, "Mira ✦");
     // Another name under the same signature is a forgery.
     auto renamed = claims;
     renamed.name = "Admin";
     const auto other = RealtimeToken::Issue(renamed, "guessed-secret-xxxxxxx");
-    EXPECT_EQ(RealtimeToken::Verify(other.substr(0, other.rfind('.')) + token.substr(token.rfind('.')), secret, "rooms",
-                                    "PLAYER1", 1001),
+    EXPECT_EQ(RealtimeToken::Verify(other.substr(0, other.rfind('.')) + token.substr(token.rfind('.')),
+                                    secret, "rooms", "PLAYER1", 1001),
               RealtimeToken::Check::BadSignature);
     // Issued before tokens carried the name (same claims, same secret): valid, with no name.
     const std::string old =
         "bsrt1.eyJhcHAiOiJyb29tcyIsImV4cCI6MTEyMCwiaWF0IjoxMDAwLCJub25jZSI6ImFiMTIiLCJwaWQiOiJQTEFZRVIxIn0."
         "In2DbCjmpUNBxjdYeYzP5Gw6tY_1qZd8Xydh1dCYhhs";
-    ASSERT_EQ(RealtimeToken::Verify(old, secret, "rooms", "PLAYER1", 1001, &out), RealtimeToken::Check::Valid);
+    ASSERT_EQ(RealtimeToken::Verify(old, secret, "rooms", "PLAYER1", 1001, &out),
+              RealtimeToken::Check::Valid);
     EXPECT_EQ(out.name, "");
     EXPECT_EQ(out.nonce, "ab12");
 }

@@ -61,8 +61,9 @@ TEST(RequestParsing, WrongShapesNameTheField) {
 }
 
 TEST(RequestParsing, BodiesThatAreNotObjectsAreRefusedWhole) {
-    for (std::string body : {std::string(""), std::string("null"), std::string("[1]"), std::string("{\"a\":"),
-                             std::string(64, '[') + std::string(64, ']'), std::string("{\"a\":") + std::string(40, '[')}) {
+    for (std::string body :
+         {std::string(""), std::string("null"), std::string("[1]"), std::string("{\"a\":"),
+          std::string(64, '[') + std::string(64, ']'), std::string("{\"a\":") + std::string(40, '[')}) {
         try {
             FieldReader::ParseObject(body);
             ADD_FAILURE() << body;

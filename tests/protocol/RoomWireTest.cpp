@@ -19,7 +19,8 @@ namespace {
 std::vector<W::Message> EveryKind() {
     const W::Player master{1, "Mira", true}, guest{2, "Rin", false};
     const W::Instantiate dancer{7, "Chara/nova", {-0.6f, 0, 1.5f}, {0, 180, 0}, 0};
-    const W::Rpc call{2, 9, "SendUserData", W::Target::AllViaServer, {int32_t{2}, std::string("Rin"), int32_t{-4}}};
+    const W::Rpc call{
+        2, 9, "SendUserData", W::Target::AllViaServer, {int32_t{2}, std::string("Rin"), int32_t{-4}}};
     return {W::Hello{"1", "BDEDB46826908D58", "tok.en"},
             W::JoinRandom{},
             W::CreateRoom{2, true, false},
@@ -124,7 +125,8 @@ TEST(RoomWire, NothingThatCouldNotBeReadIsSent) {
     many.args.assign(W::maxArgs + 1, int32_t{1});
     EXPECT_THROW(W::Encode(many), ProtocolError);
     EXPECT_THROW(W::Encode(W::Instantiate{1, "x", {INFINITY, 0, 0}, {0, 0, 0}, 0}), ProtocolError);
-    EXPECT_THROW(W::Encode(W::PlayerEntered{{2, std::string(W::maxNickNameBytes + 1, 'n'), false}}), ProtocolError);
+    EXPECT_THROW(W::Encode(W::PlayerEntered{{2, std::string(W::maxNickNameBytes + 1, 'n'), false}}),
+                 ProtocolError);
     // The largest message within the limits still fits one packet.
     W::Rpc largest{1, 1, std::string(W::maxTextBytes, 'm'), W::Target::All, {}};
     largest.args.assign(W::maxArgs, std::string(W::maxTextBytes / 2, 'a'));
@@ -140,7 +142,8 @@ TEST(RoomWire, AClientsMessageLeavesRoomForTheServersRelay) {
     EXPECT_EQ(W::Encode(W::RpcCall{2, largest}).size(), W::maxPacketBytes);
     // One byte more is for no client to send nor for the server to read, in every client kind.
     EXPECT_THROW(W::Encode(RpcOfEncodedSize(W::maxClientPacketBytes + 1)), ProtocolError);
-    const std::string tooLong = "the message is longer than " + std::to_string(W::maxClientPacketBytes) + " bytes";
+    const std::string tooLong =
+        "the message is longer than " + std::to_string(W::maxClientPacketBytes) + " bytes";
     EXPECT_EQ(ErrorOf(bs::test::StretchedCall(largest, 1)), tooLong);
     EXPECT_EQ(ErrorOf(bs::test::StretchedCall(largest, W::relayEnvelopeBytes)), tooLong);
 }
@@ -151,8 +154,8 @@ TEST(RoomWire, ReusedBuffersReadAndWriteEachMessageAsFreshOnesWould) {
     auto sequence = EveryKind();
     const W::Rpc shortCall{0, 1, "Go", W::Target::All, {}};
     for (const W::Message& m : std::vector<W::Message>{
-             W::Rpc{2, 9, "SendUserData", W::Target::AllViaServer, {int32_t{2}, std::string("Rin")}}, shortCall,
-             W::Joined{"room-12", 1, {W::Player{1, "Mira", true}}}, W::Joined{"r", 1, {}},
+             W::Rpc{2, 9, "SendUserData", W::Target::AllViaServer, {int32_t{2}, std::string("Rin")}},
+             shortCall, W::Joined{"room-12", 1, {W::Player{1, "Mira", true}}}, W::Joined{"r", 1, {}},
              W::RpcCall{1, W::Rpc{0, 1, "SendTargetCam", W::Target::All, {int32_t{5}, int32_t{6}}}},
              W::RpcCall{2, shortCall}, W::State{7, 1}, W::Refused{1, ""}})
         sequence.push_back(m);

@@ -1,5 +1,6 @@
 #pragma once
 #include <fcntl.h>
+#include <hiredis/hiredis.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
@@ -13,8 +14,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <hiredis/hiredis.h>
 
 extern char** environ;
 
@@ -35,8 +34,9 @@ public:
     std::string Address() const { return "127.0.0.1:" + std::to_string(port); }
 
     void Start() {
-        std::vector<std::string> args{program, "--port", std::to_string(port), "--bind", "127.0.0.1", "--save", "",
-                                      "--appendonly", "no", "--daemonize", "no", "--loglevel", "warning"};
+        std::vector<std::string> args{
+            program,        "--port", std::to_string(port), "--bind", "127.0.0.1",  "--save", "",
+            "--appendonly", "no",     "--daemonize",        "no",     "--loglevel", "warning"};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -49,7 +49,8 @@ public:
         if (started != 0) throw std::runtime_error("cannot start redis-server");
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!Answers()) {
-            if (std::chrono::steady_clock::now() > until) throw std::runtime_error("redis-server did not answer");
+            if (std::chrono::steady_clock::now() > until)
+                throw std::runtime_error("redis-server did not answer");
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }

@@ -71,7 +71,8 @@ private:
         int fd = socket(AF_INET, SOCK_DGRAM, 0);
         if (fd < 0) throw std::runtime_error("the fault proxy cannot open a socket");
         sockaddr_in a = Loopback(0);
-        if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) throw std::runtime_error("the fault proxy cannot bind");
+        if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+            throw std::runtime_error("the fault proxy cannot bind");
         return fd;
     }
     bool Lose(bool toService) {
@@ -88,7 +89,8 @@ private:
                 if (!(fds[i].revents & POLLIN)) continue;
                 sockaddr_in from{};
                 socklen_t n = sizeof from;
-                const ssize_t got = recvfrom(fds[i].fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &n);
+                const ssize_t got =
+                    recvfrom(fds[i].fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &n);
                 if (got < 0) continue;
                 const bool toService = i == 0;
                 if (toService) {

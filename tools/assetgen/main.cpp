@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
     std::string contentDir = BS_ASSETGEN_SOURCE_CONTENT;
     int jobs = int(std::max(1u, std::thread::hardware_concurrency()));
     app.add_option("outdir", outDir, "Directory to write the content into")->required();
-    app.add_option("--content", contentDir, "Directory of the catalog texts (characters.json, tracks.json, ...)");
+    app.add_option("--content", contentDir,
+                   "Directory of the catalog texts (characters.json, tracks.json, ...)");
     app.add_option("--jobs", jobs, "Tracks rendered at the same time (the output does not depend on it)");
     CLI11_PARSE(app, argc, argv);
 
@@ -22,8 +23,10 @@ int main(int argc, char** argv) {
     try {
         bs::ContentGenerator generator(contentDir, outDir);
         generator.Run(jobs);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::printf("assetgen: %zu files in %s (%.1f s)\n", generator.Entries().size() + 1, outDir.c_str(), seconds);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("assetgen: %zu files in %s (%.1f s)\n", generator.Entries().size() + 1, outDir.c_str(),
+                    seconds);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "assetgen: %s\n", e.what());
         return 1;

@@ -20,19 +20,31 @@ constexpr float kDeg = kPi / 180;
 // 45 px wide each side; the figure's head is 0.25 units wide each side. Pt maps the portrait's
 // pixels to the head's own frame (y up), so hair and accessories keep the portraits' shapes.
 constexpr float kK = DancerSkeleton::headRadiusX / 45.0f;
-constexpr Vec2 Pt(float x, float y) { return {(x - 128) * kK, -(y - 118) * kK}; }
-constexpr float Px(float v) { return v * kK; }
+constexpr Vec2 Pt(float x, float y) {
+    return {(x - 128) * kK, -(y - 118) * kK};
+}
+constexpr float Px(float v) {
+    return v * kK;
+}
 constexpr float kHeadRy = 52 * kK;
 
 const Color kLine = Color::Hex(0x0B0620);
 const Color kInk = Color::Hex(0x1B1030);
 const Color kMouth = Color::Hex(0x7A2E4A);
 
-Color Lighter(Color c, float t) { return {Lerp(c.r, 1, t), Lerp(c.g, 1, t), Lerp(c.b, 1, t), c.a}; }
-Color Darker(Color c, float t) { return {c.r * (1 - t), c.g * (1 - t), c.b * (1 - t), c.a}; }
+Color Lighter(Color c, float t) {
+    return {Lerp(c.r, 1, t), Lerp(c.g, 1, t), Lerp(c.b, 1, t), c.a};
+}
+Color Darker(Color c, float t) {
+    return {c.r * (1 - t), c.g * (1 - t), c.b * (1 - t), c.a};
+}
 
-float Cross(Vec2 a, Vec2 b) { return a.x * b.y - a.y * b.x; }
-float Dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
+float Cross(Vec2 a, Vec2 b) {
+    return a.x * b.y - a.y * b.x;
+}
+float Dot(Vec2 a, Vec2 b) {
+    return a.x * b.x + a.y * b.y;
+}
 Vec2 Normalized(Vec2 v) {
     const float l = std::sqrt(Dot(v, v));
     return l > 1e-6f ? v * (1 / l) : Vec2{0, 0};
@@ -163,7 +175,8 @@ public:
     void Poly(const std::vector<Vec2>& pts, Color c) {
         if (Skip(c) || pts.size() < 3) return;
         if (outline) {
-            for (size_t i = 0; i < pts.size(); ++i) RawCapsule(pts[i], pts[(i + 1) % pts.size()], 2 * width, kLine);
+            for (size_t i = 0; i < pts.size(); ++i)
+                RawCapsule(pts[i], pts[(i + 1) % pts.size()], 2 * width, kLine);
         }
         r.FillPolygon(pts, Paint(c));
     }
@@ -255,7 +268,9 @@ struct Scene {
     double blinkPhase;
 };
 
-Color HairColor(const DancerLook& l) { return l.hair; }
+Color HairColor(const DancerLook& l) {
+    return l.hair;
+}
 
 // ---- head -------------------------------------------------------------------------------
 
@@ -313,7 +328,6 @@ void HeadShape(Ink& ink, const Scene& sc) {
     });
     // Light from above left.
     ink.Ellipse(Pt(128 - 10, 104), {Px(30), Px(30)}, Lighter(skin, 0.35f).WithAlpha(0.35f));
-
 }
 
 void Face(Ink& ink, const Scene& sc) {
@@ -485,11 +499,13 @@ void HeadAccessory(Ink& ink, const Scene& sc, bool behind) {
                 break;
             }
             Part(ink, [&] {
-                const Vec2 band[4] = {Pt(128 - 51, 110), Pt(128 + 51, 110), Pt(128 + 51, 134), Pt(128 - 51, 134)};
+                const Vec2 band[4] = {Pt(128 - 51, 110), Pt(128 + 51, 110), Pt(128 + 51, 134),
+                                      Pt(128 - 51, 134)};
                 ink.Rounded(band, 4, Px(12), Lighter(a, 0.1f));
             });
             if (!ink.outline) {
-                const Vec2 glass[4] = {Pt(128 - 47, 114), Pt(128 + 47, 114), Pt(128 + 47, 130), Pt(128 - 47, 130)};
+                const Vec2 glass[4] = {Pt(128 - 47, 114), Pt(128 + 47, 114), Pt(128 + 47, 130),
+                                       Pt(128 - 47, 130)};
                 RoundedOutline(glass, 4, Px(8), 0, ink.inset, ink.scratch);
                 ink.r.FillPolygon(ink.scratch, Darker(a, 0.35f).WithAlpha(0.55f));
                 ink.RawCapsule(Pt(128 - 38, 117), Pt(128 + 18, 117), Px(4), Color{1, 1, 1, 0.6f});
@@ -529,7 +545,8 @@ void Head(Ink& ink, const Scene& sc) {
             ink.Circle(Pt(128 + 45, 126), Px(10), Darker(sc.look.skin, 0.06f));
             ink.Ellipse({0, 0}, {DancerSkeleton::headRadiusX, kHeadRy}, sc.look.skin);
         });
-        const Color hc = sc.look.hairStyle == Hair::Buzz ? Lerp(sc.look.hair, sc.look.skin, 0.25f) : sc.look.hair;
+        const Color hc =
+            sc.look.hairStyle == Hair::Buzz ? Lerp(sc.look.hair, sc.look.skin, 0.25f) : sc.look.hair;
         Part(ink, [&] {
             if (sc.look.hairStyle == Hair::Buzz)
                 ink.EllipseAbove({0, Px(2)}, {Px(47), Px(51)}, Pt(0, 150).y, hc);
@@ -559,13 +576,14 @@ void Leg(Ink& ink, const Scene& sc, Vec2 hip, Vec2 knee, Vec2 ankle, float side)
     ink.RawCapsule(toe + Vec2{-0.055f, 0.022f}, toe + Vec2{0.055f, 0.022f}, 0.024f, l.accent.WithAlpha(0.9f));
     // The light side of the leg.
     ink.RawCapsule(hip + (knee - hip) * 0.1f + Vec2{-side * 0.05f, 0}, knee + Vec2{-side * 0.035f, 0}, 0.035f,
-                      Lighter(l.bottom, 0.25f).WithAlpha(0.25f));
+                   Lighter(l.bottom, 0.25f).WithAlpha(0.25f));
 }
 
 void Torso(Ink& ink, const Scene& sc) {
     const DancerLook& l = sc.look;
     const DancerSkeleton& s = sc.s;
-    const float sw = DancerSkeleton::shoulderHalfWidth * std::clamp(l.build, DancerLook::minBuild, DancerLook::maxBuild);
+    const float sw =
+        DancerSkeleton::shoulderHalfWidth * std::clamp(l.build, DancerLook::minBuild, DancerLook::maxBuild);
     auto chestPt = [&](float x, float y) { return s.chest + Rot({x, y}, s.chestAngle); };
     auto pelvisPt = [&](float x, float y) { return s.pelvis + Rot({x, y}, s.pelvisAngle); };
 
@@ -575,7 +593,10 @@ void Torso(Ink& ink, const Scene& sc) {
     Part(ink, [&] { ink.Rounded(hips, 4, 0.07f, l.bottom); });
 
     // The neck.
-    Part(ink, [&] { ink.Capsule(s.neck + Rot({0, -0.08f}, s.chestAngle), s.head + Rot({0, -0.17f}, s.headAngle), 0.12f, 0.11f, Darker(l.skin, 0.1f)); });
+    Part(ink, [&] {
+        ink.Capsule(s.neck + Rot({0, -0.08f}, s.chestAngle), s.head + Rot({0, -0.17f}, s.headAngle), 0.12f,
+                    0.11f, Darker(l.skin, 0.1f));
+    });
 
     const Vec2 shirt[4] = {chestPt(-sw - 0.03f, 0.07f), chestPt(sw + 0.03f, 0.07f), pelvisPt(0.19f, 0.07f),
                            pelvisPt(-0.19f, 0.07f)};
@@ -613,10 +634,13 @@ void Scarf(Ink& ink, const Scene& sc) {
     const float swing = static_cast<float>(std::sin(sc.beats * kPi)) * 0.03f;
     Part(ink, [&] {
         ink.Capsule(chestPt(0.09f, 0.02f), chestPt(0.14f + swing, -0.27f), 0.1f, 0.085f, Darker(a, 0.2f));
-        const Vec2 wrap[4] = {chestPt(-0.2f, 0.2f), chestPt(0.2f, 0.2f), chestPt(0.2f, 0.03f), chestPt(-0.2f, 0.03f)};
+        const Vec2 wrap[4] = {chestPt(-0.2f, 0.2f), chestPt(0.2f, 0.2f), chestPt(0.2f, 0.03f),
+                              chestPt(-0.2f, 0.03f)};
         ink.Rounded(wrap, 4, 0.08f, a);
     });
-    if (!ink.outline) ink.RawCapsule(chestPt(-0.15f, 0.115f), chestPt(0.15f, 0.115f), 0.012f, Darker(a, 0.3f).WithAlpha(0.7f));
+    if (!ink.outline)
+        ink.RawCapsule(chestPt(-0.15f, 0.115f), chestPt(0.15f, 0.115f), 0.012f,
+                       Darker(a, 0.3f).WithAlpha(0.7f));
 }
 
 void Arm(Ink& ink, const Scene& sc, Vec2 shoulder, Vec2 elbow, Vec2 hand) {
@@ -695,7 +719,8 @@ void DancerFigure::DrawWith(Renderer& renderer, const Affine2& toCanvas) {
         ink.Plain();
         const float lift = std::max(0.0f, std::min(s.ankleL.y, s.ankleR.y) - DancerSkeleton::ankleHeight);
         const float k = std::clamp(1 - lift * 1.5f, 0.4f, 1.0f);
-        ink.RawEllipse({s.pelvis.x * 0.6f, 0.0f}, {0.5f * k, 0.085f * k}, Color{0.02f, 0.0f, 0.08f, 0.45f * k});
+        ink.RawEllipse({s.pelvis.x * 0.6f, 0.0f}, {0.5f * k, 0.085f * k},
+                       Color{0.02f, 0.0f, 0.08f, 0.45f * k});
     }
     // A faint halo in the dancer's accent colour lifts the figure off the dark stage.
     renderer.DrawGlow({s.chest.x, s.chest.y - 0.15f}, 1.25f, look.accent.WithAlpha(0.10f));

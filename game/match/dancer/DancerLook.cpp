@@ -105,7 +105,8 @@ DancerLook DancerLook::FromCatalog(std::string_view catalogText, std::string_vie
     const JsonNode doc = JsonNode::Parse(catalogText);
     const JsonNode list = doc["list"];
     for (int i = 0; i < list.Count(); ++i)
-        if (list[static_cast<size_t>(i)]["id"].AsText() == id) return FromJson(list[static_cast<size_t>(i)]["look"]);
+        if (list[static_cast<size_t>(i)]["id"].AsText() == id)
+            return FromJson(list[static_cast<size_t>(i)]["look"]);
     return {};
 }
 

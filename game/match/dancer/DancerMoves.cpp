@@ -22,12 +22,16 @@ struct Key {
     float t, v;
 };
 
-float Frac(float b) { return b - std::floor(b); }
+float Frac(float b) {
+    return b - std::floor(b);
+}
 // Lowest on the beat, highest on the off-beat.
 float Bounce(float b, float depth, float lift) {
     return -depth + (depth + lift) * (0.5f - 0.5f * std::cos(2 * kPi * Frac(b)));
 }
-float SmoothStep(float s) { return s * s * (3 - 2 * s); }
+float SmoothStep(float s) {
+    return s * s * (3 - 2 * s);
+}
 
 // A pose value between keys that stops on each key (a hit or a planted foot); equal neighbours
 // hold.
@@ -133,7 +137,9 @@ Choreo Dance(const char* name, int bars) {
     return Choreo(name, static_cast<float>(bars * DancerTempo::beatsPerBar), true, DancerTempo::beatSeconds,
                   1.0f / 8);
 }
-Choreo Reaction(const char* name, float seconds) { return Choreo(name, seconds, false, 1.0f, 1.0f / 30); }
+Choreo Reaction(const char* name, float seconds) {
+    return Choreo(name, seconds, false, 1.0f, 1.0f / 30);
+}
 
 // Keys repeating every `period` beats over `length` beats (period pattern given from 0 to period).
 std::vector<Key> Repeat(std::vector<Key> pattern, float period, float length) {
@@ -176,9 +182,13 @@ std::shared_ptr<AnimationClip> MakeDance(int id) {
             Choreo c = Dance("BounceStep", 1);
             c.Fn(C::HipY, [](float b) { return Bounce(b, 0.09f, 0.015f); });
             c.Ease(C::FootRX, {{0, .16f}, {0.3f, .16f}, {0.85f, 0}, {3.15f, 0}, {3.85f, .16f}, {4, .16f}});
-            c.Ease(C::FootRY, {{0, 0}, {0.3f, 0}, {0.55f, .1f}, {0.85f, 0}, {3.15f, 0}, {3.5f, .1f}, {3.85f, 0}, {4, 0}});
+            c.Ease(
+                C::FootRY,
+                {{0, 0}, {0.3f, 0}, {0.55f, .1f}, {0.85f, 0}, {3.15f, 0}, {3.5f, .1f}, {3.85f, 0}, {4, 0}});
             c.Ease(C::FootLX, {{0, 0}, {1.15f, 0}, {1.85f, -.16f}, {2.3f, -.16f}, {2.85f, 0}, {4, 0}});
-            c.Ease(C::FootLY, {{0, 0}, {1.15f, 0}, {1.5f, .1f}, {1.85f, 0}, {2.3f, 0}, {2.55f, .1f}, {2.85f, 0}, {4, 0}});
+            c.Ease(
+                C::FootLY,
+                {{0, 0}, {1.15f, 0}, {1.5f, .1f}, {1.85f, 0}, {2.3f, 0}, {2.55f, .1f}, {2.85f, 0}, {4, 0}});
             c.Flow(C::HipX, {{0, .07f}, {1, 0}, {2, -.07f}, {3, 0}, {4, .07f}});
             c.Flow(C::HipTilt, {{0, -7}, {1, 0}, {2, 7}, {3, 0}, {4, -7}});
             c.Flow(C::Lean, {{0, 4}, {1, 0}, {2, -4}, {3, 0}, {4, 4}});
@@ -192,15 +202,63 @@ std::shared_ptr<AnimationClip> MakeDance(int id) {
         case 2: {  // Two step-touches to the right with claps, two back to the left.
             Choreo c = Dance("SideClap", 2);
             c.Fn(C::HipY, [](float b) { return Bounce(b, 0.07f, 0.02f); });
-            c.Ease(C::FootRX, {{0, .16f}, {1.2f, .16f}, {1.85f, .32f}, {4.2f, .32f}, {4.85f, .16f}, {6.2f, .16f},
-                               {6.85f, 0}, {7.2f, 0}, {7.85f, .16f}, {8, .16f}});
-            c.Ease(C::FootRY, {{0, 0}, {1.2f, 0}, {1.5f, .08f}, {1.85f, 0}, {4.2f, 0}, {4.5f, .08f}, {4.85f, 0},
-                               {6.2f, 0}, {6.5f, .08f}, {6.85f, 0}, {7.2f, 0}, {7.5f, .08f}, {7.85f, 0}, {8, 0}});
-            c.Ease(C::FootLX, {{0, 0}, {0.2f, 0}, {0.85f, .16f}, {2.2f, .16f}, {2.85f, .32f}, {3.2f, .32f},
-                               {3.85f, .16f}, {5.2f, .16f}, {5.85f, 0}, {8, 0}});
-            c.Ease(C::FootLY, {{0, 0}, {0.2f, 0}, {0.5f, .08f}, {0.85f, 0}, {2.2f, 0}, {2.5f, .08f}, {2.85f, 0},
-                               {3.2f, 0}, {3.5f, .08f}, {3.85f, 0}, {5.2f, 0}, {5.5f, .08f}, {5.85f, 0}, {8, 0}});
-            c.Flow(C::HipX, {{0, .08f}, {1, .16f}, {2, .24f}, {3, .32f}, {4, .24f}, {5, .16f}, {6, .08f}, {7, 0}, {8, .08f}});
+            c.Ease(C::FootRX, {{0, .16f},
+                               {1.2f, .16f},
+                               {1.85f, .32f},
+                               {4.2f, .32f},
+                               {4.85f, .16f},
+                               {6.2f, .16f},
+                               {6.85f, 0},
+                               {7.2f, 0},
+                               {7.85f, .16f},
+                               {8, .16f}});
+            c.Ease(C::FootRY, {{0, 0},
+                               {1.2f, 0},
+                               {1.5f, .08f},
+                               {1.85f, 0},
+                               {4.2f, 0},
+                               {4.5f, .08f},
+                               {4.85f, 0},
+                               {6.2f, 0},
+                               {6.5f, .08f},
+                               {6.85f, 0},
+                               {7.2f, 0},
+                               {7.5f, .08f},
+                               {7.85f, 0},
+                               {8, 0}});
+            c.Ease(C::FootLX, {{0, 0},
+                               {0.2f, 0},
+                               {0.85f, .16f},
+                               {2.2f, .16f},
+                               {2.85f, .32f},
+                               {3.2f, .32f},
+                               {3.85f, .16f},
+                               {5.2f, .16f},
+                               {5.85f, 0},
+                               {8, 0}});
+            c.Ease(C::FootLY, {{0, 0},
+                               {0.2f, 0},
+                               {0.5f, .08f},
+                               {0.85f, 0},
+                               {2.2f, 0},
+                               {2.5f, .08f},
+                               {2.85f, 0},
+                               {3.2f, 0},
+                               {3.5f, .08f},
+                               {3.85f, 0},
+                               {5.2f, 0},
+                               {5.5f, .08f},
+                               {5.85f, 0},
+                               {8, 0}});
+            c.Flow(C::HipX, {{0, .08f},
+                             {1, .16f},
+                             {2, .24f},
+                             {3, .32f},
+                             {4, .24f},
+                             {5, .16f},
+                             {6, .08f},
+                             {7, 0},
+                             {8, .08f}});
             c.Flow(C::Lean, {{0, -2}, {2, -4}, {4, 0}, {6, 4}, {8, -2}});
             c.Both(C::ArmL, C::ArmR, [](float b) {
                 return EaseKeys(Repeat({{0, 70}, {1, 25}, {2, 70}}, 2, 8), b);
@@ -230,17 +288,45 @@ std::shared_ptr<AnimationClip> MakeDance(int id) {
         }
         case 4: {  // The running man: a knee comes up between the beats, stomps on the beat.
             Choreo c = Dance("RunningMan", 1);
-            c.Ease(C::FootLY, {{0, 0}, {0.15f, 0}, {0.5f, .26f}, {0.85f, 0}, {2.15f, 0}, {2.5f, .26f}, {2.85f, 0}, {4, 0}});
-            c.Ease(C::KneeL, {{0, 28}, {0.15f, 28}, {0.5f, 85}, {0.85f, 28}, {2.15f, 28}, {2.5f, 85}, {2.85f, 28}, {4, 28}});
-            c.Ease(C::FootLX, {{0, 0}, {0.15f, 0}, {0.5f, .07f}, {0.85f, 0}, {2.15f, 0}, {2.5f, .07f}, {2.85f, 0}, {4, 0}});
-            c.Ease(C::FootRY, {{0, 0}, {1.15f, 0}, {1.5f, .26f}, {1.85f, 0}, {3.15f, 0}, {3.5f, .26f}, {3.85f, 0}, {4, 0}});
-            c.Ease(C::KneeR, {{0, 28}, {1.15f, 28}, {1.5f, 85}, {1.85f, 28}, {3.15f, 28}, {3.5f, 85}, {3.85f, 28}, {4, 28}});
-            c.Ease(C::FootRX, {{0, 0}, {1.15f, 0}, {1.5f, -.07f}, {1.85f, 0}, {3.15f, 0}, {3.5f, -.07f}, {3.85f, 0}, {4, 0}});
+            c.Ease(
+                C::FootLY,
+                {{0, 0}, {0.15f, 0}, {0.5f, .26f}, {0.85f, 0}, {2.15f, 0}, {2.5f, .26f}, {2.85f, 0}, {4, 0}});
+            c.Ease(C::KneeL, {{0, 28},
+                              {0.15f, 28},
+                              {0.5f, 85},
+                              {0.85f, 28},
+                              {2.15f, 28},
+                              {2.5f, 85},
+                              {2.85f, 28},
+                              {4, 28}});
+            c.Ease(
+                C::FootLX,
+                {{0, 0}, {0.15f, 0}, {0.5f, .07f}, {0.85f, 0}, {2.15f, 0}, {2.5f, .07f}, {2.85f, 0}, {4, 0}});
+            c.Ease(
+                C::FootRY,
+                {{0, 0}, {1.15f, 0}, {1.5f, .26f}, {1.85f, 0}, {3.15f, 0}, {3.5f, .26f}, {3.85f, 0}, {4, 0}});
+            c.Ease(C::KneeR, {{0, 28},
+                              {1.15f, 28},
+                              {1.5f, 85},
+                              {1.85f, 28},
+                              {3.15f, 28},
+                              {3.5f, 85},
+                              {3.85f, 28},
+                              {4, 28}});
+            c.Ease(C::FootRX, {{0, 0},
+                               {1.15f, 0},
+                               {1.5f, -.07f},
+                               {1.85f, 0},
+                               {3.15f, 0},
+                               {3.5f, -.07f},
+                               {3.85f, 0},
+                               {4, 0}});
             c.Fn(C::HipY, [](float b) { return Bounce(b, 0.1f, 0.03f); });
             c.Flow(C::HipTilt, Repeat({{0, 0}, {0.5f, -5}, {1, 0}, {1.5f, 5}, {2, 0}}, 2, 4));
             c.Flow(C::Lean, Repeat({{0, 0}, {0.5f, 2}, {1, 0}, {1.5f, -2}, {2, 0}}, 2, 4));
             c.Both(C::ArmL, C::ArmR, [](float b) { return 15 + 20 * (0.5f - 0.5f * std::cos(2 * kPi * b)); });
-            c.Both(C::ElbowL, C::ElbowR, [](float b) { return -35 - 105 * (0.5f - 0.5f * std::cos(2 * kPi * b)); });
+            c.Both(C::ElbowL, C::ElbowR,
+                   [](float b) { return -35 - 105 * (0.5f - 0.5f * std::cos(2 * kPi * b)); });
             c.Fn(C::HeadY, [](float b) { return -0.02f * (0.5f + 0.5f * std::cos(2 * kPi * b)); });
             return c.Build();
         }
@@ -281,14 +367,25 @@ std::shared_ptr<AnimationClip> MakeDance(int id) {
         }
         case 7: {  // Disco point: up high, down across; right arm one bar, left the next.
             Choreo c = Dance("DiscoPoint", 2);
-            c.Ease(C::ArmR, {{0, 150}, {1, -38}, {2, 150}, {3, -38}, {3.6f, 20}, {4, 35}, {7.3f, 35}, {8, 150}});
+            c.Ease(C::ArmR,
+                   {{0, 150}, {1, -38}, {2, 150}, {3, -38}, {3.6f, 20}, {4, 35}, {7.3f, 35}, {8, 150}});
             c.Ease(C::ElbowR, {{0, 0}, {3, 0}, {3.6f, -60}, {4, -110}, {7.3f, -110}, {8, 0}});
-            c.Ease(C::ArmL, {{0, 35}, {3.3f, 35}, {4, 150}, {5, -38}, {6, 150}, {7, -38}, {7.6f, 20}, {8, 35}});
+            c.Ease(C::ArmL,
+                   {{0, 35}, {3.3f, 35}, {4, 150}, {5, -38}, {6, 150}, {7, -38}, {7.6f, 20}, {8, 35}});
             c.Ease(C::ElbowL, {{0, -110}, {3.3f, -110}, {4, 0}, {7, 0}, {7.6f, -60}, {8, -110}});
-            c.Flow(C::HipX, {{0, .05f}, {1, -.05f}, {2, .05f}, {3, -.05f}, {4, -.05f}, {5, .05f}, {6, -.05f}, {7, .05f}, {8, .05f}});
+            c.Flow(C::HipX, {{0, .05f},
+                             {1, -.05f},
+                             {2, .05f},
+                             {3, -.05f},
+                             {4, -.05f},
+                             {5, .05f},
+                             {6, -.05f},
+                             {7, .05f},
+                             {8, .05f}});
             c.Flow(C::HipTilt, {{0, -6}, {1, 6}, {2, -6}, {3, 6}, {4, 6}, {5, -6}, {6, 6}, {7, -6}, {8, -6}});
             c.Fn(C::HipY, [](float b) { return Bounce(b, 0.08f, 0.02f); });
-            c.Flow(C::HeadTilt, {{0, -8}, {1, 4}, {2, -8}, {3, 4}, {4, 8}, {5, -4}, {6, 8}, {7, -4}, {8, -8}});
+            c.Flow(C::HeadTilt,
+                   {{0, -8}, {1, 4}, {2, -8}, {3, 4}, {4, 8}, {5, -4}, {6, 8}, {7, -4}, {8, -8}});
             c.Ease(C::KneeL, Repeat({{0, 25}, {1, 70}, {2, 25}}, 2, 8));
             c.Ease(C::KneeR, Repeat({{0, 25}, {1, 70}, {2, 25}}, 2, 8));
             return c.Build();
@@ -311,13 +408,31 @@ std::shared_ptr<AnimationClip> MakeDance(int id) {
         }
         case 9: {  // Kick to the side on the beat, ball, change; then the other leg.
             Choreo c = Dance("KickBallChange", 1);
-            c.Ease(C::FootRX, {{0, .22f}, {0.4f, -.02f}, {0.5f, -.02f}, {1, 0}, {3.5f, 0}, {3.75f, .08f}, {4, .22f}});
-            c.Ease(C::FootRY, {{0, .3f}, {0.4f, .03f}, {0.5f, 0}, {2.55f, 0}, {2.75f, .06f}, {2.95f, 0}, {3.5f, 0},
-                               {3.75f, .12f}, {4, .3f}});
+            c.Ease(C::FootRX,
+                   {{0, .22f}, {0.4f, -.02f}, {0.5f, -.02f}, {1, 0}, {3.5f, 0}, {3.75f, .08f}, {4, .22f}});
+            c.Ease(C::FootRY, {{0, .3f},
+                               {0.4f, .03f},
+                               {0.5f, 0},
+                               {2.55f, 0},
+                               {2.75f, .06f},
+                               {2.95f, 0},
+                               {3.5f, 0},
+                               {3.75f, .12f},
+                               {4, .3f}});
             c.Ease(C::KneeR, {{0, 0}, {0.5f, 25}, {3.5f, 25}, {3.75f, 45}, {4, 0}});
-            c.Ease(C::FootLX, {{0, 0}, {1.5f, 0}, {1.75f, -.08f}, {2, -.22f}, {2.4f, .02f}, {2.5f, .02f}, {3, 0}, {4, 0}});
-            c.Ease(C::FootLY, {{0, 0}, {0.55f, 0}, {0.75f, .06f}, {0.95f, 0}, {1.5f, 0}, {1.75f, .12f}, {2, .3f},
-                               {2.4f, .03f}, {2.5f, 0}, {4, 0}});
+            c.Ease(
+                C::FootLX,
+                {{0, 0}, {1.5f, 0}, {1.75f, -.08f}, {2, -.22f}, {2.4f, .02f}, {2.5f, .02f}, {3, 0}, {4, 0}});
+            c.Ease(C::FootLY, {{0, 0},
+                               {0.55f, 0},
+                               {0.75f, .06f},
+                               {0.95f, 0},
+                               {1.5f, 0},
+                               {1.75f, .12f},
+                               {2, .3f},
+                               {2.4f, .03f},
+                               {2.5f, 0},
+                               {4, 0}});
             c.Ease(C::KneeL, {{0, 25}, {1.5f, 25}, {1.75f, 45}, {2, 0}, {2.5f, 25}, {4, 25}});
             c.Flow(C::HipX, {{0, -.06f}, {1, 0}, {2, .06f}, {3, 0}, {4, -.06f}});
             c.Flow(C::HipTilt, {{0, 6}, {1, 0}, {2, -6}, {3, 0}, {4, 6}});
@@ -351,8 +466,8 @@ std::shared_ptr<AnimationClip> MakeDance(int id) {
             Choreo c = Dance("Robot", 2);
             // arm L, elbow L, arm R, elbow R, head x, head tilt, lean
             const float poses[8][7] = {
-                {10, 0, 90, 90, .03f, -6, 0},  {90, 90, 90, 90, -.03f, 6, 0}, {90, -90, 90, -90, 0, 0, 0},
-                {90, -90, 90, 90, 0, 0, -6},   {90, 0, 90, 0, 0, 0, 0},       {170, 0, 10, 0, -.03f, 0, 6},
+                {10, 0, 90, 90, .03f, -6, 0}, {90, 90, 90, 90, -.03f, 6, 0}, {90, -90, 90, -90, 0, 0, 0},
+                {90, -90, 90, 90, 0, 0, -6},  {90, 0, 90, 0, 0, 0, 0},       {170, 0, 10, 0, -.03f, 0, 6},
                 {10, 0, 170, 0, .03f, 0, -6}, {40, -130, 40, -130, 0, 0, 0},
             };
             const C chans[7] = {C::ArmL, C::ElbowL, C::ArmR, C::ElbowR, C::HeadX, C::HeadTilt, C::Lean};
@@ -376,17 +491,30 @@ std::shared_ptr<AnimationClip> MakeDance(int id) {
             const std::vector<Key> yaw{{0, 0}, {1, 0}, {2.75f, 360}, {8, 360}};
             c.Fn(C::TurnCos, [yaw](float b) { return std::cos(EaseKeys(yaw, b) * kPi / 180); });
             c.Fn(C::TurnSin, [yaw](float b) { return std::sin(EaseKeys(yaw, b) * kPi / 180); });
-            c.Ease(C::HipY, {{0, -.02f}, {0.8f, -.14f}, {1.2f, .02f}, {2.6f, .02f}, {3, -.12f}, {3.5f, -.02f}, {4, -.08f},
-                             {4.5f, 0}, {5, -.08f}, {5.5f, 0}, {6, -.08f}, {6.5f, 0}, {7, -.08f}, {7.5f, -.02f}, {8, -.02f}});
+            c.Ease(C::HipY, {{0, -.02f},
+                             {0.8f, -.14f},
+                             {1.2f, .02f},
+                             {2.6f, .02f},
+                             {3, -.12f},
+                             {3.5f, -.02f},
+                             {4, -.08f},
+                             {4.5f, 0},
+                             {5, -.08f},
+                             {5.5f, 0},
+                             {6, -.08f},
+                             {6.5f, 0},
+                             {7, -.08f},
+                             {7.5f, -.02f},
+                             {8, -.02f}});
             c.Both(C::ArmL, C::ArmR, [](float b) {
-                static const std::vector<Key> k{{0, 20}, {0.8f, 60}, {1.3f, 95}, {2.4f, 95}, {3, 150}, {4, 150},
-                                                {4.5f, 140}, {5, 150}, {5.5f, 140}, {6, 150}, {6.5f, 140}, {7, 150},
-                                                {7.6f, 40}, {8, 20}};
+                static const std::vector<Key> k{{0, 20},     {0.8f, 60},  {1.3f, 95}, {2.4f, 95},  {3, 150},
+                                                {4, 150},    {4.5f, 140}, {5, 150},   {5.5f, 140}, {6, 150},
+                                                {6.5f, 140}, {7, 150},    {7.6f, 40}, {8, 20}};
                 return EaseKeys(k, b);
             });
             c.Both(C::ElbowL, C::ElbowR, [](float b) {
-                static const std::vector<Key> k{{0, -20}, {0.8f, -90}, {1.3f, -10}, {2.4f, -10}, {3, 0}, {7, 0},
-                                                {7.6f, -40}, {8, -20}};
+                static const std::vector<Key> k{{0, -20}, {0.8f, -90}, {1.3f, -10}, {2.4f, -10},
+                                                {3, 0},   {7, 0},      {7.6f, -40}, {8, -20}};
                 return EaseKeys(k, b);
             });
             c.Ease(C::FootLX, {{0, 0}, {0.8f, .06f}, {2.9f, .06f}, {3.2f, -.04f}, {7.5f, -.04f}, {8, 0}});
@@ -397,8 +525,14 @@ std::shared_ptr<AnimationClip> MakeDance(int id) {
         }
         case 13: {  // Jumping jacks: apart with arms up, together with arms down, in the air between.
             Choreo c = Dance("JumpJack", 1);
-            c.Ease(C::FootLX, Repeat({{0, -.13f}, {0.25f, -.13f}, {0.75f, .07f}, {1.25f, .07f}, {1.75f, -.13f}, {2, -.13f}}, 2, 4));
-            c.Ease(C::FootRX, Repeat({{0, .13f}, {0.25f, .13f}, {0.75f, -.07f}, {1.25f, -.07f}, {1.75f, .13f}, {2, .13f}}, 2, 4));
+            c.Ease(
+                C::FootLX,
+                Repeat({{0, -.13f}, {0.25f, -.13f}, {0.75f, .07f}, {1.25f, .07f}, {1.75f, -.13f}, {2, -.13f}},
+                       2, 4));
+            c.Ease(
+                C::FootRX,
+                Repeat({{0, .13f}, {0.25f, .13f}, {0.75f, -.07f}, {1.25f, -.07f}, {1.75f, .13f}, {2, .13f}},
+                       2, 4));
             c.Both(C::FootLY, C::FootRY, [](float b) {
                 return EaseKeys({{0, 0}, {0.2f, 0}, {0.5f, .16f}, {0.8f, 0}, {1, 0}}, Frac(b));
             });
@@ -410,12 +544,21 @@ std::shared_ptr<AnimationClip> MakeDance(int id) {
         }
         case 14: {  // Marching: high knees, straight arms swinging, a stomp on every beat.
             Choreo c = Dance("March", 1);
-            c.Ease(C::FootRY, {{0, 0}, {0.1f, 0}, {0.5f, .34f}, {0.9f, 0}, {2.1f, 0}, {2.5f, .34f}, {2.9f, 0}, {4, 0}});
-            c.Ease(C::KneeR, {{0, 28}, {0.1f, 30}, {0.5f, 88}, {0.9f, 30}, {2.1f, 30}, {2.5f, 88}, {2.9f, 30}, {4, 28}});
-            c.Ease(C::FootRX, {{0, 0}, {0.1f, 0}, {0.5f, -.04f}, {0.9f, 0}, {2.1f, 0}, {2.5f, -.04f}, {2.9f, 0}, {4, 0}});
-            c.Ease(C::FootLY, {{0, 0}, {1.1f, 0}, {1.5f, .34f}, {1.9f, 0}, {3.1f, 0}, {3.5f, .34f}, {3.9f, 0}, {4, 0}});
-            c.Ease(C::KneeL, {{0, 28}, {1.1f, 30}, {1.5f, 88}, {1.9f, 30}, {3.1f, 30}, {3.5f, 88}, {3.9f, 30}, {4, 28}});
-            c.Ease(C::FootLX, {{0, 0}, {1.1f, 0}, {1.5f, .04f}, {1.9f, 0}, {3.1f, 0}, {3.5f, .04f}, {3.9f, 0}, {4, 0}});
+            c.Ease(C::FootRY,
+                   {{0, 0}, {0.1f, 0}, {0.5f, .34f}, {0.9f, 0}, {2.1f, 0}, {2.5f, .34f}, {2.9f, 0}, {4, 0}});
+            c.Ease(
+                C::KneeR,
+                {{0, 28}, {0.1f, 30}, {0.5f, 88}, {0.9f, 30}, {2.1f, 30}, {2.5f, 88}, {2.9f, 30}, {4, 28}});
+            c.Ease(
+                C::FootRX,
+                {{0, 0}, {0.1f, 0}, {0.5f, -.04f}, {0.9f, 0}, {2.1f, 0}, {2.5f, -.04f}, {2.9f, 0}, {4, 0}});
+            c.Ease(C::FootLY,
+                   {{0, 0}, {1.1f, 0}, {1.5f, .34f}, {1.9f, 0}, {3.1f, 0}, {3.5f, .34f}, {3.9f, 0}, {4, 0}});
+            c.Ease(
+                C::KneeL,
+                {{0, 28}, {1.1f, 30}, {1.5f, 88}, {1.9f, 30}, {3.1f, 30}, {3.5f, 88}, {3.9f, 30}, {4, 28}});
+            c.Ease(C::FootLX,
+                   {{0, 0}, {1.1f, 0}, {1.5f, .04f}, {1.9f, 0}, {3.1f, 0}, {3.5f, .04f}, {3.9f, 0}, {4, 0}});
             c.Flow(C::ArmL, Repeat({{0, 32}, {0.5f, 62}, {1, 32}, {1.5f, 4}, {2, 32}}, 2, 4));
             c.Flow(C::ArmR, Repeat({{0, 32}, {0.5f, 4}, {1, 32}, {1.5f, 62}, {2, 32}}, 2, 4));
             c.Both(C::ElbowL, C::ElbowR, [](float) { return -8.0f; });
@@ -438,15 +581,17 @@ std::shared_ptr<AnimationClip> MakeDance(int id) {
             c.Fn(C::KneeR, [s](float b) { return 25 + 35 * std::max(0.0f, -s(b)); });
             c.Fn(C::HipY, [](float b) { return -0.04f - 0.03f * (0.5f + 0.5f * std::cos(2 * kPi * b)); });
             c.Both(C::ArmL, C::ArmR, [](float b) {
-                static const std::vector<Key> k{{0, 30}, {0.7f, 30}, {1, 38}, {1.3f, 30}, {2.7f, 30}, {3, 38},
-                                                {3.5f, 30}, {4.3f, 78}, {4.7f, 78}, {5, 86}, {5.3f, 78}, {6.7f, 78},
-                                                {7, 86}, {7.3f, 78}, {7.6f, 60}, {8, 30}};
+                static const std::vector<Key> k{{0, 30},    {0.7f, 30}, {1, 38},    {1.3f, 30},
+                                                {2.7f, 30}, {3, 38},    {3.5f, 30}, {4.3f, 78},
+                                                {4.7f, 78}, {5, 86},    {5.3f, 78}, {6.7f, 78},
+                                                {7, 86},    {7.3f, 78}, {7.6f, 60}, {8, 30}};
                 return EaseKeys(k, b);
             });
             c.Both(C::ElbowL, C::ElbowR, [](float b) {
-                static const std::vector<Key> k{{0, 40}, {0.7f, 40}, {1, 70}, {1.3f, 45}, {2.7f, 45}, {3, 70},
-                                                {3.5f, 45}, {4.3f, 55}, {4.7f, 55}, {5, 85}, {5.3f, 60}, {6.7f, 60},
-                                                {7, 85}, {7.3f, 60}, {7.6f, 50}, {8, 40}};
+                static const std::vector<Key> k{{0, 40},    {0.7f, 40}, {1, 70},    {1.3f, 45},
+                                                {2.7f, 45}, {3, 70},    {3.5f, 45}, {4.3f, 55},
+                                                {4.7f, 55}, {5, 85},    {5.3f, 60}, {6.7f, 60},
+                                                {7, 85},    {7.3f, 60}, {7.6f, 50}, {8, 40}};
                 return EaseKeys(k, b);
             });
             return c.Build();
@@ -475,18 +620,45 @@ std::shared_ptr<AnimationClip> MakeReaction(std::string_view name) {
     }
     if (name == DancerMoves::winState) {  // Two jumps with the arms thrown up, then a V.
         Choreo c = Reaction("Win", 2.4f);
-        c.Ease(C::HipY, {{0, 0}, {0.15f, -.16f}, {0.4f, .38f}, {0.65f, -.12f}, {0.9f, -.14f}, {1.15f, .38f},
-                         {1.4f, -.12f}, {1.7f, .02f}, {2.4f, 0}});
+        c.Ease(C::HipY, {{0, 0},
+                         {0.15f, -.16f},
+                         {0.4f, .38f},
+                         {0.65f, -.12f},
+                         {0.9f, -.14f},
+                         {1.15f, .38f},
+                         {1.4f, -.12f},
+                         {1.7f, .02f},
+                         {2.4f, 0}});
         c.Both(C::FootLY, C::FootRY, [](float t) {
-            return EaseKeys({{0, 0}, {0.22f, 0}, {0.4f, .3f}, {0.6f, 0}, {0.97f, 0}, {1.15f, .3f}, {1.35f, 0}, {2.4f, 0}}, t);
+            return EaseKeys(
+                {{0, 0}, {0.22f, 0}, {0.4f, .3f}, {0.6f, 0}, {0.97f, 0}, {1.15f, .3f}, {1.35f, 0}, {2.4f, 0}},
+                t);
         });
         c.Both(C::KneeL, C::KneeR, [](float t) {
-            return EaseKeys({{0, 25}, {0.22f, 25}, {0.4f, 75}, {0.6f, 30}, {0.97f, 25}, {1.15f, 75}, {1.35f, 30}, {2.4f, 25}}, t);
+            return EaseKeys({{0, 25},
+                             {0.22f, 25},
+                             {0.4f, 75},
+                             {0.6f, 30},
+                             {0.97f, 25},
+                             {1.15f, 75},
+                             {1.35f, 30},
+                             {2.4f, 25}},
+                            t);
         });
         c.Both(C::ArmL, C::ArmR, [](float t) {
-            return EaseKeys({{0, 12}, {0.15f, 25}, {0.4f, 160}, {0.65f, 150}, {0.9f, 140}, {1.15f, 165}, {1.5f, 150}, {2.4f, 150}}, t);
+            return EaseKeys({{0, 12},
+                             {0.15f, 25},
+                             {0.4f, 160},
+                             {0.65f, 150},
+                             {0.9f, 140},
+                             {1.15f, 165},
+                             {1.5f, 150},
+                             {2.4f, 150}},
+                            t);
         });
-        c.Both(C::ElbowL, C::ElbowR, [](float t) { return EaseKeys({{0, -14}, {0.15f, -30}, {0.4f, 5}, {2.4f, 5}}, t); });
+        c.Both(C::ElbowL, C::ElbowR, [](float t) {
+            return EaseKeys({{0, -14}, {0.15f, -30}, {0.4f, 5}, {2.4f, 5}}, t);
+        });
         c.Ease(C::HeadTilt, {{0, 0}, {0.4f, 4}, {1.15f, -4}, {1.7f, 3}, {2.4f, 3}});
         return c.Build();
     }
@@ -496,8 +668,12 @@ std::shared_ptr<AnimationClip> MakeReaction(std::string_view name) {
         c.Ease(C::Lean, {{0, 0}, {0.25f, -4}, {0.8f, 5}, {1.6f, 3}});
         c.Ease(C::HeadTilt, {{0, 0}, {0.25f, -8}, {0.5f, 8}, {0.8f, 12}, {1.6f, 14}});
         c.Ease(C::HeadY, {{0, 0}, {0.8f, -.09f}, {1.6f, -.11f}});
-        c.Both(C::ShoulderL, C::ShoulderR, [](float t) { return EaseKeys({{0, 0}, {0.8f, -.06f}, {1.6f, -.07f}}, t); });
-        c.Both(C::ArmL, C::ArmR, [](float t) { return EaseKeys({{0, 12}, {0.25f, 20}, {0.8f, 4}, {1.6f, 3}}, t); });
+        c.Both(C::ShoulderL, C::ShoulderR, [](float t) {
+            return EaseKeys({{0, 0}, {0.8f, -.06f}, {1.6f, -.07f}}, t);
+        });
+        c.Both(C::ArmL, C::ArmR, [](float t) {
+            return EaseKeys({{0, 12}, {0.25f, 20}, {0.8f, 4}, {1.6f, 3}}, t);
+        });
         c.Both(C::ElbowL, C::ElbowR, [](float t) { return EaseKeys({{0, -14}, {0.8f, -4}, {1.6f, -3}}, t); });
         c.Both(C::KneeL, C::KneeR, [](float t) { return EaseKeys({{0, 25}, {0.8f, 40}, {1.6f, 45}}, t); });
         c.Ease(C::HipTilt, {{0, 0}, {0.8f, -4}, {1.6f, -5}});
@@ -575,8 +751,9 @@ std::shared_ptr<AnimatorController> DancerMoves::Controller() {
         c->AddTransition(wrongState, idleState, 0.3f).ExitTime(1);
         // A new move starts on the next bar line, from the groove or from another move.
         for (const Move& to : kMoves) {
-            c->AddTransition(idleState, to.name, 0.3f).WhenEquals(danceParameter, to.danceId).OnTrigger(
-                DancerTempo::barTrigger);
+            c->AddTransition(idleState, to.name, 0.3f)
+                .WhenEquals(danceParameter, to.danceId)
+                .OnTrigger(DancerTempo::barTrigger);
             for (const Move& from : kMoves)
                 if (from.danceId != to.danceId)
                     c->AddTransition(from.name, to.name, 0.3f)

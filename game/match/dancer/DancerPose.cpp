@@ -14,28 +14,17 @@ using P = AnimationClip::Property;
 
 // Resting stance: arms loose at the sides, soft knees turned a little outwards, facing front.
 constexpr std::array<DancerPose::Binding, DancerPose::channelCount> kBindings{{
-    {"Pose/Hips", P::PositionX, 0},
-    {"Pose/Hips", P::PositionY, 0},
-    {"Pose/Hips", P::RotationZ, 0},
-    {"Pose/Spine", P::RotationZ, 0},
-    {"Pose/Head", P::RotationZ, 0},
-    {"Pose/Head", P::PositionX, 0},
-    {"Pose/Head", P::PositionY, 0},
-    {"Pose/ShoulderL", P::PositionY, 0},
-    {"Pose/ShoulderR", P::PositionY, 0},
-    {"Pose/ArmL", P::RotationZ, 12},
-    {"Pose/ElbowL", P::RotationZ, -14},
-    {"Pose/ArmR", P::RotationZ, 12},
-    {"Pose/ElbowR", P::RotationZ, -14},
-    {"Pose/FootL", P::PositionX, 0},
-    {"Pose/FootL", P::PositionY, 0},
-    {"Pose/FootR", P::PositionX, 0},
-    {"Pose/FootR", P::PositionY, 0},
-    {"Pose/KneeL", P::RotationZ, 30},
-    {"Pose/KneeR", P::RotationZ, 30},
-    {"Pose/Turn", P::PositionX, 1},
-    {"Pose/Turn", P::PositionY, 0},
-    {"Pose/Groove", P::PositionY, 0},
+    {"Pose/Hips", P::PositionX, 0},      {"Pose/Hips", P::PositionY, 0},
+    {"Pose/Hips", P::RotationZ, 0},      {"Pose/Spine", P::RotationZ, 0},
+    {"Pose/Head", P::RotationZ, 0},      {"Pose/Head", P::PositionX, 0},
+    {"Pose/Head", P::PositionY, 0},      {"Pose/ShoulderL", P::PositionY, 0},
+    {"Pose/ShoulderR", P::PositionY, 0}, {"Pose/ArmL", P::RotationZ, 12},
+    {"Pose/ElbowL", P::RotationZ, -14},  {"Pose/ArmR", P::RotationZ, 12},
+    {"Pose/ElbowR", P::RotationZ, -14},  {"Pose/FootL", P::PositionX, 0},
+    {"Pose/FootL", P::PositionY, 0},     {"Pose/FootR", P::PositionX, 0},
+    {"Pose/FootR", P::PositionY, 0},     {"Pose/KneeL", P::RotationZ, 30},
+    {"Pose/KneeR", P::RotationZ, 30},    {"Pose/Turn", P::PositionX, 1},
+    {"Pose/Turn", P::PositionY, 0},      {"Pose/Groove", P::PositionY, 0},
 }};
 
 int ChannelOf(std::string_view path, P property) {
@@ -72,7 +61,8 @@ DancerPose DancerPose::FromClip(const AnimationClip& clip, float time) {
 DancerPose DancerPose::Read(const Node& dancer) {
     DancerPose p = Rest();
     for (size_t i = 0; i < channelCount; ++i)
-        if (const Node* n = dancer.Find(kBindings[i].path)) AnimationClip::Read(*n, kBindings[i].property, p.values[i]);
+        if (const Node* n = dancer.Find(kBindings[i].path))
+            AnimationClip::Read(*n, kBindings[i].property, p.values[i]);
     return p;
 }
 
@@ -92,13 +82,15 @@ void DancerPose::ReadFrom(const Nodes& nodes) {
 
 void DancerPose::Write(Node& dancer) const {
     for (size_t i = 0; i < channelCount; ++i)
-        if (Node* n = dancer.Find(kBindings[i].path)) AnimationClip::Write(*n, kBindings[i].property, values[i]);
+        if (Node* n = dancer.Find(kBindings[i].path))
+            AnimationClip::Write(*n, kBindings[i].property, values[i]);
 }
 
 Node* DancerPose::BuildNodes(Node& dancer) {
     Node* root = dancer.CreateChild(rootName);
     for (const auto& b : kBindings) {
-        const std::string_view childName = std::string_view(b.path).substr(std::string_view(rootName).size() + 1);
+        const std::string_view childName =
+            std::string_view(b.path).substr(std::string_view(rootName).size() + 1);
         Node* n = root->Find(childName);
         if (!n) n = root->CreateChild(std::string(childName));
         AnimationClip::Write(*n, b.property, b.rest);

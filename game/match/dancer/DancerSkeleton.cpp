@@ -26,11 +26,21 @@ Vec2 RaiseDirection(float raise, float side, float frameAngle) {
 struct Vec3f {
     float x, y, z;
 };
-Vec3f Sub(Vec3f a, Vec3f b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec3f Add(Vec3f a, Vec3f b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec3f Mul(Vec3f a, float k) { return {a.x * k, a.y * k, a.z * k}; }
-float Dot(Vec3f a, Vec3f b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-float Len(Vec3f a) { return std::sqrt(Dot(a, a)); }
+Vec3f Sub(Vec3f a, Vec3f b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+Vec3f Add(Vec3f a, Vec3f b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+Vec3f Mul(Vec3f a, float k) {
+    return {a.x * k, a.y * k, a.z * k};
+}
+float Dot(Vec3f a, Vec3f b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+float Len(Vec3f a) {
+    return std::sqrt(Dot(a, a));
+}
 
 // Two-bone leg: the knee bends in the plane through hip and ankle that holds the pole (a mix of
 // "outwards" and "towards the viewer"); the leg is solved in 3D and seen from the front, so a
@@ -56,8 +66,8 @@ void SolveLeg(Vec2 hip, Vec2 target, float side, float poleDegrees, Vec2& knee, 
         ql = std::max(Len(q), 1e-4f);
     }
     q = Mul(q, 1 / ql);
-    const float a = (DancerSkeleton::thigh * DancerSkeleton::thigh - DancerSkeleton::shin * DancerSkeleton::shin +
-                     len * len) /
+    const float a = (DancerSkeleton::thigh * DancerSkeleton::thigh -
+                     DancerSkeleton::shin * DancerSkeleton::shin + len * len) /
                     (2 * len);
     const float hgt = std::sqrt(std::max(0.0f, DancerSkeleton::thigh * DancerSkeleton::thigh - a * a));
     const Vec3f k = Add(Add(h, Mul(dir, a)), Mul(q, hgt));

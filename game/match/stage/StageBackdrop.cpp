@@ -53,7 +53,8 @@ void StageBackdrop::Draw(Renderer& renderer, const Camera& camera) {
         const float stripHeight = area.h / strips;
         for (int i = 0; i < strips; ++i) {
             const float y0 = area.y + stripHeight * static_cast<float>(i), y1 = y0 + stripHeight;
-            const float near = std::max(0.0f, std::max(y0 - centre.y, centre.y - y1));  // nearest row to the centre
+            const float near =
+                std::max(0.0f, std::max(y0 - centre.y, centre.y - y1));  // nearest row to the centre
             const float far = std::max(std::fabs(y0 - centre.y), std::fabs(y1 - centre.y));
             if (near >= outer) continue;
             const float xo = std::sqrt(outer * outer - near * near);

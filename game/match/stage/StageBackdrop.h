@@ -14,7 +14,7 @@ public:
     float depth = 9;          // world z of the back wall
     float archRadius = 4.2f;  // world units
     int barsPerTower = 9;
-    float towerGap = 2.6f;    // world units from the arch to each tower
+    float towerGap = 2.6f;  // world units from the arch to each tower
     Color arch = Color::Hex(0xFF3CAC);
     Color archInner = Color::Hex(0x2BD2FF);
     Color bars = Color::Hex(0x9B6BFF);

@@ -324,7 +324,7 @@ TEST(App, WindowedPressesAreTimedWhenTheyArriveNotWhenTheFrameHandlesThem) {
     button->keyAction = "beat";
     InputSystem& input = InputSystem::Ensure(engine);
     input.Bind("beat", {"Space"});  // the program's action, bound before its loop
-    std::vector<double> judged;  // on the performance counter
+    std::vector<double> judged;     // on the performance counter
     int keyPresses = 0;
     button->AddListener([&](const PressEvent& press) {
         keyPresses += press.source == PressEvent::Source::Key && press.key == "Space";

@@ -180,7 +180,8 @@ TEST(AudioStreamRing, TheClockRunsOnThroughUnderrunsAndTheyAreReported) {
         std::lock_guard guard(logLock);
         log.push_back(line);
     });
-    if (audio.CurrentMode() != AudioSystem::Mode::Device) GTEST_SKIP() << "no audio device, not even SDL's dummy";
+    if (audio.CurrentMode() != AudioSystem::Mode::Device)
+        GTEST_SKIP() << "no audio device, not even SDL's dummy";
     auto decoder = std::make_unique<StuckDecoder>(Counting(480000));
     StuckDecoder* stuck = decoder.get();
     auto stream = std::make_shared<AudioStream>(std::move(decoder), "stuck", 9600);
@@ -209,8 +210,9 @@ TEST(AudioStreamRing, TheClockRunsOnThroughUnderrunsAndTheyAreReported) {
 
 class OpusStream : public ::testing::Test {
 protected:
-    std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) /
-                                ("bs-stream-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::path dir =
+        std::filesystem::path(::testing::TempDir()) /
+        ("bs-stream-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     void SetUp() override { std::filesystem::create_directories(dir); }
     void TearDown() override { std::filesystem::remove_all(dir); }
 };
@@ -222,7 +224,8 @@ AudioBuffer Tones(size_t frames) {
     for (size_t i = 0; i < frames; ++i) {
         const double t = static_cast<double>(i) / AudioFormat::Rate;
         const double mix = static_cast<double>((i / 12000) % 4) / 3.0;
-        a.left[i] = static_cast<float>(0.4 * std::sin(2 * M_PI * 330 * t) * (1 - mix) + 0.3 * std::sin(2 * M_PI * 770 * t) * mix);
+        a.left[i] = static_cast<float>(0.4 * std::sin(2 * M_PI * 330 * t) * (1 - mix) +
+                                       0.3 * std::sin(2 * M_PI * 770 * t) * mix);
         a.right[i] = static_cast<float>(0.3 * std::sin(2 * M_PI * 550 * t));
     }
     return a;

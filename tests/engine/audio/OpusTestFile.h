@@ -13,7 +13,8 @@ namespace bs::audiotest {
 inline void WriteOpus(const std::filesystem::path& path, double seconds) {
     std::filesystem::create_directories(path.parent_path());
     AudioBuffer audio(static_cast<size_t>(std::llround(seconds * AudioFormat::Rate)));
-    for (size_t i = 0; i < audio.Frames(); ++i) audio.left[i] = audio.right[i] = (i / 50) % 2 ? 0.25f : -0.25f;
+    for (size_t i = 0; i < audio.Frames(); ++i)
+        audio.left[i] = audio.right[i] = (i / 50) % 2 ? 0.25f : -0.25f;
     OpusFile::Write(path, audio, OpusFile::SerialOf(path.filename().string()));
 }
 

@@ -120,10 +120,13 @@ TEST(EngineScenes, BackgroundLoadReportsProgressThenSwitches) {
     Engine engine;
     int built = 0;
     std::vector<std::function<void()>> steps(4, [] {});
-    engine.RegisterScene("Big", [&](Engine& e) {
-        ++built;
-        e.CreateNode("big");
-    }, steps);
+    engine.RegisterScene(
+        "Big",
+        [&](Engine& e) {
+            ++built;
+            e.CreateNode("big");
+        },
+        steps);
     engine.CreateNode("old");
     auto load = engine.LoadSceneAsync("Big");
     std::vector<float> seen;
@@ -132,7 +135,8 @@ TEST(EngineScenes, BackgroundLoadReportsProgressThenSwitches) {
         engine.Step(0.016);
         ASSERT_LT(seen.size(), 20u);
     }
-    EXPECT_THAT(seen, testing::Pointwise(testing::FloatNear(1e-6f), std::vector<float>{0.0f, 0.225f, 0.45f, 0.675f, 0.9f}));
+    EXPECT_THAT(seen, testing::Pointwise(testing::FloatNear(1e-6f),
+                                         std::vector<float>{0.0f, 0.225f, 0.45f, 0.675f, 0.9f}));
     EXPECT_EQ(built, 1);
     EXPECT_EQ(engine.FindNode("old"), nullptr);
     EXPECT_NE(engine.FindNode("big"), nullptr);
@@ -208,7 +212,9 @@ TEST(EngineBuild, BuildersSetFieldsBeforeAwake) {
         d->AddBehaviour<FieldReader>()->target = d;
         return d;
     });
-    engine.RegisterScene("Stage", [](Engine& e) { e.Instantiate("Dancer", Vec3{1.2f, 0, 0}, Vec3{}, nullptr); });
+    engine.RegisterScene("Stage", [](Engine& e) {
+        e.Instantiate("Dancer", Vec3{1.2f, 0, 0}, Vec3{}, nullptr);
+    });
     engine.LoadScene("Stage");
     auto* dancer = engine.FindNode("Dancer")->Get<FieldReader>();
     EXPECT_TRUE(dancer->sawTarget);

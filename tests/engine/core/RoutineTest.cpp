@@ -28,12 +28,12 @@ struct Waiter : Behaviour {
 TEST(Routines, WaitsResumeOnTheRightFrames) {
     Engine engine;
     auto* w = engine.CreateNode("w")->AddBehaviour<Waiter>();
-    w->StartRoutine(w->Script());               // outside a frame: frame 0
+    w->StartRoutine(w->Script());  // outside a frame: frame 0
     EXPECT_EQ(w->log, (std::vector<std::string>{"begin@0"}));
-    engine.Step(0.1);                           // frame 1
-    engine.Advance(0.5, 10);                    // frames 2..6, the half second ends in frame 6
+    engine.Step(0.1);         // frame 1
+    engine.Advance(0.5, 10);  // frames 2..6, the half second ends in frame 6
     w->gate = true;
-    engine.Step(0.1);                           // frame 7
+    engine.Step(0.1);  // frame 7
     EXPECT_EQ(w->log, (std::vector<std::string>{"begin@0", "frame@1", "seconds@6", "until@7"}));
     EXPECT_EQ(engine.RoutineCount(), 0u);
 }

@@ -58,10 +58,11 @@ TEST(UiTexture, EditingPixelsBumpsTheVersionTheRendererWatches) {
 // A 3x2 PNG of distinct pixels in the temp directory, removed with the fixture.
 class FilePicture : public ::testing::Test {
 protected:
-    std::string path = (std::filesystem::temp_directory_path() /
-                        ("bs_file_picture_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                         ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png"))
-                           .string();
+    std::string path =
+        (std::filesystem::temp_directory_path() /
+         ("bs_file_picture_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+          ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png"))
+            .string();
     void SetUp() override { Write(3, 2); }
     void TearDown() override { std::filesystem::remove(path); }
     void Write(int w, int h) {

@@ -72,12 +72,15 @@ TEST(DrawMasksOutlines, EveryTexelAboveTheLevelLiesInsideWithATexelToSpare) {
                     // The texel's box grown by one texel, kept on the picture.
                     for (float fy : {-1.0f, 2.0f})
                         for (float fx : {-1.0f, 2.0f}) {
-                            const Vec2 p{std::clamp((x + fx) / m.w, 0.0f, 1.0f), std::clamp((y + fy) / m.h, 0.0f, 1.0f)};
-                            ASSERT_TRUE(Inside(poly, p)) << m.name << " level " << level << " texel " << x << "," << y;
+                            const Vec2 p{std::clamp((x + fx) / m.w, 0.0f, 1.0f),
+                                         std::clamp((y + fy) / m.h, 0.0f, 1.0f)};
+                            ASSERT_TRUE(Inside(poly, p))
+                                << m.name << " level " << level << " texel " << x << "," << y;
                         }
                 }
             if (!any) {
-                EXPECT_TRUE(poly.empty()) << m.name << " level " << level << ": nothing shows, nothing to draw";
+                EXPECT_TRUE(poly.empty())
+                    << m.name << " level " << level << ": nothing shows, nothing to draw";
             }
             for (const Vec2& p : poly) {
                 EXPECT_GE(p.x, -1e-4f) << m.name;
@@ -119,7 +122,8 @@ TEST(DrawMasksOutlines, ADrawsAlphaPicksTheLevelThatLeavesThePixelsOutsideAsThey
 // corners are put on whole pixels), and sits on the sixteenth-pixel grid.
 TEST(DrawMeshOutlinedQuad, TheCutShowsThePictureWhereTheWholeQuadPutsIt) {
     // Touching the picture's edges, as a cone of light that starts at its top does.
-    const std::vector<Vec2> outline = DrawMasks::Enclosing({{0.45f, 0}, {0.55f, 0}, {1, 0.95f}, {0.5f, 1}, {0, 0.95f}});
+    const std::vector<Vec2> outline =
+        DrawMasks::Enclosing({{0.45f, 0}, {0.55f, 0}, {1, 0.95f}, {0.5f, 1}, {0, 0.95f}});
     struct Case {
         const char* name;
         Affine2 transform;
@@ -142,12 +146,15 @@ TEST(DrawMeshOutlinedQuad, TheCutShowsThePictureWhereTheWholeQuadPutsIt) {
         // The whole quad's map from output pixels to texture coordinates.
         const auto& w = whole.Vertices();
         const Vec2 o{w[0].position.x, w[0].position.y};
-        const Vec2 du{w[1].position.x - o.x, w[1].position.y - o.y}, dv{w[3].position.x - o.x, w[3].position.y - o.y};
+        const Vec2 du{w[1].position.x - o.x, w[1].position.y - o.y},
+            dv{w[3].position.x - o.x, w[3].position.y - o.y};
         const float det = du.x * dv.y - du.y * dv.x;
         for (const SDL_Vertex& v : cut.Vertices()) {
             const Vec2 q{v.position.x - o.x, v.position.y - o.y};
-            EXPECT_NEAR(v.tex_coord.x, std::clamp((q.x * dv.y - q.y * dv.x) / det, 0.0f, 1.0f), 1e-5f) << c.name;
-            EXPECT_NEAR(v.tex_coord.y, std::clamp((du.x * q.y - du.y * q.x) / det, 0.0f, 1.0f), 1e-5f) << c.name;
+            EXPECT_NEAR(v.tex_coord.x, std::clamp((q.x * dv.y - q.y * dv.x) / det, 0.0f, 1.0f), 1e-5f)
+                << c.name;
+            EXPECT_NEAR(v.tex_coord.y, std::clamp((du.x * q.y - du.y * q.x) / det, 0.0f, 1.0f), 1e-5f)
+                << c.name;
             // SDL refuses a whole geometry call with a coordinate outside 0..1.
             EXPECT_GE(v.tex_coord.x, 0.0f) << c.name;
             EXPECT_LE(v.tex_coord.x, 1.0f) << c.name;

@@ -59,10 +59,10 @@ TEST(RenderCache, ACopiedLayerLooksAsTheLayerDrawnStraight) {
     struct Case {
         std::string name;
         std::function<void(Renderer&, float)> draw;  // at a strength, straight
-        std::function<void(Renderer&)> layer;         // at full strength, into the cache
+        std::function<void(Renderer&)> layer;        // at full strength, into the cache
         RenderCache::Blend blend;
         float strength;
-        Rect area = kWhole;                // the cache's area
+        Rect area = kWhole;                  // the cache's area
         std::vector<Rect> parts = {kWhole};  // copied part by part
     };
     const auto shapes = [](Renderer& r, float s) {
@@ -75,12 +75,20 @@ TEST(RenderCache, ACopiedLayerLooksAsTheLayerDrawnStraight) {
         {"blended and added shapes over the frame", shapes, [&](Renderer& r) { shapes(r, 1); },
          RenderCache::Blend::Premultiplied, 1},
         {"added light at a third",
-         [](Renderer& r, float s) { r.DrawGlow({900, 540}, 500, Color{1, 0.5f, 0.2f, 0.6f * s}); },
-         [](Renderer& r) { r.DrawGlow({900, 540}, 500, Color{1, 0.5f, 0.2f, 0.6f}); },
+         [](Renderer& r, float s) {
+             r.DrawGlow({900, 540}, 500, Color{1, 0.5f, 0.2f, 0.6f * s});
+         },
+         [](Renderer& r) {
+             r.DrawGlow({900, 540}, 500, Color{1, 0.5f, 0.2f, 0.6f});
+         },
          RenderCache::Blend::Additive, 1.0f / 3},
         // Parts meeting on edges that fall between output pixels (a quarter of the canvas's).
-        {"a cache of the shapes' area copied in parts", shapes, [&](Renderer& r) { shapes(r, 1); },
-         RenderCache::Blend::Premultiplied, 1, Rect{150, 40, 1620, 950},
+        {"a cache of the shapes' area copied in parts",
+         shapes,
+         [&](Renderer& r) { shapes(r, 1); },
+         RenderCache::Blend::Premultiplied,
+         1,
+         Rect{150, 40, 1620, 950},
          {Rect{150, 40, 601.3f, 500.5f}, Rect{751.3f, 40, 1018.7f, 500.5f}, Rect{150, 540.5f, 1620, 449.5f}}},
     };
     for (const Case& c : cases) {
@@ -94,7 +102,8 @@ TEST(RenderCache, ACopiedLayerLooksAsTheLayerDrawnStraight) {
         bool supported = false;
         scene.layer->draw = [&](Renderer& r) {
             supported = cache.Supported(r, c.blend);
-            const Color clear = c.blend == RenderCache::Blend::Additive ? Color{0, 0, 0, 1} : Color{0, 0, 0, 0};
+            const Color clear =
+                c.blend == RenderCache::Blend::Additive ? Color{0, 0, 0, 1} : Color{0, 0, 0, 0};
             if (cache.Begin(r, 7, clear, c.area)) {
                 c.layer(r);
                 cache.End(r);
@@ -137,8 +146,8 @@ TEST(RenderCache, IsDrawnAgainWhenWhatItShowsChanges) {
     EXPECT_EQ(frame(small, 2, blue), 0x0000FFFFu);  // another key
     cache.Invalidate();
     EXPECT_EQ(frame(small, 2, red), 0xFF0000FFu);
-    EXPECT_EQ(frame(other, 2, blue), 0x0000FFFFu);  // another renderer
-    EXPECT_EQ(frame(large, 2, red), 0xFF0000FFu);   // another size
+    EXPECT_EQ(frame(other, 2, blue), 0x0000FFFFu);    // another renderer
+    EXPECT_EQ(frame(large, 2, red), 0xFF0000FFu);     // another size
     EXPECT_EQ(large.PixelAt(630, 350), 0xFF0000FFu);  // the whole of it
     EXPECT_EQ(drawn, 5);
     EXPECT_EQ(cache.Redraws(), 5);

@@ -30,8 +30,8 @@ std::string FirstDifference(const RendererSurface& a, const RendererSurface& b) 
     for (int y = 0; y < a.Height(); ++y)
         for (int x = 0; x < a.Width(); ++x)
             if (a.PixelAt(x, y) != b.PixelAt(x, y))
-                return "pixel " + std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(a.PixelAt(x, y)) +
-                       " against " + std::to_string(b.PixelAt(x, y));
+                return "pixel " + std::to_string(x) + "," + std::to_string(y) + ": " +
+                       std::to_string(a.PixelAt(x, y)) + " against " + std::to_string(b.PixelAt(x, y));
     return "";
 }
 
@@ -50,8 +50,9 @@ void Paint(Texture& t, int side, int shift) {
     t.pixels.assign(static_cast<size_t>(side) * side * 4, 0);
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x)
-            t.SetPixel(x, y, static_cast<uint8_t>(x * 255 / side + shift), static_cast<uint8_t>(y * 255 / side),
-                       static_cast<uint8_t>(shift * 3), static_cast<uint8_t>(100 + (x + y + shift) % 156));
+            t.SetPixel(x, y, static_cast<uint8_t>(x * 255 / side + shift),
+                       static_cast<uint8_t>(y * 255 / side), static_cast<uint8_t>(shift * 3),
+                       static_cast<uint8_t>(100 + (x + y + shift) % 156));
     t.Touch();
 }
 
@@ -100,10 +101,11 @@ TEST(RendererSurface, AFrameDrawnTogetherOnThreadsLooksAsEachBatchDrawnAsItComes
              // Ten radii, each plain and with twelve outline widths: 130 masks, past the 128 kept.
              for (int radius = 2; radius < 12; ++radius)
                  for (int quarters = 0; quarters <= 12; ++quarters) {
-                     const float x = static_cast<float>((radius - 2) * 190), y = static_cast<float>(quarters * 80);
-                     r.FillRoundedRect({x, y, 150, 70}, static_cast<float>(radius) * 3, Color{0.9f, 0.7f, 0.2f, 0.7f},
-                                       Color{0.3f, 0.2f, 0.9f, 0.7f}, static_cast<float>(quarters) * 0.75f,
-                                       Color{1, 1, 1, 0.8f});
+                     const float x = static_cast<float>((radius - 2) * 190),
+                                 y = static_cast<float>(quarters * 80);
+                     r.FillRoundedRect({x, y, 150, 70}, static_cast<float>(radius) * 3,
+                                       Color{0.9f, 0.7f, 0.2f, 0.7f}, Color{0.3f, 0.2f, 0.9f, 0.7f},
+                                       static_cast<float>(quarters) * 0.75f, Color{1, 1, 1, 0.8f});
                  }
          }},
     };

@@ -281,8 +281,8 @@ TEST_F(RendererTest, ARoundedPictureIsCutToItsRoundedShape) {
     img->picture = Texture::Solid(2, 2, 0, 255, 0, 255);
     img->cornerRadius = 100;  // a circle
     frame.Render(engine);
-    EXPECT_TRUE(Near(frame.PixelAt(700, 400), 0x00FF00, 0));  // the centre
-    EXPECT_TRUE(Near(frame.PixelAt(700, 305), 0x00FF00, 0));  // just inside the top edge
+    EXPECT_TRUE(Near(frame.PixelAt(700, 400), 0x00FF00, 0));    // the centre
+    EXPECT_TRUE(Near(frame.PixelAt(700, 305), 0x00FF00, 0));    // just inside the top edge
     EXPECT_FALSE(Near(frame.PixelAt(610, 310), 0x00FF00, 60));  // the corner is cut away
     EXPECT_FALSE(Near(frame.PixelAt(790, 490), 0x00FF00, 60));
 }
@@ -482,7 +482,7 @@ TEST_F(RendererTest, AClipDrawsItsChildrenOnlyInsideItsRectangle) {
     Node* viewport = Box(nullptr, {200, 200, 400, 300});
     viewport->AddBehaviour<RectClip>();
     Plain(viewport, {-100, 100, 600, 100}, 0xFF3CAC);  // runs out on both sides
-    Node* inner = Box(viewport, {300, 0, 300, 300});    // half outside the outer clip
+    Node* inner = Box(viewport, {300, 0, 300, 300});   // half outside the outer clip
     inner->AddBehaviour<RectClip>();
     Plain(inner, {-50, 250, 400, 40}, 0x2BD2FF);
     Plain(nullptr, {100, 600, 200, 50}, 0x7CFF6B);  // after the clip
@@ -533,9 +533,10 @@ namespace {
 // surface without our software target: the renderer's window path.
 class WindowPictureTest : public RendererTest {
 protected:
-    std::string path = (std::filesystem::temp_directory_path() /
-                        ("bs_window_picture_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".png"))
-                           .string();
+    std::string path =
+        (std::filesystem::temp_directory_path() /
+         ("bs_window_picture_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".png"))
+            .string();
     SDL_Surface* windowSurface = SDL_CreateRGBSurfaceWithFormat(0, 1920, 1080, 32, SDL_PIXELFORMAT_RGBA32);
     SDL_Renderer* windowSdl = SDL_CreateSoftwareRenderer(windowSurface);
 

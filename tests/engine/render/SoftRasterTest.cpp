@@ -22,7 +22,8 @@ namespace {
 struct Picture {
     int w, h;
     std::vector<uint8_t> px;
-    Picture(int width, int height, uint8_t r, uint8_t g, uint8_t b) : w(width), h(height), px(size_t(width) * height * 4) {
+    Picture(int width, int height, uint8_t r, uint8_t g, uint8_t b)
+        : w(width), h(height), px(size_t(width) * height * 4) {
         for (size_t i = 0; i < px.size(); i += 4) px[i] = r, px[i + 1] = g, px[i + 2] = b, px[i + 3] = 255;
     }
     SoftRaster::Target Target() { return {px.data(), w * 4, w, h}; }
@@ -35,8 +36,9 @@ std::string FirstDifference(const Picture& a, const Picture& b) {
         for (int x = 0; x < a.w; ++x)
             for (int i = 0; i < 4; ++i)
                 if (a.At(x, y)[i] != b.At(x, y)[i])
-                    return "pixel " + std::to_string(x) + "," + std::to_string(y) + " byte " + std::to_string(i) + ": " +
-                           std::to_string(a.At(x, y)[i]) + " against " + std::to_string(b.At(x, y)[i]);
+                    return "pixel " + std::to_string(x) + "," + std::to_string(y) + " byte " +
+                           std::to_string(i) + ": " + std::to_string(a.At(x, y)[i]) + " against " +
+                           std::to_string(b.At(x, y)[i]);
     return "";
 }
 
@@ -54,7 +56,8 @@ TEST(SoftRaster, TrianglesSharingEdgesCoverEachPixelOnce) {
     std::vector<int> idx;
     const SDL_Color half{255, 255, 255, 128};
     // A square split into 24 triangles about an off-centre point, with diagonal shared edges.
-    const float pts[][2] = {{4, 4}, {20, 4}, {40, 4}, {60, 4}, {60, 30}, {60, 60}, {33, 60}, {4, 60}, {4, 27}};
+    const float pts[][2] = {{4, 4},   {20, 4},  {40, 4}, {60, 4}, {60, 30},
+                            {60, 60}, {33, 60}, {4, 60}, {4, 27}};
     v.push_back(V(29, 31, half));
     for (const auto& p : pts) v.push_back(V(p[0], p[1], half));
     const int n = static_cast<int>(std::size(pts));
@@ -91,7 +94,8 @@ TEST(SoftRaster, ThreadsDrawTheSamePictureAsOne) {
             Picture one(300, 300, 20, 10, 40), many(300, 300, 20, 10, 40);
             SoftRaster single(1), banded(4);
             single.Draw(one.Target(), &clip, t, additive, v.data(), idx.data(), static_cast<int>(idx.size()));
-            banded.Draw(many.Target(), &clip, t, additive, v.data(), idx.data(), static_cast<int>(idx.size()));
+            banded.Draw(many.Target(), &clip, t, additive, v.data(), idx.data(),
+                        static_cast<int>(idx.size()));
             EXPECT_EQ(one.px, many.px) << "additive " << additive << ", textured " << (t != nullptr);
             for (int x = 0; x < 300; ++x) {
                 ASSERT_EQ(one.At(x, 19)[0], 20) << x;  // above the clip: untouched
@@ -119,7 +123,8 @@ TEST(SoftRaster, BlendsAsTheSoftwareRendererDoes) {
     const SoftRaster::Source tex{texel, 4, 1, 1, true};
     for (const Case& c : cases) {
         Picture pic(8, 8, 100, 100, 100);
-        SDL_Vertex v[] = {V(0, 0, c.color), V(8, 0, c.color, 1, 0), V(8, 8, c.color, 1, 1), V(0, 8, c.color, 0, 1)};
+        SDL_Vertex v[] = {V(0, 0, c.color), V(8, 0, c.color, 1, 0), V(8, 8, c.color, 1, 1),
+                          V(0, 8, c.color, 0, 1)};
         const int idx[] = {0, 1, 2, 0, 2, 3};
         raster.Draw(pic.Target(), nullptr, c.textured ? &tex : nullptr, c.additive, v, idx, 6);
         EXPECT_EQ(pic.At(4, 4)[0], c.expect) << c.what;
@@ -136,7 +141,7 @@ TEST(SoftRaster, AlphaBelowOneStepLeavesThePixelAndOneStepChangesIt) {
         bool additive;
         bool changes;
     } cases[] = {
-        {4, 63, false, false}, {4, 64, false, true}, {1, 254, false, false},
+        {4, 63, false, false}, {4, 64, false, true},  {1, 254, false, false},
         {1, 255, false, true}, {16, 15, true, false}, {16, 16, true, true},
     };
     for (const Case& c : cases) {
@@ -148,11 +153,10 @@ TEST(SoftRaster, AlphaBelowOneStepLeavesThePixelAndOneStepChangesIt) {
         const int idx[] = {0, 1, 2, 0, 2, 3};
         raster.Draw(pic.Target(), nullptr, &tex, c.additive, v, idx, 6);
         const bool changed = pic.At(3, 3)[0] != 0 || pic.At(3, 3)[1] != 0 || pic.At(3, 3)[2] != 0;
-        EXPECT_EQ(changed, c.changes) << "texel alpha " << int(c.texelAlpha) << ", tint alpha " << int(c.tintAlpha)
-                                      << (c.additive ? ", added" : ", blended");
+        EXPECT_EQ(changed, c.changes) << "texel alpha " << int(c.texelAlpha) << ", tint alpha "
+                                      << int(c.tintAlpha) << (c.additive ? ", added" : ", blended");
     }
 }
-
 
 // Random triangles in [lo, hi) with random colours (and texture coordinates), in batches of
 // `perBatch`, each drawn through `draw`.
@@ -166,7 +170,8 @@ void RandomBatches(std::mt19937& rng, int batches, int perBatch, float lo, float
         for (int i = 0; i < perBatch; ++i) {
             SDL_Color c{uint8_t(col(rng)), uint8_t(col(rng)), uint8_t(col(rng)), uint8_t(col(rng))};
             for (int k = 0; k < 3; ++k) {
-                if (!oneColourEach) c = {uint8_t(col(rng)), uint8_t(col(rng)), uint8_t(col(rng)), uint8_t(col(rng))};
+                if (!oneColourEach)
+                    c = {uint8_t(col(rng)), uint8_t(col(rng)), uint8_t(col(rng)), uint8_t(col(rng))};
                 v.push_back(V(pos(rng), pos(rng), c, uv(rng), uv(rng)));
                 idx.push_back(static_cast<int>(v.size()) - 1);
             }
@@ -196,14 +201,17 @@ TEST(SoftRaster, DeferredBandsDrawTheSamePictureAsOneThreadBatchByBatch) {
     for (size_t i = 0; i < texels.size(); ++i) texels[i] = uint8_t(i * 37);
     const SoftRaster::Source glow{spot.data(), 32 * 4, 32, 32, true}, tex{texels.data(), 32, 8, 8, false};
     // Each scene draws onto the frame (300 x 300) and may use a layer (120 x 90) of its own.
-    using Scene = std::function<void(SoftRaster&, Picture& frame, Picture& layer)>;
-    const auto batches = [](const SoftRaster::Source* t, bool additive, int count, int each, const SDL_Rect* clip,
-                            bool oneColourEach) {
+    using Scene = std::function<void(SoftRaster&, Picture & frame, Picture & layer)>;
+    const auto batches = [](const SoftRaster::Source* t, bool additive, int count, int each,
+                            const SDL_Rect* clip, bool oneColourEach) {
         return [=](SoftRaster& r, Picture& frame, Picture&) {
             std::mt19937 rng(11);
-            RandomBatches(rng, count, each, -30, 330, [&](const std::vector<SDL_Vertex>& v, const std::vector<int>& i) {
-                r.Draw(frame.Target(), clip, t, additive, v.data(), i.data(), static_cast<int>(i.size()));
-            }, oneColourEach);
+            RandomBatches(
+                rng, count, each, -30, 330,
+                [&](const std::vector<SDL_Vertex>& v, const std::vector<int>& i) {
+                    r.Draw(frame.Target(), clip, t, additive, v.data(), i.data(), static_cast<int>(i.size()));
+                },
+                oneColourEach);
         };
     };
     static const SDL_Rect kClip{13, 37, 201, 195};
@@ -237,7 +245,8 @@ TEST(SoftRaster, DeferredBandsDrawTheSamePictureAsOneThreadBatchByBatch) {
              };
              const SoftRaster::Source cache{layer.px.data(), layer.w * 4, layer.w, layer.h, false};
              RandomBatches(rng, 10, 6, -30, 330, onto(frame, nullptr, false));
-             RandomBatches(rng, 6, 4, -10, 130, onto(layer, &glow, true));  // another target: the list is drawn first
+             RandomBatches(rng, 6, 4, -10, 130,
+                           onto(layer, &glow, true));  // another target: the list is drawn first
              r.Copy(frame.Target(), {40, 100, 120, 90}, cache, 0, 0, SoftRaster::Blend::Premultiplied);
              r.Copy(frame.Target(), {150, 20, 100, 60}, cache, 10, 20, SoftRaster::Blend::Additive, 90);
              RandomBatches(rng, 10, 6, -30, 330, onto(frame, &tex, false));
@@ -260,7 +269,8 @@ TEST(SoftRaster, DeferredBandsDrawTheSamePictureAsOneThreadBatchByBatch) {
             EXPECT_EQ(FirstDifference(frame, straightFrame), "") << threads << " threads";
             EXPECT_EQ(FirstDifference(layer, straightLayer), "") << threads << " threads";
         }
-        EXPECT_NE(FirstDifference(straightFrame, Picture(300, 300, 20, 10, 40)), "") << "the scene draws something";
+        EXPECT_NE(FirstDifference(straightFrame, Picture(300, 300, 20, 10, 40)), "")
+            << "the scene draws something";
     }
 }
 
@@ -271,7 +281,8 @@ TEST(SoftRaster, DeferredBatchesLandAtFinishWithTheSourcesAsTheyWereThen) {
     std::vector<uint8_t> texel = {0, 0, 200, 255};  // B, G, R, A: red 200
     const SoftRaster::Source tex{texel.data(), 4, 1, 1, true};
     const SDL_Color white{255, 255, 255, 255};
-    SDL_Vertex v[] = {V(0, 0, white), V(400, 0, white, 1, 0), V(400, 400, white, 1, 1), V(0, 400, white, 0, 1)};
+    SDL_Vertex v[] = {V(0, 0, white), V(400, 0, white, 1, 0), V(400, 400, white, 1, 1),
+                      V(0, 400, white, 0, 1)};
     const int idx[] = {0, 1, 2, 0, 2, 3};
     raster.Defer(true);
     raster.Draw(pic.Target(), nullptr, &tex, false, v, idx, 6);
@@ -366,15 +377,19 @@ void ReferenceTriangle(Picture& pic, const SoftRaster::Source* tex, bool additiv
                 } else if (al == 255) {
                     d[0] = uint8_t(r), d[1] = uint8_t(g), d[2] = uint8_t(bl), d[3] = 255;
                 } else {
-                    const auto mix = [&](int dst, int src) { return uint8_t(dst + (((src - dst) * int(al)) >> 8)); };
+                    const auto mix = [&](int dst, int src) {
+                        return uint8_t(dst + (((src - dst) * int(al)) >> 8));
+                    };
                     d[0] = mix(d[0], int(r)), d[1] = mix(d[1], int(g)), d[2] = mix(d[2], int(bl));
                     d[3] = uint8_t(al + ((d[3] * (al ^ 0xFF)) >> 8));
                 }
                 continue;
             }
             const int64_t maxU = tex->width - 1, maxV = tex->height - 1;
-            const uint32_t u = weigh([&](const SDL_Vertex& q) { return int64_t(q.tex_coord.x * float(tex->width)); }, maxU);
-            const uint32_t t = weigh([&](const SDL_Vertex& q) { return int64_t(q.tex_coord.y * float(tex->height)); }, maxV);
+            const uint32_t u =
+                weigh([&](const SDL_Vertex& q) { return int64_t(q.tex_coord.x * float(tex->width)); }, maxU);
+            const uint32_t t =
+                weigh([&](const SDL_Vertex& q) { return int64_t(q.tex_coord.y * float(tex->height)); }, maxV);
             const uint8_t* texel = tex->pixels + t * tex->pitch + u * 4;
             const int ri = tex->bgra ? 2 : 0, bi = tex->bgra ? 0 : 2;
             // SDL's blit of a tinted picture
@@ -428,11 +443,13 @@ TEST(SoftRaster, EveryPixelIsWhatTheRulesGiveItOnItsOwn) {
             std::uniform_int_distribution<int> byte(0, 255);
             for (int n = 0; n < 60; ++n) {
                 SDL_Vertex v[3];
-                const SDL_Color tint{uint8_t(byte(rng)), uint8_t(byte(rng)), uint8_t(byte(rng)), uint8_t(byte(rng))};
+                const SDL_Color tint{uint8_t(byte(rng)), uint8_t(byte(rng)), uint8_t(byte(rng)),
+                                     uint8_t(byte(rng))};
                 for (auto& q : v) {
                     q = V(pos(rng), pos(rng), tint, uv(rng), uv(rng));
                     if (c.paint == Paint::PerVertex)
-                        q.color = {uint8_t(byte(rng)), uint8_t(byte(rng)), uint8_t(byte(rng)), uint8_t(byte(rng))};
+                        q.color = {uint8_t(byte(rng)), uint8_t(byte(rng)), uint8_t(byte(rng)),
+                                   uint8_t(byte(rng))};
                 }
                 if (c.paint == Paint::Upright) {  // an upright quad's half: one row of texels a row
                     v[1].position.y = v[0].position.y, v[1].tex_coord.y = v[0].tex_coord.y;
@@ -441,7 +458,8 @@ TEST(SoftRaster, EveryPixelIsWhatTheRulesGiveItOnItsOwn) {
                 if (c.paint == Paint::Vertical) {  // an axis-aligned quad's half: colours by row only
                     v[1].position.y = v[0].position.y, v[1].color = v[0].color;
                     v[2].position.x = v[0].position.x;
-                    v[2].color = {uint8_t(byte(rng)), uint8_t(byte(rng)), uint8_t(byte(rng)), uint8_t(byte(rng))};
+                    v[2].color = {uint8_t(byte(rng)), uint8_t(byte(rng)), uint8_t(byte(rng)),
+                                  uint8_t(byte(rng))};
                 }
                 const int idx[] = {0, 1, 2};
                 one.Draw(raster.Target(), nullptr, c.texture, additive, v, idx, 3);

@@ -97,7 +97,8 @@ TEST(AutoPlay, ItsBeatsAreJudgedWhereItAimedThemWhateverTheInputOffset) {
         ASSERT_GE(aimed.size(), 10u);
         ASSERT_EQ(judged.size(), aimed.size());
         for (size_t i = 0; i < aimed.size(); ++i)
-            EXPECT_NEAR(judged[i], std::fabs(UIS::PointerXAt(aimed[i]) - b.m.TargetX()), 1.0f) << "beat " << i;
+            EXPECT_NEAR(judged[i], std::fabs(UIS::PointerXAt(aimed[i]) - b.m.TargetX()), 1.0f)
+                << "beat " << i;
         EXPECT_EQ(b.m.game->missCount + b.m.game->failCount, 0);
         EXPECT_GT(b.m.game->perfectCount, 10);
     }

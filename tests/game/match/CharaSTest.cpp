@@ -44,7 +44,9 @@ public:
     void SetOfflineMode(bool v) override { offline = v; }
     bool AutomaticallySyncScene() const override { return false; }
     void SetAutomaticallySyncScene(bool) override {}
-    Node* Instantiate(std::string_view name, Vec3 p, Vec3 r, int) override { return engine.Instantiate(name, p, r); }
+    Node* Instantiate(std::string_view name, Vec3 p, Vec3 r, int) override {
+        return engine.Instantiate(name, p, r);
+    }
     void Rpc(NetworkObject& object, std::string_view method, RpcTarget target, RpcArgs args) override {
         calls.push_back(std::string(method) + (target == RpcTarget::All ? "@all" : "@other"));
         object.RunRpc(method, args);

@@ -62,7 +62,8 @@ TEST(DancerTemplates, EveryCatalogDancerHasAWorkingTemplate) {
         auto* figure = d->Get<DancerFigure>();
         ASSERT_NE(figure, nullptr);
         EXPECT_EQ(figure->look.top, DancerLook::FromJson(list[static_cast<size_t>(i)]["look"]).top);
-        EXPECT_EQ(figure->look.accessory, DancerLook::FromJson(list[static_cast<size_t>(i)]["look"]).accessory);
+        EXPECT_EQ(figure->look.accessory,
+                  DancerLook::FromJson(list[static_cast<size_t>(i)]["look"]).accessory);
         // The tempo must update before the animator: it is added first.
         size_t tempoAt = 99, animatorAt = 99;
         for (size_t b = 0; b < d->BehaviourCount(); ++b) {
@@ -77,7 +78,7 @@ TEST(DancerTemplates, EveryCatalogDancerHasAWorkingTemplate) {
 TEST(DancerTemplates, EffectsAreAGoldColumnAndAMagentaCyanRing) {
     const ParticlePreset up = DancerTemplates::LevelUpPreset();
     EXPECT_FALSE(up.looping);
-    EXPECT_GT(up.direction.y, 0.9f);  // rising
+    EXPECT_GT(up.direction.y, 0.9f);                // rising
     EXPECT_GT(up.speedMin * up.lifetimeMin, 1.0f);  // a column, not a puff
     EXPECT_GT(up.boxSize.x, up.boxSize.y);
     for (const Color& c : up.colors) {

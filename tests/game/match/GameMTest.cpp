@@ -274,7 +274,8 @@ TEST(GameMSweeps, ASweepEndingWithTheTrackIsNotCounted) {
 // A beat press on the device at a track time, handled by the frame after it.
 void PressBeatOnTheDevice(MatchRig& m, double trackTime) {
     while (m.TrackTime() + 1.0 / 60 < trackTime) m.Frame();
-    InputSystem::Ensure(m.engine).QueueKeyDown("Space", m.engine.time.unscaledTime + trackTime - m.TrackTime());
+    InputSystem::Ensure(m.engine).QueueKeyDown("Space",
+                                               m.engine.time.unscaledTime + trackTime - m.TrackTime());
     m.Frame();
 }
 
@@ -500,7 +501,6 @@ TEST(GameMLeaving, HomeGoesToTheMenuOrANewMatchAndLeavesATwoPlayerRoom) {
     }
 }
 
-
 void PressKey(MatchRig& m, const char* key) {
     InputSystem::Ensure(m.engine).QueueKeyDown(key, m.engine.time.unscaledTime);
     m.Frame();
@@ -541,7 +541,8 @@ TEST(GameMPause, TheBackKeyStopsTheTrackAndTheResumeCountsInToThePointerInPhaseW
     EXPECT_DOUBLE_EQ(m.TrackTime(), at);
     EXPECT_EQ(m.game->pauseS->countT[0]->text, "2");
     EXPECT_EQ(m.ui->icPointer->anchoredPosition.x, UIS::PointerXAt(m.game->PausedPointerTime()));
-    EXPECT_NEAR(m.game->PausedPointerTime(), at - (GameM::countInStepSeconds * GameM::countInSteps - 1.0), 0.02);
+    EXPECT_NEAR(m.game->PausedPointerTime(), at - (GameM::countInStepSeconds * GameM::countInSteps - 1.0),
+                0.02);
     while (m.game->IsPaused()) m.Frame();
     // On: the track runs from where it stood and the pointer is where the track clock puts it.
     for (int i = 0; i < 40; ++i) {

@@ -28,8 +28,8 @@
 #include "profile/GlobalVarS.h"
 #include "profile/ListCharacter.h"
 #include "profile/ListTrack.h"
-#include "sound/SongS.h"
 #include "scenes/GameScene.h"
+#include "sound/SongS.h"
 #include "tests/engine/audio/AudioTestRig.h"
 
 namespace bs::matchtest {

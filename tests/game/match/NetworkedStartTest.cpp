@@ -42,7 +42,8 @@ public:
     }
     void Rpc(NetworkObject& object, std::string_view method, RpcTarget target, RpcArgs args) override {
         calls.push_back({std::string(method), target, args});
-        if (target == RpcTarget::All || (target == RpcTarget::MasterClient && master)) object.RunRpc(method, args);
+        if (target == RpcTarget::All || (target == RpcTarget::MasterClient && master))
+            object.RunRpc(method, args);
         if (target == RpcTarget::AllViaServer) viaServer.push_back({std::string(method), target, args});
     }
     void Deliver(NetworkObject& object) {

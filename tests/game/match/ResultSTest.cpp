@@ -116,7 +116,13 @@ TEST(ResultS, TheRewardBadgesCountUpTheNewBestIsMarkedAndTheHudGoes) {
     };
     const Case cases[] = {
         {"a win that beats the best", true, {10, 5, 3, 2, 4, 1}, 500, 1234, {"+86", "+75", "+30"}, true},
-        {"a win below the best, rating down", true, {1, 0, 0, 0, 6, 2}, 5000, 1234, {"+6", "+52", "-14"}, false},
+        {"a win below the best, rating down",
+         true,
+         {1, 0, 0, 0, 6, 2},
+         5000,
+         1234,
+         {"+6", "+52", "-14"},
+         false},
         {"a loss equal to the best", false, {3, 0, 0, 0, 9, 0}, 1234, 1234, {"+5", "+5", "+5"}, false},
     };
     for (const Case& c : cases) {

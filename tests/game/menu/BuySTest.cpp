@@ -66,7 +66,8 @@ TEST_F(ShopPanel, TheCharacterPageListsTheStoreWithPricesAndBuyButtons) {
     EXPECT_FALSE(buy->rectCont->Child(0)->ActiveSelf());
     auto offers = Offers();
     ASSERT_EQ(offers.size(), 4u);
-    const std::vector<std::pair<std::string, int>> expected = {{"kiko", 100}, {"jaz", 500}, {"rex", 800}, {"luna", 1200}};
+    const std::vector<std::pair<std::string, int>> expected = {
+        {"kiko", 100}, {"jaz", 500}, {"rex", 800}, {"luna", 1200}};
     for (size_t i = 0; i < offers.size(); ++i) {
         SCOPED_TRACE(expected[i].first);
         EXPECT_EQ(offers[i]->GetID(), expected[i].first);
@@ -205,7 +206,8 @@ TEST_F(ShopPanel, ABackendRefusalShowsItsReportAndLeavesTheDancerLocked) {
     buy->ClickCharaItemBuy(1);
     buy->ConfirmPurchase();
     AwaitIdle();
-    EXPECT_EQ(InfoText().rfind("Purchase item failed: you have 0 CO but this costs 500 CO", 0), 0u) << InfoText();
+    EXPECT_EQ(InfoText().rfind("Purchase item failed: you have 0 CO but this costs 500 CO", 0), 0u)
+        << InfoText();
     EXPECT_NE(InfoText().find("InsufficientFunds"), std::string::npos);
     EXPECT_EQ(var->totCoin, 1000);
     EXPECT_FALSE(catalog->GetDataCharacterByID("jaz")->_isOwned);

@@ -30,7 +30,9 @@ protected:
         engine.Step(1.0 / 60);
         return menu->charaSelectS->Get<CharaSelectS>();
     }
-    CharaSelectItemS* Cell(CharaSelectS* panel, size_t i) { return panel->rectCont->Child(i)->Get<CharaSelectItemS>(); }
+    CharaSelectItemS* Cell(CharaSelectS* panel, size_t i) {
+        return panel->rectCont->Child(i)->Get<CharaSelectItemS>();
+    }
     std::string Label(CharaSelectS* panel, size_t i) { return Cell(panel, i)->BtnLabel()->text; }
 };
 

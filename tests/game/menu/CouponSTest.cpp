@@ -28,8 +28,8 @@ protected:
     std::string AdminCoupon(const std::string& item) {
         const std::string cmd = std::string(BS_SERVER_EXE) + " admin coupon create --item " + item +
                                 " --dev --log-level warn --data-dir '" + dir.string() + "' --content-dir '" +
-                                settings.contentDir + "' --storage-sqlite-path '" + settings.storage.sqlitePath +
-                                "' 2>/dev/null";
+                                settings.contentDir + "' --storage-sqlite-path '" +
+                                settings.storage.sqlitePath + "' 2>/dev/null";
         std::string out;
         if (FILE* p = popen(cmd.c_str(), "r")) {
             char buf[256];

@@ -18,7 +18,8 @@ namespace {
 TEST(CoinPacks, TheShippedPacksAreSellableAndWithinOneAddCoin) {
     std::vector<CoinPack> packs;
     std::string error;
-    ASSERT_TRUE(InAppStore::LoadPacks(Paths::DefaultContentDir() / InAppStore::packsFile, packs, error)) << error;
+    ASSERT_TRUE(InAppStore::LoadPacks(Paths::DefaultContentDir() / InAppStore::packsFile, packs, error))
+        << error;
     ASSERT_FALSE(packs.empty());
     for (const auto& p : packs) {
         SCOPED_TRACE(p.productId);
@@ -50,8 +51,8 @@ TEST(CoinPacks, BadTextsAreRefusedNamingTheirSource) {
     }
     std::vector<CoinPack> packs;
     std::string error;
-    ASSERT_TRUE(InAppStore::ParsePacks(R"({"packs":[{"productId":"a","title":"A","coins":250,"price":"$2"}]})",
-                                       "packs.json", packs, error));
+    ASSERT_TRUE(InAppStore::ParsePacks(
+        R"({"packs":[{"productId":"a","title":"A","coins":250,"price":"$2"}]})", "packs.json", packs, error));
     ASSERT_EQ(packs.size(), 1u);
     EXPECT_EQ(packs[0].productId, "a");
     EXPECT_EQ(packs[0].title, "A");

@@ -43,8 +43,8 @@ protected:
     void Settle(double seconds = 1) { engine.Advance(seconds); }
     Rect Drawn(const Node* n) const { return RectLayout::Of(*n).CanvasBounds(); }
     static bool Inside(const Rect& inner, const Rect& outer) {
-        return inner.x >= outer.x - 0.5f && inner.y >= outer.y - 0.5f && inner.x + inner.w <= outer.x + outer.w + 0.5f &&
-               inner.y + inner.h <= outer.y + outer.h + 0.5f;
+        return inner.x >= outer.x - 0.5f && inner.y >= outer.y - 0.5f &&
+               inner.x + inner.w <= outer.x + outer.w + 0.5f && inner.y + inner.h <= outer.y + outer.h + 0.5f;
     }
     // Whether a touch at the node's centre would reach its button.
     bool Reachable(Node* n) const {
@@ -71,7 +71,8 @@ TEST_F(LongLists, TheTrackListScrollsToTheLastOfTwentyTracksAndPicksIt) {
     EXPECT_FALSE(Reachable(last));
 
     const Vec2 over = Drawn(list->node).Center();
-    for (int i = 0; i < 30; ++i) InputSystem::Ensure(engine).QueueWheel(over.x, over.y, -1, engine.time.unscaledTime);
+    for (int i = 0; i < 30; ++i)
+        InputSystem::Ensure(engine).QueueWheel(over.x, over.y, -1, engine.time.unscaledTime);
     Settle();
     EXPECT_FLOAT_EQ(list->Offset(), list->MaxOffset());
     EXPECT_TRUE(Inside(Drawn(last), Drawn(list->node)));

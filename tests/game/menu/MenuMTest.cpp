@@ -5,8 +5,8 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
-#include "menu/MenuM.h"
 #include "menu/CalibrationS.h"
+#include "menu/MenuM.h"
 #include "menu/MenuS.h"
 #include "menu/SettingS.h"
 #include "menu/TrackS.h"
@@ -44,7 +44,7 @@ TEST_F(MenuMTest, ANewPlayerSeesTheNameDialogAndStartClearsTheFlag) {
     EXPECT_TRUE(menu->inputNameUserS->ActiveSelf());
     EXPECT_EQ(main->nameT->text, "");
     EXPECT_FALSE(main->pict->node->ActiveSelf());  // no picture yet: an empty frame
-    Back();  // the name dialog holds the back key
+    Back();                                        // the name dialog holds the back key
     EXPECT_TRUE(menu->inputNameUserS->ActiveSelf());
     EXPECT_FALSE(menu->exitS->ActiveSelf());
 
@@ -63,7 +63,7 @@ TEST_F(MenuMTest, BackKeyTakesTheFirstShownPanelInOrder) {
     OpenMenu();
     // Each case: the panels shown, then the one the back key hides (null: none).
     struct Case {
-        std::vector<Node* MenuM::*> shown;
+        std::vector<Node * MenuM::*> shown;
         Node* MenuM::*hidden;
     };
     const std::vector<Case> cases = {
@@ -77,9 +77,9 @@ TEST_F(MenuMTest, BackKeyTakesTheFirstShownPanelInOrder) {
         {{&MenuM::exitS}, &MenuM::exitS},
         {{&MenuM::inputNameUserS, &MenuM::creditS}, nullptr},
     };
-    Node* MenuM::*all[] = {&MenuM::creditS, &MenuM::trackS,          &MenuM::couponS,      &MenuM::freeCoinVideoAdS,
-                           &MenuM::rankS,   &MenuM::buyS,            &MenuM::charaSelectS, &MenuM::exitS,
-                           &MenuM::inputNameUserS};
+    Node* MenuM::*all[] = {&MenuM::creditS,          &MenuM::trackS, &MenuM::couponS,
+                           &MenuM::freeCoinVideoAdS, &MenuM::rankS,  &MenuM::buyS,
+                           &MenuM::charaSelectS,     &MenuM::exitS,  &MenuM::inputNameUserS};
     for (size_t c = 0; c < cases.size(); ++c) {
         for (auto p : all) (menu->*p)->SetActive(false);
         for (auto p : cases[c].shown) (menu->*p)->SetActive(true);
@@ -87,7 +87,8 @@ TEST_F(MenuMTest, BackKeyTakesTheFirstShownPanelInOrder) {
         StepUntil([&] { return !Global().isProgress; });
         Back();
         for (auto p : all) {
-            const bool wasShown = std::find(cases[c].shown.begin(), cases[c].shown.end(), p) != cases[c].shown.end();
+            const bool wasShown =
+                std::find(cases[c].shown.begin(), cases[c].shown.end(), p) != cases[c].shown.end();
             const bool expect = wasShown && p != cases[c].hidden;
             EXPECT_EQ((menu->*p)->ActiveSelf(), expect) << "case " << c << ", panel " << (menu->*p)->name;
         }
@@ -155,7 +156,8 @@ TEST_F(MenuMTest, PvpGateRefusesBelowLevelThreeAndUntilThePanelExists) {
         Global().modeGame = 0;
         ASSERT_TRUE(main->pvpBtn->Press());
         engine.Step(1.0 / 60);
-        SCOPED_TRACE(testing::Message() << "level " << c.level << (c.withPanel ? " with" : " without") << " panel");
+        SCOPED_TRACE(testing::Message()
+                     << "level " << c.level << (c.withPanel ? " with" : " without") << " panel");
         if (c.opens) {
             EXPECT_TRUE(pvp->ActiveSelf());
             EXPECT_EQ(Global().modeGame, 1);
@@ -216,9 +218,10 @@ TEST_F(MenuMTest, MainButtonsOpenTheirPanelsWithTheClick) {
         Button* MenuS::*button;
         Node* MenuM::*panel;
     };
-    const Case cases[] = {{&MenuS::trackBtn, &MenuM::trackS},       {&MenuS::selectCharaBtn, &MenuM::charaSelectS},
-                          {&MenuS::rankBtn, &MenuM::rankS},         {&MenuS::buyBtn, &MenuM::buyS},
-                          {&MenuS::creditBtn, &MenuM::creditS},     {&MenuS::couponBtn, &MenuM::couponS}};
+    const Case cases[] = {
+        {&MenuS::trackBtn, &MenuM::trackS},   {&MenuS::selectCharaBtn, &MenuM::charaSelectS},
+        {&MenuS::rankBtn, &MenuM::rankS},     {&MenuS::buyBtn, &MenuM::buyS},
+        {&MenuS::creditBtn, &MenuM::creditS}, {&MenuS::couponBtn, &MenuM::couponS}};
     for (const Case& c : cases) {
         Node* panel = menu->*c.panel;
         StopClickSound();

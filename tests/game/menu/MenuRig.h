@@ -3,6 +3,7 @@
 // first scene's long-lived objects from the generated content, a signed-in player, and
 // recorders for the browser, the quit and the adverts.
 #include <gtest/gtest.h>
+#include <spdlog/spdlog.h>
 
 #include <chrono>
 #include <filesystem>
@@ -11,8 +12,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <spdlog/spdlog.h>
 
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
@@ -57,7 +56,8 @@ protected:
         dir = std::filesystem::temp_directory_path() / ("bs-menu-" + Crypto::RandomHex(6));
         std::filesystem::create_directories(dir);
         ServerSettings s = ServerSettings::LocalDev(
-            dir.string(), (std::filesystem::path(__FILE__).parent_path() / "../../../content").lexically_normal().string());
+            dir.string(),
+            (std::filesystem::path(__FILE__).parent_path() / "../../../content").lexically_normal().string());
         host = std::make_unique<ServiceHost>(s, ServiceHost::Roles{true, true});
         host->Start();
 
@@ -83,9 +83,13 @@ protected:
         client = &BackendClient::Of(engine);
         client->SetBaseUrl(host->BackendUrl());
         bool done = false;
-        client->LoginWithCustomId("menu-test-install-" + Crypto::RandomHex(8), true,
-                                  [&](const CustomLogin::Answer&) { done = true; },
-                                  [&](const ErrorReport& e) { ADD_FAILURE() << e.Report(); done = true; });
+        client->LoginWithCustomId(
+            "menu-test-install-" + Crypto::RandomHex(8), true,
+            [&](const CustomLogin::Answer&) { done = true; },
+            [&](const ErrorReport& e) {
+                ADD_FAILURE() << e.Report();
+                done = true;
+            });
         StepUntil([&] { return done; });
 
         GlobalVarS& g = Global();
@@ -138,7 +142,10 @@ protected:
         q.keys = std::move(keys);
         client->GetPlayerInfo(
             q, [&](const GetPlayerInfo::Answer& a) { data = a.data, done = true; },
-            [&](const ErrorReport& e) { ADD_FAILURE() << e.Report(); done = true; });
+            [&](const ErrorReport& e) {
+                ADD_FAILURE() << e.Report();
+                done = true;
+            });
         StepUntil([&] { return done; });
         return data;
     }

@@ -1,10 +1,9 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "ShopTestRig.h"
 #include "engine/ui/Button.h"
@@ -35,7 +34,8 @@ protected:
     void MakePlayers(const std::vector<Player>& players) {
         for (size_t i = 0; i < players.size(); ++i) {
             SignIn(fmt::format("rank-test-player-{:04}", i));
-            ASSERT_TRUE(Await<UpdateDisplayName>([&](auto s, auto f) { client->UpdateDisplayName(players[i].name, s, f); }));
+            ASSERT_TRUE(Await<UpdateDisplayName>(
+                [&](auto s, auto f) { client->UpdateDisplayName(players[i].name, s, f); }));
             ASSERT_TRUE(Await<ExecuteFunction>([&](auto s, auto f) {
                 client->ExecuteFunction("updateELORank", {{"Rank", players[i].rating}}, s, f);
             }));
@@ -84,7 +84,8 @@ TEST_F(Leaderboard, WithNobodyRatedThePanelSaysSoInsteadOfRows) {
 
 TEST_F(Leaderboard, MoreThanTenPlayersShowTheTopTenOnlyAndASecondShowingReplacesTheList) {
     std::vector<Player> players;
-    for (int i = 0; i < 13; ++i) players.push_back({fmt::format("Dancer {:02}", i), 100 + 7 * ((i * 5) % 13)});
+    for (int i = 0; i < 13; ++i)
+        players.push_back({fmt::format("Dancer {:02}", i), 100 + 7 * ((i * 5) % 13)});
     MakePlayers(players);
     std::vector<Player> best = players;
     std::sort(best.begin(), best.end(), [](const Player& a, const Player& b) { return a.rating > b.rating; });

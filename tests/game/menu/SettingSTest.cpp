@@ -39,7 +39,8 @@ struct PanelRig {
     PanelRig() {
         input.SetDefaultBindings();
         GameSettings{}.BindKeys(input);
-        std::ofstream(file) << "# tuned by hand\n[input]\noffset_ms = 12  # my old guess\n[extra]\nthing = true\n";
+        std::ofstream(file)
+            << "# tuned by hand\n[input]\noffset_ms = 12  # my old guess\n[extra]\nthing = true\n";
         Node* canvas = engine.CreateNode("Canvas");
         RectLayout::Stretch(*canvas);
         panel = SettingS::BuildPanel(engine, canvas);
@@ -76,7 +77,7 @@ TEST(OffsetCalibration, TheMedianOfTheTapsIgnoresAStrayAndOneWildTap) {
     EXPECT_FALSE(c.MedianOffset());
     const double offsets[] = {0.031, 0.029, 0.030, 0.140, 0.028, 0.032};  // one wild tap
     for (int k = 0; k < 6; ++k) EXPECT_TRUE(c.AddTap(0.375 * (k + 1) + offsets[k]));
-    EXPECT_FALSE(c.AddTap(-0.3));   // before the first click
+    EXPECT_FALSE(c.AddTap(-0.3));       // before the first click
     EXPECT_FALSE(c.AddTap(0.375 * 9));  // after the last
     ASSERT_TRUE(c.MedianOffset());
     EXPECT_NEAR(*c.MedianOffset(), 0.0305, 1e-9);

@@ -3,6 +3,7 @@
 // long-lived objects the panels use (global state, dancer catalog, sound player, info popup) and
 // a menu controller that shows and hides the panel under test.
 #include <gtest/gtest.h>
+#include <spdlog/spdlog.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -12,8 +13,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <spdlog/spdlog.h>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioFormat.h"
@@ -47,7 +46,8 @@ protected:
         spdlog::set_level(spdlog::level::warn);
         dir = std::filesystem::temp_directory_path() / ("bs-shop-" + Crypto::RandomHex(6));
         std::filesystem::create_directories(dir / "content" / "backend");
-        std::filesystem::copy_file(Paths::DefaultContentDir() / "characters.json", dir / "content" / "characters.json");
+        std::filesystem::copy_file(Paths::DefaultContentDir() / "characters.json",
+                                   dir / "content" / "characters.json");
         std::ofstream(dir / "content" / "backend" / "store.json") << storeJson;
         settings = ServerSettings::LocalDev(dir.string(), (dir / "content").string());
         ConfigureServer(settings);
@@ -101,22 +101,29 @@ protected:
     std::optional<typename Op::Answer> Await(Start start, std::string* report = nullptr) {
         std::optional<typename Op::Answer> ok;
         bool done = false;
-        start([&](const typename Op::Answer& a) { ok = a; done = true; },
-              [&](const ErrorReport& e) {
-                  if (report) *report = e.Report();
-                  done = true;
-              });
+        start(
+            [&](const typename Op::Answer& a) {
+                ok = a;
+                done = true;
+            },
+            [&](const ErrorReport& e) {
+                if (report) *report = e.Report();
+                done = true;
+            });
         EXPECT_TRUE(StepUntil([&] { return done; }));
         return ok;
     }
 
     void SignIn(const std::string& customId = "shop-test-install-0001") {
-        auto ok = Await<CustomLogin>([&](auto s, auto f) { client->LoginWithCustomId(customId, true, s, f); });
+        auto ok =
+            Await<CustomLogin>([&](auto s, auto f) { client->LoginWithCustomId(customId, true, s, f); });
         ASSERT_TRUE(ok);
     }
     // Coins on the backend and, as a login would, in the global state.
     void GiveCoins(int coins) {
-        auto ok = Await<ExecuteFunction>([&](auto s, auto f) { client->ExecuteFunction("addCoin", {{"val", coins}}, s, f); });
+        auto ok = Await<ExecuteFunction>([&](auto s, auto f) {
+            client->ExecuteFunction("addCoin", {{"val", coins}}, s, f);
+        });
         ASSERT_TRUE(ok);
         var->totCoin = static_cast<int>(ok->functionResult["balance"].get<int64_t>());
     }
@@ -158,7 +165,9 @@ protected:
     void StopSfx() {
         for (auto* e : effects) e->Stop();
     }
-    std::string InfoText() const { return info->IsShown() && info->infoT ? info->infoT->text : std::string(); }
+    std::string InfoText() const {
+        return info->IsShown() && info->infoT ? info->infoT->text : std::string();
+    }
 
     std::filesystem::path dir;
     ServerSettings settings;
@@ -180,7 +189,8 @@ private:
         Node* sfx = n->CreateChild("audioSFX");
         for (int k = 0; k < SoundS::sfxCount; ++k) {
             auto* src = sfx->CreateChild("sfx" + std::to_string(k))->AddBehaviour<AudioSource>(audio);
-            src->SetClip(AudioClip::FromFrames(std::vector<float>(AudioFormat::Rate * 2 * 2, 0.0f), "silence"));
+            src->SetClip(
+                AudioClip::FromFrames(std::vector<float>(AudioFormat::Rate * 2 * 2, 0.0f), "silence"));
             effects.push_back(src);
         }
         n->AddBehaviour<SoundS>();

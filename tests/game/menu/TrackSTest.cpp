@@ -36,7 +36,8 @@ TEST_F(TrackSTest, OneRowPerTrackInCatalogOrderWithBestScores) {
         EXPECT_EQ(row->singerT->text, list[i]._Singer);
         EXPECT_EQ(row->timeT->text, list[i]._Time);
         EXPECT_EQ(row->diffT->text, list[i]._Difficulty);
-        EXPECT_EQ(row->diffImg->color, row->colors[static_cast<size_t>(ListTrack::DifficultyFromWord(list[i]._Difficulty))]);
+        EXPECT_EQ(row->diffImg->color,
+                  row->colors[static_cast<size_t>(ListTrack::DifficultyFromWord(list[i]._Difficulty))]);
     }
     EXPECT_EQ(Row(track, 1)->scoreT->text, "Score: 48210");
     EXPECT_EQ(Row(track, 2)->scoreT->text, "Score: 0");
@@ -55,7 +56,8 @@ TEST_F(TrackSTest, DifficultyWordGivesColourAndNumber) {
         const char* word;
         int difficulty;
     };
-    for (const Case& c : {Case{"Easy", 0}, Case{"Normal", 1}, Case{"Hard", 2}, Case{"normal", 2}, Case{"Expert", 2}}) {
+    for (const Case& c :
+         {Case{"Easy", 0}, Case{"Normal", 1}, Case{"Hard", 2}, Case{"normal", 2}, Case{"Expert", 2}}) {
         row->SetDiffT(c.word);
         EXPECT_EQ(row->GetDifficulty(), c.difficulty) << c.word;
         EXPECT_EQ(row->diffImg->color, row->colors[static_cast<size_t>(c.difficulty)]) << c.word;

@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <spdlog/spdlog.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -10,8 +11,6 @@
 #include <fstream>
 #include <mutex>
 #include <thread>
-
-#include <spdlog/spdlog.h>
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Engine.h"
@@ -64,18 +63,19 @@ protected:
         std::optional<typename Op::Answer> ok;
         std::optional<ErrorReport> failed;
         int calls = 0;
-        start([&](const typename Op::Answer& a) {
-            EXPECT_EQ(std::this_thread::get_id(), mainThread);
-            EXPECT_TRUE(engine.InFrame());
-            ok = a;
-            ++calls;
-        },
-              [&](const ErrorReport& e) {
-                  EXPECT_EQ(std::this_thread::get_id(), mainThread);
-                  EXPECT_TRUE(engine.InFrame());
-                  failed = e;
-                  ++calls;
-              });
+        start(
+            [&](const typename Op::Answer& a) {
+                EXPECT_EQ(std::this_thread::get_id(), mainThread);
+                EXPECT_TRUE(engine.InFrame());
+                ok = a;
+                ++calls;
+            },
+            [&](const ErrorReport& e) {
+                EXPECT_EQ(std::this_thread::get_id(), mainThread);
+                EXPECT_TRUE(engine.InFrame());
+                failed = e;
+                ++calls;
+            });
         StepUntil([&] { return calls > 0; });
         engine.Step(1.0 / 60);
         EXPECT_EQ(calls, 1);
@@ -83,9 +83,8 @@ protected:
     }
 
     void SignIn() {
-        auto [ok, failed] = Await<CustomLogin>([&](auto s, auto f) {
-            client->LoginWithCustomId("client-test-install-0001", true, s, f);
-        });
+        auto [ok, failed] = Await<CustomLogin>(
+            [&](auto s, auto f) { client->LoginWithCustomId("client-test-install-0001", true, s, f); });
         ASSERT_TRUE(ok);
     }
 
@@ -98,9 +97,8 @@ protected:
 
 TEST_F(BackendClientTest, LoginKeepsTheTicketForLaterCalls) {
     EXPECT_FALSE(client->SignedIn());
-    auto [ok, failed] = Await<CustomLogin>([&](auto s, auto f) {
-        client->LoginWithCustomId("client-test-install-0001", true, s, f);
-    });
+    auto [ok, failed] = Await<CustomLogin>(
+        [&](auto s, auto f) { client->LoginWithCustomId("client-test-install-0001", true, s, f); });
     ASSERT_TRUE(ok);
     EXPECT_TRUE(ok->newlyCreated);
     EXPECT_TRUE(client->SignedIn());
@@ -117,44 +115,52 @@ TEST_F(BackendClientTest, LoginKeepsTheTicketForLaterCalls) {
 
 TEST_F(BackendClientTest, EveryOperationOfTheShopAndProfileChains) {
     SignIn();
-    auto name = Await<UpdateDisplayName>([&](auto s, auto f) { client->UpdateDisplayName("Client Tester", s, f); });
+    auto name =
+        Await<UpdateDisplayName>([&](auto s, auto f) { client->UpdateDisplayName("Client Tester", s, f); });
     ASSERT_TRUE(name.first);
     EXPECT_EQ(name.first->displayName, "Client Tester");
-    auto coin = Await<ExecuteFunction>([&](auto s, auto f) { client->ExecuteFunction("addCoin", {{"val", 150}}, s, f); });
+    auto coin = Await<ExecuteFunction>([&](auto s, auto f) {
+        client->ExecuteFunction("addCoin", {{"val", 150}}, s, f);
+    });
     ASSERT_TRUE(coin.first);
     EXPECT_EQ(coin.first->functionResult["balance"], 150);
     auto items = Await<GetStoreItems>([&](auto s, auto f) { client->GetStoreItems("charactershop", s, f); });
     ASSERT_TRUE(items.first);
     ASSERT_EQ(items.first->items.size(), 1u);
     EXPECT_EQ(items.first->items[0].prices.at("CO"), 100);
-    auto bought = Await<PurchaseItem>([&](auto s, auto f) { client->PurchaseItem("charactershop", "CO", "c", 100, s, f); });
+    auto bought = Await<PurchaseItem>(
+        [&](auto s, auto f) { client->PurchaseItem("charactershop", "CO", "c", 100, s, f); });
     ASSERT_TRUE(bought.first);
     EXPECT_EQ(bought.first->items[0].itemId, "c");
     EXPECT_EQ(bought.first->items[0].unitPrice, 100);
-    auto granted = Await<GrantCharacter>([&](auto s, auto f) { client->GrantCharacter("ver0", "c", "Cy", s, f); });
+    auto granted =
+        Await<GrantCharacter>([&](auto s, auto f) { client->GrantCharacter("ver0", "c", "Cy", s, f); });
     ASSERT_TRUE(granted.first);
-    auto revoked =
-        Await<ExecuteFunction>([&](auto s, auto f) { client->ExecuteFunction("revokeItemPlayer", {{"itemID", "c"}}, s, f); });
+    auto revoked = Await<ExecuteFunction>([&](auto s, auto f) {
+        client->ExecuteFunction("revokeItemPlayer", {{"itemID", "c"}}, s, f);
+    });
     ASSERT_TRUE(revoked.first);
     auto owned = Await<UpdatePlayerData>([&](auto s, auto f) {
-        client->UpdatePlayerData({{"ListOwnedChara", R"({"list":[{"id":"a", "isOwned":"1"},{"id":"c", "isOwned":"1"}]})"}},
-                                 s, f);
+        client->UpdatePlayerData(
+            {{"ListOwnedChara", R"({"list":[{"id":"a", "isOwned":"1"},{"id":"c", "isOwned":"1"}]})"}}, s, f);
     });
     ASSERT_TRUE(owned.first) << owned.second->Report();
     auto list = Await<ListCharacters>([&](auto s, auto f) { client->ListCharacters(s, f); });
     ASSERT_TRUE(list.first);
     ASSERT_EQ(list.first->characters.size(), 2u);
     EXPECT_EQ(list.first->characters[1].characterName, "Cy");
-    auto rank = Await<ExecuteFunction>([&](auto s, auto f) { client->ExecuteFunction("updateELORank", {{"Rank", 30}}, s, f); });
+    auto rank = Await<ExecuteFunction>([&](auto s, auto f) {
+        client->ExecuteFunction("updateELORank", {{"Rank", 30}}, s, f);
+    });
     ASSERT_TRUE(rank.first);
-    auto board = Await<GetLeaderboard>([&](auto s, auto f) { client->GetLeaderboard("ELO Ranking", 0, 10, s, f); });
+    auto board =
+        Await<GetLeaderboard>([&](auto s, auto f) { client->GetLeaderboard("ELO Ranking", 0, 10, s, f); });
     ASSERT_TRUE(board.first);
     ASSERT_EQ(board.first->entries.size(), 1u);
     EXPECT_EQ(board.first->entries[0].displayName, "Client Tester");
     EXPECT_EQ(board.first->entries[0].value, 30);
-    auto token = Await<GetRealtimeToken>([&](auto s, auto f) {
-        client->GetRealtimeToken(host->Settings().realtimeAppId, s, f);
-    });
+    auto token = Await<GetRealtimeToken>(
+        [&](auto s, auto f) { client->GetRealtimeToken(host->Settings().realtimeAppId, s, f); });
     ASSERT_TRUE(token.first);
     EXPECT_FALSE(token.first->token.empty());
 }
@@ -167,7 +173,8 @@ TEST_F(BackendClientTest, ACouponChainEndsWithTheCharacterGranted) {
     ASSERT_TRUE(redeemed.first);
     ASSERT_EQ(redeemed.first->itemIds.size(), 1u);
     EXPECT_EQ(redeemed.first->itemIds[0], "c");
-    auto granted = Await<GrantCharacter>([&](auto s, auto f) { client->GrantCharacter("ver0", "c", "Cy", s, f); });
+    auto granted =
+        Await<GrantCharacter>([&](auto s, auto f) { client->GrantCharacter("ver0", "c", "Cy", s, f); });
     EXPECT_TRUE(granted.first);
     auto again = Await<RedeemCoupon>([&](auto s, auto f) { client->RedeemCoupon(code, "ver0", s, f); });
     ASSERT_TRUE(again.second);
@@ -176,14 +183,17 @@ TEST_F(BackendClientTest, ACouponChainEndsWithTheCharacterGranted) {
 
 TEST_F(BackendClientTest, AFailureCarriesTheReportTextAndIsNotRetried) {
     SignIn();
-    auto [ok, failed] = Await<PurchaseItem>([&](auto s, auto f) { client->PurchaseItem("charactershop", "CO", "c", 100, s, f); });
+    auto [ok, failed] = Await<PurchaseItem>(
+        [&](auto s, auto f) { client->PurchaseItem("charactershop", "CO", "c", 100, s, f); });
     EXPECT_FALSE(ok);
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->code, "InsufficientFunds");
-    EXPECT_EQ(failed->Report().rfind("Purchase item failed: you have 0 CO but this costs 100 CO", 0), 0u) << failed->Report();
+    EXPECT_EQ(failed->Report().rfind("Purchase item failed: you have 0 CO but this costs 100 CO", 0), 0u)
+        << failed->Report();
     // One request reached the server, no more.
-    EXPECT_NE(host->Backend()->GetMetrics().Text().find("operation=\"/v1/store/purchase\",status=\"409\"} 1\n"),
-              std::string::npos);
+    EXPECT_NE(
+        host->Backend()->GetMetrics().Text().find("operation=\"/v1/store/purchase\",status=\"409\"} 1\n"),
+        std::string::npos);
 }
 
 TEST_F(BackendClientTest, CallsBeforeLoginAreRefusedByTheServer) {
@@ -248,7 +258,8 @@ private:
             while (got.size() < headEnd + 4 + length && (n = ::recv(fd, buf, sizeof buf, 0)) > 0)
                 got.append(buf, static_cast<size_t>(n));
             const std::string body = got.substr(headEnd + 4, length);
-            const std::string path = head.substr(head.find(' ') + 1, head.find(' ', head.find(' ') + 1) - head.find(' ') - 1);
+            const std::string path =
+                head.substr(head.find(' ') + 1, head.find(' ', head.find(' ') + 1) - head.find(' ') - 1);
             httplib::Headers headers;
             for (const char* name : {"Authorization", "Idempotency-Key"})
                 if (!HeaderOf(head, name).empty()) headers.emplace(name, HeaderOf(head, name));
@@ -261,9 +272,10 @@ private:
                 lose = keys.size() == 1;
             }
             if (!lose && answer) {
-                std::string out = "HTTP/1.1 " + std::to_string(answer->status) +
-                                  " X\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
-                                  std::to_string(answer->body.size()) + "\r\n\r\n" + answer->body;
+                std::string out =
+                    "HTTP/1.1 " + std::to_string(answer->status) +
+                    " X\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+                    std::to_string(answer->body.size()) + "\r\n\r\n" + answer->body;
                 ::send(fd, out.data(), out.size(), MSG_NOSIGNAL);
             }
             ::close(fd);
@@ -283,7 +295,9 @@ TEST_F(BackendClientTest, ACreditWhoseAnswerWasLostIsSentAgainWithItsKeyAndPaysO
     LosingProxy proxy(host->BackendUrl());
     client->SetBaseUrl(proxy.Url());
     SignIn();
-    auto coin = Await<ExecuteFunction>([&](auto s, auto f) { client->ExecuteFunction("addCoin", {{"val", 150}}, s, f); });
+    auto coin = Await<ExecuteFunction>([&](auto s, auto f) {
+        client->ExecuteFunction("addCoin", {{"val", 150}}, s, f);
+    });
     ASSERT_TRUE(coin.first) << (coin.second ? coin.second->Report() : "");
     EXPECT_EQ(coin.first->functionResult["balance"], 150);
     auto keys = proxy.Keys();
@@ -291,7 +305,9 @@ TEST_F(BackendClientTest, ACreditWhoseAnswerWasLostIsSentAgainWithItsKeyAndPaysO
     EXPECT_FALSE(keys[0].empty());
     EXPECT_EQ(keys[0], keys[1]);
     // The next credit is another call with a key of its own.
-    auto next = Await<ExecuteFunction>([&](auto s, auto f) { client->ExecuteFunction("addCoin", {{"val", 10}}, s, f); });
+    auto next = Await<ExecuteFunction>([&](auto s, auto f) {
+        client->ExecuteFunction("addCoin", {{"val", 10}}, s, f);
+    });
     ASSERT_TRUE(next.first);
     EXPECT_EQ(next.first->functionResult["balance"], 160);
     keys = proxy.Keys();
@@ -306,9 +322,8 @@ TEST_F(BackendClientTest, ACreditWhoseAnswerWasLostIsSentAgainWithItsKeyAndPaysO
 
 TEST_F(BackendClientTest, AnUnreachableServerIsAFailureWithAReport) {
     client->SetBaseUrl("http://127.0.0.1:1");
-    auto [ok, failed] = Await<CustomLogin>([&](auto s, auto f) {
-        client->LoginWithCustomId("client-test-install-0001", true, s, f);
-    });
+    auto [ok, failed] = Await<CustomLogin>(
+        [&](auto s, auto f) { client->LoginWithCustomId("client-test-install-0001", true, s, f); });
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->code, "Unreachable");
     EXPECT_EQ(failed->Report().rfind("Custom-id login failed: the game server could not be reached", 0), 0u)
@@ -321,13 +336,14 @@ TEST_F(BackendClientTest, AnswersForADestroyedOwnerAreDropped) {
     Node* node = engine.CreateNode("Owner");
     auto* owner = node->AddBehaviour<Behaviour>();
     bool called = false;
-    client->ListCharacters([&](const ListCharacters::Answer&) { called = true; }, [&](const ErrorReport&) { called = true; },
-                           owner);
+    client->ListCharacters([&](const ListCharacters::Answer&) { called = true; },
+                           [&](const ErrorReport&) { called = true; }, owner);
     node->Destroy();
     engine.Step(1.0 / 60);
     // Another call made after it answers, so the first has surely come back by then.
     bool later = false;
-    client->ListCharacters([&](const ListCharacters::Answer&) { later = true; }, [&](const ErrorReport&) { later = true; });
+    client->ListCharacters([&](const ListCharacters::Answer&) { later = true; },
+                           [&](const ErrorReport&) { later = true; });
     StepUntil([&] { return later; });
     for (int i = 0; i < 50; ++i) {
         engine.Step(1.0 / 60);

@@ -24,8 +24,9 @@ std::string Token(const std::string& player, const char* secret = kSecret) {
     RealtimeToken::Claims c;
     c.playerId = player;
     c.applicationId = kApp;
-    c.issuedAt = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-                     .count();
+    c.issuedAt =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     c.expiresAt = c.issuedAt + 120;
     c.nonce = "n-" + player;
     return RealtimeToken::Issue(c, secret);
@@ -34,7 +35,9 @@ std::string Token(const std::string& player, const char* secret = kSecret) {
 // What one client heard, in order.
 struct Ear : RoomCallbacks {
     std::vector<std::string> heard;
-    bool Heard(const std::string& what) const { return std::find(heard.begin(), heard.end(), what) != heard.end(); }
+    bool Heard(const std::string& what) const {
+        return std::find(heard.begin(), heard.end(), what) != heard.end();
+    }
     void OnConnectedToMaster() override { heard.push_back("connected"); }
     void OnJoinRandomFailed() override { heard.push_back("join-failed"); }
     void OnJoinedRoom() override { heard.push_back("joined"); }
@@ -85,9 +88,12 @@ struct Client {
         Record(*controller, "Controller");
     }
     void Record(NetworkObject& net, const std::string& who) {
-        net.RegisterRpc("Ping", [this, who](const RpcArgs& a) { calls.push_back(who + ":Ping:" + a.Str(0)); });
+        net.RegisterRpc("Ping",
+                        [this, who](const RpcArgs& a) { calls.push_back(who + ":Ping:" + a.Str(0)); });
     }
-    bool Called(const std::string& what) const { return std::find(calls.begin(), calls.end(), what) != calls.end(); }
+    bool Called(const std::string& what) const {
+        return std::find(calls.begin(), calls.end(), what) != calls.end();
+    }
     std::vector<NetworkObject*> Objects() {
         std::vector<NetworkObject*> all;
         engine.Root()->GetAllInChildren(all);

@@ -39,8 +39,9 @@ void WritePng(const fs::path& path) {
 // A complete small content directory: two dancers, one short track, the menu music, nine effects.
 class BootContent : public testing::Test {
 protected:
-    fs::path dir = fs::temp_directory_path() / ("bs-boot-" + std::to_string(::getpid()) + "-" +
-                                                testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path dir =
+        fs::temp_directory_path() / ("bs-boot-" + std::to_string(::getpid()) + "-" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
     void SetUp() override {
         fs::remove_all(dir);
         WriteText(dir / "characters.json",
@@ -94,10 +95,12 @@ TEST_F(BootContent, ContentTheGameCannotRunWithoutStopsTheStartWithTheFileNamed)
     const BadContent cases[] = {
         {"malformed dancer catalog", [](const fs::path& d) { WriteText(d / "characters.json", "{not json"); },
          "characters.json"},
-        {"track catalog without a list", [](const fs::path& d) { WriteText(d / "tracks.json", R"({"items":[]})"); },
-         "tracks.json"},
-        {"missing portrait", [](const fs::path& d) { fs::remove(d / "pict/portrait_b.png"); }, "portrait_b.png"},
-        {"broken effect clip", [](const fs::path& d) { WriteText(d / "sfx/sfx4.wav", "RIFFnope"); }, "sfx4.wav"},
+        {"track catalog without a list",
+         [](const fs::path& d) { WriteText(d / "tracks.json", R"({"items":[]})"); }, "tracks.json"},
+        {"missing portrait", [](const fs::path& d) { fs::remove(d / "pict/portrait_b.png"); },
+         "portrait_b.png"},
+        {"broken effect clip", [](const fs::path& d) { WriteText(d / "sfx/sfx4.wav", "RIFFnope"); },
+         "sfx4.wav"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

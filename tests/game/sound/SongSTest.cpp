@@ -201,7 +201,8 @@ TEST_F(SongContent, AMissingClipIsRefusedWhenPlayedNotAtStartUp) {
     rig.Frame();
     Log::Capture capture;
     EXPECT_FALSE(song->PlayBgmGame(1));
-    EXPECT_NE(song->LastError().find((dir / "music/track1.opus").string()), std::string::npos) << song->LastError();
+    EXPECT_NE(song->LastError().find((dir / "music/track1.opus").string()), std::string::npos)
+        << song->LastError();
     EXPECT_NE(song->LastError().find("not found"), std::string::npos) << song->LastError();
     EXPECT_TRUE(capture.Contains(song->LastError()));
     EXPECT_TRUE(song->PlayBgmGame(0)) << song->LastError();

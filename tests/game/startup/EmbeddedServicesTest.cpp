@@ -1,14 +1,12 @@
 #include <gtest/gtest.h>
-
+#include <spdlog/spdlog.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
-
 #include <nlohmann/json.hpp>
-#include <spdlog/spdlog.h>
+#include <optional>
 
 #include "online/HttpClient.h"
 #include "services/common/Crypto.h"
@@ -74,7 +72,8 @@ TEST_F(Embedded, RunsBothServicesOnLoopbackAndKeepsTheStoreInTheDataDirAcrossSta
         health.url = services.BackendUrl() + "/healthz";
         EXPECT_TRUE(HttpClient::Perform(health).Ok());
 
-        auto login = PostJson(services.BackendUrl() + "/v1/login/custom", {{"customId", customId}, {"createAccount", true}});
+        auto login = PostJson(services.BackendUrl() + "/v1/login/custom",
+                              {{"customId", customId}, {"createAccount", true}});
         ASSERT_TRUE(login.Ok()) << login.body;
         auto answer = nlohmann::json::parse(login.body);
         EXPECT_TRUE(answer["newlyCreated"].get<bool>());
@@ -92,7 +91,8 @@ TEST_F(Embedded, RunsBothServicesOnLoopbackAndKeepsTheStoreInTheDataDirAcrossSta
     EmbeddedServices again;
     std::string error;
     ASSERT_TRUE(again.Start(dir, SeedDir(), "beatstage-dev-app", error)) << error;
-    auto login = PostJson(again.BackendUrl() + "/v1/login/custom", {{"customId", customId}, {"createAccount", true}});
+    auto login =
+        PostJson(again.BackendUrl() + "/v1/login/custom", {{"customId", customId}, {"createAccount", true}});
     ASSERT_TRUE(login.Ok()) << login.body;
     auto answer = nlohmann::json::parse(login.body);
     EXPECT_FALSE(answer["newlyCreated"].get<bool>());
@@ -127,7 +127,8 @@ TEST_F(Embedded, ASecondGameUsesTheRunningGamesServicesAndAStaleFileIsIgnored) {
         EXPECT_EQ(first.RoomsAddress().rfind("udp://127.0.0.1:", 0), 0u) << first.RoomsAddress();
         const fs::path file = EmbeddedServices::SharedFile();
         ASSERT_TRUE(fs::exists(file));
-        EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
 
         EmbeddedServices second;
         ASSERT_TRUE(second.Start(dir / "other", SeedDir(), "beatstage-dev-app", error)) << error;
@@ -139,11 +140,12 @@ TEST_F(Embedded, ASecondGameUsesTheRunningGamesServicesAndAStaleFileIsIgnored) {
         // The file of services that have gone away (the port no longer answers).
         first.Stop();
         EXPECT_FALSE(fs::exists(file));
-        std::ofstream(file) << nlohmann::json{{"pid", static_cast<int>(getpid())},
-                                              {"backend", "http://127.0.0.1:1"},
-                                              {"social", "http://127.0.0.1:1"},
-                                              {"rooms", "udp://127.0.0.1:1"}}
-                                   .dump();
+        std::ofstream(file) << nlohmann::json{
+            {"pid", static_cast<int>(getpid())},
+            {"backend", "http://127.0.0.1:1"},
+            {"social", "http://127.0.0.1:1"},
+            {"rooms",
+             "udp://127.0.0.1:1"}}.dump();
         EmbeddedServices third;
         ASSERT_TRUE(third.Start(dir, SeedDir(), "beatstage-dev-app", error)) << error;
         EXPECT_FALSE(third.Shared());

@@ -4,9 +4,9 @@
 #include "engine/core/Node.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/InputField.h"
-#include "engine/ui/Text.h"
 #include "engine/ui/RectLayout.h"
 #include "engine/ui/Screen.h"
+#include "engine/ui/Text.h"
 #include "startup/InputNameUserS.h"
 #include "ui/InputFieldFocus.h"
 
@@ -111,7 +111,9 @@ protected:
         EXPECT_TRUE(pressed);
         return global->isProgress;
     }
-    void AwaitAnswer() { ASSERT_TRUE(StepUntil([&] { return !global->isProgress; })); }
+    void AwaitAnswer() {
+        ASSERT_TRUE(StepUntil([&] { return !global->isProgress; }));
+    }
 
     InputNameUserS* dialog = nullptr;
     int hideCalls = 0;
@@ -146,8 +148,10 @@ struct Refusal {
 
 TEST_F(NameDialog, TheBackendsRefusalsShowItsReportAndKeepTheDialogOpen) {
     // Another player holds this name already (names compare without regard to case).
-    auto other = Post("/v1/login/custom", {{"customId", "name-dialog-other-player-01"}, {"createAccount", true}});
-    Post("/v1/player/display-name", {{"displayName", "Taken Name"}}, other["sessionTicket"].get<std::string>());
+    auto other =
+        Post("/v1/login/custom", {{"customId", "name-dialog-other-player-01"}, {"createAccount", true}});
+    Post("/v1/player/display-name", {{"displayName", "Taken Name"}},
+         other["sessionTicket"].get<std::string>());
 
     const Refusal cases[] = {
         {"too short", "ab", "NameInvalid"},

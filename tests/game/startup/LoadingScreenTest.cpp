@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/anim/Animator.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Node.h"
 #include "engine/input/InputSystem.h"
@@ -13,7 +14,6 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
-#include "engine/audio/AudioSystem.h"
 #include "profile/GlobalVarS.h"
 #include "sound/SongS.h"
 #include "startup/BrovaneS.h"
@@ -31,9 +31,8 @@ struct PercentCase {
 
 TEST(SceneSPercent, FollowsTheRoundingRuleAndJumpsFrom89To100) {
     const PercentCase cases[] = {
-        {0.0f, 0},    {0.45f, 45},  {0.8f, 80},   {0.89f, 89},  {0.895f, 100}, {0.9f, 100},
-        {0.445f, 44}, {0.455f, 46}, {0.005f, 0},  {0.015f, 2},  {0.885f, 88},  {1.0f, 100},
-        {-0.2f, 0},   {0.2f, 20},
+        {0.0f, 0},    {0.45f, 45}, {0.8f, 80},  {0.89f, 89},  {0.895f, 100}, {0.9f, 100}, {0.445f, 44},
+        {0.455f, 46}, {0.005f, 0}, {0.015f, 2}, {0.885f, 88}, {1.0f, 100},   {-0.2f, 0},  {0.2f, 20},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.progress);
@@ -71,7 +70,8 @@ protected:
 
 TEST_F(LoaderTest, ChangeSceneShowsEveryPercentOfTheLoadAndStaysUpAfterTheSwitch) {
     std::vector<std::function<void()>> steps(10, [] {});
-    engine.RegisterScene("Next", [](Engine& e) { e.CreateNode("nextOnly"); }, steps);
+    engine.RegisterScene(
+        "Next", [](Engine& e) { e.CreateNode("nextOnly"); }, steps);
     loader->ChangeScene("Next");
     EXPECT_EQ(loader->nameScene, "Next");
     std::vector<std::string> shown{loader->loadingT->text};
@@ -163,7 +163,10 @@ TEST_F(LoaderTest, WhileShownNothingBehindItCanBePressed) {
 
 TEST_F(LoaderTest, TheStudioLogoHandsOverToTheLoginSceneThroughTheLoader) {
     int built = 0;
-    engine.RegisterScene("LoginS", [&](Engine& e) { ++built; e.CreateNode("login"); });
+    engine.RegisterScene("LoginS", [&](Engine& e) {
+        ++built;
+        e.CreateNode("login");
+    });
     Node* canvas = engine.CreateNode("Canvas");
     BrovaneS::BuildScreen(engine, canvas);
     Seconds(BrovaneS::animSeconds * 0.5);

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 #include <httplib.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <map>
 
 #include "StartupFixture.h"
@@ -13,11 +12,11 @@
 #include "platform/Browser.h"
 #include "platform/SocialLoginCache.h"
 #include "platform/SocialLoginDesktop.h"
+#include "protocol/CustomLogin.h"
 #include "scenes/LoginScene.h"
+#include "services/backend/BackendService.h"
 #include "services/social/SocialDevService.h"
 #include "startup/LoginS.h"
-#include "protocol/CustomLogin.h"
-#include "services/backend/BackendService.h"
 
 using namespace bs;
 using namespace bs::startuptest;
@@ -84,11 +83,13 @@ protected:
     std::string ReturningPlayer(const nlohmann::json& data, int coins, int rank, const std::string& name) {
         auto [user, token] = host->Social()->CreateUser("Rin Returning", 3600);
         socialUserId = user.id;
-        auto login = Post("/v1/login/social", {{"titleId", "beatstage"}, {"accessToken", token}, {"createAccount", true}});
+        auto login = Post("/v1/login/social",
+                          {{"titleId", "beatstage"}, {"accessToken", token}, {"createAccount", true}});
         std::string ticket = login["sessionTicket"].get<std::string>();
         if (!data.empty()) Post("/v1/player/data", {{"data", data}}, ticket);
         if (coins > 0)
-            Post("/v1/functions/execute", {{"functionName", "addCoin"}, {"functionParameter", {{"val", coins}}}}, ticket);
+            Post("/v1/functions/execute",
+                 {{"functionName", "addCoin"}, {"functionParameter", {{"val", coins}}}}, ticket);
         if (rank != 0)
             Post("/v1/functions/execute",
                  {{"functionName", "updateELORank"}, {"functionParameter", {{"Rank", rank}}}}, ticket);
@@ -108,11 +109,10 @@ protected:
             }
             auto q = QueryOf(url);
             httplib::Client social(host->SocialUrl());
-            auto res = social.Post("/dialog/oauth",
-                                   httplib::Params{{"name", name},
-                                                   {"client_id", q["client_id"]},
-                                                   {"redirect_uri", q["redirect_uri"]},
-                                                   {"state", q["state"]}});
+            auto res = social.Post("/dialog/oauth", httplib::Params{{"name", name},
+                                                                    {"client_id", q["client_id"]},
+                                                                    {"redirect_uri", q["redirect_uri"]},
+                                                                    {"state", q["state"]}});
             if (!res || res->status != 302) {
                 error = "the dialog did not redirect";
                 return false;
@@ -174,15 +174,16 @@ TEST_F(Login, ANewPlayerSignsInThroughTheBrowserAndGoesStraightToTheMenu) {
 }
 
 TEST_F(Login, AReturningPlayersDataFillsTheGlobalStateAndTheCatalogs) {
-    std::string token = ReturningPlayer({{"isDoneVote", "1"},
-                                         {"songID", "1"},
-                                         {"levelPlayer", "4"},
-                                         {"expPlayerCurr", "12"},
-                                         {"expPlayerMax", "40"},
-                                         {"charaID", "1"},
-                                         {"ListOwnedChara", R"({"list":[{"id":"a","isOwned":"1"},{"id":"c","isOwned":"0"}]})"},
-                                         {"ListScoreTrack", R"({"list":[{"title":"T","score":"1200"},{"title":"U","score":"350"}]})"}},
-                                        75, 40, "Rin");
+    std::string token = ReturningPlayer(
+        {{"isDoneVote", "1"},
+         {"songID", "1"},
+         {"levelPlayer", "4"},
+         {"expPlayerCurr", "12"},
+         {"expPlayerMax", "40"},
+         {"charaID", "1"},
+         {"ListOwnedChara", R"({"list":[{"id":"a","isOwned":"1"},{"id":"c","isOwned":"0"}]})"},
+         {"ListScoreTrack", R"({"list":[{"title":"T","score":"1200"},{"title":"U","score":"350"}]})"}},
+        75, 40, "Rin");
     ListCharacter::Instance->DtCharacterList[0]._isOwned = false;
     StartLoginScene(token);
     // Signed in without a press: the button goes as soon as the login is initialised.
@@ -279,7 +280,8 @@ TEST_F(Login, ALoginPageAnswerWithAnotherStateIsRefusedAndACancelShowsItsText) {
     Browser::SetOpener([&](const std::string& url, std::string&) {
         auto q = QueryOf(url);
         wrongStateAnswer = Get(q["redirect_uri"] + "?access_token=EAAstolen&state=not-ours").status;
-        Get(q["redirect_uri"] + "?error=access_denied&error_description=Permissions+error&state=" + q["state"]);
+        Get(q["redirect_uri"] +
+            "?error=access_denied&error_description=Permissions+error&state=" + q["state"]);
         return true;
     });
     StartLoginScene();
@@ -369,9 +371,14 @@ TEST_F(Login, AReturningGuestGetsTheirProgressBackAndADoublePressSendsOneLogin) 
     std::string ticket = login["sessionTicket"].get<std::string>();
     Post("/v1/player/data",
          {{"data",
-           {{"songID", "1"}, {"levelPlayer", "4"}, {"expPlayerCurr", "12"}, {"expPlayerMax", "40"}, {"charaID", "1"}}}},
+           {{"songID", "1"},
+            {"levelPlayer", "4"},
+            {"expPlayerCurr", "12"},
+            {"expPlayerMax", "40"},
+            {"charaID", "1"}}}},
          ticket);
-    Post("/v1/functions/execute", {{"functionName", "addCoin"}, {"functionParameter", {{"val", 500}}}}, ticket);
+    Post("/v1/functions/execute", {{"functionName", "addCoin"}, {"functionParameter", {{"val", 500}}}},
+         ticket);
     Post("/v1/player/display-name", {{"displayName", "Gus"}}, ticket);
 
     StartLoginScene();
@@ -428,10 +435,14 @@ TEST_F(Login, ADesktopWithoutABrowserEndsTheAttemptAtOnceWithAReadableReason) {
     Frame();
     ASSERT_TRUE(Controller()->loginBtn->Press());
     const bool shown = StepUntil([&] { return popup->IsShown(); }, 5000);
-    if (before) setenv("BROWSER", saved.c_str(), 1); else unsetenv("BROWSER");
+    if (before)
+        setenv("BROWSER", saved.c_str(), 1);
+    else
+        unsetenv("BROWSER");
     ASSERT_TRUE(shown);
-    EXPECT_EQ(popup->infoT->text, "User cancelled login: the browser could not be opened (false ended with status 1): "
-                                  "is a web browser installed?");
+    EXPECT_EQ(popup->infoT->text,
+              "User cancelled login: the browser could not be opened (false ended with status 1): "
+              "is a web browser installed?");
     EXPECT_FLOAT_EQ(engine->time.timeScale, 1);
     EXPECT_FALSE(Controller()->IsProgress());
     EXPECT_TRUE(ButtonShown());

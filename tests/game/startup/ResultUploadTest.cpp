@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <spdlog/spdlog.h>
 
 #include <chrono>
 #include <filesystem>
@@ -6,8 +7,6 @@
 #include <optional>
 #include <string>
 #include <thread>
-
-#include <spdlog/spdlog.h>
 
 #include "FailingForwarder.h"
 #include "StartupFixture.h"
@@ -48,8 +47,9 @@ protected:
         dir = fs::temp_directory_path() / ("bs-result-" + Crypto::RandomHex(6));
         const fs::path content = dir / "content";
         WriteText(content / "characters.json", R"({"list":[{"name":"Test","id":"test","isOwned":1}]})");
-        WriteText(content / "tracks.json",
-                  R"({"list":[{"title":"Test","singer":"Rig","time":"1:00","difficulty":"Normal","score":0}]})");
+        WriteText(
+            content / "tracks.json",
+            R"({"list":[{"title":"Test","singer":"Rig","time":"1:00","difficulty":"Normal","score":0}]})");
         WriteText(content / "backend" / "store.json", R"({"prices":{}})");
         ServerSettings s = ServerSettings::LocalDev(dir.string(), content.string());
         s.httpThreads = 8;
@@ -181,7 +181,8 @@ TEST_F(ResultUpload, TheFinishedMatchIsOnTheBackendAndHomeCreditsTheCoins) {
     EXPECT_EQ(after.data.at("expPlayerMax"), std::to_string(m->global->expPlayerMax));
     EXPECT_EQ(after.data.at("songID"), "0");
     // The new best score is in the uploaded score list.
-    EXPECT_NE(after.data.at("ListScoreTrack").find("1234"), std::string::npos) << after.data.at("ListScoreTrack");
+    EXPECT_NE(after.data.at("ListScoreTrack").find("1234"), std::string::npos)
+        << after.data.at("ListScoreTrack");
     EXPECT_EQ(after.data.at("ListScoreTrack"), m->tracks->GetListScoresTrack());
     ASSERT_NE(r.eloChange, 0);
     EXPECT_EQ(Statistic(after, "ELO Ranking"), std::optional<int64_t>(100 + r.eloChange));
@@ -213,7 +214,8 @@ struct StoppedReports {
     std::string playerData;
     std::string function;
 };
-StoppedReports ReportsOfStoppedBackend(BackendClient& client, const std::function<bool(std::function<bool()>)>& until) {
+StoppedReports ReportsOfStoppedBackend(BackendClient& client,
+                                       const std::function<bool(std::function<bool()>)>& until) {
     StoppedReports r;
     client.UpdatePlayerData(
         {{"songID", "0"}}, [](const UpdatePlayerData::Answer&) { ADD_FAILURE(); },
@@ -262,7 +264,6 @@ TEST_P(StoppedBackend, ShowsTheReportInThePopupAndTheButtonsStillWork) {
 
 INSTANTIATE_TEST_SUITE_P(ResultUpload, StoppedBackend, ::testing::Values(0, 1));
 
-
 // One call of the upload is refused on its way by a forwarder, while the calls around it really
 // reach the backend.
 struct RefusedCase {
@@ -270,7 +271,9 @@ struct RefusedCase {
     FailingForwarder::Answer how;
     bool restart;  // leave with restart, else with home
 };
-void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RefusedCall : public ResultUpload, public ::testing::WithParamInterface<RefusedCase> {
 protected:
@@ -288,7 +291,8 @@ protected:
     std::string ReportOfRefused(const std::string& function, const nlohmann::json& args) {
         std::string report;
         client().ExecuteFunction(
-            function, args, [](const ExecuteFunction::Answer&) { ADD_FAILURE() << "the call was not refused"; },
+            function, args,
+            [](const ExecuteFunction::Answer&) { ADD_FAILURE() << "the call was not refused"; },
             [&](const ErrorReport& e) { report = e.Report(); });
         EXPECT_TRUE(StepUntil([&] { return !report.empty(); }));
         // The backend's report reaches the game as it stands.
@@ -330,7 +334,8 @@ TEST_P(RefusedCall, AFailedRatingUploadKeepsTheStoredDataShowsTheReportAndNoAdve
     EXPECT_EQ(stored.data.at("expPlayerMax"), std::to_string(m->global->expPlayerMax));
     EXPECT_EQ(stored.data.at("songID"), "0");
     EXPECT_EQ(stored.data.at("ListScoreTrack"), m->tracks->GetListScoresTrack());
-    EXPECT_NE(stored.data.at("ListScoreTrack").find("1234"), std::string::npos) << stored.data.at("ListScoreTrack");
+    EXPECT_NE(stored.data.at("ListScoreTrack").find("1234"), std::string::npos)
+        << stored.data.at("ListScoreTrack");
     // The refused rating never arrived.
     EXPECT_EQ(Statistic(stored, "ELO Ranking"), ratingBefore);
     EXPECT_EQ(stored.currencies.at("CO"), before.currencies.at("CO"));

@@ -30,7 +30,10 @@ TEST(Splash, EndsByLoadingTheMenuDirectlyAndStartingTheMenuMusic) {
         ASSERT_NE(sound, nullptr) << error;
         SceneS* loader = SceneS::BuildNode(engine);
         int built = 0;
-        engine.RegisterScene("MenuS", [&](Engine& e) { ++built; e.CreateNode("menu"); });
+        engine.RegisterScene("MenuS", [&](Engine& e) {
+            ++built;
+            e.CreateNode("menu");
+        });
         sound->BgmPlayer(SoundS::bgmMenu)->Stop();
         Node* screen = engine.CreateNode("Splash");
         auto* splash = screen->AddBehaviour<SplashS>();

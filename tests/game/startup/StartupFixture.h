@@ -2,6 +2,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
+#include <spdlog/spdlog.h>
 
 #include <chrono>
 #include <filesystem>
@@ -9,8 +10,6 @@
 #include <memory>
 #include <string>
 #include <thread>
-
-#include <spdlog/spdlog.h>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Node.h"
@@ -82,9 +81,7 @@ protected:
         fs::remove_all(dir, ec);
     }
 
-    void Frame() {
-        engine->Step(1.0 / 60);
-    }
+    void Frame() { engine->Step(1.0 / 60); }
     // Steps frames (a little real time each, for the services' threads) until done() holds.
     template <class F>
     bool StepUntil(F done, int frames = 4000) {

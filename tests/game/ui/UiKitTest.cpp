@@ -47,8 +47,16 @@ TEST(UiKit, PlacementsPutTheChildWhereTheirNameSays) {
         std::function<Node*(Node*)> place;
         Rect want;
     } cases[] = {
-        {"top-left", [](Node* p) { return UiKit::Place(p, "N", {10, 20}, {50, 40}); }, {110, 70, 50, 40}},
-        {"centred", [](Node* p) { return UiKit::PlaceCentred(p, "N", {10, 20}, {50, 40}); }, {285, 200, 50, 40}},
+        {"top-left",
+         [](Node* p) {
+             return UiKit::Place(p, "N", {10, 20}, {50, 40});
+         },
+         {110, 70, 50, 40}},
+        {"centred",
+         [](Node* p) {
+             return UiKit::PlaceCentred(p, "N", {10, 20}, {50, 40});
+         },
+         {285, 200, 50, 40}},
         {"fill", [](Node* p) { return UiKit::Fill(p, "N"); }, {100, 50, 400, 300}},
     };
     for (const auto& c : cases) {
@@ -73,7 +81,8 @@ TEST(UiKit, AFilledChildFollowsItsParentsSize) {
 TEST(UiKit, LabelsShrinkToHalfTheirSizeAndWrittenTextOnlyWhenAsked) {
     Engine engine;
     Node* parent = Parent(engine);
-    Text* label = UiKit::Label(parent, "L", "Hello", 40, Text::FontFace::Title, UiKit::gold, {4, 6}, {200, 50});
+    Text* label =
+        UiKit::Label(parent, "L", "Hello", 40, Text::FontFace::Title, UiKit::gold, {4, 6}, {200, 50});
     ExpectRect(Drawn(label->node), {104, 56, 200, 50});
     EXPECT_EQ(label->text, "Hello");
     EXPECT_EQ(label->font, Text::FontFace::Title);

@@ -31,9 +31,18 @@ void Functions(const std::string& body) {
     try {
         auto json = bs::FieldReader::ParseObject(body);
         auto q = bs::ExecuteFunction::Request::FromJson(json);
-        try { (void)bs::ExecuteFunction::AddCoinValue(q.functionParameter); } catch (const bs::ProtocolError&) {}
-        try { (void)bs::ExecuteFunction::UpdateELORankValue(q.functionParameter); } catch (const bs::ProtocolError&) {}
-        try { (void)bs::ExecuteFunction::RevokeItemId(q.functionParameter); } catch (const bs::ProtocolError&) {}
+        try {
+            (void)bs::ExecuteFunction::AddCoinValue(q.functionParameter);
+        } catch (const bs::ProtocolError&) {
+        }
+        try {
+            (void)bs::ExecuteFunction::UpdateELORankValue(q.functionParameter);
+        } catch (const bs::ProtocolError&) {
+        }
+        try {
+            (void)bs::ExecuteFunction::RevokeItemId(q.functionParameter);
+        } catch (const bs::ProtocolError&) {
+        }
     } catch (const bs::ProtocolError&) {
     }
 }
@@ -44,20 +53,48 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const std::string body(reinterpret_cast<const char*>(data + 1), size - 1);
     switch (data[0] % 17) {
-        case 0: Parse<bs::CustomLogin>(body); break;
-        case 1: Parse<bs::SocialLogin>(body); break;
-        case 2: Parse<bs::GetPlayerInfo>(body); break;
-        case 3: Parse<bs::UpdatePlayerData>(body); break;
-        case 4: Parse<bs::UpdateDisplayName>(body); break;
-        case 5: Parse<bs::GetStoreItems>(body); break;
-        case 6: Parse<bs::PurchaseItem>(body); break;
-        case 7: Parse<bs::GrantCharacter>(body); break;
-        case 8: Parse<bs::ListCharacters>(body); break;
-        case 9: Parse<bs::ExecuteFunction>(body); break;
-        case 10: Parse<bs::RedeemCoupon>(body); break;
-        case 11: Parse<bs::GetLeaderboard>(body); break;
-        case 12: Parse<bs::GetRealtimeToken>(body); break;
-        case 13: Functions(body); break;
+        case 0:
+            Parse<bs::CustomLogin>(body);
+            break;
+        case 1:
+            Parse<bs::SocialLogin>(body);
+            break;
+        case 2:
+            Parse<bs::GetPlayerInfo>(body);
+            break;
+        case 3:
+            Parse<bs::UpdatePlayerData>(body);
+            break;
+        case 4:
+            Parse<bs::UpdateDisplayName>(body);
+            break;
+        case 5:
+            Parse<bs::GetStoreItems>(body);
+            break;
+        case 6:
+            Parse<bs::PurchaseItem>(body);
+            break;
+        case 7:
+            Parse<bs::GrantCharacter>(body);
+            break;
+        case 8:
+            Parse<bs::ListCharacters>(body);
+            break;
+        case 9:
+            Parse<bs::ExecuteFunction>(body);
+            break;
+        case 10:
+            Parse<bs::RedeemCoupon>(body);
+            break;
+        case 11:
+            Parse<bs::GetLeaderboard>(body);
+            break;
+        case 12:
+            Parse<bs::GetRealtimeToken>(body);
+            break;
+        case 13:
+            Functions(body);
+            break;
         case 14: {
             bs::ErrorReport r;
             auto json = nlohmann::json::parse(body, nullptr, false);

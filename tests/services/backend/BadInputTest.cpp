@@ -22,14 +22,16 @@ TEST_P(BadInputApi, EveryMalformedRequestGetsA4xxReportAndChangesNothing) {
         {"not json", "/v1/functions/execute", "{\"functionName\": addCoin", 400, "MalformedRequest"},
         {"empty body", "/v1/player/data", "", 400, "MalformedRequest"},
         {"array body", "/v1/player/data", "[1,2]", 400, "MalformedRequest"},
-        {"deep nesting", "/v1/player/data", std::string(200, '[') + std::string(200, ']'), 400, "MalformedRequest"},
+        {"deep nesting", "/v1/player/data", std::string(200, '[') + std::string(200, ']'), 400,
+         "MalformedRequest"},
         {"wrong type", "/v1/store/purchase",
          R"({"storeId":"charactershop","currency":"CO","itemId":"c","price":"100"})", 400, "InvalidField"},
-        {"missing field", "/v1/store/purchase", R"({"storeId":"charactershop","currency":"CO","price":100})", 400,
-         "InvalidField"},
+        {"missing field", "/v1/store/purchase", R"({"storeId":"charactershop","currency":"CO","price":100})",
+         400, "InvalidField"},
         {"data not strings", "/v1/player/data", R"({"data":{"levelPlayer":5}})", 400, "InvalidField"},
         {"no data", "/v1/player/data", R"({"data":{}})", 400, "InvalidField"},
-        {"too large", "/v1/player/data", R"({"data":{"k":")" + std::string(8000, 'x') + "\"}}", 413, "BodyTooLarge"},
+        {"too large", "/v1/player/data", R"({"data":{"k":")" + std::string(8000, 'x') + "\"}}", 413,
+         "BodyTooLarge"},
         {"unknown operation", "/v1/player/delete-everything", "{}", 404, "UnknownOperation"},
         {"unversioned", "/player/info", "{}", 404, "UnknownOperation"},
     };
@@ -52,8 +54,9 @@ TEST_P(BadInputApi, EveryMalformedRequestGetsA4xxReportAndChangesNothing) {
 
 TEST_P(BadInputApi, AReportNamesTheOperationTheProblemAndTheField) {
     Player p = NewPlayer();
-    auto a = api->PostRaw("/v1/store/purchase", R"({"storeId":"charactershop","currency":"CO","itemId":"c","price":1.5})",
-                          p.ticket);
+    auto a =
+        api->PostRaw("/v1/store/purchase",
+                     R"({"storeId":"charactershop","currency":"CO","itemId":"c","price":1.5})", p.ticket);
     EXPECT_EQ(a.body["error"]["details"]["field"], "price");
     const std::string report = a.Report();
     EXPECT_EQ(report.rfind("Purchase item failed: price must be a whole number", 0), 0u) << report;
@@ -69,7 +72,8 @@ TEST_P(BadInputApi, HealthAndMetricsAreServed) {
     api->PostRaw("/v1/nothing", "{}");
     auto metrics = api->client.Get("/metrics");
     ASSERT_TRUE(metrics);
-    EXPECT_NE(metrics->body.find("bs_requests_total{operation=\"/v1/login/custom\",status=\"200\"} 1"), std::string::npos)
+    EXPECT_NE(metrics->body.find("bs_requests_total{operation=\"/v1/login/custom\",status=\"200\"} 1"),
+              std::string::npos)
         << metrics->body;
     EXPECT_NE(metrics->body.find("bs_request_seconds_bucket{operation=\"/v1/login/custom\",le=\"+Inf\"} 1"),
               std::string::npos);
@@ -87,13 +91,15 @@ TEST_P(BadInputApi, NulBytesEndNeitherATicketNorABody) {
         return std::make_pair(status, answer);
     };
     const std::string addCoin = R"({"functionName":"addCoin","functionParameter":{"val":5}})";
-    auto ticketWithNul = send("POST /v1/functions/execute HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + p.ticket +
-                              std::string(1, '\0') + "junk\r\nContent-Length: " + std::to_string(addCoin.size()) +
-                              "\r\n\r\n" + addCoin);
+    auto ticketWithNul =
+        send("POST /v1/functions/execute HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + p.ticket +
+             std::string(1, '\0') + "junk\r\nContent-Length: " + std::to_string(addCoin.size()) + "\r\n\r\n" +
+             addCoin);
     EXPECT_EQ(ticketWithNul.first, 400) << ticketWithNul.second;
     const std::string body = addCoin + std::string(1, '\0') + "junk";
-    auto bodyWithNul = send("POST /v1/functions/execute HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + p.ticket +
-                            "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    auto bodyWithNul =
+        send("POST /v1/functions/execute HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + p.ticket +
+             "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
     EXPECT_EQ(bodyWithNul.first, 400) << bodyWithNul.second;
     EXPECT_NE(bodyWithNul.second.find("MalformedRequest"), std::string::npos) << bodyWithNul.second;
     EXPECT_EQ(Balance(p), 0);

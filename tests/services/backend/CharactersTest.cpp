@@ -41,7 +41,9 @@ TEST_P(CharactersApi, GrantRefusals) {
     Player p = NewPlayer();
     AddCoin(p, 100);
     Purchase(p, "c", 100);
-    EXPECT_EQ(Call("/v1/characters/grant", {{"catalogVersion", "ver9"}, {"itemId", "c"}, {"characterName", "Cy"}}, p).Code(),
+    EXPECT_EQ(Call("/v1/characters/grant",
+                   {{"catalogVersion", "ver9"}, {"itemId", "c"}, {"characterName", "Cy"}}, p)
+                  .Code(),
               "CatalogNotFound");
     EXPECT_EQ(Grant(p, "zz", "Zz").Code(), "ItemNotFound");
     EXPECT_EQ(Grant(p, "c", "Somebody Else").Code(), "CharacterNameMismatch");
@@ -96,7 +98,8 @@ TEST_P(CharactersApi, TheOwnedListMayClaimOnlyStartingAndGrantedDancers) {
     AddCoin(p, 100);
     Purchase(p, "c", 100);
     // Bought but not granted: still not the player's.
-    EXPECT_EQ(WriteOwned(p, OwnedList({{"a", "1"}, {"b", "1"}, {"c", "1"}, {"d", "0"}})).Code(), "OwnershipRefused");
+    EXPECT_EQ(WriteOwned(p, OwnedList({{"a", "1"}, {"b", "1"}, {"c", "1"}, {"d", "0"}})).Code(),
+              "OwnershipRefused");
     Grant(p, "c", "Cy");
     auto ok = WriteOwned(p, OwnedList({{"a", "1"}, {"b", "1"}, {"c", "1"}, {"d", "0"}}));
     EXPECT_EQ(ok.status, 200) << ok.body.dump();

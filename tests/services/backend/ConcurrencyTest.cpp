@@ -1,6 +1,6 @@
-#include "tests/services/support/BackendFixture.h"
-
 #include <thread>
+
+#include "tests/services/support/BackendFixture.h"
 
 namespace bs::test {
 
@@ -33,16 +33,20 @@ TEST_P(ConcurrencyApi, FiftyRedemptionsOfAOneUseCouponLetExactlyOneThrough) {
     std::vector<Player> players;
     for (int i = 0; i < 50; ++i) players.push_back(NewPlayer());
     auto answers = AllAtOnce(50, [&](int i, Api& a) {
-        return a.Post("/v1/coupons/redeem", {{"couponCode", code}, {"catalogVersion", "ver0"}}, players[i].ticket);
+        return a.Post("/v1/coupons/redeem", {{"couponCode", code}, {"catalogVersion", "ver0"}},
+                      players[i].ticket);
     });
     int ok = 0;
     for (const auto& a : answers) {
-        if (a.status == 200) ++ok;
-        else EXPECT_EQ(a.Code(), "CouponUsedUp") << a.body.dump();
+        if (a.status == 200)
+            ++ok;
+        else
+            EXPECT_EQ(a.Code(), "CouponUsedUp") << a.body.dump();
     }
     EXPECT_EQ(ok, 1);
     host->GetStore()->Read([&](StoreTx& tx) {
-        EXPECT_EQ(tx.QueryOne("SELECT COALESCE(SUM(item_count), 0) FROM inventory WHERE item_id = 'd'")->Int(0), 1);
+        EXPECT_EQ(
+            tx.QueryOne("SELECT COALESCE(SUM(item_count), 0) FROM inventory WHERE item_id = 'd'")->Int(0), 1);
         EXPECT_EQ(tx.QueryOne("SELECT uses_left FROM coupons")->Int(0), 0);
     });
 }
@@ -62,7 +66,8 @@ TEST_P(ConcurrencyApi, TwentyPurchasesWhenTheBalanceCoversOneLetExactlyOneThroug
     Player p = NewPlayer();
     ASSERT_EQ(AddCoin(p, 150).status, 200);
     auto answers = AllAtOnce(20, [&](int, Api& a) {
-        return a.Post("/v1/store/purchase", {{"storeId", "charactershop"}, {"currency", "CO"}, {"itemId", "c"}, {"price", 100}},
+        return a.Post("/v1/store/purchase",
+                      {{"storeId", "charactershop"}, {"currency", "CO"}, {"itemId", "c"}, {"price", 100}},
                       p.ticket);
     });
     int ok = 0;
@@ -87,8 +92,10 @@ TEST_P(ConcurrencyApi, CreditsAndDebitsFromManyRequestsAllCount) {
     auto answers = AllAtOnce(30, [&](int i, Api& a) {
         if (i % 3 == 0)
             return a.Post("/v1/store/purchase",
-                          {{"storeId", "charactershop"}, {"currency", "CO"}, {"itemId", "c"}, {"price", 100}}, p.ticket);
-        return a.Post("/v1/functions/execute", {{"functionName", "addCoin"}, {"functionParameter", {{"val", 7}}}}, p.ticket);
+                          {{"storeId", "charactershop"}, {"currency", "CO"}, {"itemId", "c"}, {"price", 100}},
+                          p.ticket);
+        return a.Post("/v1/functions/execute",
+                      {{"functionName", "addCoin"}, {"functionParameter", {{"val", 7}}}}, p.ticket);
     });
     int64_t expected = 1000;
     int bought = 0;
@@ -110,12 +117,15 @@ TEST_P(ConcurrencyApi, OneOfManyPlayersClaimingANameGetsIt) {
     std::vector<Player> players;
     for (int i = 0; i < 12; ++i) players.push_back(NewPlayer());
     auto answers = AllAtOnce(12, [&](int i, Api& a) {
-        return a.Post("/v1/player/display-name", {{"displayName", i % 2 ? "SAMENAME" : "samename"}}, players[i].ticket);
+        return a.Post("/v1/player/display-name", {{"displayName", i % 2 ? "SAMENAME" : "samename"}},
+                      players[i].ticket);
     });
     int ok = 0;
     for (const auto& a : answers) {
-        if (a.status == 200) ++ok;
-        else EXPECT_EQ(a.Code(), "NameTaken");
+        if (a.status == 200)
+            ++ok;
+        else
+            EXPECT_EQ(a.Code(), "NameTaken");
     }
     EXPECT_EQ(ok, 1);
 }

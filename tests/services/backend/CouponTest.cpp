@@ -52,7 +52,8 @@ TEST_P(CouponApi, UnknownCodesAndCatalogsAreRefused) {
 TEST_P(CouponApi, OnlyHashesOfCodesAreStored) {
     auto codes = Coupons::Create(Context(), "c", 1, 1);
     host->GetStore()->Read([&](StoreTx& tx) {
-        for (const auto& r : tx.Query("SELECT code_hash FROM coupons")) EXPECT_EQ(r.Text(0).find(codes[0]), std::string::npos);
+        for (const auto& r : tx.Query("SELECT code_hash FROM coupons"))
+            EXPECT_EQ(r.Text(0).find(codes[0]), std::string::npos);
     });
     EXPECT_THROW(Coupons::Create(Context(), "not-a-dancer", 1, 1), std::runtime_error);
 }

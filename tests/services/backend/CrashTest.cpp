@@ -12,11 +12,12 @@ protected:
     void SetUp() override {
         if (GetParam() == "postgres" && !PostgresAvailable()) GTEST_SKIP() << "BS_TEST_POSTGRES is not set";
         settings = TestSettings(GetParam(), dir);
-        args = {"backend", "--dev", "--backend-port", "0", "--data-dir", dir.path.string(), "--content-dir",
-                settings.contentDir, "--storage-kind", GetParam(), "--log-level", "warn"};
+        args = {"backend",        "--dev",           "--backend-port", "0",
+                "--data-dir",     dir.path.string(), "--content-dir",  settings.contentDir,
+                "--storage-kind", GetParam(),        "--log-level",    "warn"};
         if (GetParam() == "postgres") {
-            args.insert(args.end(), {"--storage-postgres-url", settings.storage.postgresUrl, "--storage-postgres-schema",
-                                     settings.storage.postgresSchema});
+            args.insert(args.end(), {"--storage-postgres-url", settings.storage.postgresUrl,
+                                     "--storage-postgres-schema", settings.storage.postgresSchema});
         }
     }
     void TearDown() override {
@@ -56,20 +57,24 @@ TEST_P(CrashApi, AcknowledgedWritesSurviveASigkill) {
             tally[i].customId = "crash-test-install-" + std::to_string(i);
             threads.emplace_back([&, i] {
                 Api client(url);
-                auto login = client.Post("/v1/login/custom", {{"customId", tally[i].customId}, {"createAccount", true}});
+                auto login = client.Post("/v1/login/custom",
+                                         {{"customId", tally[i].customId}, {"createAccount", true}});
                 if (login.status != 200) return;
                 tally[i].playerId = login.body["playerId"];
                 std::string ticket = login.body["sessionTicket"];
                 for (int n = 0; !down; ++n) {
                     bool buy = n % 3 == 2;  // two credits of 60, then a purchase of 100
                     ++tally[i].sent;
-                    Answer a = buy ? client.Post("/v1/store/purchase",
-                                                 {{"storeId", "charactershop"}, {"currency", "CO"}, {"itemId", "c"},
-                                                  {"price", 100}},
-                                                 ticket)
-                                   : client.Post("/v1/functions/execute",
-                                                 {{"functionName", "addCoin"}, {"functionParameter", {{"val", 60}}}},
-                                                 ticket);
+                    Answer a =
+                        buy ? client.Post("/v1/store/purchase",
+                                          {{"storeId", "charactershop"},
+                                           {"currency", "CO"},
+                                           {"itemId", "c"},
+                                           {"price", 100}},
+                                          ticket)
+                            : client.Post("/v1/functions/execute",
+                                          {{"functionName", "addCoin"}, {"functionParameter", {{"val", 60}}}},
+                                          ticket);
                     if (a.status == 0) break;  // the server is gone
                     if (a.status == 200) {
                         (buy ? tally[i].ackedPurchases : tally[i].ackedCredits)++;
@@ -91,7 +96,8 @@ TEST_P(CrashApi, AcknowledgedWritesSurviveASigkill) {
     Api client(url);
     std::vector<int64_t> balances(players);
     for (int i = 0; i < players; ++i) {
-        auto login = client.Post("/v1/login/custom", {{"customId", tally[i].customId}, {"createAccount", false}});
+        auto login =
+            client.Post("/v1/login/custom", {{"customId", tally[i].customId}, {"createAccount", false}});
         ASSERT_EQ(login.status, 200);
         EXPECT_EQ(login.body["playerId"], tally[i].playerId);
         auto info = client.Post("/v1/player/info", {{"keys", json::array()}}, login.body["sessionTicket"]);
@@ -106,7 +112,8 @@ TEST_P(CrashApi, AcknowledgedWritesSurviveASigkill) {
             auto row = tx.QueryOne(
                 "SELECT COALESCE(SUM(delta), 0), "
                 "COALESCE(SUM(CASE WHEN reason = 'addCoin' THEN 1 ELSE 0 END), 0), "
-                "COALESCE(SUM(CASE WHEN reason = 'purchase' THEN 1 ELSE 0 END), 0) FROM ledger WHERE player_id = $1",
+                "COALESCE(SUM(CASE WHEN reason = 'purchase' THEN 1 ELSE 0 END), 0) FROM ledger WHERE "
+                "player_id = $1",
                 {t.playerId});
             int64_t sum = row->Int(0), credits = row->Int(1), purchases = row->Int(2);
             EXPECT_EQ(sum, balances[i]) << "player " << i;
@@ -115,7 +122,8 @@ TEST_P(CrashApi, AcknowledgedWritesSurviveASigkill) {
             EXPECT_GE(purchases, t.ackedPurchases) << "player " << i;
             EXPECT_LE(credits + purchases, t.ackedCredits + t.ackedPurchases + 1) << "player " << i;
             EXPECT_EQ(sum, credits * 60 - purchases * 100);
-            auto inv = tx.QueryOne("SELECT COALESCE(SUM(item_count), 0) FROM inventory WHERE player_id = $1", {t.playerId});
+            auto inv = tx.QueryOne("SELECT COALESCE(SUM(item_count), 0) FROM inventory WHERE player_id = $1",
+                                   {t.playerId});
             EXPECT_EQ(inv->Int(0), purchases) << "player " << i;
         });
         EXPECT_GT(t.ackedCredits, 0);

@@ -1,6 +1,5 @@
-#include "tests/services/support/BackendFixture.h"
-
 #include "protocol/RealtimeToken.h"
+#include "tests/services/support/BackendFixture.h"
 
 namespace bs::test {
 
@@ -14,8 +13,16 @@ TEST_P(FunctionsApi, AddCoinTakesOnlyPositiveWholeNumbersUpToTheCap) {
     struct Case {
         json val;
         bool ok;
-    } cases[] = {{1, true}, {1000, true}, {1001, false}, {0, false}, {-5, false}, {1.5, false},
-                 {"10", false}, {nullptr, false}, {json::array({5}), false}, {9223372036854775807LL, false}};
+    } cases[] = {{1, true},
+                 {1000, true},
+                 {1001, false},
+                 {0, false},
+                 {-5, false},
+                 {1.5, false},
+                 {"10", false},
+                 {nullptr, false},
+                 {json::array({5}), false},
+                 {9223372036854775807LL, false}};
     Player p = NewPlayer();
     int64_t expected = 0;
     for (const auto& c : cases) {
@@ -60,11 +67,13 @@ TEST_P(FunctionsApi, RealtimeTokensAreBoundToThePlayerAndTheRoomService) {
     int64_t now = nowMs / 1000;
     EXPECT_EQ(a.body["expiresAt"], now + settings.realtimeTtlSeconds);
     const auto& secret = settings.realtimeSecret;
-    EXPECT_EQ(RealtimeToken::Verify(token, secret, settings.realtimeAppId, p.id, now), RealtimeToken::Check::Valid);
+    EXPECT_EQ(RealtimeToken::Verify(token, secret, settings.realtimeAppId, p.id, now),
+              RealtimeToken::Check::Valid);
     EXPECT_EQ(RealtimeToken::Verify(token, secret, settings.realtimeAppId, "SOMEONEELSE", now),
               RealtimeToken::Check::WrongPlayer);
-    EXPECT_EQ(RealtimeToken::Verify(token, secret, settings.realtimeAppId, p.id, now + settings.realtimeTtlSeconds),
-              RealtimeToken::Check::Expired);
+    EXPECT_EQ(
+        RealtimeToken::Verify(token, secret, settings.realtimeAppId, p.id, now + settings.realtimeTtlSeconds),
+        RealtimeToken::Check::Expired);
     auto other = Call("/v1/realtime/token", {{"applicationId", "another-service"}}, p);
     EXPECT_EQ(other.status, 400);
     EXPECT_EQ(other.Code(), "ApplicationMismatch");
@@ -73,7 +82,8 @@ TEST_P(FunctionsApi, RealtimeTokensAreBoundToThePlayerAndTheRoomService) {
 class LeaderboardApi : public BackendTest {
 protected:
     Answer Board(const Player& p, int64_t start, int64_t max, const std::string& stat = "ELO Ranking") {
-        return Call("/v1/leaderboard", {{"statisticName", stat}, {"startPosition", start}, {"maxResults", max}}, p);
+        return Call("/v1/leaderboard",
+                    {{"statisticName", stat}, {"startPosition", start}, {"maxResults", max}}, p);
     }
 };
 BS_BACKEND_TEST_SUITE(LeaderboardApi);

@@ -22,7 +22,8 @@ protected:
         RawConnection c(RawConnection::PortOf(host->BackendUrl()));
         const std::string text = body.dump();
         ASSERT_TRUE(c.Send("POST " + path + " HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + p.ticket +
-                           "\r\nIdempotency-Key: " + key + "\r\nContent-Type: application/json\r\nContent-Length: " +
+                           "\r\nIdempotency-Key: " + key +
+                           "\r\nContent-Type: application/json\r\nContent-Length: " +
                            std::to_string(text.size()) + "\r\n\r\n" + text));
     }
     int64_t Count(const std::string& sql, const std::string& playerId) {
@@ -30,7 +31,9 @@ protected:
         host->GetStore()->Read([&](StoreTx& tx) { n = tx.QueryOne(sql, {playerId})->Int(0); });
         return n;
     }
-    static json AddCoinBody(int64_t val) { return {{"functionName", "addCoin"}, {"functionParameter", {{"val", val}}}}; }
+    static json AddCoinBody(int64_t val) {
+        return {{"functionName", "addCoin"}, {"functionParameter", {{"val", val}}}};
+    }
 };
 BS_BACKEND_TEST_SUITE(IdempotencyApi);
 
@@ -46,10 +49,13 @@ TEST_P(IdempotencyApi, AnUnreadCallRetriedWithItsKeyHappensOnce) {
     } cases[] = {
         {"addCoin", "/v1/functions/execute", AddCoinBody(40),
          "SELECT COUNT(*) FROM ledger WHERE player_id = $1 AND reason = 'addCoin' AND delta = 40"},
-        {"purchase", "/v1/store/purchase",
+        {"purchase",
+         "/v1/store/purchase",
          {{"storeId", "charactershop"}, {"currency", "CO"}, {"itemId", "c"}, {"price", 100}},
          "SELECT COUNT(*) FROM ledger WHERE player_id = $1 AND reason = 'purchase'"},
-        {"coupon", "/v1/coupons/redeem", {{"couponCode", code}, {"catalogVersion", "ver0"}},
+        {"coupon",
+         "/v1/coupons/redeem",
+         {{"couponCode", code}, {"catalogVersion", "ver0"}},
          "SELECT COUNT(*) FROM coupon_redemptions WHERE player_id = $1"},
     };
     for (const auto& c : cases) {
@@ -70,15 +76,19 @@ TEST_P(IdempotencyApi, AnUnreadCallRetriedWithItsKeyHappensOnce) {
 
 TEST_P(IdempotencyApi, ANewKeyIsANewCall) {
     Player p = NewPlayer();
-    EXPECT_EQ(Keyed("/v1/functions/execute", AddCoinBody(10), p, "k-1").body["functionResult"]["balance"], 10);
-    EXPECT_EQ(Keyed("/v1/functions/execute", AddCoinBody(10), p, "k-1").body["functionResult"]["balance"], 10);
-    EXPECT_EQ(Keyed("/v1/functions/execute", AddCoinBody(10), p, "k-2").body["functionResult"]["balance"], 20);
+    EXPECT_EQ(Keyed("/v1/functions/execute", AddCoinBody(10), p, "k-1").body["functionResult"]["balance"],
+              10);
+    EXPECT_EQ(Keyed("/v1/functions/execute", AddCoinBody(10), p, "k-1").body["functionResult"]["balance"],
+              10);
+    EXPECT_EQ(Keyed("/v1/functions/execute", AddCoinBody(10), p, "k-2").body["functionResult"]["balance"],
+              20);
     // Without a key nothing is remembered: each call is its own.
     EXPECT_EQ(AddCoin(p, 10).body["functionResult"]["balance"], 30);
     EXPECT_EQ(AddCoin(p, 10).body["functionResult"]["balance"], 40);
     // Keys are the player's own: another player's same key is another call.
     Player q = NewPlayer();
-    EXPECT_EQ(Keyed("/v1/functions/execute", AddCoinBody(10), q, "k-1").body["functionResult"]["balance"], 10);
+    EXPECT_EQ(Keyed("/v1/functions/execute", AddCoinBody(10), q, "k-1").body["functionResult"]["balance"],
+              10);
     EXPECT_EQ(Balance(p), 40);
     EXPECT_EQ(LedgerSum(p.id), 40);
 }
@@ -90,9 +100,9 @@ TEST_P(IdempotencyApi, AKeySentWithAnotherRequestIsRefusedAndChangesNothing) {
     EXPECT_EQ(other.status, 422);
     EXPECT_EQ(other.Code(), "IdempotencyKeyReused");
     EXPECT_NE(other.Report().find("Server function failed"), std::string::npos) << other.Report();
-    auto otherOperation = Keyed("/v1/store/purchase",
-                                {{"storeId", "charactershop"}, {"currency", "CO"}, {"itemId", "c"}, {"price", 100}}, p,
-                                "same");
+    auto otherOperation =
+        Keyed("/v1/store/purchase",
+              {{"storeId", "charactershop"}, {"currency", "CO"}, {"itemId", "c"}, {"price", 100}}, p, "same");
     EXPECT_EQ(otherOperation.Code(), "IdempotencyKeyReused");
     for (const std::string& bad : {std::string(129, 'k'), std::string("with space")}) {
         auto a = Keyed("/v1/functions/execute", AddCoinBody(10), p, bad);
@@ -116,9 +126,11 @@ TEST_P(IdempotencyApi, KeysAreKeptForADay) {
     Player p = NewPlayer();
     ASSERT_EQ(Keyed("/v1/functions/execute", AddCoinBody(10), p, "daily").status, 200);
     nowMs += Idempotency::keepMs - 1000;
-    EXPECT_EQ(Keyed("/v1/functions/execute", AddCoinBody(10), p, "daily").body["functionResult"]["balance"], 10);
+    EXPECT_EQ(Keyed("/v1/functions/execute", AddCoinBody(10), p, "daily").body["functionResult"]["balance"],
+              10);
     nowMs += 2000;
-    EXPECT_EQ(Keyed("/v1/functions/execute", AddCoinBody(10), p, "daily").body["functionResult"]["balance"], 20);
+    EXPECT_EQ(Keyed("/v1/functions/execute", AddCoinBody(10), p, "daily").body["functionResult"]["balance"],
+              20);
     nowMs += Idempotency::keepMs + 1000;
     EXPECT_EQ(Idempotency::Purge(Context()), 1);
 }
@@ -133,7 +145,8 @@ TEST_P(IdempotencyApi, TwentyCopiesOfOneCallAtOnceHappenOnce) {
             Api client(host->BackendUrl());
             while (!go) std::this_thread::yield();
             httplib::Headers headers{{"Authorization", "Bearer " + p.ticket}, {"Idempotency-Key", "at-once"}};
-            auto res = client.client.Post("/v1/functions/execute", headers, AddCoinBody(25).dump(), "application/json");
+            auto res = client.client.Post("/v1/functions/execute", headers, AddCoinBody(25).dump(),
+                                          "application/json");
             if (res) answers[i] = {res->status, json::parse(res->body, nullptr, false)};
         });
     go = true;

@@ -6,20 +6,24 @@ class LoginApi : public BackendTest {};
 BS_BACKEND_TEST_SUITE(LoginApi);
 
 TEST_P(LoginApi, CustomIdCreatesOnceThenFindsTheSameAccount) {
-    auto first = api->Post("/v1/login/custom", {{"customId", "install-0123456789ab"}, {"createAccount", true}});
+    auto first =
+        api->Post("/v1/login/custom", {{"customId", "install-0123456789ab"}, {"createAccount", true}});
     ASSERT_EQ(first.status, 200) << first.body.dump();
     EXPECT_TRUE(first.body["newlyCreated"].get<bool>());
-    auto again = api->Post("/v1/login/custom", {{"customId", "install-0123456789ab"}, {"createAccount", true}});
+    auto again =
+        api->Post("/v1/login/custom", {{"customId", "install-0123456789ab"}, {"createAccount", true}});
     ASSERT_EQ(again.status, 200);
     EXPECT_FALSE(again.body["newlyCreated"].get<bool>());
     EXPECT_EQ(again.body["playerId"], first.body["playerId"]);
     EXPECT_NE(again.body["sessionTicket"], first.body["sessionTicket"]);
-    auto other = api->Post("/v1/login/custom", {{"customId", "install-9999999999ab"}, {"createAccount", true}});
+    auto other =
+        api->Post("/v1/login/custom", {{"customId", "install-9999999999ab"}, {"createAccount", true}});
     EXPECT_NE(other.body["playerId"], first.body["playerId"]);
 }
 
 TEST_P(LoginApi, UnknownIdWithoutCreateIsRefused) {
-    auto a = api->Post("/v1/login/custom", {{"customId", "install-never-seen-0001"}, {"createAccount", false}});
+    auto a =
+        api->Post("/v1/login/custom", {{"customId", "install-never-seen-0001"}, {"createAccount", false}});
     EXPECT_EQ(a.status, 404);
     EXPECT_EQ(a.Code(), "AccountNotFound");
     EXPECT_NE(a.Report().find("Custom-id login failed"), std::string::npos) << a.Report();

@@ -10,7 +10,9 @@ BS_BACKEND_TEST_SUITE(PlayerDataApi);
 
 TEST_P(PlayerDataApi, CombinedInfoAnswersNameBalanceRequestedKeysAndStatistics) {
     Player p = NewPlayer();
-    ASSERT_EQ(Call("/v1/player/data", {{"data", {{"songID", "2"}, {"levelPlayer", "4"}, {"extra", "x"}}}}, p).status, 200);
+    ASSERT_EQ(Call("/v1/player/data", {{"data", {{"songID", "2"}, {"levelPlayer", "4"}, {"extra", "x"}}}}, p)
+                  .status,
+              200);
     ASSERT_EQ(Call("/v1/player/display-name", {{"displayName", "Dancer One"}}, p).status, 200);
     ASSERT_EQ(AddCoin(p, 75).status, 200);
     ASSERT_EQ(Function(p, "updateELORank", {{"Rank", 1234}}).status, 200);
@@ -19,7 +21,8 @@ TEST_P(PlayerDataApi, CombinedInfoAnswersNameBalanceRequestedKeysAndStatistics) 
     ASSERT_EQ(info.status, 200) << info.body.dump();
     EXPECT_EQ(info.body["displayName"], "Dancer One");
     EXPECT_EQ(info.body["currencies"]["CO"], 75);
-    EXPECT_EQ(info.body["data"], (json{{"songID", "2"}, {"levelPlayer", "4"}}));  // only keys asked for that exist
+    EXPECT_EQ(info.body["data"],
+              (json{{"songID", "2"}, {"levelPlayer", "4"}}));  // only keys asked for that exist
     ASSERT_EQ(info.body["statistics"].size(), 1u);
     EXPECT_EQ(info.body["statistics"][0]["name"], "ELO Ranking");
     EXPECT_EQ(info.body["statistics"][0]["value"], 1234);
@@ -86,21 +89,21 @@ TEST_P(DisplayNameApi, LengthAndContentRules) {
         {"   ", false},
         {"ab", false},
         {"abc", true},
-        {"Zoë", true},                               // 3 characters, 4 bytes
+        {"Zoë", true},  // 3 characters, 4 bytes
         {std::string(25, 'x'), true},
         {std::string(26, 'x'), false},
-        {"ÄÖÜäöüßÄÖÜäöüßÄÖÜäöüßÄÖÜä", true},          // 25 two-byte characters
+        {"ÄÖÜäöüßÄÖÜäöüßÄÖÜäöüßÄÖÜä", true},  // 25 two-byte characters
         {"ÄÖÜäöüßÄÖÜäöüßÄÖÜäöüßÄÖÜäö", false},
         {"line\nbreak", false},
-        {" padded ", true},                          // sent as typed, kept as typed
-        {"\u0085abc", false},                        // C1 controls: next line, control sequence introducer
+        {" padded ", true},    // sent as typed, kept as typed
+        {"\u0085abc", false},  // C1 controls: next line, control sequence introducer
         {"ab\u009Bc", false},
-        {"\u00A0\u00A0\u00A0", false},              // only no-break spaces
-        {"\u3000\u3000\u3000\u3000", false},        // only ideographic spaces
-        {"ab\u200Bcd", false},                       // a zero-width space (a format character)
-        {"Rin\u2028Tanaka", false},                  // a line separator
-        {"\u00A0Rin\u3000", true},                   // spaces around a name are no name of their own
-        {"日本語の名前", true},                        // 6 characters, 18 bytes
+        {"\u00A0\u00A0\u00A0", false},        // only no-break spaces
+        {"\u3000\u3000\u3000\u3000", false},  // only ideographic spaces
+        {"ab\u200Bcd", false},                // a zero-width space (a format character)
+        {"Rin\u2028Tanaka", false},           // a line separator
+        {"\u00A0Rin\u3000", true},            // spaces around a name are no name of their own
+        {"日本語の名前", true},               // 6 characters, 18 bytes
     };
     for (const auto& c : cases) {
         Player p = NewPlayer();
@@ -164,8 +167,10 @@ TEST_P(DisplayNameApi, OnePlayerSettingManyNamesAtOnceEndsWithOneOfThem) {
         threads.emplace_back([&, i] {
             Api client(host->BackendUrl());
             while (!go) std::this_thread::yield();
-            statuses[i] = client.Post("/v1/player/display-name", {{"displayName", "Name" + std::to_string(i)}}, p.ticket)
-                              .status;
+            statuses[i] =
+                client
+                    .Post("/v1/player/display-name", {{"displayName", "Name" + std::to_string(i)}}, p.ticket)
+                    .status;
         });
     go = true;
     for (auto& t : threads) t.join();

@@ -38,9 +38,20 @@ TEST(ScaleOut, TwoInstancesBehindHaproxySurviveTheLossOfOne) {
     if (!HaproxyInstalled()) GTEST_SKIP() << "haproxy is not installed (scripts/deps installs it)";
     TempDir dir;
     ServerSettings settings = TestSettings("postgres", dir);
-    std::vector<std::string> args = {"backend", "--dev", "--backend-port", "0", "--content-dir", settings.contentDir,
-                                     "--storage-kind", "postgres", "--storage-postgres-url", settings.storage.postgresUrl,
-                                     "--storage-postgres-schema", settings.storage.postgresSchema, "--log-level", "error"};
+    std::vector<std::string> args = {"backend",
+                                     "--dev",
+                                     "--backend-port",
+                                     "0",
+                                     "--content-dir",
+                                     settings.contentDir,
+                                     "--storage-kind",
+                                     "postgres",
+                                     "--storage-postgres-url",
+                                     settings.storage.postgresUrl,
+                                     "--storage-postgres-schema",
+                                     settings.storage.postgresSchema,
+                                     "--log-level",
+                                     "error"};
     auto withData = [&](const std::string& name) {
         auto a = args;
         a.insert(a.end(), {"--data-dir", (dir.path / name).string()});
@@ -110,28 +121,36 @@ TEST(ScaleOut, TwoInstancesBehindHaproxySurviveTheLossOfOne) {
                     if (!ticket.empty()) headers.emplace("Authorization", "Bearer " + ticket);
                     if (!key.empty()) headers.emplace("Idempotency-Key", key);
                     auto res = api.client.Post(path.c_str(), headers, body.dump(), "application/json");
-                    if (res && res->status < 500) return Answer{res->status, json::parse(res->body, nullptr, false)};
+                    if (res && res->status < 500)
+                        return Answer{res->status, json::parse(res->body, nullptr, false)};
                     ++tally[i].retries;
                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 }
                 return Answer{};
             };
-            auto login = call("/v1/login/custom",
-                              {{"customId", "scale-out-install-" + std::to_string(i)}, {"createAccount", true}}, "", "");
+            auto login = call(
+                "/v1/login/custom",
+                {{"customId", "scale-out-install-" + std::to_string(i)}, {"createAccount", true}}, "", "");
             if (login.status != 200) return;
             tally[i].playerId = login.body["playerId"];
             const std::string ticket = login.body["sessionTicket"];
             for (int n = 0; n < chains; ++n) {
-                json data = {{"songID", std::to_string(n)}, {"levelPlayer", "3"}, {"expPlayerCurr", "40"},
-                             {"expPlayerMax", "150"}, {"ListScoreTrack", R"({"list":[{"id":"0","score":"1"}]})"}};
+                json data = {{"songID", std::to_string(n)},
+                             {"levelPlayer", "3"},
+                             {"expPlayerCurr", "40"},
+                             {"expPlayerMax", "150"},
+                             {"ListScoreTrack", R"({"list":[{"id":"0","score":"1"}]})"}};
                 if (call("/v1/player/data", {{"data", data}}, ticket, "").status != 200) return;
-                if (call("/v1/functions/execute", {{"functionName", "updateELORank"}, {"functionParameter", {{"Rank", n}}}},
-                         ticket, "")
+                if (call("/v1/functions/execute",
+                         {{"functionName", "updateELORank"}, {"functionParameter", {{"Rank", n}}}}, ticket,
+                         "")
                         .status != 200)
                     return;
-                const std::string key = "chain-" + std::to_string(i) + "-" + std::to_string(n) + "-" + Crypto::RandomHex(4);
-                auto coins = call("/v1/functions/execute",
-                                  {{"functionName", "addCoin"}, {"functionParameter", {{"val", 75}}}}, ticket, key);
+                const std::string key =
+                    "chain-" + std::to_string(i) + "-" + std::to_string(n) + "-" + Crypto::RandomHex(4);
+                auto coins =
+                    call("/v1/functions/execute",
+                         {{"functionName", "addCoin"}, {"functionParameter", {{"val", 75}}}}, ticket, key);
                 if (coins.status != 200) return;
                 tally[i].ackedKeys.insert(key);
                 ++chainsDone;
@@ -151,21 +170,29 @@ TEST(ScaleOut, TwoInstancesBehindHaproxySurviveTheLossOfOne) {
         retried += c.retries;
         store->Read([&](StoreTx& tx) {
             std::multiset<std::string> credited;
-            for (const auto& r : tx.Query("SELECT reference FROM ledger WHERE player_id = $1 AND reason = 'addCoin'",
-                                          {c.playerId}))
+            for (const auto& r :
+                 tx.Query("SELECT reference FROM ledger WHERE player_id = $1 AND reason = 'addCoin'",
+                          {c.playerId}))
                 credited.insert(r.Text(0));
             EXPECT_EQ(credited.size(), static_cast<size_t>(chains)) << "client " << i;
-            for (const auto& key : c.ackedKeys) EXPECT_EQ(credited.count(key), 1u) << "client " << i << " key " << key;
-            const int64_t ledger = tx.QueryOne("SELECT COALESCE(SUM(delta), 0) FROM ledger WHERE player_id = $1",
-                                               {c.playerId})->Int(0);
-            const int64_t balance = tx.QueryOne("SELECT balance FROM wallets WHERE player_id = $1 AND currency = 'CO'",
-                                                {c.playerId})->Int(0);
+            for (const auto& key : c.ackedKeys)
+                EXPECT_EQ(credited.count(key), 1u) << "client " << i << " key " << key;
+            const int64_t ledger =
+                tx.QueryOne("SELECT COALESCE(SUM(delta), 0) FROM ledger WHERE player_id = $1", {c.playerId})
+                    ->Int(0);
+            const int64_t balance =
+                tx.QueryOne("SELECT balance FROM wallets WHERE player_id = $1 AND currency = 'CO'",
+                            {c.playerId})
+                    ->Int(0);
             EXPECT_EQ(balance, ledger) << "client " << i;
             EXPECT_EQ(balance, 75 * chains) << "client " << i;
-            EXPECT_EQ(tx.QueryOne("SELECT data_value FROM player_data WHERE player_id = $1 AND data_key = 'songID'",
-                                  {c.playerId})->Text(0),
-                      std::to_string(chains - 1));
-            EXPECT_EQ(tx.QueryOne("SELECT value FROM statistics WHERE player_id = $1", {c.playerId})->Int(0), chains - 1);
+            EXPECT_EQ(
+                tx.QueryOne("SELECT data_value FROM player_data WHERE player_id = $1 AND data_key = 'songID'",
+                            {c.playerId})
+                    ->Text(0),
+                std::to_string(chains - 1));
+            EXPECT_EQ(tx.QueryOne("SELECT value FROM statistics WHERE player_id = $1", {c.playerId})->Int(0),
+                      chains - 1);
         });
     }
     std::cout << "calls sent again after the loss of an instance: " << retried << "\n";
@@ -174,8 +201,9 @@ TEST(ScaleOut, TwoInstancesBehindHaproxySurviveTheLossOfOne) {
     store.reset();
     auto s = settings.storage;
     s.postgresSchema.clear();
-    Store::Open(s)->Write(
-        [&](StoreTx& tx) { tx.Script("DROP SCHEMA IF EXISTS \"" + settings.storage.postgresSchema + "\" CASCADE"); });
+    Store::Open(s)->Write([&](StoreTx& tx) {
+        tx.Script("DROP SCHEMA IF EXISTS \"" + settings.storage.postgresSchema + "\" CASCADE");
+    });
 }
 
 }  // namespace bs::test

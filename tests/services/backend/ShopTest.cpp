@@ -29,7 +29,8 @@ TEST_P(ShopApi, APurchaseDebitsThePriceAndAddsTheItem) {
     EXPECT_EQ(Balance(p), 30);
     EXPECT_EQ(LedgerSum(p.id), 30);
     host->GetStore()->Read([&](StoreTx& tx) {
-        auto row = tx.QueryOne("SELECT item_count FROM inventory WHERE player_id = $1 AND item_id = 'c'", {p.id});
+        auto row =
+            tx.QueryOne("SELECT item_count FROM inventory WHERE player_id = $1 AND item_id = 'c'", {p.id});
         ASSERT_TRUE(row);
         EXPECT_EQ(row->Int(0), 1);
     });
@@ -42,13 +43,34 @@ TEST_P(ShopApi, RefusedPurchasesChangeNothing) {
         int status;
         const char* code;
     } cases[] = {
-        {"price sent differs", {{"storeId", "charactershop"}, {"currency", "CO"}, {"itemId", "c"}, {"price", 1}}, 409, "PriceMismatch"},
-        {"balance too low", {{"storeId", "charactershop"}, {"currency", "CO"}, {"itemId", "d"}, {"price", 250}}, 409, "InsufficientFunds"},
-        {"unknown item", {{"storeId", "charactershop"}, {"currency", "CO"}, {"itemId", "zz"}, {"price", 1}}, 404, "ItemNotFound"},
-        {"dancer owned from the start", {{"storeId", "charactershop"}, {"currency", "CO"}, {"itemId", "a"}, {"price", 0}}, 404, "ItemNotFound"},
-        {"other currency", {{"storeId", "charactershop"}, {"currency", "RM"}, {"itemId", "c"}, {"price", 100}}, 400, "CurrencyMismatch"},
-        {"unknown store", {{"storeId", "gems"}, {"currency", "CO"}, {"itemId", "c"}, {"price", 100}}, 404, "StoreNotFound"},
-        {"negative price", {{"storeId", "charactershop"}, {"currency", "CO"}, {"itemId", "c"}, {"price", -100}}, 400, "InvalidField"},
+        {"price sent differs",
+         {{"storeId", "charactershop"}, {"currency", "CO"}, {"itemId", "c"}, {"price", 1}},
+         409,
+         "PriceMismatch"},
+        {"balance too low",
+         {{"storeId", "charactershop"}, {"currency", "CO"}, {"itemId", "d"}, {"price", 250}},
+         409,
+         "InsufficientFunds"},
+        {"unknown item",
+         {{"storeId", "charactershop"}, {"currency", "CO"}, {"itemId", "zz"}, {"price", 1}},
+         404,
+         "ItemNotFound"},
+        {"dancer owned from the start",
+         {{"storeId", "charactershop"}, {"currency", "CO"}, {"itemId", "a"}, {"price", 0}},
+         404,
+         "ItemNotFound"},
+        {"other currency",
+         {{"storeId", "charactershop"}, {"currency", "RM"}, {"itemId", "c"}, {"price", 100}},
+         400,
+         "CurrencyMismatch"},
+        {"unknown store",
+         {{"storeId", "gems"}, {"currency", "CO"}, {"itemId", "c"}, {"price", 100}},
+         404,
+         "StoreNotFound"},
+        {"negative price",
+         {{"storeId", "charactershop"}, {"currency", "CO"}, {"itemId", "c"}, {"price", -100}},
+         400,
+         "InvalidField"},
     };
     Player p = NewPlayer();
     AddCoin(p, 120);
@@ -86,7 +108,10 @@ TEST_P(ShopApi, ADancerBoughtButNotYetGrantedIsNotSoldAgain) {
     EXPECT_EQ(Balance(p), 350);
     EXPECT_EQ(LedgerSum(p.id), 350);
     host->GetStore()->Read([&](StoreTx& tx) {
-        EXPECT_EQ(tx.QueryOne("SELECT item_count FROM inventory WHERE player_id = $1 AND item_id = 'd'", {p.id})->Int(0), 1);
+        EXPECT_EQ(
+            tx.QueryOne("SELECT item_count FROM inventory WHERE player_id = $1 AND item_id = 'd'", {p.id})
+                ->Int(0),
+            1);
     });
     // Another dancer is still for sale.
     EXPECT_EQ(Purchase(p, "c", 100).status, 200);

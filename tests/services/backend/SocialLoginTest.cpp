@@ -1,6 +1,6 @@
-#include "tests/services/support/BackendFixture.h"
-
 #include <thread>
+
+#include "tests/services/support/BackendFixture.h"
 
 namespace bs::test {
 
@@ -37,21 +37,24 @@ protected:
     // A test user of social-dev: its id and access token.
     std::pair<std::string, std::string> TestUser(int64_t expiresIn = 3600) {
         httplib::Client social(host->SocialUrl());
-        auto res = social.Post(("/" + settings.socialAppId + "/accounts/test-users?name=Test%20User&expires_in=" +
-                                std::to_string(expiresIn) + "&access_token=" +
-                                UrlText::Encode(settings.socialAppId + "|" + settings.socialAppSecret))
-                                   .c_str());
+        auto res = social.Post(
+            ("/" + settings.socialAppId +
+             "/accounts/test-users?name=Test%20User&expires_in=" + std::to_string(expiresIn) +
+             "&access_token=" + UrlText::Encode(settings.socialAppId + "|" + settings.socialAppSecret))
+                .c_str());
         EXPECT_TRUE(res && res->status == 200);
         auto body = json::parse(res->body);
         return {body["id"], body["access_token"]};
     }
     Answer SocialLoginWith(const std::string& token, const std::string& title = "beatstage") {
-        return api->Post("/v1/login/social", {{"titleId", title}, {"accessToken", token}, {"createAccount", true}});
+        return api->Post("/v1/login/social",
+                         {{"titleId", title}, {"accessToken", token}, {"createAccount", true}});
     }
     void PointGraphAt(const std::string& url) {
         host->Stop();
         settings.graphUrl = url;
-        host = std::make_unique<ServiceHost>(settings, ServiceHost::Roles{true, false}, [this] { return nowMs.load(); });
+        host = std::make_unique<ServiceHost>(settings, ServiceHost::Roles{true, false},
+                                             [this] { return nowMs.load(); });
         host->Start();
         api = std::make_unique<Api>(host->BackendUrl());
     }
@@ -101,8 +104,13 @@ TEST_P(SocialLoginApi, TheBackendChecksTheAppAndExpiryTheNetworkReports) {
         const char* name;
         json data;
     } cases[] = {
-        {"other app", {{"is_valid", true}, {"app_id", "someone-elses-app"}, {"user_id", "1001"}, {"expires_at", 4'000'000'000}}},
-        {"past expiry", {{"is_valid", true}, {"app_id", "beatstage-dev-app"}, {"user_id", "1001"}, {"expires_at", 1'000}}},
+        {"other app",
+         {{"is_valid", true},
+          {"app_id", "someone-elses-app"},
+          {"user_id", "1001"},
+          {"expires_at", 4'000'000'000}}},
+        {"past expiry",
+         {{"is_valid", true}, {"app_id", "beatstage-dev-app"}, {"user_id", "1001"}, {"expires_at", 1'000}}},
         {"not valid", {{"is_valid", false}, {"app_id", "beatstage-dev-app"}, {"user_id", "1001"}}},
         {"no user", {{"is_valid", true}, {"app_id", "beatstage-dev-app"}, {"expires_at", 4'000'000'000}}},
     };
@@ -123,7 +131,8 @@ TEST_P(SocialLoginApi, AMalformedAnswerOfTheNetworkIsABadGateway) {
         {"validity as text", {{"is_valid", "true"}, {"app_id", "beatstage-dev-app"}, {"user_id", "1001"}}},
         {"no validity", {{"app_id", "beatstage-dev-app"}, {"user_id", "1001"}}},
         {"app id a number", {{"is_valid", true}, {"app_id", 5}, {"user_id", "1001"}}},
-        {"expiry as text", {{"is_valid", true}, {"app_id", "beatstage-dev-app"}, {"user_id", "1001"}, {"expires_at", "soon"}}},
+        {"expiry as text",
+         {{"is_valid", true}, {"app_id", "beatstage-dev-app"}, {"user_id", "1001"}, {"expires_at", "soon"}}},
         {"user id a number", {{"is_valid", true}, {"app_id", "beatstage-dev-app"}, {"user_id", 1001}}},
         {"data a list", json::array({1, 2})},
     };

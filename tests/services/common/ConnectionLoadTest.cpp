@@ -12,7 +12,9 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
-double SecondsSince(Steady::time_point t) { return std::chrono::duration<double>(Steady::now() - t).count(); }
+double SecondsSince(Steady::time_point t) {
+    return std::chrono::duration<double>(Steady::now() - t).count();
+}
 
 // Raises this process's open-file limit as far as it goes; answers it.
 size_t RaiseDescriptorLimit() {
@@ -32,12 +34,13 @@ size_t RaiseDescriptorLimit() {
 TEST(ConnectionLoad, IdleAndSlowClientsDelayNoFreshRequest) {
     const size_t limit = RaiseDescriptorLimit();
     const size_t idleCount = std::min<size_t>(10000, limit > 600 ? limit - 500 : 0);
-    if (idleCount < 10000) std::cout << "only " << idleCount << " idle connections: the open-file limit is " << limit << "\n";
+    if (idleCount < 10000)
+        std::cout << "only " << idleCount << " idle connections: the open-file limit is " << limit << "\n";
     ASSERT_GT(idleCount, 100u);
     constexpr int headerTimeout = 6;
     TempDir dir;
-    ServerProcess server({"backend", "--dev", "--backend-port", "0", "--data-dir", dir.path.string(), "--content-dir",
-                          WriteTestContent(dir.path / "content"), "--log-level", "error",
+    ServerProcess server({"backend", "--dev", "--backend-port", "0", "--data-dir", dir.path.string(),
+                          "--content-dir", WriteTestContent(dir.path / "content"), "--log-level", "error",
                           "--backend-header-timeout-seconds", std::to_string(headerTimeout),
                           "--backend-max-connections", "19000"});
     const std::string url = ServerProcess::Address(server.ReadListeningLine(), "backend");
@@ -47,7 +50,8 @@ TEST(ConnectionLoad, IdleAndSlowClientsDelayNoFreshRequest) {
     std::vector<Player> players(64);
     for (int i = 0; i < 64; ++i) {
         Api api(url);
-        auto a = api.Post("/v1/login/custom", {{"customId", "load-test-install-" + std::to_string(i)}, {"createAccount", true}});
+        auto a = api.Post("/v1/login/custom",
+                          {{"customId", "load-test-install-" + std::to_string(i)}, {"createAccount", true}});
         ASSERT_EQ(a.status, 200);
         players[i].id = a.body["playerId"];
     }
@@ -64,7 +68,8 @@ TEST(ConnectionLoad, IdleAndSlowClientsDelayNoFreshRequest) {
     for (int i = 0; i < 20; ++i)
         slow.emplace_back([&] {
             RawConnection c(port);
-            const std::string header = "POST /v1/login/custom HTTP/1.1\r\nHost: x\r\nX-Slow: " + std::string(1000, 's');
+            const std::string header =
+                "POST /v1/login/custom HTTP/1.1\r\nHost: x\r\nX-Slow: " + std::string(1000, 's');
             for (size_t k = 0; k < header.size() && !stop; ++k) {
                 if (!c.Send(header.substr(k, 1)) || c.PeerClosed(0.3)) {
                     ++slowCut;
@@ -85,11 +90,13 @@ TEST(ConnectionLoad, IdleAndSlowClientsDelayNoFreshRequest) {
             api.client.set_connection_timeout(1, 0);
             while (SecondsSince(loginsStart) < 2.5) {
                 const auto t0 = Steady::now();
-                auto a = api.Post("/v1/login/custom",
-                                  {{"customId", "load-test-install-" + std::to_string(i)}, {"createAccount", false}});
-                const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(Steady::now() - t0).count();
+                auto a = api.Post("/v1/login/custom", {{"customId", "load-test-install-" + std::to_string(i)},
+                                                       {"createAccount", false}});
+                const auto micros =
+                    std::chrono::duration_cast<std::chrono::microseconds>(Steady::now() - t0).count();
                 int64_t seen = slowestMicros;
-                while (micros > seen && !slowestMicros.compare_exchange_weak(seen, micros)) {}
+                while (micros > seen && !slowestMicros.compare_exchange_weak(seen, micros)) {
+                }
                 (a.status == 200 ? answered : failed)++;
             }
         });

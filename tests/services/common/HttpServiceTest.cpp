@@ -73,8 +73,9 @@ TEST_F(HttpServiceLimits, AConnectionThatSendsNothingIsClosedAtTheHeaderTimeout)
 TEST_F(HttpServiceLimits, AHeaderSentAByteAtATimeIsCutAtTheHeaderTimeout) {
     Start(Short());
     RawConnection slow(Port());
-    const std::string request = "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\nX-Padding: " +
-                                std::string(200, 'p') + "\r\n\r\nhi";
+    const std::string request =
+        "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\nX-Padding: " + std::string(200, 'p') +
+        "\r\n\r\nhi";
     bool cut = false;
     // A byte every 50 ms would take 13 s; the server ends it long before.
     for (size_t i = 0; i < request.size() && !cut; ++i) {
@@ -160,24 +161,28 @@ TEST_F(HttpServiceLimits, BrokenFramingGetsItsAnswerAndIsCounted) {
         std::string request;
         int status;
     } cases[] = {
-        {"two lengths", "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\nContent-Length: 2\r\n\r\nhi", 400},
+        {"two lengths", "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\nContent-Length: 2\r\n\r\nhi",
+         400},
         {"a list of lengths", "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 2, 2\r\n\r\nhi", 400},
         {"negative length", "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: -1\r\n\r\nhi", 400},
         {"length past 64 bits", "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 1e20\r\n\r\nhi", 400},
-        {"NUL in a header", std::string("POST /echo HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer T") + '\0' +
-                                "junk\r\nContent-Length: 2\r\n\r\nhi",
+        {"NUL in a header",
+         std::string("POST /echo HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer T") + '\0' +
+             "junk\r\nContent-Length: 2\r\n\r\nhi",
          400},
-        {"length and chunked", "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n"
-                               "2\r\nhi\r\n0\r\n\r\n",
+        {"length and chunked",
+         "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n"
+         "2\r\nhi\r\n0\r\n\r\n",
          400},
-        {"too long by its length", "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 5000\r\n\r\n" + std::string(5000, 'x'),
-         413},
-        {"too long in chunks", "POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n" +
-                                   [] {
-                                       std::string chunks;
-                                       for (int i = 0; i < 5; ++i) chunks += "190\r\n" + std::string(400, 'x') + "\r\n";
-                                       return chunks + "0\r\n\r\n";
-                                   }(),
+        {"too long by its length",
+         "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 5000\r\n\r\n" + std::string(5000, 'x'), 413},
+        {"too long in chunks",
+         "POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n" +
+             [] {
+                 std::string chunks;
+                 for (int i = 0; i < 5; ++i) chunks += "190\r\n" + std::string(400, 'x') + "\r\n";
+                 return chunks + "0\r\n\r\n";
+             }(),
          413},
         {"not HTTP", "HELLO THERE\r\n\r\n", 400},
         {"no route", "GET /nowhere HTTP/1.1\r\nHost: x\r\n\r\n", 404},
@@ -204,13 +209,15 @@ TEST_F(HttpServiceLimits, BrokenFramingGetsItsAnswerAndIsCounted) {
 TEST_F(HttpServiceLimits, PipelinedAndExpectContinueRequestsAreServed) {
     Start(Short());
     RawConnection c(Port());
-    ASSERT_TRUE(c.Send("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 1\r\n\r\naPOST /echo HTTP/1.1\r\nHost: x\r\n"
-                       "Content-Length: 1\r\n\r\nb"));
+    ASSERT_TRUE(c.Send(
+        "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 1\r\n\r\naPOST /echo HTTP/1.1\r\nHost: x\r\n"
+        "Content-Length: 1\r\n\r\nb"));
     std::string both = c.ReadUntilClosed(1.5);
     EXPECT_EQ(both.find("HTTP/1.1 200"), 0u) << both;
     EXPECT_NE(both.find("HTTP/1.1 200", 5), std::string::npos) << both;
     RawConnection e(Port());
-    ASSERT_TRUE(e.Send("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\nExpect: 100-continue\r\n\r\n"));
+    ASSERT_TRUE(
+        e.Send("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\nExpect: 100-continue\r\n\r\n"));
     EXPECT_EQ(e.ReadStatus(5), 100);
     ASSERT_TRUE(e.Send("ok"));
     std::string answer;

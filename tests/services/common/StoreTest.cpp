@@ -21,12 +21,14 @@ protected:
         if (GetParam() == "postgres") {
             auto s = settings;
             s.postgresSchema.clear();
-            Store::Open(s)->Write([&](StoreTx& tx) { tx.Script("DROP SCHEMA \"" + settings.postgresSchema + "\" CASCADE"); });
+            Store::Open(s)->Write(
+                [&](StoreTx& tx) { tx.Script("DROP SCHEMA \"" + settings.postgresSchema + "\" CASCADE"); });
         }
     }
     int64_t Count(const char* table) {
         int64_t n = 0;
-        store->Read([&](StoreTx& tx) { n = tx.QueryOne(std::string("SELECT COUNT(*) FROM ") + table)->Int(0); });
+        store->Read(
+            [&](StoreTx& tx) { n = tx.QueryOne(std::string("SELECT COUNT(*) FROM ") + table)->Int(0); });
         return n;
     }
     TempDir dir;
@@ -37,7 +39,8 @@ INSTANTIATE_TEST_SUITE_P(Stores, StoreApi, ::testing::Values("sqlite", "postgres
                          [](const auto& info) { return info.param; });
 
 TEST_P(StoreApi, MigrationsRunOnceInOrder) {
-    std::vector<Migration> v = {{1, "one", "CREATE TABLE a (x BIGINT)"}, {2, "two", "CREATE TABLE b (y BIGINT)"}};
+    std::vector<Migration> v = {{1, "one", "CREATE TABLE a (x BIGINT)"},
+                                {2, "two", "CREATE TABLE b (y BIGINT)"}};
     EXPECT_EQ(store->Migrate(v), 2);
     EXPECT_EQ(store->Migrate(v), 2);  // nothing runs twice
     v.push_back({3, "three", "ALTER TABLE a ADD COLUMN z BIGINT"});
@@ -48,7 +51,8 @@ TEST_P(StoreApi, MigrationsRunOnceInOrder) {
 
 TEST_P(StoreApi, AFailingMigrationLeavesTheVersionWhereItWas) {
     EXPECT_EQ(store->Migrate({{1, "one", "CREATE TABLE a (x BIGINT)"}}), 1);
-    EXPECT_ANY_THROW(store->Migrate({{1, "one", "CREATE TABLE a (x BIGINT)"}, {2, "bad", "CREATE TABLE a (x BIGINT)"}}));
+    EXPECT_ANY_THROW(
+        store->Migrate({{1, "one", "CREATE TABLE a (x BIGINT)"}, {2, "bad", "CREATE TABLE a (x BIGINT)"}}));
     EXPECT_EQ(store->SchemaVersion(), 1);
 }
 
@@ -82,7 +86,8 @@ TEST_P(StoreApi, AWriteThatThrowsLeavesNothingAndOthersBesideItAllCommit) {
 }
 
 TEST_P(StoreApi, ConstraintViolationsAreReportedAsSuch) {
-    store->Write([](StoreTx& tx) { tx.Script("CREATE TABLE u (id BIGINT PRIMARY KEY, n BIGINT CHECK (n >= 0))"); });
+    store->Write(
+        [](StoreTx& tx) { tx.Script("CREATE TABLE u (id BIGINT PRIMARY KEY, n BIGINT CHECK (n >= 0))"); });
     store->Write([](StoreTx& tx) { tx.Exec("INSERT INTO u (id, n) VALUES (1, 1)"); });
     for (const char* sql : {"INSERT INTO u (id, n) VALUES (1, 5)", "UPDATE u SET n = -1 WHERE id = 1"}) {
         try {
@@ -98,7 +103,8 @@ TEST_P(StoreApi, ConstraintViolationsAreReportedAsSuch) {
 TEST_P(StoreApi, ValuesKeepTheirKinds) {
     store->Write([](StoreTx& tx) { tx.Script("CREATE TABLE k (a BIGINT, b TEXT, c TEXT)"); });
     store->Write([](StoreTx& tx) {
-        tx.Exec("INSERT INTO k (a, b, c) VALUES ($1, $2, $3)", {int64_t(-9007199254740993LL), "ünï \"q\" $1", StoreValue()});
+        tx.Exec("INSERT INTO k (a, b, c) VALUES ($1, $2, $3)",
+                {int64_t(-9007199254740993LL), "ünï \"q\" $1", StoreValue()});
     });
     store->Read([&](StoreTx& tx) {
         auto row = tx.QueryOne("SELECT a, b, c FROM k");
@@ -111,8 +117,10 @@ TEST_P(StoreApi, ValuesKeepTheirKinds) {
 TEST_P(StoreApi, StoresMigratingAFreshStoreAtOnceTakeTurns) {
     // Instances of a rolling deploy start together on a store no one has made yet.
     StoreSettings fresh = settings;
-    if (GetParam() == "postgres") fresh.postgresSchema = settings.postgresSchema + "_fresh";
-    else fresh.sqlitePath = (dir.path / "fresh.sqlite").string();
+    if (GetParam() == "postgres")
+        fresh.postgresSchema = settings.postgresSchema + "_fresh";
+    else
+        fresh.sqlitePath = (dir.path / "fresh.sqlite").string();
     const auto migrations = Schema::Migrations(store->GetDialect());
     constexpr int instances = 4;
     std::vector<int> versions(instances, 0);
@@ -136,13 +144,15 @@ TEST_P(StoreApi, StoresMigratingAFreshStoreAtOnceTakeTurns) {
     }
     auto check = Store::Open(fresh);
     check->Read([&](StoreTx& tx) {
-        EXPECT_EQ(tx.QueryOne("SELECT COUNT(*) FROM schema_migrations")->Int(0), static_cast<int64_t>(migrations.size()));
+        EXPECT_EQ(tx.QueryOne("SELECT COUNT(*) FROM schema_migrations")->Int(0),
+                  static_cast<int64_t>(migrations.size()));
     });
     check.reset();
     if (GetParam() == "postgres") {
         auto s = settings;
         s.postgresSchema.clear();
-        Store::Open(s)->Write([&](StoreTx& tx) { tx.Script("DROP SCHEMA \"" + fresh.postgresSchema + "\" CASCADE"); });
+        Store::Open(s)->Write(
+            [&](StoreTx& tx) { tx.Script("DROP SCHEMA \"" + fresh.postgresSchema + "\" CASCADE"); });
     }
 }
 
@@ -160,7 +170,8 @@ TEST_P(StoreApi, StoredNamesKeepTheirTextAndTakeTheFoldedKeys) {
     store->Write([&](StoreTx& tx) {
         int64_t at = 1;
         for (const auto& o : old) {
-            tx.Exec("INSERT INTO players (id, created_at, display_name) VALUES ($1, $2, $3)", {o.id, at++, o.name});
+            tx.Exec("INSERT INTO players (id, created_at, display_name) VALUES ($1, $2, $3)",
+                    {o.id, at++, o.name});
             tx.Exec("INSERT INTO display_names (name_key, player_id) VALUES ($1, $2)", {o.key, o.id});
         }
         tx.Exec("INSERT INTO players (id, created_at) VALUES ('P4', 9)");
@@ -168,7 +179,8 @@ TEST_P(StoreApi, StoredNamesKeepTheirTextAndTakeTheFoldedKeys) {
     EXPECT_EQ(store->Migrate(migrations), migrations.back().version);
     std::map<std::string, std::string> keys, names;
     store->Read([&](StoreTx& tx) {
-        for (const auto& r : tx.Query("SELECT player_id, name_key FROM display_names")) keys[r.Text(0)] = r.Text(1);
+        for (const auto& r : tx.Query("SELECT player_id, name_key FROM display_names"))
+            keys[r.Text(0)] = r.Text(1);
         for (const auto& r : tx.Query("SELECT id, display_name FROM players")) names[r.Text(0)] = r.Text(1);
     });
     EXPECT_EQ(keys["P1"], "alice");

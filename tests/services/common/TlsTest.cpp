@@ -18,7 +18,8 @@ void WriteSelfSignedCertificate(const std::string& certPath, const std::string& 
     X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
     X509_set_pubkey(cert, key);
     X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
+                               -1, -1, 0);
     X509_set_issuer_name(cert, name);
     X509_sign(cert, key, EVP_sha256());
     FILE* c = fopen(certPath.c_str(), "w");
@@ -69,7 +70,8 @@ TEST(Tls, AnOutgoingFetchRefusesACertificateItCannotTrust) {
     auto untrusted = HttpFetch::Get(host.BackendUrl(), "/healthz", std::chrono::seconds(5));
     EXPECT_EQ(untrusted.status, 0);
     EXPECT_NE(untrusted.error.find("TLS handshake"), std::string::npos) << untrusted.error;
-    auto plain = HttpFetch::Get(host.SocialUrl(), "/debug_token?input_token=x&access_token=y", std::chrono::seconds(5));
+    auto plain = HttpFetch::Get(host.SocialUrl(), "/debug_token?input_token=x&access_token=y",
+                                std::chrono::seconds(5));
     EXPECT_TRUE(plain.error.empty()) << plain.error;
     EXPECT_EQ(plain.status, 400);
 }

@@ -6,8 +6,9 @@ namespace bs::test {
 TEST(CommandLine, HelpListsTheSettings) {
     auto [status, out] = RunServer("backend --help");
     EXPECT_EQ(status, 0);
-    for (const char* flag : {"--config", "--backend-port", "--storage-kind", "--social-app-secret",
-                             "--realtime-token-secret", "--backend-add-coin-cap", "--backend-ticket-ttl-seconds"})
+    for (const char* flag :
+         {"--config", "--backend-port", "--storage-kind", "--social-app-secret", "--realtime-token-secret",
+          "--backend-add-coin-cap", "--backend-ticket-ttl-seconds"})
         EXPECT_NE(out.find(flag), std::string::npos) << flag;
 }
 
@@ -16,7 +17,8 @@ TEST(CommandLine, OutsideDevelopmentModeSecretsAreRequired) {
     auto [status, out] = RunServer("backend --backend-port 0 --data-dir " + dir.path.string());
     EXPECT_NE(status, 0);
     EXPECT_NE(out.find("social.app_secret is not set"), std::string::npos) << out;
-    auto [status2, out2] = RunServer("backend --backend-port 0 --social-app-secret short --data-dir " + dir.path.string());
+    auto [status2, out2] =
+        RunServer("backend --backend-port 0 --social-app-secret short --data-dir " + dir.path.string());
     EXPECT_NE(status2, 0);
     EXPECT_NE(out2.find("shorter than 16"), std::string::npos) << out2;
 }
@@ -33,18 +35,22 @@ TEST(CommandLine, SettingsComeFromTheConfigFileAndFlagsWin) {
     std::string url = ServerProcess::Address(server.ReadListeningLine(), "backend");
     ASSERT_FALSE(url.empty());
     Api api(url);
-    auto login = api.Post("/v1/login/custom", {{"customId", "config-test-install-1"}, {"createAccount", true}});
+    auto login =
+        api.Post("/v1/login/custom", {{"customId", "config-test-install-1"}, {"createAccount", true}});
     ASSERT_EQ(login.status, 200);
-    auto a = api.Post("/v1/functions/execute", {{"functionName", "addCoin"}, {"functionParameter", {{"val", 6}}}},
-                      login.body["sessionTicket"]);
+    auto a =
+        api.Post("/v1/functions/execute", {{"functionName", "addCoin"}, {"functionParameter", {{"val", 6}}}},
+                 login.body["sessionTicket"]);
     EXPECT_EQ(a.Code(), "InvalidArgument");  // the file's cap of 5
     EXPECT_EQ(server.Kill(SIGTERM), 0);
 }
 
 TEST(CommandLine, AllServesBothAndAdminCommandsWorkOnItsStore) {
     TempDir dir;
-    std::string common = " --data-dir " + dir.path.string() + " --content-dir " + WriteTestContent(dir.path / "content");
-    auto [made, codes] = RunServer("admin coupon create --item c --uses 1 --count 3 --log-level warn" + common);
+    std::string common =
+        " --data-dir " + dir.path.string() + " --content-dir " + WriteTestContent(dir.path / "content");
+    auto [made, codes] =
+        RunServer("admin coupon create --item c --uses 1 --count 3 --log-level warn" + common);
     ASSERT_EQ(made, 0) << codes;
     std::vector<std::string> list;
     std::istringstream lines(codes);
@@ -53,8 +59,9 @@ TEST(CommandLine, AllServesBothAndAdminCommandsWorkOnItsStore) {
     ASSERT_EQ(list.size(), 3u) << codes;
 
     {
-        ServerProcess server({"all", "--dev", "--backend-port", "0", "--social-dev-port", "0", "--rooms-port", "0",
-                              "--rooms-http-port", "0", "--data-dir", dir.path.string(), "--log-level", "warn"});
+        ServerProcess server({"all", "--dev", "--backend-port", "0", "--social-dev-port", "0", "--rooms-port",
+                              "0", "--rooms-http-port", "0", "--data-dir", dir.path.string(), "--log-level",
+                              "warn"});
         std::string line = server.ReadListeningLine();
         std::string backend = ServerProcess::Address(line, "backend");
         std::string social = ServerProcess::Address(line, "social");
@@ -62,12 +69,14 @@ TEST(CommandLine, AllServesBothAndAdminCommandsWorkOnItsStore) {
         ASSERT_FALSE(social.empty()) << line;
         EXPECT_EQ(ServerProcess::Address(line, "rooms").rfind("udp://127.0.0.1:", 0), 0u) << line;
         Api api(backend);
-        auto login = api.Post("/v1/login/custom", {{"customId", "admin-test-install-1"}, {"createAccount", true}});
+        auto login =
+            api.Post("/v1/login/custom", {{"customId", "admin-test-install-1"}, {"createAccount", true}});
         auto redeem = api.Post("/v1/coupons/redeem", {{"couponCode", list[1]}, {"catalogVersion", "ver0"}},
                                login.body["sessionTicket"]);
         EXPECT_EQ(redeem.status, 200) << redeem.body.dump();
         httplib::Client dialog(social);
-        auto page = dialog.Get("/dialog/oauth?client_id=beatstage-dev-app&redirect_uri=http://127.0.0.1:9/cb&state=s");
+        auto page = dialog.Get(
+            "/dialog/oauth?client_id=beatstage-dev-app&redirect_uri=http://127.0.0.1:9/cb&state=s");
         ASSERT_TRUE(page);
         EXPECT_EQ(page->status, 200);
         EXPECT_EQ(server.Kill(SIGTERM), 0);

@@ -23,12 +23,15 @@ TEST(RoomHost, InDevelopmentModeTheBackendAndTheRoomServiceShareTheSecretAndRoom
     ServiceHost host(s, ServiceHost::Roles{true, false, true});
     host.Start();
     ASSERT_EQ(host.RoomsAddress().rfind("udp://127.0.0.1:", 0), 0u) << host.RoomsAddress();
-    EXPECT_NE(host.ListeningLine().find(" rooms=" + host.RoomsAddress()), std::string::npos) << host.ListeningLine();
+    EXPECT_NE(host.ListeningLine().find(" rooms=" + host.RoomsAddress()), std::string::npos)
+        << host.ListeningLine();
 
     Api api(host.BackendUrl());
-    auto login = api.Post("/v1/login/custom", {{"customId", "rooms-host-install-01"}, {"createAccount", true}});
+    auto login =
+        api.Post("/v1/login/custom", {{"customId", "rooms-host-install-01"}, {"createAccount", true}});
     ASSERT_EQ(login.status, 200) << login.body.dump();
-    const std::string player = login.body.value("playerId", ""), ticket = login.body.value("sessionTicket", "");
+    const std::string player = login.body.value("playerId", ""),
+                      ticket = login.body.value("sessionTicket", "");
     ASSERT_EQ(api.Post("/v1/player/display-name", {{"displayName", "Mira"}}, ticket).status, 200);
     auto token = api.Post("/v1/realtime/token", {{"applicationId", host.Settings().realtimeAppId}}, ticket);
     ASSERT_EQ(token.status, 200) << token.body.dump();

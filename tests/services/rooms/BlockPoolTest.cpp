@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <atomic>
 #include <latch>
 #include <mutex>
 #include <thread>
@@ -15,8 +15,9 @@ namespace bs::test {
 namespace {
 
 TEST(BlockPool, EverySizeGetsAWholeAlignedBlockAndAFreedOneServesTheNextRequestOfItsSize) {
-    for (size_t size : {size_t{0}, size_t{1}, size_t{24}, size_t{32}, size_t{33}, size_t{88}, size_t{1400},
-                        size_t{16 * 1024 + 4}, size_t{32 * 1024}, size_t{32 * 1024 + 1}, size_t{200 * 1024}}) {
+    for (size_t size :
+         {size_t{0}, size_t{1}, size_t{24}, size_t{32}, size_t{33}, size_t{88}, size_t{1400},
+          size_t{16 * 1024 + 4}, size_t{32 * 1024}, size_t{32 * 1024 + 1}, size_t{200 * 1024}}) {
         SCOPED_TRACE(size);
         auto* p = static_cast<uint8_t*>(BlockPool::Allocate(size));
         ASSERT_NE(p, nullptr);

@@ -30,9 +30,10 @@ constexpr int kHeartbeatMs = 200;
 std::unique_ptr<ServerProcess> StartRoomServer(const std::string& redis, std::set<std::string>& shards,
                                                std::string* http = nullptr) {
     auto p = std::make_unique<ServerProcess>(std::vector<std::string>{
-        "rooms", "--rooms-port", "0", "--rooms-http-port", "0", "--rooms-shards", "2", "--rooms-directory", redis,
-        "--rooms-directory-heartbeat-ms", std::to_string(kHeartbeatMs), "--rooms-peer-timeout-ms", "3000",
-        "--realtime-token-secret", kRoomSecret, "--realtime-app-id", kRoomApp, "--log-level", "warn"});
+        "rooms", "--rooms-port", "0", "--rooms-http-port", "0", "--rooms-shards", "2", "--rooms-directory",
+        redis, "--rooms-directory-heartbeat-ms", std::to_string(kHeartbeatMs), "--rooms-peer-timeout-ms",
+        "3000", "--realtime-token-secret", kRoomSecret, "--realtime-app-id", kRoomApp, "--log-level",
+        "warn"});
     const std::string line = p->ReadListeningLine();
     const std::string list = ServerProcess::Address(line, "rooms-shards");
     if (http) *http = ServerProcess::Address(line, "rooms-http");
@@ -54,10 +55,12 @@ struct Player {
 class RoomCluster : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!RedisServer::Installed()) GTEST_SKIP() << "redis-server is not installed (scripts/deps installs it)";
+        if (!RedisServer::Installed())
+            GTEST_SKIP() << "redis-server is not installed (scripts/deps installs it)";
         spdlog::set_level(spdlog::level::err);
         redis = std::make_unique<RedisServer>();
-        ServerSettings s = ServerSettings::LocalDev(dir.path.string(), WriteTestContent(dir.path / "content"));
+        ServerSettings s =
+            ServerSettings::LocalDev(dir.path.string(), WriteTestContent(dir.path / "content"));
         s.realtimeSecret = kRoomSecret;
         s.realtimeAppId = kRoomApp;
         s.roomsDirectory = redis->Address();
@@ -72,7 +75,8 @@ protected:
         o.address = redis->Address();
         RoomDirectory d(o);
         const auto until = std::chrono::steady_clock::now() + 10s;
-        while (d.Servers().size() != count && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(20ms);
+        while (d.Servers().size() != count && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(20ms);
         ASSERT_EQ(d.Servers().size(), count);
     }
 
@@ -80,14 +84,17 @@ protected:
     // room, else create one for two. Every other client is served meanwhile, so none looks silent.
     Player& Match(const std::string& name) {
         Player p;
-        auto login = api->Post("/v1/login/custom", {{"customId", "cluster-install-" + name}, {"createAccount", true}});
+        auto login =
+            api->Post("/v1/login/custom", {{"customId", "cluster-install-" + name}, {"createAccount", true}});
         EXPECT_EQ(login.status, 200) << login.body.dump();
         p.id = login.body.value("playerId", "");
-        auto token = api->Post("/v1/realtime/token", {{"applicationId", kRoomApp}}, login.body.value("sessionTicket", ""));
+        auto token = api->Post("/v1/realtime/token", {{"applicationId", kRoomApp}},
+                               login.body.value("sessionTicket", ""));
         EXPECT_EQ(token.status, 200) << token.body.dump();
         p.address = token.body.value("roomAddress", "");
         EXPECT_FALSE(p.address.empty()) << token.body.dump();
-        p.room = std::make_unique<RoomClient>(p.address, RoomLink::Options{.connectTimeoutMs = 5000, .peerTimeoutMs = 2000});
+        p.room = std::make_unique<RoomClient>(
+            p.address, RoomLink::Options{.connectTimeoutMs = 5000, .peerTimeoutMs = 2000});
         EXPECT_TRUE(p.room->SignIn(p.id, token.body.value("token", ""))) << name << " at " << p.address;
         p.room->Send(W::JoinRandom{});
         auto m = p.room->Next();
@@ -152,7 +159,8 @@ TEST_F(RoomCluster, FortyPlayersMeetOverTwoServersAndAKilledServerEndsOnlyItsOwn
             }
             for (Player* p : who) {
                 auto m = p->room->Next(1ms);
-                if (m && std::holds_alternative<W::StateUpdate>(*m) && std::get<W::StateUpdate>(*m).state.value == score)
+                if (m && std::holds_alternative<W::StateUpdate>(*m) &&
+                    std::get<W::StateUpdate>(*m).state.value == score)
                     seen[p] = true;
             }
         }
@@ -179,7 +187,8 @@ TEST_F(RoomCluster, FortyPlayersMeetOverTwoServersAndAKilledServerEndsOnlyItsOwn
         ASSERT_TRUE(gone) << p->address;
         EXPECT_EQ(gone->cause, RoomLink::Disconnection::Cause::TimedOut);
     }
-    for (Player* p : ofB) EXPECT_FALSE(p->room->Gone(1ms)) << "a player on the surviving server lost its link";
+    for (Player* p : ofB)
+        EXPECT_FALSE(p->room->Gone(1ms)) << "a player on the surviving server lost its link";
     EXPECT_EQ(playRound(2000, ofB), ofB.size());
     for (Player* p : ofB) p->room->Send(W::Leave{});
     std::set<Player*> left;
@@ -228,11 +237,14 @@ TEST_F(RoomCluster, TheDrainCommandLetsTheMatchFinishSendsNoNewPlayerThereAndThe
         std::this_thread::sleep_for(20ms);
 
     // No new match goes there, and the player is told so in words.
-    auto login = api->Post("/v1/login/custom", {{"customId", "cluster-install-drain-late"}, {"createAccount", true}});
-    auto token = api->Post("/v1/realtime/token", {{"applicationId", kRoomApp}}, login.body.value("sessionTicket", ""));
+    auto login =
+        api->Post("/v1/login/custom", {{"customId", "cluster-install-drain-late"}, {"createAccount", true}});
+    auto token =
+        api->Post("/v1/realtime/token", {{"applicationId", kRoomApp}}, login.body.value("sessionTicket", ""));
     EXPECT_EQ(token.status, 503) << token.body.dump();
     EXPECT_EQ(token.Code(), "NoRoomServer");
-    EXPECT_NE(token.Report().find("No room server can take a match right now"), std::string::npos) << token.Report();
+    EXPECT_NE(token.Report().find("No room server can take a match right now"), std::string::npos)
+        << token.Report();
 
     // The running match plays to its end.
     a.room->SendState(W::State{1, 4242});

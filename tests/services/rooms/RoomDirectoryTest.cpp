@@ -19,10 +19,12 @@ namespace {
 using W = RoomWire;
 using namespace std::chrono_literals;
 
+constexpr const char* kNoRedis = "redis-server is not installed (scripts/deps installs it)";
 #define REQUIRE_REDIS() \
-    if (!RedisServer::Installed()) GTEST_SKIP() << "redis-server is not installed (scripts/deps installs it)"
+    if (!RedisServer::Installed()) GTEST_SKIP() << kNoRedis
 
-RoomDirectory::Server ServerOf(const std::string& id, int shards, int64_t players = 0, bool draining = false) {
+RoomDirectory::Server ServerOf(const std::string& id, int shards, int64_t players = 0,
+                               bool draining = false) {
     RoomDirectory::Server s{id, draining, {}};
     for (int i = 0; i < shards; ++i)
         s.shards.push_back({i, "udp://" + id + "/" + std::to_string(i), players, 4000, 0});
@@ -38,7 +40,9 @@ RoomDirectory::Options Redis(const std::string& address, std::chrono::millisecon
     return o;
 }
 
-std::string Where(const RoomDirectory::Placement& p) { return p.serverId + "#" + std::to_string(p.shard); }
+std::string Where(const RoomDirectory::Placement& p) {
+    return p.serverId + "#" + std::to_string(p.shard);
+}
 
 TEST(RoomDirectory, PairsMeetOnOneShardPairsSpreadByHeadroomAndDrainingOrDeadServersGetNone) {
     REQUIRE_REDIS();
@@ -46,7 +50,7 @@ TEST(RoomDirectory, PairsMeetOnOneShardPairsSpreadByHeadroomAndDrainingOrDeadSer
     RoomDirectory servers(Redis(redis.Address()));
     RoomDirectory matchmaking(Redis(redis.Address()));
     servers.Register(ServerOf("a", 2), 10s);
-    servers.Register(ServerOf("b", 2, 4), 10s);  // busier: two pairs' worth
+    servers.Register(ServerOf("b", 2, 4), 10s);        // busier: two pairs' worth
     servers.Register(ServerOf("c", 2, 0, true), 10s);  // draining
 
     std::set<std::string> used;
@@ -114,8 +118,7 @@ RoomShards::Options ShardsOptions(int shards, const std::string& directory) {
 // Two clients in one room of `address`, the second joined.
 struct Pair {
     RoomClient a, b;
-    Pair(const std::string& address, const std::string& name)
-        : a(address), b(address) {
+    Pair(const std::string& address, const std::string& name) : a(address), b(address) {
         EXPECT_TRUE(a.SignIn(name + "-A", RoomToken(name + "-A")));
         EXPECT_TRUE(b.SignIn(name + "-B", RoomToken(name + "-B")));
         a.Send(W::CreateRoom{2, true, true});
@@ -153,7 +156,8 @@ TEST(RoomShards, ADrainLetsRunningMatchesEndTakesNoNewRoomAndLeavesTheDirectory)
     EXPECT_NE(shards.Address(0), shards.Address(1));  // each shard its own host and port
     RoomDirectory matchmaking(Redis(redis.Address()));
     const auto until = std::chrono::steady_clock::now() + 5s;
-    while (matchmaking.Servers().empty() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(20ms);
+    while (matchmaking.Servers().empty() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(20ms);
     ASSERT_EQ(matchmaking.Servers().size(), 1u);
     EXPECT_EQ(matchmaking.Servers()[0].shards.size(), 2u);
 
@@ -245,7 +249,8 @@ TEST(RoomShards, RoomsPlayOnWhileTheDirectoryIsAwayAndTheServerComesBackIntoIt) 
     redis.Start();
     RoomDirectory matchmaking(Redis(redis.Address()));
     const auto until = std::chrono::steady_clock::now() + 5s;
-    while (matchmaking.Servers().empty() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(20ms);
+    while (matchmaking.Servers().empty() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(20ms);
     ASSERT_EQ(matchmaking.Servers().size(), 1u);
     EXPECT_EQ(matchmaking.Servers()[0].shards.at(0).players, 2);
     EXPECT_TRUE(pair.Plays(200));

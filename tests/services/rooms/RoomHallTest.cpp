@@ -179,7 +179,7 @@ TEST_F(Rooms, LeavingAnswersTheLeaverAndTheLastOneOutClosesTheRoom) {
     EXPECT_EQ(hall.RoomCount(), 0u);
     // Out of a room, nothing but matchmaking is allowed; server kinds are refused.
     for (const W::Message& m : std::vector<W::Message>{W::LoadScene{"GameS"}, W::State{1, 1},
-                                                     W::Rpc{0, 1, "X", W::Target::All, {}}, W::Welcome{}}) {
+                                                       W::Rpc{0, 1, "X", W::Target::All, {}}, W::Welcome{}}) {
         const auto out = hall.Handle(1, m);
         if (std::holds_alternative<W::State>(m)) {
             EXPECT_TRUE(out.empty());
@@ -199,7 +199,8 @@ namespace {
 
 TEST_F(Rooms, TheRelayInPlaceReachesExactlyItsTargetsWhileStatesAndCallsAlternateAndTheRoomShrinks) {
     // The reused buffers must never show the last message's extra targets or contents.
-    auto expect = [&](RoomHall::PeerId from, const W::Message& m, const std::vector<RoomHall::Outgoing>& want) {
+    auto expect = [&](RoomHall::PeerId from, const W::Message& m,
+                      const std::vector<RoomHall::Outgoing>& want) {
         const auto got = hall.HandleInPlace(from, m);
         ASSERT_EQ(got.size(), want.size()) << "from " << from << ", kind " << m.index();
         for (size_t i = 0; i < want.size(); ++i) {
@@ -216,22 +217,27 @@ TEST_F(Rooms, TheRelayInPlaceReachesExactlyItsTargetsWhileStatesAndCallsAlternat
         SCOPED_TRACE(k);
         const W::StateUpdate s1{1, {7, k}};
         expect(1, W::State{7, k}, {{2, s1, false}, {3, s1, false}});
-        const W::Rpc cam{0, 1, "SendTargetCam", W::Target::All,
+        const W::Rpc cam{0,
+                         1,
+                         "SendTargetCam",
+                         W::Target::All,
                          {int32_t{k}, std::string("long enough to leave the string's own buffer")}};
         expect(2, cam, {{1, W::RpcCall{2, cam}, true}, {3, W::RpcCall{2, cam}, true}});
         const W::Rpc go{0, 1, "Go", W::Target::AllViaServer, {}};
-        expect(3, go, {{1, W::RpcCall{3, go}, true}, {2, W::RpcCall{3, go}, true}, {3, W::RpcCall{3, go}, true}});
+        expect(3, go,
+               {{1, W::RpcCall{3, go}, true}, {2, W::RpcCall{3, go}, true}, {3, W::RpcCall{3, go}, true}});
         const W::StateUpdate s2{2, {7, -k}};
         expect(2, W::State{7, -k}, {{1, s2, false}, {3, s2, false}});
         expect(1, W::Rpc{0, 1, "Go", W::Target::MasterClient, {}}, {});  // the master runs it itself
-        expect(2, W::State{8, k}, {});  // not its object
+        expect(2, W::State{8, k}, {});                                   // not its object
     }
     // Down to two: one target each.
     Send(3, W::Leave{});
     expect(1, W::State{7, 40}, {{2, W::StateUpdate{1, {7, 40}}, false}});
     const W::Rpc go{0, 1, "Go", W::Target::All, {}};
     expect(2, go, {{1, W::RpcCall{2, go}, true}});
-    expect(2, W::Rpc{2, 99, "Go", W::Target::All, {}}, {{2, W::Refused{RoomHall::badRequest, "no such object in the room"}, true}});
+    expect(2, W::Rpc{2, 99, "Go", W::Target::All, {}},
+           {{2, W::Refused{RoomHall::badRequest, "no such object in the room"}, true}});
     expect(3, go, {{3, W::Refused{RoomHall::notInRoom, "not in a room"}, true}});
 }
 
@@ -255,7 +261,8 @@ TEST(RoomHallLimits, APlayerHoldsAtMostItsShareOfObjects) {
     ASSERT_TRUE(std::holds_alternative<W::Refused>(refused[0].message));
     EXPECT_EQ(std::get<W::Refused>(refused[0].message).code, RoomHall::tooManyObjects);
     // The refused one is not there: a call to it is refused too.
-    EXPECT_TRUE(std::holds_alternative<W::Refused>(hall.Handle(2, W::Rpc{1, 4, "X", W::Target::All, {}}).at(0).message));
+    EXPECT_TRUE(std::holds_alternative<W::Refused>(
+        hall.Handle(2, W::Rpc{1, 4, "X", W::Target::All, {}}).at(0).message));
     // The share is each player's own, and it is given back when its objects go with it.
     EXPECT_EQ(instantiate(2, 1).at(0).peer, 1u);
     hall.Handle(1, W::Leave{});

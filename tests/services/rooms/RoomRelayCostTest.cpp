@@ -31,7 +31,8 @@ protected:
         auto m = metrics->Get("/metrics");
         EXPECT_TRUE(m);
         if (!m) return {};
-        return {Sample(m->body, "bs_rooms_allocations_total"), Sample(m->body, "bs_rooms_messages_relayed_total")};
+        return {Sample(m->body, "bs_rooms_allocations_total"),
+                Sample(m->body, "bs_rooms_messages_relayed_total")};
     }
     // Every player sends a state each round and a call every tenth, and serves its link.
     void Stream(int rounds) {
@@ -41,7 +42,8 @@ protected:
                 if (k % 10 == 0) p->Send(W::Rpc{0, 1, "SendTargetCam", W::Target::All, {k}});
             }
             for (auto& p : players)
-                for (const auto& m : p->link.Service().messages) received += std::holds_alternative<W::StateUpdate>(m);
+                for (const auto& m : p->link.Service().messages)
+                    received += std::holds_alternative<W::StateUpdate>(m);
             std::this_thread::sleep_for(2ms);
         }
     }
@@ -53,10 +55,10 @@ protected:
 };
 
 TEST_F(RoomRelayCost, AStreamOfStatesAndCallsAfterAWarmUpAllocatesNextToNothing) {
-    server = std::make_unique<ServerProcess>(std::vector<std::string>{
-        "rooms", "--rooms-port", "0", "--rooms-http-port", "0", "--rooms-shards", "1", "--log-level", "warn",
-        "--rooms-max-messages-per-second", "5000", "--realtime-token-secret", kRoomSecret, "--realtime-app-id",
-        kRoomApp});
+    server = std::make_unique<ServerProcess>(
+        std::vector<std::string>{"rooms", "--rooms-port", "0", "--rooms-http-port", "0", "--rooms-shards",
+                                 "1", "--log-level", "warn", "--rooms-max-messages-per-second", "5000",
+                                 "--realtime-token-secret", kRoomSecret, "--realtime-app-id", kRoomApp});
     const std::string line = server->ReadListeningLine();
     const std::string address = ServerProcess::Address(line, "rooms");
     ASSERT_FALSE(address.empty()) << line;

@@ -1,19 +1,17 @@
 #include <gtest/gtest.h>
-
 #include <pthread.h>
 #include <sched.h>
+#include <spdlog/spdlog.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <spdlog/spdlog.h>
 
 #include "protocol/ProtocolError.h"
 #include "services/rooms/RoomServer.h"
@@ -152,11 +150,15 @@ TEST_F(RoomService, RefusedSignInsAndMalformedPacketsDropTheSenderNotTheServer) 
         int32_t code;
     };
     const std::vector<Case> refused{
-        {"a forged token", {"1", "PLAYER-A", RoomToken("PLAYER-A", "", "another-secret-0123456789abcdef")},
+        {"a forged token",
+         {"1", "PLAYER-A", RoomToken("PLAYER-A", "", "another-secret-0123456789abcdef")},
          RoomServer::refusedToken},
         {"another player's token", {"1", "PLAYER-A", RoomToken("PLAYER-B")}, RoomServer::refusedToken},
-        {"an expired token", {"1", "PLAYER-A", RoomToken("PLAYER-A", "", kRoomSecret, -200)}, RoomServer::refusedToken},
-        {"another service's token", {"1", "PLAYER-A", RoomToken("PLAYER-A", "", kRoomSecret, 120, "lobby")},
+        {"an expired token",
+         {"1", "PLAYER-A", RoomToken("PLAYER-A", "", kRoomSecret, -200)},
+         RoomServer::refusedToken},
+        {"another service's token",
+         {"1", "PLAYER-A", RoomToken("PLAYER-A", "", kRoomSecret, 120, "lobby")},
          RoomServer::refusedToken},
         {"another game version", {"2", "PLAYER-A", RoomToken("PLAYER-A")}, RoomServer::refusedVersion},
     };

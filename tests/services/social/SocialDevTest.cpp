@@ -1,6 +1,5 @@
-#include "tests/services/support/BackendFixture.h"
-
 #include "services/social/SocialDevService.h"
+#include "tests/services/support/BackendFixture.h"
 
 namespace bs::test {
 
@@ -17,9 +16,9 @@ protected:
     }
     std::string AppToken() { return UrlText::Encode("app-1|app-1-secret-0123456789"); }
     json TestUser(const std::string& name) {
-        auto res = client->Post(("/app-1/accounts/test-users?name=" + UrlText::Encode(name) +
-                                 "&access_token=" + AppToken())
-                                    .c_str());
+        auto res = client->Post(
+            ("/app-1/accounts/test-users?name=" + UrlText::Encode(name) + "&access_token=" + AppToken())
+                .c_str());
         EXPECT_TRUE(res && res->status == 200);
         return json::parse(res->body);
     }
@@ -29,15 +28,17 @@ protected:
 };
 
 TEST_F(SocialDev, TheDialogRedirectsToTheLoopbackAddressWithATokenAndTheState) {
-    auto page = client->Get("/dialog/oauth?client_id=app-1&redirect_uri=http%3A%2F%2F127.0.0.1%3A5555%2Fcb&state=xyz");
+    auto page = client->Get(
+        "/dialog/oauth?client_id=app-1&redirect_uri=http%3A%2F%2F127.0.0.1%3A5555%2Fcb&state=xyz");
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 200);
     EXPECT_NE(page->body.find("name=\"name\""), std::string::npos);
     EXPECT_NE(page->body.find("value=\"xyz\""), std::string::npos);
 
-    auto res = client->Post("/dialog/oauth",
-                            "name=Rin%20Tanaka&client_id=app-1&redirect_uri=http%3A%2F%2F127.0.0.1%3A5555%2Fcb&state=xyz",
-                            "application/x-www-form-urlencoded");
+    auto res = client->Post(
+        "/dialog/oauth",
+        "name=Rin%20Tanaka&client_id=app-1&redirect_uri=http%3A%2F%2F127.0.0.1%3A5555%2Fcb&state=xyz",
+        "application/x-www-form-urlencoded");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 302);
     std::string location = res->get_header_value("Location");
@@ -55,10 +56,11 @@ TEST_F(SocialDev, TheDialogRedirectsToTheLoopbackAddressWithATokenAndTheState) {
 }
 
 TEST_F(SocialDev, OnlyLoopbackRedirectsAndThisAppAreServed) {
-    for (const char* uri : {"https://example.invalid/cb", "http://127.0.0.1.evil.invalid/cb", "http://localhostx/",
-                            "javascript:alert(1)"}) {
+    for (const char* uri : {"https://example.invalid/cb", "http://127.0.0.1.evil.invalid/cb",
+                            "http://localhostx/", "javascript:alert(1)"}) {
         EXPECT_FALSE(SocialDevService::IsLoopbackRedirect(uri)) << uri;
-        auto res = client->Get(("/dialog/oauth?client_id=app-1&redirect_uri=" + UrlText::Encode(uri)).c_str());
+        auto res =
+            client->Get(("/dialog/oauth?client_id=app-1&redirect_uri=" + UrlText::Encode(uri)).c_str());
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, 400) << uri;
     }
@@ -130,10 +132,11 @@ protected:
     void Restart() { Restart(dir.path.string()); }
     // Submits the login dialog; returns the token from the redirect.
     std::string SignIn(const std::string& name) {
-        auto res = client->Post("/dialog/oauth",
-                                "name=" + UrlText::Encode(name) +
-                                    "&client_id=app-1&redirect_uri=http%3A%2F%2F127.0.0.1%3A5555%2Fcb&state=s",
-                                "application/x-www-form-urlencoded");
+        auto res =
+            client->Post("/dialog/oauth",
+                         "name=" + UrlText::Encode(name) +
+                             "&client_id=app-1&redirect_uri=http%3A%2F%2F127.0.0.1%3A5555%2Fcb&state=s",
+                         "application/x-www-form-urlencoded");
         EXPECT_TRUE(res && res->status == 302);
         if (!res) return "";
         std::string location = res->get_header_value("Location");
@@ -147,8 +150,8 @@ protected:
         return res->status;
     }
     json Inspect(const std::string& token) {
-        auto res = client->Get(("/debug_token?input_token=" + token + "&access_token=" +
-                                UrlText::Encode("app-1|app-1-secret-0123456789"))
+        auto res = client->Get(("/debug_token?input_token=" + token +
+                                "&access_token=" + UrlText::Encode("app-1|app-1-secret-0123456789"))
                                    .c_str());
         EXPECT_TRUE(res && res->status == 200);
         return res ? json::parse(res->body)["data"] : json();
@@ -164,7 +167,8 @@ TEST_F(SocialDevRestart, ATokenIssuedBeforeARestartIsValidAfterIt) {
     std::string dialogToken = SignIn("Rin Tanaka");
     std::string idBefore;
     ASSERT_EQ(MeStatus(dialogToken, &idBefore), 200);
-    auto res = client->Post("/app-1/accounts/test-users?name=Test%20Person&access_token=app-1%7Capp-1-secret-0123456789");
+    auto res = client->Post(
+        "/app-1/accounts/test-users?name=Test%20Person&access_token=app-1%7Capp-1-secret-0123456789");
     ASSERT_TRUE(res && res->status == 200);
     json testUser = json::parse(res->body);
 

@@ -1,16 +1,15 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <spdlog/spdlog.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <string>
-
 #include <nlohmann/json.hpp>
-#include <spdlog/spdlog.h>
+#include <string>
 
 #include "services/backend/Accounts.h"
 #include "services/backend/BackendService.h"
@@ -119,7 +118,8 @@ protected:
         spdlog::set_level(spdlog::level::warn);
         settings = TestSettings(GetParam(), dir);
         Configure(settings);
-        host = std::make_unique<ServiceHost>(settings, ServiceHost::Roles{true, true}, [this] { return nowMs.load(); });
+        host = std::make_unique<ServiceHost>(settings, ServiceHost::Roles{true, true},
+                                             [this] { return nowMs.load(); });
         host->Start();
         api = std::make_unique<Api>(host->BackendUrl());
     }
@@ -133,7 +133,9 @@ protected:
         auto s = settings.storage;
         s.postgresSchema.clear();
         auto store = Store::Open(s);
-        store->Write([&](StoreTx& tx) { tx.Script("DROP SCHEMA IF EXISTS \"" + settings.storage.postgresSchema + "\" CASCADE"); });
+        store->Write([&](StoreTx& tx) {
+            tx.Script("DROP SCHEMA IF EXISTS \"" + settings.storage.postgresSchema + "\" CASCADE");
+        });
     }
 
     Player SignIn(const std::string& customId) {
@@ -143,19 +145,24 @@ protected:
     }
     Player NewPlayer() { return SignIn("test-player-" + Crypto::RandomHex(8)); }
 
-    Answer Call(const std::string& path, const json& body, const Player& p) { return api->Post(path, body, p.ticket); }
+    Answer Call(const std::string& path, const json& body, const Player& p) {
+        return api->Post(path, body, p.ticket);
+    }
     Answer AddCoin(const Player& p, const json& val) {
-        return Call("/v1/functions/execute", {{"functionName", "addCoin"}, {"functionParameter", {{"val", val}}}}, p);
+        return Call("/v1/functions/execute",
+                    {{"functionName", "addCoin"}, {"functionParameter", {{"val", val}}}}, p);
     }
     Answer Function(const Player& p, const std::string& name, const json& args) {
         return Call("/v1/functions/execute", {{"functionName", name}, {"functionParameter", args}}, p);
     }
     Answer Purchase(const Player& p, const std::string& item, int64_t price) {
         return Call("/v1/store/purchase",
-                    {{"storeId", "charactershop"}, {"currency", "CO"}, {"itemId", item}, {"price", price}}, p);
+                    {{"storeId", "charactershop"}, {"currency", "CO"}, {"itemId", item}, {"price", price}},
+                    p);
     }
     Answer Grant(const Player& p, const std::string& item, const std::string& name = "") {
-        return Call("/v1/characters/grant", {{"catalogVersion", "ver0"}, {"itemId", item}, {"characterName", name}}, p);
+        return Call("/v1/characters/grant",
+                    {{"catalogVersion", "ver0"}, {"itemId", item}, {"characterName", name}}, p);
     }
     Answer Info(const Player& p, const json& keys = json::array()) {
         return Call("/v1/player/info", {{"keys", keys}}, p);
@@ -168,8 +175,9 @@ protected:
     int64_t LedgerSum(const std::string& playerId) {
         int64_t sum = 0;
         host->GetStore()->Read([&](StoreTx& tx) {
-            auto row = tx.QueryOne("SELECT COALESCE(SUM(delta), 0) FROM ledger WHERE player_id = $1 AND currency = 'CO'",
-                                   {playerId});
+            auto row = tx.QueryOne(
+                "SELECT COALESCE(SUM(delta), 0) FROM ledger WHERE player_id = $1 AND currency = 'CO'",
+                {playerId});
             sum = row->Int(0);
         });
         return sum;
@@ -183,7 +191,7 @@ protected:
     std::unique_ptr<Api> api;
 };
 
-#define BS_BACKEND_TEST_SUITE(Suite) \
+#define BS_BACKEND_TEST_SUITE(Suite)                                                 \
     INSTANTIATE_TEST_SUITE_P(Stores, Suite, ::testing::Values("sqlite", "postgres"), \
                              [](const auto& info) { return info.param; })
 

@@ -58,7 +58,8 @@ public:
         while (std::chrono::steady_clock::now() < end) {
             pollfd p{fd, POLLIN, 0};
             int left = static_cast<int>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
+                    .count());
             if (::poll(&p, 1, std::max(left, 1)) <= 0) continue;
             ssize_t n = ::recv(fd, buf, sizeof buf, 0);
             if (n <= 0) {

@@ -1,7 +1,6 @@
 #pragma once
-#include <gtest/gtest.h>
-
 #include <enet/enet.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <deque>
@@ -21,7 +20,8 @@ inline constexpr const char* kRoomSecret = "rooms-test-secret-0123456789abcdef";
 inline constexpr const char* kRoomApp = "beatstage-rooms";
 
 inline int64_t WallMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -34,8 +34,9 @@ inline double Sample(const std::string& text, const std::string& series) {
 }
 
 // A realtime token as the backend issues it.
-inline std::string RoomToken(const std::string& player, const std::string& name = "", const char* secret = kRoomSecret,
-                             int64_t lifetime = 120, const char* app = kRoomApp) {
+inline std::string RoomToken(const std::string& player, const std::string& name = "",
+                             const char* secret = kRoomSecret, int64_t lifetime = 120,
+                             const char* app = kRoomApp) {
     RealtimeToken::Claims c;
     c.playerId = player;
     c.applicationId = app;
@@ -78,7 +79,8 @@ public:
     template <class M>
     M Expect(std::chrono::milliseconds wait = std::chrono::seconds(5)) {
         auto m = Next(wait);
-        EXPECT_TRUE(m && std::holds_alternative<M>(*m)) << (m ? "got kind " + std::to_string(m->index()) : "got nothing");
+        EXPECT_TRUE(m && std::holds_alternative<M>(*m))
+            << (m ? "got kind " + std::to_string(m->index()) : "got nothing");
         return m && std::holds_alternative<M>(*m) ? std::get<M>(*m) : M{};
     }
     // The first message of kind M, skipping others; nullopt when none came within the wait.
@@ -86,7 +88,8 @@ public:
     std::optional<M> WaitFor(std::chrono::milliseconds wait = std::chrono::seconds(5)) {
         const auto until = std::chrono::steady_clock::now() + wait;
         while (std::chrono::steady_clock::now() < until) {
-            auto m = Next(std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()));
+            auto m = Next(std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now()));
             if (!m) break;
             if (std::holds_alternative<M>(*m)) return std::get<M>(*m);
         }
@@ -111,7 +114,8 @@ private:
             auto events = link.Service();
             for (auto& m : events.messages) inbox.push_back(std::move(m));
             if (events.disconnection) gone = events.disconnection;
-            if (events.messages.empty() && !events.disconnection) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (events.messages.empty() && !events.disconnection)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return done();
     }
@@ -136,7 +140,8 @@ public:
         enet_host_destroy(host);
     }
     void SendRaw(const std::vector<uint8_t>& bytes, bool reliable = true) {
-        ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+        ENetPacket* p =
+            enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
         enet_peer_send(peer, reliable ? 0 : 1, p);
         enet_host_flush(host);
     }
@@ -155,7 +160,8 @@ private:
     template <class F>
     void Pump(F done, std::chrono::milliseconds wait = std::chrono::seconds(5), bool untilGone = false) {
         const auto until = std::chrono::steady_clock::now() + wait;
-        while (!done() && std::chrono::steady_clock::now() < until && !(untilGone && !connected && peerWasUp)) {
+        while (!done() && std::chrono::steady_clock::now() < until &&
+               !(untilGone && !connected && peerWasUp)) {
             ENetEvent e;
             if (enet_host_service(host, &e, 5) <= 0) continue;
             if (e.type == ENET_EVENT_TYPE_CONNECT) connected = peerWasUp = true;

@@ -9,7 +9,8 @@
 
 namespace bs {
 
-Canvas::Canvas(int width, int height) : width(width), height(height), rgba(size_t(width) * height * 4, 0.0f) {}
+Canvas::Canvas(int width, int height)
+    : width(width), height(height), rgba(size_t(width) * height * 4, 0.0f) {}
 
 float Canvas::ClipAt(float x, float y) const {
     if (!clip) return 1.0f;

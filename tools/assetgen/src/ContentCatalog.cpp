@@ -33,7 +33,8 @@ std::string Text(const nlohmann::json& entry, const char* key, const std::string
         throw std::runtime_error(where + ": \"" + key + "\" must be text");
     const std::string v = entry[key].get<std::string>();
     if (v.empty() || v.find('"') != std::string::npos || v.find('\\') != std::string::npos)
-        throw std::runtime_error(where + ": \"" + key + "\" must be non-empty, without quotes or backslashes");
+        throw std::runtime_error(where + ": \"" + key +
+                                 "\" must be non-empty, without quotes or backslashes");
     return v;
 }
 

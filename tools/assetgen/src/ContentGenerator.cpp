@@ -40,7 +40,9 @@ public:
 }  // namespace
 
 ContentGenerator::ContentGenerator(std::filesystem::path sourceDir, std::filesystem::path outDir)
-    : sourceDir(std::move(sourceDir)), outDir(std::move(outDir)), catalog(ContentCatalog::Load(this->sourceDir)) {
+    : sourceDir(std::move(sourceDir)),
+      outDir(std::move(outDir)),
+      catalog(ContentCatalog::Load(this->sourceDir)) {
     for (const char* sub : {"music", "sfx", "pict"}) std::filesystem::create_directories(this->outDir / sub);
 }
 
@@ -68,7 +70,8 @@ void ContentGenerator::CopyTexts() {
         if (e.is_regular_file() && e.path().extension() == ".json") files.push_back(e.path());
     std::sort(files.begin(), files.end());
     for (const auto& f : files) {
-        std::filesystem::copy_file(f, outDir / f.filename(), std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(f, outDir / f.filename(),
+                                   std::filesystem::copy_options::overwrite_existing);
         const std::string name = f.filename().string();
         Add({name, name == "characters.json" || name == "tracks.json" ? "catalog" : "text"});
     }
@@ -95,12 +98,12 @@ void ContentGenerator::WriteMusic(int jobs) {
             try {
                 // Stored compressed; the decoded music is checked against the master's ceiling
                 // and its exact length, so what the game plays is what was mastered.
-                const AudioBuffer decoded = OpusFile::WriteUnder(outDir / work[i].path, work[i].song.Render(work[i].loop),
-                                                                 OpusFile::SerialOf(work[i].path), musicCeiling,
-                                                                 work[i].loop);
+                const AudioBuffer decoded =
+                    OpusFile::WriteUnder(outDir / work[i].path, work[i].song.Render(work[i].loop),
+                                         OpusFile::SerialOf(work[i].path), musicCeiling, work[i].loop);
                 if (long(decoded.Frames()) != work[i].song.FrameCount())
-                    throw std::runtime_error(fmt::format("decodes to {} frames instead of {}", decoded.Frames(),
-                                                         work[i].song.FrameCount()));
+                    throw std::runtime_error(fmt::format("decodes to {} frames instead of {}",
+                                                         decoded.Frames(), work[i].song.FrameCount()));
             } catch (const std::exception& e) {
                 errors[i] = work[i].path + ": " + e.what();
             }
@@ -133,13 +136,14 @@ void ContentGenerator::WritePictures() {
         Add({"pict/" + name, "picture", c.Width(), c.Height()});
     };
     const std::pair<UiPainter::Direction, const char*> arrows[] = {{UiPainter::Direction::Left, "left"},
-                                                                    {UiPainter::Direction::Up, "up"},
-                                                                    {UiPainter::Direction::Right, "right"},
-                                                                    {UiPainter::Direction::Down, "down"}};
+                                                                   {UiPainter::Direction::Up, "up"},
+                                                                   {UiPainter::Direction::Right, "right"},
+                                                                   {UiPainter::Direction::Down, "down"}};
     for (const auto& [dir, name] : arrows) save(UiPainter::Arrow(dir), fmt::format("arrow_{}.png", name));
 
     const TitlePainter titles(title, body);
-    for (int k = 0; k < TitlePainter::judgementCount; ++k) save(titles.Judgement(k), fmt::format("judge_{}.png", k));
+    for (int k = 0; k < TitlePainter::judgementCount; ++k)
+        save(titles.Judgement(k), fmt::format("judge_{}.png", k));
     save(titles.Logo(), "logo.png");
 
     const UiPainter ui(title);

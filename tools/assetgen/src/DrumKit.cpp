@@ -1,10 +1,10 @@
-#include "FastSine.h"
 #include "DrumKit.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
+#include "FastSine.h"
 #include "Filter.h"
 #include "Oscillator.h"
 #include "SoftClip.h"
@@ -14,8 +14,9 @@ namespace bs {
 
 namespace {
 
-
-float Decay(float seconds) { return std::exp(-1.0f / (seconds * Tempo::sampleRate)); }
+float Decay(float seconds) {
+    return std::exp(-1.0f / (seconds * Tempo::sampleRate));
+}
 
 long Length(const AudioBuffer& out, long at, float seconds) {
     return std::min<long>(static_cast<long>(seconds * Tempo::sampleRate), long(out.Frames()) - at);
@@ -31,7 +32,8 @@ void DrumKit::Kick(AudioBuffer& out, long at, float velocity) const {
     clickFilter.SetCutoff(5000.0f);
     double phase = 0.0;
     float amp = 1.0f, pitchEnv = 1.0f, clickEnv = 1.0f;
-    const float ampCoef = Decay(tone.kickDecay), pitchCoef = Decay(tone.kickPitchDecay), clickCoef = Decay(0.003f);
+    const float ampCoef = Decay(tone.kickDecay), pitchCoef = Decay(tone.kickPitchDecay),
+                clickCoef = Decay(0.003f);
     const float drive = 1.0f + tone.kickDrive * 2.0f;
     const float driveNorm = 1.0f / SoftClip(drive);
     for (long i = 0; i < n; ++i) {
@@ -39,7 +41,8 @@ void DrumKit::Kick(AudioBuffer& out, long at, float velocity) const {
         float s = FastSine(phase) * amp;
         s = SoftClip(s * drive) * driveNorm;
         // The click rises over 0.5 ms: a hard step would click at a loop point.
-        s += clickFilter.Process(click.Next(0.0f)) * clickEnv * tone.kickClick * std::min(1.0f, float(i) / 24.0f);
+        s += clickFilter.Process(click.Next(0.0f)) * clickEnv * tone.kickClick *
+             std::min(1.0f, float(i) / 24.0f);
         // A 1 ms ramp at the very end keeps the cut silent.
         const float tail = std::min(1.0f, float(n - i) / 48.0f);
         out.left[at + i] += s * velocity * tail;
@@ -54,7 +57,8 @@ void DrumKit::Kick(AudioBuffer& out, long at, float velocity) const {
 void DrumKit::Clap(AudioBuffer& out, long at, float velocity, uint64_t seed) const {
     if (at < 0) return;
     const long n = Length(out, at, tone.clapDecay * 7.0f + 0.03f);
-    Oscillator noiseL(Wave::Noise, 0.0f, uint32_t(seed) | 1u), noiseR(Wave::Noise, 0.0f, uint32_t(seed >> 32) | 3u);
+    Oscillator noiseL(Wave::Noise, 0.0f, uint32_t(seed) | 1u),
+        noiseR(Wave::Noise, 0.0f, uint32_t(seed >> 32) | 3u);
     Filter bandL(Filter::Mode::BandPass), bandR(Filter::Mode::BandPass);
     bandL.SetCutoff(tone.clapHz, 1.4f);
     bandR.SetCutoff(tone.clapHz * 1.08f, 1.4f);
@@ -132,7 +136,8 @@ void DrumKit::Hat(AudioBuffer& out, long at, float velocity, bool open, uint64_t
 void DrumKit::Crash(AudioBuffer& out, long at, float velocity, uint64_t seed) const {
     if (at < 0) return;
     const long n = Length(out, at, tone.crashDecay * 6.0f);
-    Oscillator noiseL(Wave::Noise, 0.0f, uint32_t(seed) | 1u), noiseR(Wave::Noise, 0.0f, uint32_t(seed >> 32) | 5u);
+    Oscillator noiseL(Wave::Noise, 0.0f, uint32_t(seed) | 1u),
+        noiseR(Wave::Noise, 0.0f, uint32_t(seed >> 32) | 5u);
     Filter highL(Filter::Mode::HighPass), highR(Filter::Mode::HighPass);
     Filter lowL(Filter::Mode::LowPass), lowR(Filter::Mode::LowPass);
     highL.SetCutoff(3500.0f);
@@ -171,7 +176,8 @@ void DrumKit::Tom(AudioBuffer& out, long at, float velocity, float hz) const {
 void DrumKit::Riser(AudioBuffer& out, long at, long lengthFrames, float velocity, uint64_t seed) const {
     if (at < 0) return;
     const long n = std::min<long>(lengthFrames, long(out.Frames()) - at);
-    Oscillator noiseL(Wave::Noise, 0.0f, uint32_t(seed) | 1u), noiseR(Wave::Noise, 0.0f, uint32_t(seed >> 32) | 7u);
+    Oscillator noiseL(Wave::Noise, 0.0f, uint32_t(seed) | 1u),
+        noiseR(Wave::Noise, 0.0f, uint32_t(seed >> 32) | 7u);
     Filter bandL(Filter::Mode::BandPass), bandR(Filter::Mode::BandPass);
     for (long i = 0; i < n; ++i) {
         const float x = float(i) / float(lengthFrames);

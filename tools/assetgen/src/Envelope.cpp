@@ -9,7 +9,9 @@ namespace bs {
 
 namespace {
 // Per-sample factor that falls by 60 dB over the given time.
-float Coef(float seconds) { return std::exp(-6.9078f / (std::max(seconds, 0.0005f) * Tempo::sampleRate)); }
+float Coef(float seconds) {
+    return std::exp(-6.9078f / (std::max(seconds, 0.0005f) * Tempo::sampleRate));
+}
 }  // namespace
 
 Envelope::Envelope(float attackS, float decayS, float sustain, float releaseS)

@@ -27,12 +27,14 @@ std::filesystem::path FontLocator::Find(const std::string& pattern, const std::s
     if (!found.empty() && found.find(fileHint) != std::string::npos && std::filesystem::exists(found))
         return found;
     if (std::filesystem::exists(fallback)) return fallback;
-    throw std::runtime_error("font not found: " + pattern + " (install fonts-league-spartan and fonts-inter)");
+    throw std::runtime_error("font not found: " + pattern +
+                             " (install fonts-league-spartan and fonts-inter)");
 }
 
 std::filesystem::path FontLocator::LeagueSpartanBold() {
     static const std::filesystem::path path =
-        Find("League Spartan:bold", "LeagueSpartan", "/usr/share/fonts/opentype/league-spartan/LeagueSpartan-Bold.otf");
+        Find("League Spartan:bold", "LeagueSpartan",
+             "/usr/share/fonts/opentype/league-spartan/LeagueSpartan-Bold.otf");
     return path;
 }
 

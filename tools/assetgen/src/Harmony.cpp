@@ -7,15 +7,21 @@
 namespace bs {
 
 namespace {
-int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-int Mod(int a, int b) { return ((a % b) + b) % b; }
+int FloorDiv(int a, int b) {
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+int Mod(int a, int b) {
+    return ((a % b) + b) % b;
+}
 }  // namespace
 
 Harmony::Harmony(int tonicMidi, bool minor)
     : tonic(tonicMidi),
       steps(minor ? std::array<int, 7>{0, 2, 3, 5, 7, 8, 10} : std::array<int, 7>{0, 2, 4, 5, 7, 9, 11}) {}
 
-int Harmony::Note(int degree) const { return tonic + steps[Mod(degree, 7)] + 12 * FloorDiv(degree, 7); }
+int Harmony::Note(int degree) const {
+    return tonic + steps[Mod(degree, 7)] + 12 * FloorDiv(degree, 7);
+}
 
 bool Harmony::IsChordTone(int degree, int chordDegree, bool seventh) {
     const int rel = Mod(degree - chordDegree, 7);

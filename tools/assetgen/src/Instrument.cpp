@@ -1,4 +1,3 @@
-#include "FastSine.h"
 #include "Instrument.h"
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "Envelope.h"
+#include "FastSine.h"
 #include "Filter.h"
 #include "Rng.h"
 #include "SoftClip.h"
@@ -28,7 +28,9 @@ void PanGains(float pan, float& l, float& r) {
 
 }  // namespace
 
-float Instrument::MidiToHz(float midi) { return 440.0f * std::exp2((midi - 69.0f) / 12.0f); }
+float Instrument::MidiToHz(float midi) {
+    return 440.0f * std::exp2((midi - 69.0f) / 12.0f);
+}
 
 void Instrument::Play(AudioBuffer& out, long start, long gateFrames, float midi, float velocity, float pan,
                       uint64_t seed) const {

@@ -55,8 +55,10 @@ void Limiter::Process(AudioBuffer& buffer, bool circular) const {
         buffer.left[i] *= s;
         buffer.right[i] *= s;
         const long next = i + 1, drop = i + 1 - len;
-        if (next < n || circular) sum += gain[wrap(next)];
-        else sum += gain[n - 1];
+        if (next < n || circular)
+            sum += gain[wrap(next)];
+        else
+            sum += gain[n - 1];
         sum -= (drop < 0 && !circular) ? gain[0] : gain[wrap(drop)];
     }
 }

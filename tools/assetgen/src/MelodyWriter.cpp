@@ -17,7 +17,8 @@ struct Onset {
 };
 
 std::vector<Onset> ParseRhythm(const std::string& rhythm) {
-    if (rhythm.size() != 2 * Tempo::stepsPerBar) throw std::invalid_argument("a melody rhythm spans two bars");
+    if (rhythm.size() != 2 * Tempo::stepsPerBar)
+        throw std::invalid_argument("a melody rhythm spans two bars");
     std::vector<Onset> onsets;
     for (int i = 0; i < int(rhythm.size()); ++i) {
         if (rhythm[i] == 'x') {

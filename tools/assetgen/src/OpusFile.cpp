@@ -30,7 +30,8 @@ uint32_t OpusFile::SerialOf(const std::string& name) {
 
 void OpusFile::Write(const std::filesystem::path& path, const AudioBuffer& audio, uint32_t serial) {
     if (audio.Frames() == 0) throw Fault(path, "no audio to encode");
-    std::unique_ptr<OggOpusComments, void (*)(OggOpusComments*)> comments(ope_comments_create(), ope_comments_destroy);
+    std::unique_ptr<OggOpusComments, void (*)(OggOpusComments*)> comments(ope_comments_create(),
+                                                                          ope_comments_destroy);
     if (!comments) throw Fault(path, "cannot create the Opus comments");
     int error = 0;
     std::unique_ptr<OggOpusEnc, void (*)(OggOpusEnc*)> enc(
@@ -38,7 +39,8 @@ void OpusFile::Write(const std::filesystem::path& path, const AudioBuffer& audio
         ope_encoder_destroy);
     if (!enc) throw Fault(path, std::string("cannot create the Opus encoder: ") + ope_strerror(error));
     auto ctl = [&](int code) {
-        if (code != OPE_OK) throw Fault(path, std::string("Opus encoder setting refused: ") + ope_strerror(code));
+        if (code != OPE_OK)
+            throw Fault(path, std::string("Opus encoder setting refused: ") + ope_strerror(code));
     };
     ctl(ope_encoder_ctl(enc.get(), OPE_SET_SERIALNO(static_cast<opus_int32>(serial & 0x7fffffff))));
     ctl(ope_encoder_ctl(enc.get(), OPUS_SET_BITRATE(bitrate)));
@@ -79,7 +81,8 @@ AudioBuffer OpusFile::WriteUnder(const std::filesystem::path& path, const AudioB
 
 AudioBuffer OpusFile::Read(const std::filesystem::path& path) {
     int error = 0;
-    std::unique_ptr<OggOpusFile, void (*)(OggOpusFile*)> file(op_open_file(path.string().c_str(), &error), op_free);
+    std::unique_ptr<OggOpusFile, void (*)(OggOpusFile*)> file(op_open_file(path.string().c_str(), &error),
+                                                              op_free);
     if (!file) throw Fault(path, "not a readable Ogg Opus file (error " + std::to_string(error) + ")");
     const ogg_int64_t total = op_pcm_total(file.get(), -1);
     if (total <= 0) throw Fault(path, "holds no audio");

@@ -21,8 +21,8 @@ public:
     // the peaks of a limited master overshoot (by up to 1 dB here), so when an encoding does,
     // the master's peaks are limited that much lower and it is encoded again. `loop`: the
     // audio is a loop (its limiter wraps). Returns the decoded audio.
-    static AudioBuffer WriteUnder(const std::filesystem::path& path, const AudioBuffer& audio, uint32_t serial,
-                                  float ceiling, bool loop);
+    static AudioBuffer WriteUnder(const std::filesystem::path& path, const AudioBuffer& audio,
+                                  uint32_t serial, float ceiling, bool loop);
     // Decodes a file (throws std::runtime_error naming the file on anything unreadable).
     static AudioBuffer Read(const std::filesystem::path& path);
     // A stable 32-bit hash of a name, for serial numbers.

@@ -9,15 +9,19 @@ namespace bs {
 
 namespace {
 
-constexpr float kCx = 128.0f;                       // centre line of the figure
+constexpr float kCx = 128.0f;  // centre line of the figure
 constexpr float kHeadY = 118.0f, kHeadRx = 45.0f, kHeadRy = 52.0f;
 
 using Hair = DancerLook::Hair;
 using Accessory = DancerLook::Accessory;
 
 // Above the horizontal line at y.
-Shape Above(float y) { return Shape::HalfPlane(0, y, -1, 0); }
-Shape Below(float y) { return Shape::HalfPlane(0, y, 1, 0); }
+Shape Above(float y) {
+    return Shape::HalfPlane(0, y, -1, 0);
+}
+Shape Below(float y) {
+    return Shape::HalfPlane(0, y, 1, 0);
+}
 
 bs::Paint HairPaint(const DancerLook& l) {
     return Paint::Linear(0, 40, l.hair.Lighter(0.18f), 0, 200, l.hair.Darker(0.2f));
@@ -42,7 +46,8 @@ void BackHair(Canvas& c, const DancerLook& l) {
             break;
         }
         case Hair::Ponytail:
-            c.Fill(Shape::Capsule(kCx + 30, 84, kCx + 66, 166, 16).Union(Shape::Circle(kCx + 64, 158, 17)), paint);
+            c.Fill(Shape::Capsule(kCx + 30, 84, kCx + 66, 166, 16).Union(Shape::Circle(kCx + 64, 158, 17)),
+                   paint);
             break;
         case Hair::Spiky:
         case Hair::Buzz:
@@ -56,7 +61,8 @@ void FrontHair(Canvas& c, const DancerLook& l) {
     switch (l.hairStyle) {
         case Hair::Bob: {
             Shape fringe = cap.Intersect(Above(98));
-            for (int k = -2; k <= 2; ++k) fringe = fringe.Union(Shape::Circle(kCx + 15.0f * float(k), 96, 12));
+            for (int k = -2; k <= 2; ++k)
+                fringe = fringe.Union(Shape::Circle(kCx + 15.0f * float(k), 96, 12));
             c.Fill(fringe.Intersect(cap.Offset(2)), paint);
             break;
         }
@@ -72,7 +78,8 @@ void FrontHair(Canvas& c, const DancerLook& l) {
             break;
         }
         case Hair::Long: {
-            const Shape sweep = Shape::Polygon({{kCx - 46, 100}, {kCx + 14, 74}, {kCx + 48, 104}, {kCx - 6, 94}});
+            const Shape sweep =
+                Shape::Polygon({{kCx - 46, 100}, {kCx + 14, 74}, {kCx + 48, 104}, {kCx - 6, 94}});
             c.Fill(cap.Intersect(Above(96)).Union(sweep.Offset(3)), paint);
             break;
         }
@@ -80,7 +87,8 @@ void FrontHair(Canvas& c, const DancerLook& l) {
             c.Fill(cap.Intersect(Above(88)), paint);
             break;
         case Hair::Ponytail:
-            c.Fill(cap.Intersect(Above(98)).Union(Shape::Polygon({{kCx - 44, 104}, {kCx + 10, 72}, {kCx - 6, 96}})),
+            c.Fill(cap.Intersect(Above(98)).Union(
+                       Shape::Polygon({{kCx - 44, 104}, {kCx + 10, 72}, {kCx - 6, 96}})),
                    paint);
             c.Fill(Shape::Circle(kCx + 38, 90, 7), l.accent);
             break;
@@ -110,7 +118,8 @@ void Body(Canvas& c, const DancerLook& l) {
 }
 
 void Head(Canvas& c, const DancerLook& l) {
-    c.Fill(Shape::Circle(kCx - kHeadRx, 126, 10).Union(Shape::Circle(kCx + kHeadRx, 126, 10)), l.skin.Darker(0.06f));
+    c.Fill(Shape::Circle(kCx - kHeadRx, 126, 10).Union(Shape::Circle(kCx + kHeadRx, 126, 10)),
+           l.skin.Darker(0.06f));
     c.Fill(Shape::Ellipse(kCx, kHeadY, kHeadRx, kHeadRy),
            Paint::Radial(kCx - 14, 98, 80, l.skin.Lighter(0.1f), l.skin.Darker(0.08f)));
     const Color ink = Color::Hex("#1B1030");
@@ -129,7 +138,8 @@ void Accessorise(Canvas& c, const DancerLook& l) {
     const Color& a = l.accent;
     switch (l.accessory) {
         case Accessory::Cap:
-            c.Fill(Shape::Ellipse(kCx, 98, 52, 42).Intersect(Above(96)), Paint::Linear(0, 56, a.Lighter(0.2f), 0, 96, a));
+            c.Fill(Shape::Ellipse(kCx, 98, 52, 42).Intersect(Above(96)),
+                   Paint::Linear(0, 56, a.Lighter(0.2f), 0, 96, a));
             c.Fill(Shape::RoundRect(kCx - 52, 88, 104, 10, 5), a.Darker(0.25f));
             c.Fill(Shape::Ellipse(kCx + 30, 98, 46, 9), a.Darker(0.15f));
             c.Fill(Shape::Circle(kCx, 57, 5), a.Darker(0.3f));
@@ -140,7 +150,8 @@ void Accessorise(Canvas& c, const DancerLook& l) {
             c.Fill(Shape::Ellipse(kCx, 116, 55, 62).Stroke(2).Intersect(Above(90)), a, 0.8f);
             for (float side : {-1.0f, 1.0f}) {
                 const float x = kCx + 52.0f * side - 10.0f;
-                c.Fill(Shape::RoundRect(x, 102, 20, 42, 9), Paint::Linear(0, 102, a.Lighter(0.25f), 0, 144, a.Darker(0.2f)));
+                c.Fill(Shape::RoundRect(x, 102, 20, 42, 9),
+                       Paint::Linear(0, 102, a.Lighter(0.25f), 0, 144, a.Darker(0.2f)));
                 c.Fill(Shape::RoundRect(x + 5, 110, 10, 26, 5), band, 0.6f);
             }
             break;
@@ -157,7 +168,8 @@ void Accessorise(Canvas& c, const DancerLook& l) {
             break;
         case Accessory::Scarf:
             c.Fill(Shape::Capsule(kCx + 16, 188, kCx + 30, 236, 9), a.Darker(0.2f));
-            c.Fill(Shape::RoundRect(kCx - 44, 172, 88, 28, 14), Paint::Linear(0, 172, a.Lighter(0.15f), 0, 200, a));
+            c.Fill(Shape::RoundRect(kCx - 44, 172, 88, 28, 14),
+                   Paint::Linear(0, 172, a.Lighter(0.15f), 0, 200, a));
             c.Fill(Shape::Capsule(kCx - 34, 184, kCx + 34, 184, 1.5f), a.Darker(0.3f), 0.7f);
             break;
         case Accessory::Visor: {
@@ -185,8 +197,8 @@ Canvas PortraitPainter::Paint(const DancerLook& look) {
     c.Fill(card, Paint::Linear(0, 0, Palette::BackgroundTop().WithAlpha(0.92f), 0, 256,
                                Palette::BackgroundBottom().WithAlpha(0.92f)));
     c.SetClip(card);
-    c.Fill(Shape::Circle(kCx, 120, 160), Paint::Radial(kCx, 112, 140, look.accent.WithAlpha(0.5f),
-                                                       look.accent.WithAlpha(0.0f)));
+    c.Fill(Shape::Circle(kCx, 120, 160),
+           Paint::Radial(kCx, 112, 140, look.accent.WithAlpha(0.5f), look.accent.WithAlpha(0.0f)));
     for (int k = 0; k < 3; ++k) {
         const float x = 30.0f + 70.0f * float(k);
         c.Fill(Shape::Polygon({{x, 0}, {x + 26, 0}, {x - 40, 256}, {x - 66, 256}}), Color{1, 1, 1, 0.035f});

@@ -7,7 +7,9 @@ constexpr int kCombLengths[] = {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
 constexpr int kPassLengths[] = {556, 441, 341, 225};
 constexpr int kStereoSpread = 23;
 // The classic tunings are for 44.1 kHz.
-size_t Scaled(int length) { return static_cast<size_t>(length * 48000 / 44100); }
+size_t Scaled(int length) {
+    return static_cast<size_t>(length * 48000 / 44100);
+}
 }  // namespace
 
 Reverb::Reverb(float roomSize, float damping) : feedback(0.7f + 0.28f * roomSize), damping(damping) {

@@ -10,7 +10,9 @@ uint64_t Rng::Next() {
     return z ^ (z >> 31);
 }
 
-float Rng::Uniform() { return static_cast<float>(Next() >> 40) / static_cast<float>(1ull << 24); }
+float Rng::Uniform() {
+    return static_cast<float>(Next() >> 40) / static_cast<float>(1ull << 24);
+}
 
 int Rng::Int(int lo, int hi) {
     if (hi <= lo) return lo;

@@ -1,4 +1,3 @@
-#include "FastSine.h"
 #include "SfxBank.h"
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 
 #include "DrumKit.h"
 #include "EchoDelay.h"
+#include "FastSine.h"
 #include "Filter.h"
 #include "Instrument.h"
 #include "Oscillator.h"
@@ -18,11 +18,13 @@ namespace bs {
 
 namespace {
 
-
-long Frames(float seconds) { return long(seconds * Tempo::sampleRate); }
+long Frames(float seconds) {
+    return long(seconds * Tempo::sampleRate);
+}
 
 // A sine that glides from hz0 to hz1 with an exponential decay; the base of clicks and thuds.
-void Blip(AudioBuffer& out, long at, float seconds, float hz0, float hz1, float glide, float t60, float gain) {
+void Blip(AudioBuffer& out, long at, float seconds, float hz0, float hz1, float glide, float t60,
+          float gain) {
     const long n = std::min<long>(Frames(seconds), long(out.Frames()) - at);
     const float coef = std::exp(-6.9078f / (t60 * Tempo::sampleRate));
     const float glideCoef = std::exp(-1.0f / (glide * Tempo::sampleRate));
@@ -79,7 +81,7 @@ AudioBuffer Refusal() {
     Patch p = Tone(Wave::Square, 900, 0.4f, 0.6f);
     p.release = 0.03f;
     const Instrument inst(p);
-    inst.Play(a, 0, Frames(0.08f), 50.0f, 1.0f, 0.0f, 1);                // D3
+    inst.Play(a, 0, Frames(0.08f), 50.0f, 1.0f, 0.0f, 1);              // D3
     inst.Play(a, Frames(0.13f), Frames(0.09f), 46.0f, 1.0f, 0.0f, 2);  // Bb2, lower: "no"
     return Finish(a, 0.35f);
 }
@@ -189,7 +191,8 @@ AudioBuffer LoseSting() {
     const Instrument horn(p);
     // Four falling steps, "wah wah wah waaah"; the last one wobbles.
     const int notes[] = {67, 66, 65, 64};
-    for (int k = 0; k < 3; ++k) horn.Play(a, Frames(0.3f * float(k)), Frames(0.22f), float(notes[k]), 0.9f, 0.0f, 60 + k);
+    for (int k = 0; k < 3; ++k)
+        horn.Play(a, Frames(0.3f * float(k)), Frames(0.22f), float(notes[k]), 0.9f, 0.0f, 60 + k);
     Patch last = p;
     last.vibratoDepth = 0.5f;
     last.vibratoRate = 5.0f;
@@ -233,16 +236,26 @@ AudioBuffer Miss() {
 
 AudioBuffer SfxBank::Render(int id) {
     switch (id) {
-        case 0: return Click();
-        case 1: return Refusal();
-        case 2: return CorrectArrow();
-        case 3: return WrongArrow();
-        case 4: return LevelUp();
-        case 5: return WinSting();
-        case 6: return LoseSting();
-        case 7: return Hit();
-        case 8: return Miss();
-        default: throw std::out_of_range("no sound effect with id " + std::to_string(id));
+        case 0:
+            return Click();
+        case 1:
+            return Refusal();
+        case 2:
+            return CorrectArrow();
+        case 3:
+            return WrongArrow();
+        case 4:
+            return LevelUp();
+        case 5:
+            return WinSting();
+        case 6:
+            return LoseSting();
+        case 7:
+            return Hit();
+        case 8:
+            return Miss();
+        default:
+            throw std::out_of_range("no sound effect with id " + std::to_string(id));
     }
 }
 

@@ -11,7 +11,8 @@ Bounds Bounds::Union(const Bounds& o) const {
 }
 
 Shape Shape::Circle(float cx, float cy, float r) {
-    return Shape([=](float x, float y) { return std::hypot(x - cx, y - cy) - r; }, {cx - r, cy - r, cx + r, cy + r});
+    return Shape([=](float x, float y) { return std::hypot(x - cx, y - cy) - r; },
+                 {cx - r, cy - r, cx + r, cy + r});
 }
 
 Shape Shape::Ellipse(float cx, float cy, float rx, float ry) {

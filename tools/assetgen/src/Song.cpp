@@ -33,10 +33,10 @@ struct BarPlan {
     bool pad = false;
     float padBrightness = 1.0f;
     bool arp = false;
-    float crash = 0.0f;   // velocity, 0 = none
-    int riserBars = 0;    // a riser starting at this bar
-    int snareRoll = 0;    // 1 quarters, 2 eighths, 3 sixteenths
-    int fill = 0;         // 1 snare pick-up, 2 tom run
+    float crash = 0.0f;  // velocity, 0 = none
+    int riserBars = 0;   // a riser starting at this bar
+    int snareRoll = 0;   // 1 quarters, 2 eighths, 3 sixteenths
+    int fill = 0;        // 1 snare pick-up, 2 tom run
     bool finalChord = false;
 };
 
@@ -189,7 +189,9 @@ public:
     }
 
 private:
-    uint64_t Seed(long frame, int voice) const { return Rng::Hash(s.seed, uint64_t(frame) * 64 + uint64_t(voice)); }
+    uint64_t Seed(long frame, int voice) const {
+        return Rng::Hash(s.seed, uint64_t(frame) * 64 + uint64_t(voice));
+    }
 
     void Drums(const BarPlan& p, long barStart) {
         AudioBuffer& drums = mixer.Bus(BusId::Drums);
@@ -264,8 +266,8 @@ private:
         }
     }
 
-    void PlayChord(const Instrument& inst, AudioBuffer& out, const std::vector<int>& notes, long at, long gate,
-                   float velocity) const {
+    void PlayChord(const Instrument& inst, AudioBuffer& out, const std::vector<int>& notes, long at,
+                   long gate, float velocity) const {
         for (size_t k = 0; k < notes.size(); ++k) {
             const float pan = notes.size() > 1 ? (float(k) / float(notes.size() - 1) - 0.5f) * 0.5f : 0.0f;
             inst.Play(out, at, gate, float(notes[k]), velocity, pan, Seed(at, 20 + int(k)));
@@ -301,8 +303,8 @@ private:
             const float midi = float(n.midi + 12 * s.leadOctave);
             inst.Play(out, at, gate, midi, n.velocity * velocity, 0.0f, Seed(at, 40));
             if (withDouble)
-                leadDouble.Play(out, at, gate, midi + float(s.leadDoubleSemitones), n.velocity * velocity, 0.0f,
-                                Seed(at, 41));
+                leadDouble.Play(out, at, gate, midi + float(s.leadDoubleSemitones), n.velocity * velocity,
+                                0.0f, Seed(at, 41));
         }
     }
 
@@ -359,8 +361,8 @@ AudioBuffer Song::Render(bool loop) const {
     Renderer r(style, frames, tail);
     const MelodyWriter hookWriter(Harmony(style.tonic, style.minor), style.seed);
     const MelodyWriter verseWriter(Harmony(style.tonic, style.minor), Rng::Hash(style.seed, 7));
-    const auto hook = hookWriter.Write(style.hookRhythm, style.chorusChords, style.chordBars, style.leadCentre,
-                                       style.sevenths);
+    const auto hook = hookWriter.Write(style.hookRhythm, style.chorusChords, style.chordBars,
+                                       style.leadCentre, style.sevenths);
     const auto verseLine = verseWriter.Write(style.verseRhythm, style.verseChords, style.chordBars,
                                              style.verseCentre, style.sevenths);
     for (size_t i = 0; i < sections.size(); ++i) {

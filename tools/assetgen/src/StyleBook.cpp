@@ -438,8 +438,9 @@ struct Entry {
     const char* name;
     StyleRecipe (*make)();
 };
-constexpr Entry kStyles[] = {{"neon", Neon},       {"disco", Disco},         {"arcade", Arcade}, {"glass", Glass},
-                             {"voltage", Voltage}, {"afterglow", Afterglow}, {"lobby", Lobby}};
+constexpr Entry kStyles[] = {{"neon", Neon},   {"disco", Disco},     {"arcade", Arcade},
+                             {"glass", Glass}, {"voltage", Voltage}, {"afterglow", Afterglow},
+                             {"lobby", Lobby}};
 
 }  // namespace
 

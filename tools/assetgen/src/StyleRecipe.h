@@ -37,10 +37,10 @@ struct StyleRecipe {
     std::string arpPattern = "0120";
     std::string hookRhythm = "x-.x-.x-..x-x-..x-.x-.x-x-------";
     std::string verseRhythm = "..x-x-x-..x-x-----x-x-x-x-------";
-    int leadCentre = 4;   // degrees above the tonic (in the lead octave) where the hook moves
+    int leadCentre = 4;  // degrees above the tonic (in the lead octave) where the hook moves
     int verseCentre = 2;
-    int leadOctave = 1;   // the lead sounds this many octaves above the chord register
-    int bassLow = 33;     // lowest bass root (midi)
+    int leadOctave = 1;  // the lead sounds this many octaves above the chord register
+    int bassLow = 33;    // lowest bass root (midi)
     int arpOctave = 1;
 
     DrumTone drums;

@@ -7,7 +7,7 @@ struct Tempo {
     static constexpr int sampleRate = 48000;
     static constexpr int bpm = 160;
     static constexpr int framesPerBeat = sampleRate * 60 / bpm;  // 18000
-    static constexpr int framesPerStep = framesPerBeat / 4;       // one sixteenth note
+    static constexpr int framesPerStep = framesPerBeat / 4;      // one sixteenth note
     static constexpr int stepsPerBar = 16;
     static constexpr int framesPerBar = framesPerBeat * 4;  // 72000
 };

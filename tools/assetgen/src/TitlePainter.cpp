@@ -38,15 +38,18 @@ Canvas TitlePainter::Judgement(int k) const {
     Paint paint = Palette::White();
     switch (k) {
         case 0:
-            paint = Paint::Linear(0, float(y), Palette::Gold(), 0, float(y + fill.height), Palette::Magenta());
+            paint =
+                Paint::Linear(0, float(y), Palette::Gold(), 0, float(y + fill.height), Palette::Magenta());
             glow = Palette::Magenta();
             break;
         case 1:
-            paint = Paint::Linear(0, float(y), Palette::Cyan().Lighter(0.35f), 0, float(y + fill.height), Palette::Cyan());
+            paint = Paint::Linear(0, float(y), Palette::Cyan().Lighter(0.35f), 0, float(y + fill.height),
+                                  Palette::Cyan());
             glow = Palette::Cyan();
             break;
         case 2:
-            paint = Paint::Linear(0, float(y), Palette::Lime().Lighter(0.35f), 0, float(y + fill.height), Palette::Lime());
+            paint = Paint::Linear(0, float(y), Palette::Lime().Lighter(0.35f), 0, float(y + fill.height),
+                                  Palette::Lime());
             glow = Palette::Lime();
             break;
         case 3:
@@ -76,7 +79,8 @@ Canvas TitlePainter::Logo() const {
     Canvas c(768, 384);
     const float cx = 384, cy = 118;
     // The emblem: a moth with neon wings.
-    Shape wings = Shape::Ellipse(cx - 62, cy - 6, 66, 36).Rotate(-24, cx - 62, cy - 6)
+    Shape wings = Shape::Ellipse(cx - 62, cy - 6, 66, 36)
+                      .Rotate(-24, cx - 62, cy - 6)
                       .Union(Shape::Ellipse(cx + 62, cy - 6, 66, 36).Rotate(24, cx + 62, cy - 6))
                       .Union(Shape::Ellipse(cx - 40, cy + 40, 38, 26).Rotate(30, cx - 40, cy + 40))
                       .Union(Shape::Ellipse(cx + 40, cy + 40, 38, 26).Rotate(-30, cx + 40, cy + 40));
@@ -102,7 +106,8 @@ Canvas TitlePainter::Logo() const {
     const Mask ring = Placed(titleFont.Render(name, size, 3), x - 3, y - 3);
     c.Draw(ring.Blurred(6), Palette::Magenta(), 0.5f);
     c.Draw(ring, Palette::Outline());
-    c.Draw(Placed(ink, x, y), Paint::Linear(float(x), 0, Palette::Magenta(), float(x + ink.width), 0, Palette::Cyan()));
+    c.Draw(Placed(ink, x, y),
+           Paint::Linear(float(x), 0, Palette::Magenta(), float(x + ink.width), 0, Palette::Cyan()));
     const std::string studio = "S T U D I O";
     const Mask sub = bodyFont.Render(studio, bodyFont.SizeForInkHeight(studio, 24));
     c.Draw(Placed(sub, 384 - sub.width / 2, 326), Palette::Secondary());

@@ -9,19 +9,27 @@ namespace bs {
 
 namespace {
 
-Shape Above(float y) { return Shape::HalfPlane(0, y, -1, 0); }
+Shape Above(float y) {
+    return Shape::HalfPlane(0, y, -1, 0);
+}
 
 // A canvas-wide shape for fills that only a paint shapes.
-Shape Everything(const Canvas& c) { return Shape::RoundRect(0, 0, float(c.Width()), float(c.Height()), 0); }
+Shape Everything(const Canvas& c) {
+    return Shape::RoundRect(0, 0, float(c.Width()), float(c.Height()), 0);
+}
 
 }  // namespace
 
 Color UiPainter::DirectionColor(Direction d) {
     switch (d) {
-        case Direction::Left: return Palette::Magenta();
-        case Direction::Up: return Palette::Cyan();
-        case Direction::Right: return Palette::Lime();
-        case Direction::Down: return Palette::Gold();
+        case Direction::Left:
+            return Palette::Magenta();
+        case Direction::Up:
+            return Palette::Cyan();
+        case Direction::Right:
+            return Palette::Lime();
+        case Direction::Down:
+            return Palette::Gold();
     }
     return Palette::White();
 }
@@ -36,10 +44,14 @@ Canvas UiPainter::Arrow(Direction d) {
     c.SetClip(std::nullopt);
     c.Fill(cell.Offset(-2.5f).Stroke(3), Color{1, 1, 1, 0.75f});
 
-    const float angle = d == Direction::Up ? 0.0f : d == Direction::Right ? 90.0f : d == Direction::Down ? 180.0f : 270.0f;
+    const float angle = d == Direction::Up      ? 0.0f
+                        : d == Direction::Right ? 90.0f
+                        : d == Direction::Down  ? 180.0f
+                                                : 270.0f;
     const Shape glyph =
-        Shape::Polygon({{64, 26}, {97, 60}, {76, 60}, {76, 100}, {52, 100}, {52, 60}, {31, 60}}).Offset(3).Rotate(
-            angle, 64, 64);
+        Shape::Polygon({{64, 26}, {97, 60}, {76, 60}, {76, 100}, {52, 100}, {52, 60}, {31, 60}})
+            .Offset(3)
+            .Rotate(angle, 64, 64);
     c.Fill(glyph.Offset(3.5f).Translate(0, 3), Palette::Outline(), 0.3f);
     c.Fill(glyph.Offset(3.5f), base.Darker(0.35f));
     c.Fill(glyph, Paint::Linear(0, 26, Palette::White(), 0, 104, base.Lighter(0.75f)));
@@ -75,9 +87,11 @@ Canvas UiPainter::ButtonWide() {
     Canvas c(wideWidth, wideHeight);
     const float w = float(wideWidth), h = float(wideHeight);
     const Shape body = Shape::RoundRect(2, 2, w - 4, h - 4, 28);
-    c.Fill(body, Paint::Linear(0, 0, Palette::Magenta(), 0, h, Palette::Magenta().Mix(Palette::Violet(), 0.6f)));
+    c.Fill(body,
+           Paint::Linear(0, 0, Palette::Magenta(), 0, h, Palette::Magenta().Mix(Palette::Violet(), 0.6f)));
     c.SetClip(body);
-    c.Fill(Shape::RoundRect(0, 0, w, h * 0.5f, 0), Paint::Linear(0, 0, Color{1, 1, 1, 0.22f}, 0, h * 0.5f, Color{1, 1, 1, 0.02f}));
+    c.Fill(Shape::RoundRect(0, 0, w, h * 0.5f, 0),
+           Paint::Linear(0, 0, Color{1, 1, 1, 0.22f}, 0, h * 0.5f, Color{1, 1, 1, 0.02f}));
     c.SetClip(std::nullopt);
     c.Fill(Shape::RoundRect(3, 3, w - 6, h - 6, 27).Stroke(2), Palette::Magenta().Lighter(0.5f));
     return c;
@@ -103,7 +117,8 @@ Canvas UiPainter::ButtonBeat() const {
 
 Canvas UiPainter::Coin() {
     Canvas c(64, 64);
-    c.Fill(Shape::Circle(32, 32, 30), Paint::Linear(0, 2, Color::Hex("#FFE98A"), 0, 62, Color::Hex("#E09A00")));
+    c.Fill(Shape::Circle(32, 32, 30),
+           Paint::Linear(0, 2, Color::Hex("#FFE98A"), 0, 62, Color::Hex("#E09A00")));
     c.Fill(Shape::Circle(32, 32, 29).Stroke(2), Color::Hex("#9A6400"));
     c.Fill(Shape::Circle(32, 32, 23).Stroke(2), Color::Hex("#B87A00"), 0.8f);
     std::vector<Point> star;
@@ -121,7 +136,9 @@ Canvas UiPainter::Coin() {
 
 Canvas UiPainter::Padlock() {
     Canvas c(64, 64);
-    const Shape shackle = Shape::Circle(32, 24, 12.5f).Stroke(6).Intersect(Above(26))
+    const Shape shackle = Shape::Circle(32, 24, 12.5f)
+                              .Stroke(6)
+                              .Intersect(Above(26))
                               .Union(Shape::Capsule(19.5f, 24, 19.5f, 32, 3))
                               .Union(Shape::Capsule(44.5f, 24, 44.5f, 32, 3));
     const Shape body = Shape::RoundRect(11, 28, 42, 32, 8);

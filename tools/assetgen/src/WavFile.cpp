@@ -36,7 +36,9 @@ bool TagAt(const std::vector<uint8_t>& b, size_t at, const char* tag) {
     return at + 4 <= b.size() && std::memcmp(b.data() + at, tag, 4) == 0;
 }
 
-int16_t ToPcm(float x) { return int16_t(std::lrint(std::clamp(x, -1.0f, 1.0f) * 32767.0f)); }
+int16_t ToPcm(float x) {
+    return int16_t(std::lrint(std::clamp(x, -1.0f, 1.0f) * 32767.0f));
+}
 
 }  // namespace
 
@@ -100,7 +102,8 @@ WavFile::Info WavFile::Decode(const std::vector<uint8_t>& b, AudioBuffer* audio)
     }
     if (info.format != 1 || info.bitsPerSample != 16 || (info.channels != 1 && info.channels != 2))
         throw std::runtime_error("not 16-bit PCM mono or stereo");
-    if (dataAt == 0 || dataAt + dataBytes > b.size()) throw std::runtime_error("WAV data chunk missing or short");
+    if (dataAt == 0 || dataAt + dataBytes > b.size())
+        throw std::runtime_error("WAV data chunk missing or short");
     info.frames = long(dataBytes / size_t(info.blockAlign));
     if (audio) {
         *audio = AudioBuffer(size_t(info.frames));

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <utility>
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/anim/Animator.h"
@@ -98,7 +98,8 @@ TEST_F(DancerFigureTest, EveryDancerLooksDifferent) {
             for (size_t i = 0; i < shots[a].size(); ++i) {
                 const uint32_t p = shots[a][i], q = shots[b][i];
                 int d = 0;
-                for (int k = 8; k < 32; k += 8) d = std::max(d, std::abs(int((p >> k) & 0xFF) - int((q >> k) & 0xFF)));
+                for (int k = 8; k < 32; k += 8)
+                    d = std::max(d, std::abs(int((p >> k) & 0xFF) - int((q >> k) & 0xFF)));
                 if (d > 48) ++differ;
             }
             EXPECT_GT(differ, 2000) << ids[a] << " vs " << ids[b];
@@ -124,7 +125,8 @@ Bounds Drawn(const RendererSurface& f) {
         for (int x = 0; x < f.Width(); x += 2) {
             const uint32_t p = f.PixelAt(x, y);
             int d = 0;
-            for (int k = 8; k < 32; k += 8) d = std::max(d, std::abs(int((p >> k) & 0xFF) - int((bg >> k) & 0xFF)));
+            for (int k = 8; k < 32; k += 8)
+                d = std::max(d, std::abs(int((p >> k) & 0xFF) - int((bg >> k) & 0xFF)));
             if (d > 30) {
                 b.minX = std::min(b.minX, x);
                 b.maxX = std::max(b.maxX, x);
@@ -199,8 +201,9 @@ TEST_F(DancerFigureTest, FaceFollowsTheReaction) {
     animator->SetEnabled(true);
     auto* figure = d->Get<DancerFigure>();
     EXPECT_EQ(figure->CurrentMood(), DancerFigure::Mood::Happy);
-    const std::pair<const char*, DancerFigure::Mood> cases[] = {
-        {"Wrong", DancerFigure::Mood::Gasp}, {"Lose", DancerFigure::Mood::Sad}, {"Win", DancerFigure::Mood::Grin}};
+    const std::pair<const char*, DancerFigure::Mood> cases[] = {{"Wrong", DancerFigure::Mood::Gasp},
+                                                                {"Lose", DancerFigure::Mood::Sad},
+                                                                {"Win", DancerFigure::Mood::Grin}};
     for (const auto& [trigger, mood] : cases) {
         animator->SetTrigger(trigger);
         engine.Step(1.0 / 60);

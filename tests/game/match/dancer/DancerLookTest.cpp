@@ -14,7 +14,9 @@ using namespace bs;
 
 namespace {
 
-DancerLook Parse(const std::string& text) { return DancerLook::FromJson(JsonNode::Parse(text)); }
+DancerLook Parse(const std::string& text) {
+    return DancerLook::FromJson(JsonNode::Parse(text));
+}
 
 TEST(DancerLook, ReadsEveryMember) {
     const DancerLook l = Parse(R"({"skin":"#102030","hair":"#FF3CAC","hairStyle":"afro","top":"#2BD2FF",

@@ -19,7 +19,8 @@ constexpr float kBeat = DancerTempo::beatSeconds;
 
 std::vector<DancerPose> Samples(const AnimationClip& clip, int count, float span) {
     std::vector<DancerPose> out;
-    for (int i = 0; i < count; ++i) out.push_back(DancerPose::FromClip(clip, span * static_cast<float>(i) / count));
+    for (int i = 0; i < count; ++i)
+        out.push_back(DancerPose::FromClip(clip, span * static_cast<float>(i) / count));
     return out;
 }
 
@@ -45,11 +46,13 @@ TEST(DancerMoves, FifteenDancesOfOneOrTwoBarsThatLoop) {
 TEST(DancerMoves, EveryDanceLooksDifferentFromEveryOther) {
     const float span = 2 * DancerTempo::barSeconds;
     std::vector<std::vector<DancerPose>> all;
-    for (int id = 0; id <= DancerMoves::danceCount; ++id) all.push_back(Samples(*DancerMoves::DanceClip(id), 32, span));
+    for (int id = 0; id <= DancerMoves::danceCount; ++id)
+        all.push_back(Samples(*DancerMoves::DanceClip(id), 32, span));
     for (size_t a = 0; a < all.size(); ++a)
         for (size_t b = a + 1; b < all.size(); ++b) {
             float worst = 0;
-            for (size_t i = 0; i < all[a].size(); ++i) worst = std::max(worst, DancerPose::Distance(all[a][i], all[b][i]));
+            for (size_t i = 0; i < all[a].size(); ++i)
+                worst = std::max(worst, DancerPose::Distance(all[a][i], all[b][i]));
             EXPECT_GT(worst, 30) << DancerMoves::StateName(static_cast<int>(a)) << " vs "
                                  << DancerMoves::StateName(static_cast<int>(b));
         }
@@ -73,7 +76,8 @@ TEST(DancerMoves, EveryDanceMovesAndEndsWhereItBegins) {
         EXPECT_LE(seam, fastest * 1.1f + 1e-3f);
         if (id == 0) continue;  // the idle groove comes from the tempo, not the clip
         float moved = 0;
-        for (const auto& p : Samples(*clip, 32, clip->length)) moved = std::max(moved, DancerPose::Distance(start, p));
+        for (const auto& p : Samples(*clip, 32, clip->length))
+            moved = std::max(moved, DancerPose::Distance(start, p));
         EXPECT_GT(moved, 20);
     }
 }

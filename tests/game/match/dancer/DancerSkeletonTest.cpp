@@ -12,7 +12,9 @@ using S = DancerSkeleton;
 
 namespace {
 
-float Dist(Vec2 a, Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
+float Dist(Vec2 a, Vec2 b) {
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
 
 TEST(DancerSkeleton, BonesKeepTheirLengthsInAnyPose) {
     DancerPose p = DancerPose::Rest();

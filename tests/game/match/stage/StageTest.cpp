@@ -148,7 +148,8 @@ protected:
             for (int x = 0; x < a.Width(); ++x) {
                 const uint32_t p = a.PixelAt(x, y), q = b.PixelAt(x, y);
                 for (int shift = 8; shift < 32; shift += 8)
-                    if (std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF)) > 8) {
+                    if (std::abs(static_cast<int>((p >> shift) & 0xFF) -
+                                 static_cast<int>((q >> shift) & 0xFF)) > 8) {
                         ++count;
                         break;
                     }
