@@ -15,8 +15,8 @@ namespace bs {
 // loaded once and shared. A file that cannot be loaded is logged with its path and what is
 // wrong, and gives null.
 //
-// Once a new scene is up, the pictures nothing holds any more (the studio logo after the login,
-// the menu's pictures during a match) are let go with their copies in the renderer; a later
+// Once a new scene is up, the pictures nothing holds any more (the first screen's, once it is left;
+// a previous screen's while another shows) are let go with their copies in the renderer; a later
 // scene that asks for one reads it again.
 class Assets : public EngineSystem {
 public:

@@ -20,7 +20,7 @@ class Engine;
 //   press PATH [SECONDS]        a touch at the centre of its button or field, once a touch
 //                               there would reach it
 //   type TEXT...                typed into the focused field
-//   key ACTION                  a key of that action ("back", "beat", "left", ...)
+//   key ACTION                  a key of that action ("back", "confirm", or one the program binds)
 //   wait SECONDS                of game time
 //   screenshot FILE             the frame as PNG
 //   print PATH                  {"node":PATH,"text":...} of the Text on that node, on stdout

@@ -12,9 +12,9 @@ class Paths {
 public:
     // ($XDG_CONFIG_HOME or ~/.config)/beatstage: settings.toml.
     static std::filesystem::path ConfigDir();
-    // ($XDG_STATE_HOME or ~/.local/state)/beatstage: the log, the cached social login.
+    // ($XDG_STATE_HOME or ~/.local/state)/beatstage: the log and what the program caches.
     static std::filesystem::path StateDir();
-    // ($XDG_DATA_HOME or ~/.local/share)/beatstage: the embedded backend's database.
+    // ($XDG_DATA_HOME or ~/.local/share)/beatstage: what the program stores.
     static std::filesystem::path DataDir();
     // ($XDG_RUNTIME_DIR, else the state directory)/beatstage, only the user's (0700): what lives
     // only while the game runs, such as the addresses of its embedded services.
@@ -30,7 +30,7 @@ public:
     // DefaultContentDir(). Thread-safe.
     static std::filesystem::path ContentDir();
     static void SetContentDir(std::filesystem::path dir);
-    // A file of the content directory by its relative name ("tracks.json").
+    // A file of the content directory by its relative name ("catalog.json").
     static std::filesystem::path ContentFile(std::string_view relativeName);
 };
 

@@ -28,7 +28,7 @@ class Engine;
 // radius) inside the viewport less the margin, clamped to [minUnitsPerPixel,
 // maxUnitsPerPixel]; both ease towards that with the damping time. The first framing snaps.
 // With the defaults, a lone member of radius 1.7 is framed at 1/176.5 units per pixel, so a
-// 2.6-unit dancer stands about 460 px tall.
+// 2.6-unit figure stands about 460 px tall.
 class Camera : public Behaviour {
 public:
     CameraTargetGroup* group = nullptr;   // null: the one on this node, if any

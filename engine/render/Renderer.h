@@ -35,7 +35,7 @@ class StageDrawable;
 // A frame, in order:
 //  1. the background: the vertical gradient #140A2E -> #2B1656 over the canvas, the bars above
 //     and below in its end colours;
-//  2. the stage: every StageDrawable (StageSprite, dancers, ...) and ParticleEffect under the
+//  2. the stage: every StageDrawable (StageSprite, figures, ...) and ParticleEffect under the
 //     main camera's node, through that camera, by sorting order (particles count as 0), then
 //     in tree order;
 //  3. the interface (InterfaceDrawer): the node tree in pre-order, skipping inactive nodes and

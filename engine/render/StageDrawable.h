@@ -9,7 +9,7 @@ class Renderer;
 // Something drawn on the stage by code: a behaviour on a node under the stage camera, asked
 // to draw itself every frame (while active and enabled) in sorting order, lowest first, then in
 // tree order. Draw uses camera.WorldToScreen for positions and the renderer's immediate calls
-// (canvas pixels) for shapes, e.g. a dancer built from rounded limbs.
+// (canvas pixels) for shapes, e.g. a figure built from rounded limbs.
 class StageDrawable : public Behaviour {
 public:
     int sortingOrder = 0;

@@ -16,7 +16,8 @@ namespace bs {
 class Button : public Behaviour {
 public:
     bool interactable = true;
-    // The named key action that presses this button ("left", "beat", "back", ...); empty: none.
+    // The named key action that presses this button ("back", "confirm", or one the program binds); empty:
+    // none.
     std::string keyAction;
 
     // The pressed look the renderer applies: the element's drawn scale is multiplied by
