@@ -27,8 +27,10 @@ protected:
         dir = fs::temp_directory_path() / ("bs-e2e-" + std::to_string(rd()));
         fs::create_directories(dir / "server");
         server = std::make_unique<bs::test::ServerProcess>(
+            // Every port free, so that nothing else on the machine can hold one the test needs.
             std::vector<std::string>{"all", "--dev", "--backend-port", "0", "--social-dev-port", "0",
-                                     "--data-dir", (dir / "server").string()});
+                                     "--rooms-port", "0", "--rooms-http-port", "0", "--data-dir",
+                                     (dir / "server").string()});
         const std::string line = server->ReadListeningLine();
         ASSERT_FALSE(line.empty()) << "the server did not start";
         backend = bs::test::ServerProcess::Address(line, "backend");
