@@ -302,9 +302,13 @@ TEST_F(Login, ARefusedBackendLoginShowsTheReportAndTheButtonAgain) {
     LoginS::config.titleId = "some-other-title";
     StartLoginScene(token);
     ASSERT_TRUE(StepUntil([&] { return popup->IsShown(); })) << popup->infoT->text;
+    // In the game's words: no code, status or request id in the message; the code in small print.
     const std::string& shown = popup->infoT->text;
-    EXPECT_EQ(shown.rfind("Social login failed", 0), 0u) << shown;
-    EXPECT_NE(shown.find("TitleMismatch"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("TitleMismatch"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("HTTP"), std::string::npos) << shown;
+    EXPECT_FALSE(shown.empty());
+    EXPECT_EQ(popup->detailsT->text.rfind("TitleMismatch", 0), 0u) << popup->detailsT->text;
+    EXPECT_FALSE(popup->retryBtn->node->ActiveSelf());  // sending it again would be refused again
     EXPECT_FALSE(Controller()->IsProgress());
     EXPECT_TRUE(ButtonShown());
     EXPECT_FALSE(InMenu());
