@@ -32,7 +32,7 @@ std::shared_ptr<Texture> GuestPicture::For(uint32_t seed) {
 
     auto picture = std::make_shared<Texture>(size, size);
     picture->name = "guest picture";
-    constexpr int margin = 15;
+    constexpr int margin = 30;  // the pattern stays inside a round frame
     constexpr int cell = (size - 2 * margin) / cells;
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
