@@ -200,8 +200,15 @@ void LoginS::OnLoginBackendWithFBSuccess(const std::string& playerId, bool newly
 }
 
 void LoginS::OnLoginBackendWithFBFailure(const ErrorReport& error) {
+    // RETRY sends the social token we hold again, without another trip through the browser.
     ShowError(error, [this, life = Life()] {
-        if (!life.expired()) ClickLogin();
+        if (life.expired() || isProgress) return;
+        SocialLoginSdk* sdk = SocialLoginSdk::Of(GetEngine());
+        const auto* token = sdk && sdk->IsLoggedIn() ? sdk->CurrentAccessToken() : nullptr;
+        if (!token) return ClickLogin();
+        isProgress = true;
+        ShowLoginButton(false);
+        LoginBackendWithFB(token->tokenString);
     });
     isProgress = false;
     ShowLoginButton(true);

@@ -413,6 +413,29 @@ TEST_F(Login, AReturningGuestGetsTheirProgressBackAndADoublePressSendsOneLogin) 
     EXPECT_EQ(global->charaID, 1);
 }
 
+// The backend down at the guest login: the game's words and RETRY; once it answers again, RETRY
+// signs in and goes on to the menu.
+TEST_F(Login, AnUnreachableBackendAtTheGuestLoginOffersARetryThatSignsIn) {
+    LoginS::config.customId = "login-test-retry-guest-01";
+    BackendClient::Of(*engine).SetBaseUrl("http://127.0.0.1:9");
+    StartLoginScene();
+    ASSERT_TRUE(StepUntil([&] { return sdk->IsInitialized(); }, 200));
+    Frame();
+    Controller()->ClickGuest();
+    ASSERT_TRUE(StepUntil([&] { return popup->IsShown(); }));
+    EXPECT_NE(popup->infoT->text.find("can't be reached"), std::string::npos) << popup->infoT->text;
+    EXPECT_EQ(popup->infoT->text.find("HTTP"), std::string::npos) << popup->infoT->text;
+    EXPECT_EQ(popup->infoT->text.find("127.0.0.1"), std::string::npos) << popup->infoT->text;
+    ASSERT_TRUE(popup->retryBtn->node->ActiveSelf());
+    EXPECT_TRUE(ButtonShown());
+
+    BackendClient::Of(*engine).SetBaseUrl(host->BackendUrl());
+    ASSERT_TRUE(popup->retryBtn->Press());
+    EXPECT_FALSE(popup->IsShown());
+    ASSERT_TRUE(StepUntil([&] { return InMenu(); })) << popup->infoT->text;
+    EXPECT_FALSE(global->backendID.empty());
+}
+
 TEST_F(Login, ARefusedGuestLoginShowsTheReportAndTheButtonsAgain) {
     // Longer than the backend takes: refused with a report.
     LoginS::config.customId = std::string(CustomLogin::maxIdLength + 10, 'x');
