@@ -287,24 +287,24 @@ quit
 // A player who has not chosen a name yet (LATER in the name dialog) is shown to the other by the
 // stand-in, on the pre-match card and on the label over the dancer; the account id never.
 TEST_F(TwoPlayers, APlayerWithoutANameIsShownByTheStandInNeverById) {
-    const std::string tail = R"(
+    const std::string steps = R"(
 press Canvas/MenuS/PvpBtn
 wait-for Canvas/HUD/PlayerUI 90
 wait 3
 print Canvas/HUD/PlayerUI/Name
 print Canvas/Prepare/Cards/Card1/Name
 print Canvas/Prepare/Cards/Card2/Name
-quit
 )";
     Game ann = Player("Ann Dancer");
     Game bo = Player("Bo Dancer", false);
     ASSERT_FALSE(bo.playerId.empty());
-    Start(ann, "wait-for Canvas/MenuS\n" + tail);
+    Start(ann, "wait-for Canvas/MenuS\n" + steps + "quit\n");
     ASSERT_TRUE(AwaitLog(ann, "OnJoinedRoom()"));
+    // Bo stays a while after reading, so Ann's label over Bo's dancer is still there when she reads it.
     Start(bo,
           "wait-for Canvas/InputNameUserS/Box/LaterBtn\npress Canvas/InputNameUserS/Box/LaterBtn\n"
           "wait-gone Canvas/InputNameUserS\n" +
-              tail);
+              steps + "wait 20\nquit\n");
     Finish(ann);
     Finish(bo);
     const std::string standIn = bs::StandInName::For(bo.playerId);
