@@ -37,6 +37,7 @@ void RankS::CallApiGetLeaderBoard() {
                 Log::Info("Count leaderboard: {}", answer.entries.size());
                 if (!rectCont) return;
                 for (size_t i = 0; i < rectCont->ChildCount(); ++i) rectCont->Child(i)->Destroy();
+                if (staleT) staleT->node->SetActive(false);
                 if (emptyT) {
                     emptyT->text = emptyText;
                     emptyT->node->SetActive(answer.entries.empty());
@@ -62,11 +63,12 @@ void RankS::OnLeaderBoardFailure(const ErrorReport& error) {
     Var().isProgress = false;
     Log::Warn("{}", error.Report());
     const ErrorWords words = ErrorWords::Of(error);
+    const bool rows = rectCont && rectCont->ChildCount() > 0;
     if (emptyT) {
-        const bool rows = rectCont && rectCont->ChildCount() > 0;
         emptyT->text = words.canRetry ? failedText : words.text;
         emptyT->node->SetActive(!rows);
     }
+    if (staleT) staleT->node->SetActive(rows);
     if (words.canRetry && node->ActiveInHierarchy())
         Invoke("retry", retrySeconds, [this] { CallApiGetLeaderBoard(); });
 }
@@ -115,6 +117,10 @@ Node* RankS::BuildPanel(Engine& engine, Node* parent) {
     rank->emptyT = CoinShopLook::Label(parts.body, "Empty", emptyText, 34, Text::FontFace::Body,
                                        CoinShopLook::secondary, {0, -120}, {900, 60});
     rank->emptyT->node->SetActive(false);
+    rank->staleT =
+        CoinShopLook::Label(parts.frame->Find("Header"), "Stale", staleText, 26, Text::FontFace::Body,
+                            CoinShopLook::magenta, {140, 0}, {520, 40}, Text::HAlign::Right);
+    rank->staleT->node->SetActive(false);
     rank->frameRect = parts.frame;
     rank->columnsRect = head;
     rank->Layout(0);

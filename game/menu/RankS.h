@@ -19,8 +19,11 @@ public:
 
     std::string rankIPref = "Menu/RankItem";
     Node* rectCont = nullptr;
-    // Shown instead of rows while nobody has a rating yet.
+    // Shown instead of rows while nobody has a rating yet (or the list could not be loaded).
     Text* emptyT = nullptr;
+    // In the header while the rows shown are an earlier list the backend could not refresh.
+    Text* staleT = nullptr;
+    static constexpr const char* staleText = "Offline: an earlier list. Retrying...";
     // The panel's frame and column heads, which the layout sizes to the rows listed.
     Node* frameRect = nullptr;
     Node* columnsRect = nullptr;
