@@ -83,6 +83,8 @@ int main(int argc, char** argv) {
     // a script brings the player there.
     if (game.autoplay && settings.scene.empty() && settings.script.empty()) settings.scene = "GameS";
     App app(settings);
+    // Names in other scripts (a CJK name, say) show in this font where ours have no glyph.
+    app.fallbackFonts = {"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"};
     if (!settings.script.empty()) {
         script.SetHooks(
             {[&app](const Engine& e, const std::string& path) { return app.SaveScreenshot(e, path); },

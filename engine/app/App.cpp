@@ -48,8 +48,16 @@ AudioSystem& App::Audio() {
     return *audio;
 }
 
+namespace {
+FontCache::Files FilesWith(const std::vector<std::string>& fallbacks) {
+    FontCache::Files files = FontCache::DefaultFiles();
+    files.fallbacks = fallbacks;
+    return files;
+}
+}  // namespace
+
 FontCache& App::Fonts() {
-    if (!fonts) fonts = std::make_unique<FontCache>();
+    if (!fonts) fonts = std::make_unique<FontCache>(FilesWith(fallbackFonts));
     return *fonts;
 }
 
@@ -64,7 +72,7 @@ bool App::Start() {
     // Nothing may look for a display when headless, not even a library we call.
     if (settings.headless) SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
     try {
-        fonts = std::make_unique<FontCache>();
+        fonts = std::make_unique<FontCache>(FilesWith(fallbackFonts));
     } catch (const std::exception& e) {
         return fail(e.what());
     }

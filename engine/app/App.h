@@ -2,6 +2,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/app/EventClock.h"
 #include "engine/app/FramePacer.h"
@@ -87,6 +88,8 @@ public:
     const Settings& GetSettings() const { return settings; }
     AudioSystem& Audio();
     FontCache& Fonts();
+    // Fonts tried for characters the two faces lack, in order (set before Start).
+    std::vector<std::string> fallbackFonts;
     bool Headless() const { return settings.headless; }
     // Puts the window into (desktop) fullscreen or out of it, at this size when windowed.
     void ApplyWindow(bool fullscreen, int width, int height);

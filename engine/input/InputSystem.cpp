@@ -378,7 +378,9 @@ void InputSystem::HandleKey(const Event& e) {
     if (focused) {
         if (SameName(key, "Backspace"))
             focused->Backspace();
-        else if (SameName(key, "Return") || SameName(key, "Keypad Enter") || SameName(key, "Escape"))
+        else if (SameName(key, "Return") || SameName(key, "Keypad Enter"))
+            focused->Submit();
+        else if (SameName(key, "Escape"))
             focused->EndEdit();
         return;
     }

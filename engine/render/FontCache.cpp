@@ -41,7 +41,8 @@ size_t Utf8Length(unsigned char c) {
 
 FontCache::Files FontCache::DefaultFiles() {
     Files f{"/usr/share/fonts/opentype/league-spartan/LeagueSpartan-Bold.otf",
-            "/usr/share/fonts/opentype/inter/Inter-Regular.otf"};
+            "/usr/share/fonts/opentype/inter/Inter-Regular.otf",
+            {}};
     if (const char* t = std::getenv("BS_FONT_TITLE"); t && *t) f.title = t;
     if (const char* b = std::getenv("BS_FONT_BODY"); b && *b) f.body = b;
     return f;
@@ -66,6 +67,14 @@ FontCache::FontCache(Files fontFiles) : files(std::move(fontFiles)) {
         }
         TTF_CloseFont(probe);
     }
+    for (const std::string& path : files.fallbacks) {
+        try {
+            fallbackBytes.push_back(ReadFontFile(path, "fallback"));
+        } catch (const std::exception& e) {
+            Log::Warn("{}; characters only it has will not show", e.what());
+            fallbackBytes.emplace_back();  // keeps the indices of the others
+        }
+    }
 }
 
 FontCache::~FontCache() {
@@ -74,8 +83,9 @@ FontCache::~FontCache() {
     if (ttfInitHere) TTF_Quit();
 }
 
-FontCache::OpenFont& FontCache::Entry(const Style& style, bool outline) {
-    FontKey key{static_cast<int>(style.face), std::max(1, style.pixelSize),
+FontCache::OpenFont& FontCache::Entry(const Style& style, bool outline, int fallback) {
+    // Fallbacks follow the two faces in the key's face number.
+    FontKey key{fallback >= 0 ? 2 + fallback : static_cast<int>(style.face), std::max(1, style.pixelSize),
                 outline ? std::max(0, style.outline) : 0};
     auto it = fonts.find(key);
     if (it != fonts.end()) {
@@ -88,7 +98,9 @@ FontCache::OpenFont& FontCache::Entry(const Style& style, bool outline) {
         fonts.erase(victim);
         fontLru.pop_back();
     }
-    auto& bytes = style.face == Text::FontFace::Title ? titleBytes : bodyBytes;
+    auto& bytes = fallback >= 0                         ? fallbackBytes.at(static_cast<size_t>(fallback))
+                  : style.face == Text::FontFace::Title ? titleBytes
+                                                        : bodyBytes;
     TTF_Font* font =
         TTF_OpenFontRW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1, key.size);
     if (!font)
@@ -126,8 +138,58 @@ int FontCache::DigitAdvance(OpenFont& f) {
     return widest;
 }
 
+std::vector<std::pair<int, std::string_view>> FontCache::Segments(OpenFont& f, const Style& style,
+                                                                  std::string_view piece) {
+    std::vector<std::pair<int, std::string_view>> out;
+    const bool ascii = std::all_of(piece.begin(), piece.end(), [](char c) { return (c & 0x80) == 0; });
+    if (ascii || fallbackBytes.empty()) {
+        out.emplace_back(-1, piece);
+        return out;
+    }
+    size_t start = 0, i = 0;
+    int current = -1;
+    while (i < piece.size()) {
+        const size_t len = std::min(piece.size() - i, Utf8Length(static_cast<unsigned char>(piece[i])));
+        const std::string one(piece.substr(i, len));
+        // The code point of this character (stray bytes count as themselves).
+        Uint32 cp = static_cast<unsigned char>(one[0]);
+        if (len > 1) {
+            cp &= 0xFFu >> (len + 1);
+            for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(one[k]) & 0x3Fu);
+        }
+        int font = -1;
+        // Spaces and marks stay with the run they are in.
+        if (cp > 0x7F && !TTF_GlyphIsProvided32(f.font, cp)) {
+            for (size_t k = 0; k < fallbackBytes.size(); ++k) {
+                if (fallbackBytes[k].empty()) continue;
+                if (TTF_GlyphIsProvided32(Entry(style, false, static_cast<int>(k)).font, cp)) {
+                    font = static_cast<int>(k);
+                    break;
+                }
+            }
+        } else if (cp == ' ') {
+            font = current;
+        }
+        if (font != current && i > start) {
+            out.emplace_back(current, piece.substr(start, i - start));
+            start = i;
+        }
+        current = font;
+        i += len;
+    }
+    if (i > start) out.emplace_back(current, piece.substr(start, i - start));
+    return out;
+}
+
+int FontCache::MixedWidth(OpenFont& f, const Style& style, std::string_view piece) {
+    int total = 0;
+    for (const auto& [font, text] : Segments(f, style, piece))
+        total += RunWidth(font < 0 ? f : Entry(style, false, font), text);
+    return total;
+}
+
 int FontCache::PieceWidth(OpenFont& f, const Style& style, std::string_view piece) {
-    if (!style.tabularDigits) return RunWidth(f, piece);
+    if (!style.tabularDigits) return MixedWidth(f, style, piece);
     int total = 0;
     size_t i = 0;
     while (i < piece.size()) {
@@ -138,7 +200,7 @@ int FontCache::PieceWidth(OpenFont& f, const Style& style, std::string_view piec
         }
         size_t j = i;
         while (j < piece.size() && !IsDigit(piece[j])) ++j;
-        total += RunWidth(f, piece.substr(i, j - i));
+        total += MixedWidth(f, style, piece.substr(i, j - i));
         i = j;
     }
     return total;
@@ -168,12 +230,17 @@ void FontCache::EmitLine(OpenFont& f, const Style& style, std::string_view line,
         }
         size_t j = i;
         while (j < line.size() && !(style.tabularDigits && IsDigit(line[j]))) ++j;
-        std::string_view piece = line.substr(i, j - i);
-        const int w = RunWidth(f, piece);
-        // A run of spaces only has nothing to draw but still takes its room.
-        if (piece.find_first_not_of(' ') != std::string_view::npos)
-            out.push_back({std::string(piece), x, y, w, height});
-        x += static_cast<float>(w);
+        for (const auto& [font, piece] : Segments(f, style, line.substr(i, j - i))) {
+            OpenFont& g = font < 0 ? f : Entry(style, false, font);
+            const int w = RunWidth(g, piece);
+            // A fallback's glyphs sit on the face's baseline.
+            const float dy =
+                font < 0 ? 0.0f : static_cast<float>(TTF_FontAscent(f.font) - TTF_FontAscent(g.font));
+            // A run of spaces only has nothing to draw but still takes its room.
+            if (piece.find_first_not_of(' ') != std::string_view::npos)
+                out.push_back({std::string(piece), x, y + dy, w, TTF_FontHeight(g.font), font});
+            x += static_cast<float>(w);
+        }
         i = j;
     }
 }
@@ -290,9 +357,12 @@ int FontCache::LineSkip(const Style& style) {
     return TTF_FontLineSkip(Entry(style, false).font);
 }
 
-SDL_Surface* FontCache::RenderRun(const Style& style, std::string_view runText, bool outline) {
+SDL_Surface* FontCache::RenderRun(const Style& style, std::string_view runText, bool outline, int fallback) {
     if (runText.empty() || (outline && style.outline <= 0)) return nullptr;
-    OpenFont& f = Entry(style, outline);
+    if (fallback >= static_cast<int>(fallbackBytes.size()) ||
+        (fallback >= 0 && fallbackBytes[static_cast<size_t>(fallback)].empty()))
+        fallback = -1;
+    OpenFont& f = Entry(style, outline, fallback);
     std::string text(runText);
     SDL_Surface* s = TTF_RenderUTF8_Blended(f.font, text.c_str(), SDL_Color{255, 255, 255, 255});
     if (!s) Log::Warn("SDL2_ttf cannot render '{}': {}", text, TTF_GetError());

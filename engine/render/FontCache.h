@@ -30,6 +30,9 @@ public:
     struct Files {
         std::string title;  // League Spartan Bold
         std::string body;   // Inter Regular
+        // Tried in order for characters neither face has (other scripts); a file that is not
+        // there is skipped with a log line, as text in the faces' own scripts still shows.
+        std::vector<std::string> fallbacks;
     };
     // The Debian locations (fonts-league-spartan, fonts-inter); $BS_FONT_TITLE and
     // $BS_FONT_BODY override them.
@@ -67,6 +70,7 @@ public:
         std::string text;
         float x = 0, y = 0;
         int width = 0, height = 0;  // the fill bitmap's size
+        int fallback = -1;  // the fallback font it is drawn in (index in files.fallbacks); -1: the face
     };
     struct Layout {
         std::vector<Run> runs;
@@ -88,7 +92,8 @@ public:
 
     // A run's bitmap: white glyphs with coverage in alpha (ARGB8888). outline=true renders the
     // outline pass. The caller frees it with SDL_FreeSurface. Null (logged) if SDL2_ttf fails.
-    SDL_Surface* RenderRun(const Style& style, std::string_view runText, bool outline);
+    SDL_Surface* RenderRun(const Style& style, std::string_view runText, bool outline, int fallback = -1);
+    size_t FallbackCount() const { return fallbackBytes.size(); }
 
     // Opened font objects are bounded; the least recently used are closed first.
     static constexpr size_t kMaxOpenFonts = 32;
@@ -119,8 +124,13 @@ private:
         std::list<std::string>::iterator lru;
     };
 
-    OpenFont& Entry(const Style& style, bool outline);
+    OpenFont& Entry(const Style& style, bool outline, int fallback = -1);
     int RunWidth(OpenFont& f, std::string_view run);
+    // A piece cut where the font that has its characters changes: (fallback index or -1, text).
+    std::vector<std::pair<int, std::string_view>> Segments(OpenFont& f, const Style& style,
+                                                           std::string_view piece);
+    // Width of a piece drawn with fallbacks where the face lacks a character.
+    int MixedWidth(OpenFont& f, const Style& style, std::string_view piece);
     int DigitAdvance(OpenFont& f);
     // Width of a piece of a line as it will be drawn (digit cells included).
     int PieceWidth(OpenFont& f, const Style& style, std::string_view piece);
@@ -129,6 +139,7 @@ private:
 
     Files files;
     std::vector<uint8_t> titleBytes, bodyBytes;
+    std::vector<std::vector<uint8_t>> fallbackBytes;
     std::unordered_map<FontKey, OpenFont, FontKeyHash> fonts;
     std::list<FontKey> fontLru;  // front: most recently used
     std::unordered_map<std::string, LayoutEntry> layouts;

@@ -188,14 +188,14 @@ const RenderTextures::TextTexture* RenderTextures::Run(const FontCache::Style& s
     key.clear();
     auto put = [&key](const auto& v) { key.append(reinterpret_cast<const char*>(&v), sizeof(v)); };
     const int outlinePx = outline ? style.outline : 0;
-    put(style.face), put(style.pixelSize), put(outlinePx);
+    put(style.face), put(style.pixelSize), put(outlinePx), put(run.fallback);
     key.append(run.text);
     auto it = textTextures.find(key);
     if (it != textTextures.end()) {
         textLru.splice(textLru.begin(), textLru, it->second.lru);
         return &it->second;
     }
-    SDL_Surface* s = fonts.RenderRun(style, run.text, outline);
+    SDL_Surface* s = fonts.RenderRun(style, run.text, outline, run.fallback);
     if (!s) return nullptr;
     SDL_Texture* t = nullptr;
     if (software) {

@@ -71,6 +71,12 @@ void InputField::EndEdit() {
     onEndEdit.Invoke(text);
 }
 
+void InputField::Submit() {
+    if (!focused) return;
+    EndEdit();
+    onSubmit.Invoke(text);
+}
+
 void InputField::Type(std::string_view utf8) {
     if (!focused || utf8.empty()) return;
     SetText(text + std::string(utf8));

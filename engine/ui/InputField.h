@@ -11,7 +11,8 @@ class Text;
 
 // A one-line text field. A press on its rectangle (or Select()) focuses it; while focused, the
 // text the app layer queues (InputSystem::QueueTextInput) is appended, Backspace removes the last
-// character, Enter or Escape ends editing, and a press anywhere else ends editing too. While a
+// character, Enter or Escape ends editing (Enter also submits), and a press anywhere else ends
+// editing too. While a
 // field is focused the keyboard belongs to it: key bindings do not press buttons.
 //
 // textComponent shows the text, placeholder (shown only while the text is empty) the hint.
@@ -25,6 +26,7 @@ public:
     InputEvent<> onSelect;  // focused by a press or Select()
     InputEvent<const std::string&> onValueChanged;
     InputEvent<const std::string&> onEndEdit;
+    InputEvent<const std::string&> onSubmit;  // Enter: after onEndEdit
 
     const std::string& GetText() const { return text; }
     // Sets the text (cut to the limit), updates the labels and notifies onValueChanged when it
@@ -38,6 +40,8 @@ public:
     void Select();
     // Ends editing: unfocuses and notifies onEndEdit with the text. Nothing when not focused.
     void EndEdit();
+    // Enter: ends editing, then notifies onSubmit with the text.
+    void Submit();
 
     // Editing, as the input system delivers it to the focused field.
     void Type(std::string_view utf8);

@@ -8,6 +8,7 @@
 #include "profile/GlobalVarS.h"
 #include "profile/ListTrack.h"
 #include "pvp/PrepareS.h"
+#include "startup/PlayerIdentity.h"
 
 namespace bs {
 
@@ -27,7 +28,8 @@ void MatchStart::InitPrepare() {
     for (const RoomPlayer& p : room.PlayerList()) {
         if (!p.isLocal) continue;
         room.Rpc(*game.netView, "SendUserData", RpcTarget::All,
-                 {p.actorNumber, p.nickName, g ? g->fbID : std::string(), g ? g->charaID : 0});
+                 {p.actorNumber, g ? PlayerIdentity::AnnouncedName(*g, p.nickName) : p.nickName,
+                  g ? PlayerIdentity::PictureId(*g) : "", g ? g->charaID : 0});
         // Only the guest proposes a song; the master settles it.
         if (!room.IsMasterClient())
             room.Rpc(*game.netView, "SendSong", RpcTarget::MasterClient, {g ? g->songID : 0});

@@ -1,18 +1,22 @@
 #include "match/PlayerUIS.h"
 
 #include "engine/core/Node.h"
+#include "engine/core/Texture.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectLayout.h"
 #include "engine/ui/Text.h"
+#include "startup/PlayerIdentity.h"
 
 namespace bs {
 
 void PlayerUIS::SetPlayerName(std::string val) {
-    nameU = std::move(val);
+    nameU = PlayerIdentity::Readable(val);
 }
 
 void PlayerUIS::SetPlayerPict(std::shared_ptr<Texture> val) {
+    // Before the card's picture came, the generated one rather than a blank square.
+    if (!val || val->Empty()) val = PlayerIdentity::GuestPictureOf("");
     if (pictImg) pictImg->picture = std::move(val);
 }
 

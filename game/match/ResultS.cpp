@@ -16,6 +16,7 @@
 #include "profile/GlobalVarS.h"
 #include "profile/ListTrack.h"
 #include "sound/SoundS.h"
+#include "startup/PlayerIdentity.h"
 
 namespace bs {
 
@@ -160,8 +161,8 @@ void ResultS::ShowUserInfoT() {
     g.expPlayerCurr = progress.expPlayerCurr;
     g.expPlayerMax = progress.expPlayerMax;
     if (userT)
-        userT->text = fmt::format("User: {}\nLv: {}\nExp: +{}\nCoin: +{}", g.userName, g.levelPlayer,
-                                  expGained, coinGained);
+        userT->text = fmt::format("User: {}\nLv: {}\nExp: +{}\nCoin: +{}", PlayerIdentity::ShownName(g),
+                                  g.levelPlayer, expGained, coinGained);
 }
 
 void ResultS::GetELORank() {

@@ -110,7 +110,7 @@ void CharaSelectS::OnUpdateCharaIDSuccess() {
 
 void CharaSelectS::OnFailure(const ErrorReport& error) {
     Global().isProgress = false;
-    ShowInfo(error.Report());
+    if (InfoS::Instance) InfoS::Instance->DisplayError(error);
 }
 
 void CharaSelectS::ClickClose() {

@@ -10,7 +10,9 @@
 #include "online/RoomService.h"
 #include "platform/Advert.h"
 #include "profile/GlobalVarS.h"
+#include "protocol/StandInName.h"
 #include "pvp/PVPS.h"
+#include "startup/InputNameUserS.h"
 #include "startup/SceneS.h"
 
 namespace bs {
@@ -37,10 +39,12 @@ void MenuM::Start() {
         Log::Error("the menu has no global state");
         return;
     }
-    if (Global().isNewPlayer == 1) {
-        ShowInputNameS(true);
+    // Asked at every start until the player has a name: a new account, and one that chose
+    // "later" (or quit) before. Meanwhile the label shows the stand-in.
+    if (menuS) menuS->DisplayName();
+    if (Global().isNewPlayer == 1 || !HasName()) {
+        AskName(false);
     } else if (menuS) {
-        menuS->DisplayName();
         menuS->DisplayCoin();
     }
     if (menuS) menuS->DisplayPict();
@@ -66,6 +70,20 @@ bool MenuM::IsShown(const Node* panel) {
 void MenuM::ShowInputNameS(bool val) {
     SetShown(inputNameUserS, val);
 }
+void MenuM::AskName(bool rename) {
+    if (auto* dialog = inputNameUserS ? inputNameUserS->Get<InputNameUserS>() : nullptr)
+        dialog->Prepare(rename, Global().userName);
+    ShowInputNameS(true);
+}
+
+bool MenuM::HasName() const {
+    return !StandInName::IsBlank(Global().userName);
+}
+
+void MenuM::ShowProfileS(bool val) {
+    SetShown(profileS, val);
+}
+
 void MenuM::ShowPVPS(bool val) {
     SetShown(pvpS, val);
 }
@@ -122,6 +140,7 @@ void MenuM::DisplayLvAndExp() {
 
 void MenuM::GetPlayerData() {
     if (menuS) menuS->DisplayName();
+    if (onPlayerData) onPlayerData();
 }
 
 void MenuM::CheckFreeCoin() {
@@ -182,6 +201,7 @@ void MenuM::ClickBackHandler() {
         if (IsUserInRoom() || (pvp && pvp->CanClose())) ShowPVPS(false);
         return;
     }
+    if (IsShown(profileS)) return ShowProfileS(false);
     if (IsShown(couponS)) return ShowCouponS(false);
     if (IsShown(freeCoinVideoAdS)) return ShowFreeCoinS(false);
     if (IsShown(rankS)) return ShowRankS(false);

@@ -24,6 +24,9 @@ public:
     Node* buyS = nullptr;
     Node* charaSelectS = nullptr;
     Node* rankS = nullptr;
+    Node* profileS = nullptr;  // the profile card (name, picture, level, rating, rename)
+    // Run after the name changed (GetPlayerData), so the profile card shows it too.
+    std::function<void()> onPlayerData;
     Node* creditS = nullptr;
     MenuS* menuS = nullptr;
     Node* trackS = nullptr;
@@ -42,6 +45,11 @@ public:
     std::function<void(int)> buySlide;
 
     void ShowInputNameS(bool val);
+    // Shows the name dialog, for a first choice or (rename) to change the present name.
+    void AskName(bool rename);
+    // The player has a display name of their own (not blank).
+    bool HasName() const;
+    void ShowProfileS(bool val);
     void ShowPVPS(bool val);
     void ShowFreeCoinS(bool val);
     void ShowCouponS(bool val);

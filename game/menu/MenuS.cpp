@@ -12,6 +12,7 @@
 #include "profile/ListTrack.h"
 #include "sound/SoundS.h"
 #include "startup/InfoS.h"
+#include "startup/PlayerIdentity.h"
 #include "ui/AnimScale.h"
 
 namespace bs {
@@ -52,6 +53,7 @@ void MenuS::InitButton() {
     Bind(freeCoinBtn, [this] { ClickFreeCoin(); });
     Bind(couponBtn, [this] { ClickCoupon(); });
     Bind(pvpBtn, [this] { ClickPVP(); });
+    Bind(profileBtn, [this] { ClickProfile(); });
 }
 
 void MenuS::CheckVoteBtn() {
@@ -66,13 +68,12 @@ void MenuS::CheckPVPBtn() {
 
 void MenuS::DisplayPict() {
     if (!pict) return;
-    pict->picture = Global().pictSp;
-    // Without a picture the frame stays empty rather than showing a blank square.
-    pict->node->SetActive(pict->picture != nullptr);
+    pict->picture = PlayerIdentity::Picture(Global());
+    pict->node->SetActive(true);
 }
 
 void MenuS::DisplayName() {
-    if (nameT) nameT->text = Global().userName;
+    if (nameT) nameT->text = PlayerIdentity::ShownName(Global());
 }
 
 void MenuS::DisplayCoin() {
@@ -174,6 +175,11 @@ void MenuS::ClickCoupon() {
     if (MenuM::Instance) MenuM::Instance->ShowCouponS(true);
 }
 
+void MenuS::ClickProfile() {
+    PlayClick();
+    if (MenuM::Instance) MenuM::Instance->ShowProfileS(true);
+}
+
 void MenuS::ClickPVP() {
     PlayClick();
     // Two-player matches open at level 3.
@@ -211,7 +217,7 @@ void MenuS::OnUpdateDoneVoteSuccess() {
 }
 
 void MenuS::OnUpdateDoneVoteFailure(const ErrorReport& error) {
-    if (InfoS::Instance) InfoS::Instance->DisplayInfo(error.Report());
+    if (InfoS::Instance) InfoS::Instance->DisplayError(error, [this] { CallApiUpdateDoneVote(); });
 }
 
 }  // namespace bs

@@ -27,7 +27,8 @@ public:
     Button* fbBtn = nullptr;
     Button* freeCoinBtn = nullptr;
     Button* couponBtn = nullptr;
-    Button* pvpBtn = nullptr;  // its third child is hidden from level 5 on
+    Button* pvpBtn = nullptr;      // its third child is hidden from level 5 on
+    Button* profileBtn = nullptr;  // the profile display: opens the profile card
 
     Image* pict = nullptr;
     Text* nameT = nullptr;
@@ -72,13 +73,15 @@ public:
     void ClickFreeCoin();
     void ClickCoupon();
     void ClickPVP();
+    void ClickProfile();
 
     void CallApiUpdateDoneVote();
     void OnUpdateDoneVoteSuccess();
     void OnUpdateDoneVoteFailure(const ErrorReport& error);
 
     // The refusal of the PvP button.
-    static constexpr const char* pvpLevelText = "You need at least level 3 to play PVP";
+    static constexpr const char* pvpLevelText =
+        "You need at least level 3 to play PVP.\nPlay solo matches to earn experience and level up.";
 
 protected:
     void Start() override;

@@ -5,6 +5,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "menu/CoinShopLook.h"
+#include "startup/PlayerIdentity.h"
 
 namespace bs {
 
@@ -13,7 +14,8 @@ void RankItemS::SetNo(int val) {
 }
 
 void RankItemS::Setname(const std::string& val) {
-    if (nameT) nameT->text = val;
+    // The backend lists an unnamed player by a stand-in; a blank entry still reads as a player.
+    if (nameT) nameT->text = PlayerIdentity::Readable(val);
 }
 
 void RankItemS::SetScore(int64_t val) {

@@ -12,7 +12,9 @@
 #include "menu/RankItemS.h"
 #include "online/BackendClient.h"
 #include "profile/GlobalVarS.h"
+#include "protocol/ErrorReport.h"
 #include "sound/SoundS.h"
+#include "startup/ErrorWords.h"
 
 namespace bs {
 
@@ -25,6 +27,7 @@ GlobalVarS& Var() {
 }  // namespace
 
 void RankS::CallApiGetLeaderBoard() {
+    CancelInvoke("retry");
     Var().isProgress = true;
     BackendClient::Of(GetEngine())
         .GetLeaderboard(
@@ -34,7 +37,11 @@ void RankS::CallApiGetLeaderBoard() {
                 Log::Info("Count leaderboard: {}", answer.entries.size());
                 if (!rectCont) return;
                 for (size_t i = 0; i < rectCont->ChildCount(); ++i) rectCont->Child(i)->Destroy();
-                if (emptyT) emptyT->node->SetActive(answer.entries.empty());
+                if (staleT) staleT->node->SetActive(false);
+                if (emptyT) {
+                    emptyT->text = emptyText;
+                    emptyT->node->SetActive(answer.entries.empty());
+                }
                 Layout(static_cast<int>(answer.entries.size()));
                 const float top = -rectCont->size.y / 2 + rowStep / 2;
                 for (size_t i = 0; i < answer.entries.size(); ++i) {
@@ -47,8 +54,23 @@ void RankS::CallApiGetLeaderBoard() {
                     row->SetScore(answer.entries[i].value);
                 }
             },
-            // Silent: the panel keeps its rows and can be closed.
-            [](const ErrorReport&) { Var().isProgress = false; }, this);
+            [this](const ErrorReport& e) { OnLeaderBoardFailure(e); }, this);
+}
+
+void RankS::OnLeaderBoardFailure(const ErrorReport& error) {
+    // The panel can be closed at once; the rows of an earlier fill stay, and the player is
+    // told the list is not fresh and that it is being fetched again.
+    Var().isProgress = false;
+    Log::Warn("{}", error.Report());
+    const ErrorWords words = ErrorWords::Of(error);
+    const bool rows = rectCont && rectCont->ChildCount() > 0;
+    if (emptyT) {
+        emptyT->text = words.canRetry ? failedText : words.text;
+        emptyT->node->SetActive(!rows);
+    }
+    if (staleT) staleT->node->SetActive(rows);
+    if (words.canRetry && node->ActiveInHierarchy())
+        Invoke("retry", retrySeconds, [this] { CallApiGetLeaderBoard(); });
 }
 
 void RankS::Layout(int rowCount) {
@@ -92,10 +114,13 @@ Node* RankS::BuildPanel(Engine& engine, Node* parent) {
     rows->size = {1040, 600};
     auto* rank = parts.root->AddBehaviour<RankS>();
     rank->rectCont = rows;
-    rank->emptyT =
-        CoinShopLook::Label(parts.body, "Empty", "No ratings yet. Win a match to take the first place!", 34,
-                            Text::FontFace::Body, CoinShopLook::secondary, {0, -120}, {900, 60});
+    rank->emptyT = CoinShopLook::Label(parts.body, "Empty", emptyText, 34, Text::FontFace::Body,
+                                       CoinShopLook::secondary, {0, -120}, {900, 60});
     rank->emptyT->node->SetActive(false);
+    rank->staleT =
+        CoinShopLook::Label(parts.frame->Find("Header"), "Stale", staleText, 26, Text::FontFace::Body,
+                            CoinShopLook::magenta, {140, 0}, {520, 40}, Text::HAlign::Right);
+    rank->staleT->node->SetActive(false);
     rank->frameRect = parts.frame;
     rank->columnsRect = head;
     rank->Layout(0);

@@ -6,6 +6,7 @@
 namespace bs {
 
 class Engine;
+struct ErrorReport;
 class Node;
 class Text;
 
@@ -18,12 +19,20 @@ public:
 
     std::string rankIPref = "Menu/RankItem";
     Node* rectCont = nullptr;
-    // Shown instead of rows while nobody has a rating yet.
+    // Shown instead of rows while nobody has a rating yet (or the list could not be loaded).
     Text* emptyT = nullptr;
+    // In the header while the rows shown are an earlier list the backend could not refresh.
+    Text* staleT = nullptr;
+    static constexpr const char* staleText = "Offline: an earlier list. Retrying...";
     // The panel's frame and column heads, which the layout sizes to the rows listed.
     Node* frameRect = nullptr;
     Node* columnsRect = nullptr;
     static constexpr float rowStep = 60;
+    static constexpr const char* emptyText = "No ratings yet. Win a match to take the first place!";
+    // While the backend does not answer, the list says so and asks again every few seconds.
+    static constexpr const char* failedText =
+        "Can't reach the game server to load the leaderboard. Retrying...";
+    static constexpr float retrySeconds = 3;
 
     // Sizes the frame to hold rowCount rows (at least room for the empty message) and places
     // the heads, the rows container and the rows in it.
@@ -38,6 +47,10 @@ public:
 
 protected:
     void OnEnable() override { CallApiGetLeaderBoard(); }
+    void OnDisable() override { CancelInvoke("retry"); }
+
+private:
+    void OnLeaderBoardFailure(const ErrorReport& error);
 };
 
 }  // namespace bs

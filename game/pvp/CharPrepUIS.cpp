@@ -8,11 +8,12 @@
 #include "engine/ui/Text.h"
 #include "online/HttpClient.h"
 #include "profile/ListCharacter.h"
+#include "startup/PlayerIdentity.h"
 
 namespace bs {
 
 void CharPrepUIS::SetName(const std::string& val) {
-    if (nameT) nameT->text = val;
+    if (nameT) nameT->text = PlayerIdentity::Readable(val);
 }
 
 std::string CharPrepUIS::GetName() const {
@@ -20,6 +21,11 @@ std::string CharPrepUIS::GetName() const {
 }
 
 void CharPrepUIS::SetFbPict(const std::string& val) {
+    // A guest has no social picture: the one drawn from their account is shown at once.
+    if (auto guest = PlayerIdentity::GuestPictureOf(val)) {
+        if (charFbImg) charFbImg->picture = std::move(guest);
+        return;
+    }
     StartRoutine(GetPictUser(val));
 }
 
@@ -41,9 +47,10 @@ std::string CharPrepUIS::PictureUrl(const std::string& graphUrl, const std::stri
 
 Routine CharPrepUIS::GetPictUser(std::string val) {
     HttpResponse answer = co_await Download(PictureUrl(graphUrl, val));
-    // The download is not checked: what came is shown (an empty picture when it was no image).
     auto picture = Texture::FromImageBytes(answer.body, "player picture");
     Log::Info("card picture of {}: {}x{}", val, picture->width, picture->height);
+    // No image came (no such user, the network down): the generated picture, not a blank square.
+    if (picture->Empty()) picture = PlayerIdentity::GuestPictureOf("");
     if (charFbImg) charFbImg->picture = picture;
 }
 

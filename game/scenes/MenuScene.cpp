@@ -35,6 +35,7 @@
 #include "menu/FreeCoinVideoAdS.h"
 #include "menu/MenuM.h"
 #include "menu/MenuS.h"
+#include "menu/ProfileS.h"
 #include "menu/RankS.h"
 #include "menu/SettingS.h"
 #include "menu/TrackItemS.h"
@@ -193,6 +194,8 @@ Node* BuildCharaCell(Engine& engine, Node* parent) {
 void BuildProfile(Engine& engine, Node* canvas, MenuS* menu) {
     Node* card = UiKit::Place(canvas, "Profile", {40, 32}, {700, 190});
     UiKit::Glass(card);
+    // The whole card opens the profile card (name, picture, rating, rename).
+    menu->profileBtn = card->AddBehaviour<Button>();
     Node* frame = UiKit::Place(card, "Picture", {24, 22}, {146, 146});
     auto* ring = UiKit::Plate(frame, UiKit::backgroundBottom, 73);
     ring->outlineWidth = 4;
@@ -575,6 +578,9 @@ void MenuScene::Build(Engine& engine) {
     menu->couponS = CouponS::BuildPanel(engine, canvas);
     menu->freeCoinVideoAdS = FreeCoinVideoAdS::BuildPanel(engine, canvas);
     menu->rankS = RankS::BuildPanel(engine, canvas);
+    ProfileS* profile = ProfileS::BuildPanel(canvas);
+    menu->profileS = profile->node;
+    menu->onPlayerData = [profile] { profile->Refresh(); };
     menu->creditS = BuildCredits(canvas)->node;
     menu->pvpS = BuildPvpPanel(canvas)->node;
     menu->exitS = BuildExitDialog(canvas)->node;

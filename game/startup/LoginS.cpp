@@ -25,6 +25,13 @@ namespace bs {
 
 namespace {
 
+void ShowError(const ErrorReport& error, std::function<void()> retry) {
+    if (InfoS::Instance)
+        InfoS::Instance->DisplayError(error, std::move(retry));
+    else
+        Log::Warn("no info popup for: {}", error.Report());
+}
+
 void ShowInfo(const std::string& text) {
     if (InfoS::Instance)
         InfoS::Instance->DisplayInfo(text);
@@ -193,7 +200,16 @@ void LoginS::OnLoginBackendWithFBSuccess(const std::string& playerId, bool newly
 }
 
 void LoginS::OnLoginBackendWithFBFailure(const ErrorReport& error) {
-    ShowInfo(error.Report());
+    // RETRY sends the social token we hold again, without another trip through the browser.
+    ShowError(error, [this, life = Life()] {
+        if (life.expired() || isProgress) return;
+        SocialLoginSdk* sdk = SocialLoginSdk::Of(GetEngine());
+        const auto* token = sdk && sdk->IsLoggedIn() ? sdk->CurrentAccessToken() : nullptr;
+        if (!token) return ClickLogin();
+        isProgress = true;
+        ShowLoginButton(false);
+        LoginBackendWithFB(token->tokenString);
+    });
     isProgress = false;
     ShowLoginButton(true);
 }
@@ -214,8 +230,11 @@ void LoginS::CallApiGetPlayerInfo() {
 }
 
 void LoginS::OnGetPlayerInfoFailure(const ErrorReport& error) {
-    // The attempt stops here: the button stays hidden and nothing is tried again.
-    ShowInfo(error.Report());
+    // Signed in, but the profile did not come: RETRY reads it again (the menu must not start
+    // on the starting values, or the next match would write them over the player's progress).
+    ShowError(error, [this, life = Life()] {
+        if (!life.expired()) CallApiGetPlayerInfo();
+    });
     SetStatus("");
 }
 
@@ -275,9 +294,11 @@ void LoginS::LoginBackendWithCustomID() {
                     CallApiGetPlayerInfo();
             },
             [this](const ErrorReport& e) {
-                ShowInfo(e.Report());
                 isProgress = false;
                 ShowLoginButton(true);
+                ShowError(e, [this, life = Life()] {
+                    if (!life.expired()) ClickGuest();
+                });
             },
             this);
 }

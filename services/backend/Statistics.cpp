@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "protocol/ErrorCode.h"
+#include "protocol/StandInName.h"
 #include "services/backend/ApiError.h"
 
 namespace bs {
@@ -26,11 +27,13 @@ GetLeaderboard::Answer Statistics::Leaderboard(BackendContext& ctx, const GetLea
     GetLeaderboard::Answer a;
     ctx.store.Read([&](StoreTx& tx) {
         auto rows = tx.Query(
-            "SELECT p.display_name, s.value FROM statistics s JOIN players p ON p.id = s.player_id "
+            "SELECT p.display_name, s.value, p.id FROM statistics s JOIN players p ON p.id = s.player_id "
             "WHERE s.name = $1 ORDER BY s.value DESC, s.updated_at ASC, s.player_id ASC LIMIT $2 OFFSET $3",
             {q.statisticName, q.maxResults, q.startPosition});
         int64_t position = q.startPosition;
-        for (const auto& r : rows) a.entries.push_back({position++, r.Text(0), r.Int(1)});
+        // A player without a name is listed by the stand-in the game shows for them, never by id.
+        for (const auto& r : rows)
+            a.entries.push_back({position++, StandInName::Shown(r.Text(0), r.Text(2)), r.Int(1)});
     });
     return a;
 }

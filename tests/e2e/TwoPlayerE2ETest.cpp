@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "online/HttpClient.h"
+#include "protocol/StandInName.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/UdpFaultProxy.h"
 
@@ -46,6 +47,7 @@ protected:
         std::string name;
         std::string token;
         std::string ticket;  // the test's own session, to read what the backend holds
+        std::string playerId;
         fs::path home;
         FILE* pipe = nullptr;
         std::string out;
@@ -90,7 +92,8 @@ protected:
         return json::parse(a.body, nullptr, false);
     }
     // A social-network test user with a backend account at level 3 (the PvP gate), named.
-    Game Player(const std::string& name) {
+    // named false: the account has no display name (the social user is still called name).
+    Game Player(const std::string& name, bool named = true) {
         Game g;
         g.name = name;
         g.home = dir / std::regex_replace(name, std::regex(" "), "-");
@@ -104,7 +107,8 @@ protected:
             Call(backend + "/v1/login/social",
                  {{"titleId", "beatstage"}, {"accessToken", g.token}, {"createAccount", true}});
         g.ticket = login.value("sessionTicket", "");
-        Call(backend + "/v1/player/display-name", {{"displayName", name}}, g.ticket);
+        g.playerId = login.value("playerId", "");
+        if (named) Call(backend + "/v1/player/display-name", {{"displayName", name}}, g.ticket);
         Call(backend + "/v1/player/data",
              {{"data",
                {{"levelPlayer", "3"}, {"expPlayerCurr", "0"}, {"expPlayerMax", "40"}, {"songID", "0"}}}},
@@ -280,6 +284,47 @@ quit
 }
 
 // A match played to its end through a link that loses one packet in twenty, both ways.
+// A player who has not chosen a name yet (LATER in the name dialog) is shown to the other by the
+// stand-in, on the pre-match card and on the label over the dancer; the account id never.
+TEST_F(TwoPlayers, APlayerWithoutANameIsShownByTheStandInNeverById) {
+    const std::string steps = R"(
+press Canvas/MenuS/PvpBtn
+wait-for Canvas/HUD/PlayerUI 90
+wait 3
+print Canvas/HUD/PlayerUI/Name
+print Canvas/Prepare/Cards/Card1/Name
+print Canvas/Prepare/Cards/Card2/Name
+)";
+    Game ann = Player("Ann Dancer");
+    Game bo = Player("Bo Dancer", false);
+    ASSERT_FALSE(bo.playerId.empty());
+    Start(ann, "wait-for Canvas/MenuS\n" + steps + "quit\n");
+    ASSERT_TRUE(AwaitLog(ann, "OnJoinedRoom()"));
+    // Bo stays a while after reading, so Ann's label over Bo's dancer is still there when she reads it.
+    Start(bo,
+          "wait-for Canvas/InputNameUserS/Box/LaterBtn\npress Canvas/InputNameUserS/Box/LaterBtn\n"
+          "wait-gone Canvas/InputNameUserS\n" +
+              steps + "wait 20\nquit\n");
+    Finish(ann);
+    Finish(bo);
+    const std::string standIn = bs::StandInName::For(bo.playerId);
+    for (const Game* g : {&ann, &bo}) {
+        SCOPED_TRACE(g->name);
+        ASSERT_EQ(g->status, 0) << g->Log();
+        // Ann made the room: card 1 is hers, card 2 Bo's.
+        const json* c1 = With(*g, "node", "Canvas/Prepare/Cards/Card1/Name");
+        const json* c2 = With(*g, "node", "Canvas/Prepare/Cards/Card2/Name");
+        ASSERT_TRUE(c1 && c2);
+        EXPECT_EQ((*c1)["text"], "Ann Dancer");
+        EXPECT_EQ((*c2)["text"], standIn);
+        for (const json& l : g->lines) EXPECT_EQ(l.dump().find(bo.playerId), std::string::npos) << l.dump();
+    }
+    const json* label = With(ann, "node", "Canvas/HUD/PlayerUI/Name");
+    ASSERT_NE(label, nullptr);
+    const std::string text = (*label)["text"];
+    EXPECT_EQ(text.rfind(standIn + "\n", 0), 0u) << text;
+}
+
 TEST_F(TwoPlayers, FivePercentLossStillEndsTheMatchNormallyOnBoth) {
     const std::string script = kPlayToHome;
     bs::test::UdpFaultProxy proxy("127.0.0.1", RoomsPort(rooms), 7);

@@ -123,4 +123,32 @@ TEST_F(InputKeys, AFocusedFieldTakesTheKeyboard) {
     EXPECT_EQ(clicks, Log{"lBtn"});
 }
 
+// Enter in a field ends the edit and submits; Escape only ends it. Neither reaches a button.
+TEST_F(InputKeys, EnterInAFieldSubmitsAndEscapeOnlyEndsTheEdit) {
+    input.Bind("confirm", {"Return", "Keypad Enter"});
+    MakeButton(nullptr, "ok", "confirm");
+    auto* field = engine.CreateNode("field")->AddBehaviour<InputField>();
+    Log events;
+    field->onEndEdit.AddListener([&](const std::string&) { events.push_back("end"); });
+    field->onSubmit.AddListener([&](const std::string& t) { events.push_back("submit " + t); });
+    const struct {
+        const char* key;
+        Log expected;
+    } cases[] = {
+        {"Return", {"end", "submit Rin"}}, {"Keypad Enter", {"end", "submit Rin"}}, {"Escape", {"end"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        events.clear();
+        field->SetText("Rin");
+        field->Select();
+        Key(c.key);
+        EXPECT_EQ(events, c.expected);
+        EXPECT_FALSE(field->IsFocused());
+        EXPECT_EQ(clicks, Log{});
+    }
+    // Outside the field, Enter is the confirm key again.
+    Key("Return");
+    EXPECT_EQ(clicks, Log{"ok"});
+}
+
 }  // namespace

@@ -177,10 +177,10 @@ TEST(FontCache, MissingFontFileIsAnErrorNamingIt) {
     const std::string notAFont = (std::filesystem::temp_directory_path() / "bs-not-a-font.otf").string();
     std::ofstream(notAFont) << "this is no font";
     const Case cases[] = {
-        {{"/nonexistent/Spartan.otf", real.body}, "/nonexistent/Spartan.otf"},
-        {{real.title, "/nonexistent/Inter.otf"}, "/nonexistent/Inter.otf"},
+        {{"/nonexistent/Spartan.otf", real.body, {}}, "/nonexistent/Spartan.otf"},
+        {{real.title, "/nonexistent/Inter.otf", {}}, "/nonexistent/Inter.otf"},
         // A file that exists but is no font.
-        {{notAFont, real.body}, notAFont},
+        {{notAFont, real.body, {}}, notAFont},
     };
     for (const auto& c : cases) {
         try {
@@ -191,6 +191,45 @@ TEST(FontCache, MissingFontFileIsAnErrorNamingIt) {
         }
     }
     std::filesystem::remove(notAFont);
+}
+
+// Characters the faces lack (a CJK name) are laid out and drawn in the first fallback that has
+// them, in runs of their own on the face's baseline; a fallback file that is not there is
+// skipped. Debian's fonts-wqy-microhei (scripts/deps) is the one the game gives.
+TEST(FontCache, CharactersTheFacesLackComeFromTheFallbackFonts) {
+    const std::string cjk = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+    ASSERT_TRUE(std::filesystem::exists(cjk)) << "scripts/deps installs fonts-wqy-microhei";
+    auto files = FontCache::DefaultFiles();
+    files.fallbacks = {"/nonexistent/Fallback.ttf", cjk};
+    FontCache fonts(files);
+    FontCache plain(FontCache::DefaultFiles());
+    const std::string name = "Mira \xE7\xBE\x8E\xE5\x92\xB2";  // "Mira " and two CJK characters
+    const auto style = Style(Text::FontFace::Body, 40);
+    const auto layout = fonts.LayOut(style, name, {});
+    ASSERT_EQ(layout.runs.size(), 2u);
+    EXPECT_EQ(layout.runs[0].fallback, -1);
+    EXPECT_EQ(layout.runs[1].fallback, 1);
+    EXPECT_EQ(layout.runs[1].text, "\xE7\xBE\x8E\xE5\x92\xB2");
+    EXPECT_GT(layout.runs[1].x, layout.runs[0].x);
+    // Drawn: the fallback's run has ink; the faces alone would draw empty boxes or nothing.
+    auto inked = [](SDL_Surface* s) {
+        if (!s) return 0;
+        int count = 0;
+        SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+        for (int y = 0; y < argb->h; ++y)
+            for (int x = 0; x < argb->w; ++x)
+                if ((static_cast<const uint32_t*>(argb->pixels)[y * argb->pitch / 4 + x] >> 24) > 128)
+                    ++count;
+        SDL_FreeSurface(argb);
+        SDL_FreeSurface(s);
+        return count;
+    };
+    EXPECT_GT(inked(fonts.RenderRun(style, layout.runs[1].text, false, layout.runs[1].fallback)), 50);
+    // ASCII stays one run in the face, as without fallbacks.
+    const auto ascii = fonts.LayOut(style, "Mira Vale", {});
+    ASSERT_EQ(ascii.runs.size(), 1u);
+    EXPECT_EQ(ascii.runs[0].fallback, -1);
+    EXPECT_EQ(ascii.size.x, plain.LayOut(style, "Mira Vale", {}).size.x);
 }
 
 }  // namespace

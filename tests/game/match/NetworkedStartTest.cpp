@@ -3,10 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Texture.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "online/OfflineRoomService.h"
+#include "protocol/StandInName.h"
 #include "pvp/CharPrepUIS.h"
 #include "pvp/PrepareS.h"
+#include "startup/PlayerIdentity.h"
 #include "tests/game/match/GameMTestRig.h"
 
 namespace bs::test {
@@ -114,6 +118,26 @@ TEST(NetworkedStart, EachClientAnnouncesItsPlayerAndOnlyTheGuestProposesASong) {
         }
         EXPECT_FALSE(t.m.game->isInit);  // nothing starts before the song is settled
     }
+}
+
+// A guest without a name whom the room knows only by account id: the start announces the
+// stand-in and the guest's generated picture, and the cards show them, never the id.
+TEST(NetworkedStart, APlayerKnownByAccountIdIsAnnouncedByTheStandInWithTheGeneratedPicture) {
+    TwoPlayerMatch t(true);
+    t.m.global->backendID = "Ann";  // the room's name for this player is the account id
+    t.m.global->userName = "";
+    t.m.global->fbID = "";
+    Node* cards = t.prepare->charCont;
+    auto* card = cards->Child(0)->Get<CharPrepUIS>();
+    card->charFbImg = cards->Child(0)->CreateChild("Pict")->AddBehaviour<Image>();
+    t.m.Frame();
+    const auto* user = t.Sent("SendUserData");
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(user->args.Str(1), StandInName::For("Ann"));
+    EXPECT_EQ(user->args.Str(2).rfind(PlayerIdentity::guestMarker, 0), 0u) << user->args.Str(2);
+    EXPECT_EQ(card->GetName(), StandInName::For("Ann"));
+    ASSERT_NE(card->GetPict(), nullptr);
+    EXPECT_EQ(card->GetPict()->pixels, PlayerIdentity::Picture(*t.m.global)->pixels);
 }
 
 TEST(NetworkedStart, TheGuestsSongIsPlayedAboutSixTimesInTen) {

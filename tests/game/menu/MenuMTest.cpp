@@ -11,6 +11,7 @@
 #include "menu/SettingS.h"
 #include "menu/TrackS.h"
 #include "online/RoomService.h"
+#include "protocol/StandInName.h"
 
 using namespace bs;
 using namespace bs::menutest;
@@ -40,11 +41,16 @@ TEST_F(MenuMTest, ShowsTheProfileOnEntry) {
 
 TEST_F(MenuMTest, ANewPlayerSeesTheNameDialogAndStartClearsTheFlag) {
     Global().isNewPlayer = 1;
+    Global().userName = "";
+    Global().backendID = "B3693399D008F227";
     OpenMenu();
     EXPECT_TRUE(menu->inputNameUserS->ActiveSelf());
-    EXPECT_EQ(main->nameT->text, "");
-    EXPECT_FALSE(main->pict->node->ActiveSelf());  // no picture yet: an empty frame
-    Back();                                        // the name dialog holds the back key
+    // Until a name is chosen, the stand-in, never the account id; a guest's generated picture.
+    EXPECT_EQ(main->nameT->text, StandInName::For("B3693399D008F227"));
+    EXPECT_TRUE(main->pict->node->ActiveSelf());
+    ASSERT_NE(main->pict->picture, nullptr);
+    EXPECT_FALSE(main->pict->picture->Empty());
+    Back();  // the name dialog holds the back key
     EXPECT_TRUE(menu->inputNameUserS->ActiveSelf());
     EXPECT_FALSE(menu->exitS->ActiveSelf());
 
@@ -165,7 +171,8 @@ TEST_F(MenuMTest, PvpGateRefusesBelowLevelThreeAndUntilThePanelExists) {
         } else {
             EXPECT_FALSE(pvp->ActiveSelf());
             EXPECT_EQ(Global().modeGame, 0);
-            EXPECT_EQ(PopupText(), "You need at least level 3 to play PVP");
+            EXPECT_EQ(PopupText(), MenuS::pvpLevelText);
+            EXPECT_EQ(PopupText().rfind("You need at least level 3 to play PVP", 0), 0u);
         }
     }
 }

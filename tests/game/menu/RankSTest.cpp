@@ -140,7 +140,7 @@ TEST_F(Leaderboard, CloseWaitsForTheRequestThenCloses) {
     EXPECT_TRUE(SfxPlaying(SoundS::sfxButton));
 }
 
-TEST_F(Leaderboard, AFailedRequestIsSilentAndKeepsTheRows) {
+TEST_F(Leaderboard, AFailedRequestKeepsTheRowsAndSaysTheyAreAnEarlierList) {
     MakePlayers({{"Rin", 40}, {"Mika", 90}});
     Open();
     const auto before = Rows();
@@ -150,7 +150,9 @@ TEST_F(Leaderboard, AFailedRequestIsSilentAndKeepsTheRows) {
     menu->ShowRankS(true);
     AwaitIdle();
     EXPECT_EQ(Rows(), before);
-    EXPECT_EQ(InfoText(), "");
+    EXPECT_EQ(InfoText(), "");  // no popup: the panel itself says so
+    EXPECT_TRUE(rank->staleT->node->ActiveSelf());
+    EXPECT_FALSE(rank->emptyT->node->ActiveSelf());
     rank->ClickClose();
     EXPECT_FALSE(rank->node->ActiveSelf());
 }

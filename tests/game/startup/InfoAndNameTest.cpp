@@ -2,11 +2,13 @@
 
 #include "StartupFixture.h"
 #include "engine/core/Node.h"
+#include "engine/input/InputSystem.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectLayout.h"
 #include "engine/ui/Screen.h"
 #include "engine/ui/Text.h"
+#include "protocol/ErrorReport.h"
 #include "startup/InputNameUserS.h"
 #include "ui/InputFieldFocus.h"
 
@@ -40,6 +42,57 @@ TEST(InfoPopup, ShowsTheLastMessageAndOneCloseHidesIt) {
     popup->HideInfo();
     EXPECT_FALSE(popup->IsShown());
     EXPECT_FALSE(popup->bg->ActiveSelf());
+}
+
+// Failures read as the game's: what happened and what to do, RETRY where sending again can
+// help; the code and request id only in the small print.
+TEST(InfoPopup, AFailureIsShownInTheGamesWordsWithARetryWhereOneHelps) {
+    Engine engine;
+    InfoS* popup = InfoS::BuildNode(engine);
+    struct Case {
+        const char* code;
+        int status;
+        const char* message;
+        bool retry;
+        const char* says;  // a part of the text shown
+    } cases[] = {
+        {"Unreachable", 0, "the game server could not be reached", true, "can't be reached"},
+        {"ServerBusy", 503, "too many requests", true, "try again"},
+        {"Internal", 500, "an internal error", true, "try again"},
+        {"TicketExpired", 401, "the session ticket expired", false, "Restart the game"},
+        {"InsufficientFunds", 409, "you have 90 CO, the item costs 100 CO", false, "You have 90 CO"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        ErrorReport e;
+        e.code = c.code;
+        e.status = c.status;
+        e.message = c.message;
+        e.operation = "Purchase item";
+        e.requestId = "9a4e1b2c3d4e5f60";
+        e.details["reason"] = "Couldn't connect to server 127.0.0.1:40513";
+        int retries = 0;
+        popup->DisplayError(e, [&] { ++retries; });
+        engine.Step(1.0 / 60);
+        const std::string& shown = popup->infoT->text;
+        EXPECT_NE(shown.find(c.says), std::string::npos) << shown;
+        for (const char* internal : {c.code, "HTTP", "9a4e", "127.0.0.1", "Purchase item failed"})
+            EXPECT_EQ(shown.find(internal), std::string::npos) << internal << " in " << shown;
+        EXPECT_EQ(popup->detailsT->text, std::string(c.code) + " · request 9a4e1b2c");
+        ASSERT_EQ(popup->retryBtn->node->ActiveSelf(), c.retry);
+        if (c.retry) {
+            ASSERT_TRUE(popup->retryBtn->Press());
+            EXPECT_EQ(retries, 1);
+            EXPECT_FALSE(popup->IsShown());
+        } else {
+            ASSERT_TRUE(popup->okBtn->Press());
+            EXPECT_EQ(retries, 0);
+        }
+    }
+    // A plain message after a retry offer offers none.
+    popup->DisplayInfo("plain");
+    EXPECT_FALSE(popup->retryBtn->node->ActiveSelf());
+    EXPECT_EQ(popup->detailsT->text, "");
 }
 
 TEST(InfoPopup, SurvivesSceneLoadsAndStaysAboveTheNewScene) {
@@ -120,11 +173,65 @@ protected:
     int nameShownCalls = 0;
 };
 
-TEST_F(NameDialog, AnEmptyFieldSendsNothing) {
+TEST_F(NameDialog, AnEmptyFieldSendsNothingAndSaysWhy) {
     EXPECT_FALSE(Confirm(""));
     for (int i = 0; i < 20; ++i) Frame();
     EXPECT_FALSE(popup->IsShown());
     EXPECT_EQ(hideCalls, 0);
+    EXPECT_TRUE(dialog->errorT->node->ActiveSelf());
+    EXPECT_EQ(dialog->errorT->text, InputNameUserS::emptyText);
+    // Typing again clears the reason.
+    dialog->inputNameT->SetText("R");
+    EXPECT_FALSE(dialog->errorT->node->ActiveSelf());
+}
+
+// The dialog as a player drives it: a tap on the field, typing, then a tap on CONFIRM (the
+// first tap counts, though it also ends the editing and drops the lifted dialog back), or Enter.
+TEST_F(NameDialog, TheFirstTapOnConfirmAndEnterEachSendTheName) {
+    InputSystem& input = InputSystem::Ensure(*engine);
+    auto tap = [&](Node* n) {
+        const Rect r = RectLayout::Of(*n).CanvasBounds();
+        const Vec2 centre{r.x + r.w / 2, r.y + r.h / 2};
+        input.QueuePointerDown(centre.x, centre.y, engine->time.unscaledTime);
+        input.QueuePointerUp(centre.x, centre.y, engine->time.unscaledTime);
+        Frame();
+    };
+    struct Way {
+        const char* what;
+        bool enter;
+        const char* name;
+    } ways[] = {{"tap on confirm", false, "Tap Dancer"}, {"enter in the field", true, "Key Dancer"}};
+    for (const Way& w : ways) {
+        SCOPED_TRACE(w.what);
+        dialog->node->SetActive(true);
+        hideCalls = 0;
+        for (int i = 0; i < 40; ++i) Frame();
+        tap(dialog->inputNameT->node);
+        ASSERT_TRUE(dialog->inputNameT->IsFocused());
+        input.QueueTextInput(w.name, engine->time.unscaledTime);
+        for (int i = 0; i < 40; ++i) Frame();  // the dialog has lifted for the field
+        if (w.enter) {
+            input.QueueKeyDown("Return", engine->time.unscaledTime);
+            Frame();
+        } else {
+            tap(dialog->confirmBtn->node);
+        }
+        EXPECT_TRUE(global->isProgress) << "the first " << w.what << " sent nothing";
+        AwaitAnswer();
+        EXPECT_EQ(global->userName, w.name);
+        EXPECT_EQ(hideCalls, 1);
+        dialog->inputNameT->SetText("");
+    }
+}
+
+TEST_F(NameDialog, EnterOutsideTheFieldPressesConfirm) {
+    dialog->inputNameT->SetText("Enter Dancer");
+    InputSystem::Ensure(*engine).SetDefaultBindings();
+    InputSystem::Ensure(*engine).QueueKeyDown("Return", engine->time.unscaledTime);
+    Frame();
+    EXPECT_TRUE(global->isProgress);
+    AwaitAnswer();
+    EXPECT_EQ(global->userName, "Enter Dancer");
 }
 
 TEST_F(NameDialog, AnAcceptedNameIsStoredAndTheDialogCloses) {
@@ -161,20 +268,21 @@ TEST_F(NameDialog, TheBackendsRefusalsShowItsReportAndKeepTheDialogOpen) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        popup->HideInfo();
         ASSERT_TRUE(Confirm(c.typed));
         AwaitAnswer();
-        ASSERT_TRUE(popup->IsShown());
-        const std::string& shown = popup->infoT->text;
-        EXPECT_EQ(shown.rfind("Update display name failed", 0), 0u) << shown;
-        EXPECT_NE(shown.find(c.code), std::string::npos) << shown;
+        // The backend's reason, as a sentence under the field; no popup, no code.
+        EXPECT_FALSE(popup->IsShown());
+        ASSERT_TRUE(dialog->errorT->node->ActiveSelf());
+        const std::string& shown = dialog->errorT->text;
+        EXPECT_EQ(shown.find(c.code), std::string::npos) << shown;
+        EXPECT_TRUE(std::isupper(static_cast<unsigned char>(shown[0]))) << shown;
+        EXPECT_EQ(shown.back(), '.') << shown;
         EXPECT_TRUE(dialog->node->ActiveSelf());
         EXPECT_EQ(dialog->inputNameT->GetText(), c.typed);
         EXPECT_EQ(hideCalls, 0);
         EXPECT_EQ(global->userName, "");
     }
     // Corrected, it goes through.
-    popup->HideInfo();
     ASSERT_TRUE(Confirm("Free Name"));
     AwaitAnswer();
     EXPECT_EQ(global->userName, "Free Name");

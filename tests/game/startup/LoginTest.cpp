@@ -302,9 +302,13 @@ TEST_F(Login, ARefusedBackendLoginShowsTheReportAndTheButtonAgain) {
     LoginS::config.titleId = "some-other-title";
     StartLoginScene(token);
     ASSERT_TRUE(StepUntil([&] { return popup->IsShown(); })) << popup->infoT->text;
+    // In the game's words: no code, status or request id in the message; the code in small print.
     const std::string& shown = popup->infoT->text;
-    EXPECT_EQ(shown.rfind("Social login failed", 0), 0u) << shown;
-    EXPECT_NE(shown.find("TitleMismatch"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("TitleMismatch"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("HTTP"), std::string::npos) << shown;
+    EXPECT_FALSE(shown.empty());
+    EXPECT_EQ(popup->detailsT->text.rfind("TitleMismatch", 0), 0u) << popup->detailsT->text;
+    EXPECT_FALSE(popup->retryBtn->node->ActiveSelf());  // sending it again would be refused again
     EXPECT_FALSE(Controller()->IsProgress());
     EXPECT_TRUE(ButtonShown());
     EXPECT_FALSE(InMenu());
@@ -407,6 +411,29 @@ TEST_F(Login, AReturningGuestGetsTheirProgressBackAndADoublePressSendsOneLogin) 
     EXPECT_EQ(global->songID, 1);
     EXPECT_EQ(global->songName, "\"U\"\n- V -");
     EXPECT_EQ(global->charaID, 1);
+}
+
+// The backend down at the guest login: the game's words and RETRY; once it answers again, RETRY
+// signs in and goes on to the menu.
+TEST_F(Login, AnUnreachableBackendAtTheGuestLoginOffersARetryThatSignsIn) {
+    LoginS::config.customId = "login-test-retry-guest-01";
+    BackendClient::Of(*engine).SetBaseUrl("http://127.0.0.1:9");
+    StartLoginScene();
+    ASSERT_TRUE(StepUntil([&] { return sdk->IsInitialized(); }, 200));
+    Frame();
+    Controller()->ClickGuest();
+    ASSERT_TRUE(StepUntil([&] { return popup->IsShown(); }));
+    EXPECT_NE(popup->infoT->text.find("can't be reached"), std::string::npos) << popup->infoT->text;
+    EXPECT_EQ(popup->infoT->text.find("HTTP"), std::string::npos) << popup->infoT->text;
+    EXPECT_EQ(popup->infoT->text.find("127.0.0.1"), std::string::npos) << popup->infoT->text;
+    ASSERT_TRUE(popup->retryBtn->node->ActiveSelf());
+    EXPECT_TRUE(ButtonShown());
+
+    BackendClient::Of(*engine).SetBaseUrl(host->BackendUrl());
+    ASSERT_TRUE(popup->retryBtn->Press());
+    EXPECT_FALSE(popup->IsShown());
+    ASSERT_TRUE(StepUntil([&] { return InMenu(); })) << popup->infoT->text;
+    EXPECT_FALSE(global->backendID.empty());
 }
 
 TEST_F(Login, ARefusedGuestLoginShowsTheReportAndTheButtonsAgain) {

@@ -1,4 +1,5 @@
 #include "protocol/RealtimeToken.h"
+#include "protocol/StandInName.h"
 #include "tests/services/support/BackendFixture.h"
 
 namespace bs::test {
@@ -115,6 +116,17 @@ TEST_P(LeaderboardApi, EntriesComeInRankOrderWithStableTies) {
     EXPECT_EQ(page.body["entries"][0]["position"], 1);
     EXPECT_EQ(page.body["entries"][1]["displayName"], "TieSecond");
     EXPECT_TRUE(Board(viewer, 10, 10).body["entries"].empty());
+}
+
+TEST_P(LeaderboardApi, APlayerWithoutANameIsListedByTheStandInNeverById) {
+    Player unnamed = NewPlayer();
+    Function(unnamed, "updateELORank", {{"Rank", 70}});
+    auto a = Board(unnamed, 0, 10);
+    ASSERT_EQ(a.status, 200) << a.body.dump();
+    ASSERT_EQ(a.body["entries"].size(), 1u);
+    const std::string shown = a.body["entries"][0]["displayName"];
+    EXPECT_EQ(shown, StandInName::For(unnamed.id));
+    EXPECT_EQ(shown.find(unnamed.id), std::string::npos);
 }
 
 TEST_P(LeaderboardApi, RequestLimits) {
