@@ -66,6 +66,8 @@ void RoomLink::Connect(const std::string& addressText) {
     if (!host) throw std::runtime_error("cannot open a UDP socket for the room service");
     // Nothing the service may send is larger; ENet would otherwise reassemble up to 32 MiB.
     host->maximumPacketSize = RoomWire::maxPacketBytes;
+    // And holds no more than a few of them unread (ENet's default is 32 MiB).
+    host->maximumWaitingData = RoomWire::maxWaitingBytes;
     peer = enet_host_connect(host, &target, 2, 0);
     if (!peer) throw std::runtime_error("cannot start a connection to the room service");
     // ENet notices a silent link only at its doubling resend times; Service checks the silence

@@ -273,6 +273,10 @@ const char* RoomWire::Describe(CloseCode code) {
             return "the server could not answer a message";
         case CloseCode::ServerStopping:
             return "the room service is stopping";
+        case CloseCode::Busy:
+            return "too many connections from this address are waiting to sign in";
+        case CloseCode::TokenReused:
+            return "the sign-in's token has been used already";
     }
     return "an unknown reason";
 }

@@ -30,6 +30,13 @@ struct RoomWire {
     static constexpr size_t maxPlayers = 8;
     // A player's nickname as rooms report it (room lists must fit a packet at any room size).
     static constexpr size_t maxNickNameBytes = 128;
+    // The longest sign-in: its three texts at their limit. Before a Hello nothing longer is due.
+    static constexpr size_t maxHelloBytes = 2 + 3 * (2 + maxTextBytes);
+    // What an ENet host may hold of a peer's packets not yet handed over (ENet's default is
+    // 32 MiB, and an unfinished fragmented packet counts whole from its first fragment): a few
+    // of the longest messages, so a legal burst passes and a peer that never finishes its
+    // packets holds no more.
+    static constexpr size_t maxWaitingBytes = 4 * maxPacketBytes;
 
     using Value = std::variant<int32_t, std::string>;
     using Vec3 = std::array<float, 3>;
@@ -165,7 +172,10 @@ struct RoomWire {
         Replaced = 6,       // the same player signed in on another connection
         ReplyFailed = 7,    // the server could not build an answer to the client's message
         ServerStopping = 8,
+        Busy = 9,          // too many connections from the client's address wait to sign in
+        TokenReused = 10,  // the sign-in's token has been used already
     };
+    static constexpr CloseCode lastCloseCode = CloseCode::TokenReused;
     static const char* Describe(CloseCode code);
 
     // The first server-to-client kind; the kinds before it are the client's.

@@ -14,6 +14,11 @@
 #include "protocol/EnetLibrary.h"
 #include "protocol/ProtocolError.h"
 #include "protocol/RealtimeToken.h"
+#include "services/rooms/BlockPool.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace bs {
 
@@ -73,6 +78,9 @@ void RoomServer::Start() {
     // ENet's default (32 MiB) would reassemble a fragmented packet of any size before our own
     // length check saw it; nothing on the wire is longer than this.
     host->maximumPacketSize = RoomWire::maxPacketBytes;
+    // ENet's default (32 MiB a peer) lets a peer that sends the first fragments of many packets
+    // and never the rest hold that much; past this it drops the peer's packets until it reads.
+    host->maximumWaitingData = options.maxWaitingBytes;
     // ENet's 256 KiB fills in one burst of a few thousand rooms' states, and the kernel drops the rest.
     enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, options.socketBufferBytes);
     enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, options.socketBufferBytes);
@@ -117,12 +125,16 @@ void RoomServer::Stop() {
     connections.clear();
     sessions.clear();
     signInDeadlines.clear();
+    helloDeadlines.clear();
+    pendingByAddress.clear();
     hall = RoomHall(RoomHall::Limits{options.maxObjectsPerClient});
     metrics.rooms = 0;
     metrics.openRooms = 0;
     metrics.matches = 0;
     metrics.clients = 0;
     metrics.players = 0;
+    metrics.pending = 0;
+    metrics.waitingBytes = 0;
     enet_host_destroy(host);
     host = nullptr;
     library.reset();
@@ -164,6 +176,10 @@ void RoomServer::Run() {
             metrics.matches = hall.MatchCount();
             drainSeen = true;
         }
+        if (departed && now >= nextTrim) {
+            GiveBackMemory();
+            nextTrim = now + std::chrono::seconds(1);
+        }
         metrics.rooms = hall.RoomCount();
         metrics.clients = connections.size();
         metrics.players = hall.PeerCount();
@@ -177,7 +193,20 @@ RoomServer::Connection* RoomServer::Find(ENetPeer* peer) {
 }
 
 void RoomServer::Connected(ENetPeer* peer) {
+    // Connections that have not signed in yet are few from any one address; past the cap a
+    // new one is refused before it takes a place for its sign-in time.
+    size_t& waiting = pendingByAddress[peer->address.host];
+    if (waiting >= options.maxPendingPerAddress) {
+        metrics.CountDrop(RoomWire::CloseCode::Busy);
+        spdlog::debug("rooms: refused a connection: {} from its address wait to sign in", waiting);
+        peer->data = nullptr;
+        enet_peer_disconnect_now(peer, static_cast<enet_uint32>(RoomWire::CloseCode::Busy));
+        return;
+    }
+    ++waiting;
     Connection c;
+    c.address = peer->address.host;
+    c.pending = true;
     c.id = nextId++;
     if (c.id == 0) c.id = nextId++;  // 0 marks a peer that is none of ours
     c.peer = peer;
@@ -194,6 +223,7 @@ void RoomServer::Connected(ENetPeer* peer) {
     const auto deadline = c.refilled + std::chrono::duration_cast<Steady::duration>(
                                            std::chrono::duration<double>(options.signInSeconds));
     signInDeadlines.emplace_back(deadline, c.id);
+    helloDeadlines.emplace_back(c.refilled + std::chrono::milliseconds(options.helloTimeoutMs), c.id);
     connections.emplace(c.id, std::move(c));
 }
 
@@ -295,6 +325,7 @@ void RoomServer::SignIn(Connection& c, const RoomWire::Hello& hello) {
                  "signed in again on another connection");
     }
     c.signedIn = true;
+    Settle(c);
     c.playerId = hello.userName;
     sessions[c.playerId] = c.id;
     hall.AddPeer(c.id, std::move(nickName));
@@ -310,10 +341,19 @@ void RoomServer::Disconnected(ENetPeer* peer, uint32_t data) {
         if (data == 0) metrics.CountDrop(RoomWire::CloseCode::None);
         LeaveHall(*c);
     }
-    connections.erase(c->id);
+    Forget(*c);
 }
 
 void RoomServer::ExpireSignIns(Steady::time_point now) {
+    // No Hello yet (it is the first message, and it signs in or drops at once): a silent peer.
+    while (!helloDeadlines.empty() && helloDeadlines.front().first <= now) {
+        const RoomHall::PeerId id = helloDeadlines.front().second;
+        helloDeadlines.pop_front();
+        auto it = connections.find(id);
+        if (it != connections.end() && !it->second.signedIn && !it->second.closing)
+            DropNow(it->second, RoomWire::CloseCode::NoSignIn,
+                    fmt::format("no sign-in within {} ms", options.helloTimeoutMs));
+    }
     while (!signInDeadlines.empty() && signInDeadlines.front().first <= now) {
         const RoomHall::PeerId id = signInDeadlines.front().second;
         signInDeadlines.pop_front();
@@ -326,8 +366,14 @@ void RoomServer::ExpireSignIns(Steady::time_point now) {
 
 void RoomServer::DropSilent() {
     const enet_uint32 now = enet_time_get();
-    std::vector<RoomHall::PeerId> silent;
+    std::vector<RoomHall::PeerId> silent, overfull;
+    uint64_t waiting = 0, pending = 0;
     for (auto& [id, c] : connections) {
+        waiting += c.peer->totalWaitingData;
+        pending += c.signedIn ? 0 : 1;
+        // Before its Hello a client has nothing longer to send; more held is an attack on memory.
+        if (!c.signedIn && !c.closing && c.peer->totalWaitingData > RoomWire::maxHelloBytes)
+            overfull.push_back(id);
         // ENet marks a peer's acknowledgements; our own mark covers its packets and its connect.
         const enet_uint32 acked = c.peer->lastReceiveTime;  // 0 until the first acknowledgement
         const enet_uint32 heard = acked != 0 && ENET_TIME_LESS(c.heard, acked) ? acked : c.heard;
@@ -342,8 +388,47 @@ void RoomServer::DropSilent() {
         }
         c.peer->data = nullptr;
         enet_peer_disconnect_now(c.peer, static_cast<enet_uint32>(RoomWire::CloseCode::None));
-        connections.erase(id);
+        Forget(c);
     }
+    for (RoomHall::PeerId id : overfull) {
+        auto it = connections.find(id);
+        if (it != connections.end())
+            DropNow(it->second, RoomWire::CloseCode::BadPacket,
+                    fmt::format("more than {} bytes sent before signing in", RoomWire::maxHelloBytes));
+    }
+    metrics.waitingBytes = waiting;
+    metrics.pending = pending;
+}
+
+void RoomServer::DropNow(Connection& c, RoomWire::CloseCode cause, const std::string& why) {
+    metrics.CountDrop(cause);
+    spdlog::info("rooms: dropped client {}: {}", c.id, why);
+    c.peer->data = nullptr;
+    enet_peer_disconnect_now(c.peer, static_cast<enet_uint32>(cause));
+    Forget(c);
+}
+
+void RoomServer::Settle(Connection& c) {
+    if (!c.pending) return;
+    c.pending = false;
+    auto it = pendingByAddress.find(c.address);
+    if (it != pendingByAddress.end() && --it->second == 0) pendingByAddress.erase(it);
+}
+
+void RoomServer::Forget(Connection& c) {
+    Settle(c);
+    departed = true;
+    connections.erase(c.id);
+}
+
+void RoomServer::GiveBackMemory() {
+    departed = false;
+    // A peer's buffers went back to this thread's pool; the large ones are rare in play, so
+    // they go back to the system, and the system's allocator returns whole free pages.
+    BlockPool::Trim();
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 void RoomServer::Drop(Connection& c, RoomWire::CloseCode cause, int32_t code, const std::string& why) {

@@ -236,6 +236,91 @@ TEST_F(RoomService, APacketPastTheWireLimitIsNotReassembled) {
     EXPECT_TRUE(SignedIn("PLAYER-B")->link.IsSignedIn());
 }
 
+// What the server's ENet hosts hold of unread packets, once its count has been taken after now.
+uint64_t WaitingBytesAfterATick(const RoomServer& server) {
+    std::this_thread::sleep_for(300ms);  // the count is taken every 100 ms
+    return server.Metrics().waitingBytes.load();
+}
+
+TEST_F(RoomService, PacketsThatAreNeverFinishedHoldOnlyAFewPacketsWorthAndNothingBeforeSigningIn) {
+    Start(Quick());
+    constexpr int kPackets = 1000;  // 16 MiB unfinished, were ENet to hold them all
+    const uint64_t bound = RoomServer::Options{}.maxWaitingBytes + W::maxPacketBytes;
+
+    // A signed-in client may send a long message in fragments; never finishing them holds a
+    // few packets' worth, not 16 MiB, and the client plays on.
+    auto player = std::make_unique<RawRoomClient>(server->Port());
+    player->SendRaw(W::Encode(W::Hello{"1", "PLAYER-A", RoomToken("PLAYER-A")}));
+    player->SendRaw(W::Encode(W::CreateRoom{2, true, true}));
+    ASSERT_FALSE(player->Drain(300ms).empty());  // signed in and in a room
+    player->SendFirstFragments(kPackets);
+    // Until the server's count stops growing: it has read all it will.
+    uint64_t held = 0, last = 1;
+    for (int i = 0; i < 20 && held != last; ++i) {
+        last = held;
+        held = WaitingBytesAfterATick(*server);
+    }
+    EXPECT_GT(held, 0u);
+    EXPECT_LE(held, bound);
+    EXPECT_TRUE(player->connected);
+
+    // Before a sign-in nothing longer than a Hello is due: such a client is cut off at once.
+    RawRoomClient stranger(server->Port());
+    stranger.SendFirstFragments(kPackets);
+    EXPECT_TRUE(stranger.Disconnected(3000ms));
+    EXPECT_EQ(stranger.closeCode, static_cast<uint32_t>(W::CloseCode::BadPacket));
+    EXPECT_EQ(Drops(W::CloseCode::BadPacket), 1u);
+
+    // And what a client held goes with it.
+    player.reset();
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (server->Metrics().clients.load() != 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(WaitingBytesAfterATick(*server), 0u);
+    EXPECT_TRUE(SignedIn("PLAYER-B")->link.IsSignedIn());
+}
+
+TEST_F(RoomService, SilentConnectionsOfOneAddressHoldFewPlacesAndOnlyUntilTheirHelloIsDue) {
+    auto o = Quick();
+    o.maxClients = 20;
+    o.maxPendingPerAddress = 4;
+    o.helloTimeoutMs = 1500;
+    o.signInSeconds = 60;  // the Hello's deadline, not this one, ends the silent ones
+    Start(o);
+    // As many silent peers from one address as the server has places.
+    std::vector<std::unique_ptr<RawRoomClient>> silent;
+    for (size_t i = 0; i < o.maxClients; ++i)
+        silent.push_back(std::make_unique<RawRoomClient>(server->Port(), "127.0.0.2", 1000ms));
+    size_t refused = 0;
+    for (auto& c : silent)
+        if (c->Disconnected(200ms)) {
+            EXPECT_EQ(c->closeCode, static_cast<uint32_t>(W::CloseCode::Busy));
+            ++refused;
+        }
+    EXPECT_EQ(refused, o.maxClients - o.maxPendingPerAddress);
+    EXPECT_EQ(Drops(W::CloseCode::Busy), refused);
+
+    // A player from elsewhere still finds a place and signs in.
+    auto a = SignedIn("PLAYER-A");
+    EXPECT_TRUE(a->link.IsSignedIn());
+
+    // The ones let in are gone once their Hello is due, long before the sign-in deadline.
+    size_t late = 0;
+    for (auto& c : silent)
+        if (c->connected && c->Disconnected(5000ms)) {
+            EXPECT_EQ(c->closeCode, static_cast<uint32_t>(W::CloseCode::NoSignIn));
+            ++late;
+        }
+    EXPECT_EQ(late, o.maxPendingPerAddress);
+    EXPECT_EQ(Drops(W::CloseCode::NoSignIn), o.maxPendingPerAddress);
+    // Their address is free again.
+    RawRoomClient again(server->Port(), "127.0.0.2");
+    again.SendRaw(W::Encode(W::Hello{"1", "PLAYER-B", RoomToken("PLAYER-B")}));
+    const auto got = again.Drain(1000ms);
+    ASSERT_FALSE(got.empty());
+    EXPECT_TRUE(std::holds_alternative<W::Welcome>(got.front()));
+}
+
 TEST_F(RoomService, AClientPastTheMessageRateIsDropped) {
     auto o = Quick();
     o.maxMessagesPerSecond = 20;

@@ -1,8 +1,11 @@
 #pragma once
 #include <enet/enet.h>
+#include <enet/protocol.h>
+#include <enet/time.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <deque>
 #include <optional>
 #include <string>
@@ -123,17 +126,21 @@ private:
     std::optional<Disconnection> gone;
 };
 
-// A bare ENet client, only for what a RoomLink refuses to send: bytes that do not read, and
-// packets past the wire's limits.
+// A bare ENet client, only for what a RoomLink refuses to send: bytes that do not read, packets
+// past the wire's limits, packets never finished. `local` binds it to another loopback address
+// (127.0.0.2, …), so a test has clients of several addresses.
 class RawRoomClient {
 public:
-    explicit RawRoomClient(int port) {
-        host = enet_host_create(nullptr, 1, 2, 0, 0);
+    explicit RawRoomClient(int port, const char* local = nullptr,
+                           std::chrono::milliseconds wait = std::chrono::seconds(5)) {
+        ENetAddress bind{};
+        if (local) enet_address_set_host_ip(&bind, local);
+        host = enet_host_create(local ? &bind : nullptr, 1, 2, 0, 0);
         ENetAddress a{};
         enet_address_set_host_ip(&a, "127.0.0.1");
         a.port = static_cast<enet_uint16>(port);
         peer = enet_host_connect(host, &a, 2, 0);
-        Pump([&] { return connected; });
+        Pump([&] { return connected; }, wait);
     }
     ~RawRoomClient() {
         if (peer && connected) enet_peer_disconnect_now(peer, 0);
@@ -154,7 +161,44 @@ public:
         Pump([&] { return !connected; }, wait);
         return !connected;
     }
+    // The first fragment of `count` reliable packets of `totalLength` bytes on `channel`, each
+    // in a datagram of its own, written past ENet's sending side: the rest never comes, so the
+    // other side holds every one of them unfinished, as far as it lets itself.
+    void SendFirstFragments(int count, uint32_t totalLength = RoomWire::maxPacketBytes, uint8_t channel = 1) {
+        enet_host_flush(host);  // the connect's acknowledgement first: till then the peer is not up
+        constexpr uint32_t kFragment = 1024;
+        const uint32_t fragments = (totalLength + kFragment - 1) / kFragment;
+        const uint16_t first =
+            static_cast<uint16_t>(peer->channels[channel].outgoingReliableSequenceNumber + 2);
+        for (int i = 0; i < count; ++i) {
+            std::vector<uint8_t> datagram(
+                sizeof(ENetProtocolHeader) + sizeof(ENetProtocolSendFragment) + kFragment, 7);
+            ENetProtocolHeader header{};
+            header.peerID = ENET_HOST_TO_NET_16(
+                static_cast<enet_uint16>(peer->outgoingPeerID | ENET_PROTOCOL_HEADER_FLAG_SENT_TIME |
+                                         (peer->outgoingSessionID << ENET_PROTOCOL_HEADER_SESSION_SHIFT)));
+            header.sentTime = ENET_HOST_TO_NET_16(static_cast<enet_uint16>(enet_time_get()));
+            ENetProtocolSendFragment f{};
+            const uint16_t sequence = static_cast<uint16_t>(first + i);
+            f.header.command =
+                static_cast<enet_uint8>(static_cast<int>(ENET_PROTOCOL_COMMAND_SEND_FRAGMENT) |
+                                        static_cast<int>(ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE));
+            f.header.channelID = channel;
+            f.header.reliableSequenceNumber = ENET_HOST_TO_NET_16(sequence);
+            f.startSequenceNumber = ENET_HOST_TO_NET_16(sequence);
+            f.dataLength = ENET_HOST_TO_NET_16(static_cast<enet_uint16>(kFragment));
+            f.fragmentCount = ENET_HOST_TO_NET_32(fragments);
+            f.fragmentNumber = 0;
+            f.totalLength = ENET_HOST_TO_NET_32(totalLength);
+            f.fragmentOffset = 0;
+            std::memcpy(datagram.data(), &header, sizeof header);
+            std::memcpy(datagram.data() + sizeof header, &f, sizeof f);
+            ENetBuffer buffer{datagram.data(), datagram.size()};
+            enet_socket_send(host->socket, &peer->address, &buffer, 1);
+        }
+    }
     bool connected = false;
+    uint32_t closeCode = 0;  // the word of the other side's disconnect
 
 private:
     template <class F>
@@ -165,7 +209,10 @@ private:
             ENetEvent e;
             if (enet_host_service(host, &e, 5) <= 0) continue;
             if (e.type == ENET_EVENT_TYPE_CONNECT) connected = peerWasUp = true;
-            if (e.type == ENET_EVENT_TYPE_DISCONNECT) connected = false;
+            if (e.type == ENET_EVENT_TYPE_DISCONNECT) {
+                connected = false;
+                closeCode = e.data;
+            }
             if (e.type == ENET_EVENT_TYPE_RECEIVE) {
                 try {
                     inbox.push_back(RoomWire::Decode({e.packet->data, e.packet->dataLength}));
