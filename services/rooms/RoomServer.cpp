@@ -47,7 +47,9 @@ RoomHall::PeerId IdOf(ENetPeer* peer) {
 }  // namespace
 
 RoomServer::RoomServer(Options o)
-    : options(std::move(o)), hall(RoomHall::Limits{options.maxObjectsPerClient}) {}
+    : options(std::move(o)),
+      hall(RoomHall::Limits{options.maxObjectsPerClient}),
+      sessions(options.sessions ? options.sessions : std::make_shared<PlayerSessions>()) {}
 
 RoomServer::~RoomServer() {
     Stop();
@@ -119,11 +121,12 @@ void RoomServer::Stop() {
     stopping = true;
     if (thread.joinable()) thread.join();
     // The host's thread is done: tell every client, so none waits for its timeout.
-    for (auto& [id, c] : connections)
+    for (auto& [id, c] : connections) {
         enet_peer_disconnect_now(c.peer, static_cast<enet_uint32>(RoomWire::CloseCode::ServerStopping));
+        if (c.signedIn) sessions->Release(c.playerId, {this, c.id});
+    }
     enet_host_flush(host);
     connections.clear();
-    sessions.clear();
     signInDeadlines.clear();
     helloDeadlines.clear();
     pendingByAddress.clear();
@@ -161,6 +164,7 @@ void RoomServer::Run() {
             }
             got = enet_host_check_events(host, &event);
         }
+        if (evictionsWaiting.load(std::memory_order_acquire)) TakeEvictions();
         const auto now = Steady::now();
         ExpireSignIns(now);
         if (now >= nextSilenceCheck) {
@@ -316,18 +320,32 @@ void RoomServer::SignIn(Connection& c, const RoomWire::Hello& hello) {
              fmt::format("the token's name is longer than {} bytes", RoomWire::maxNickNameBytes));
         return;
     }
-    // One session per player: a ghost connection must never be matched with its own player.
-    auto existing = sessions.find(hello.userName);
-    if (existing != sessions.end()) {
-        auto old = connections.find(existing->second);
-        if (old != connections.end())
-            Drop(old->second, RoomWire::CloseCode::Replaced, replaced,
-                 "signed in again on another connection");
+    // A token travels in the clear: once it has signed in, the same one is worth nothing more
+    // (whoever read it on the way cannot take the player's place with it).
+    if (claims.nonce.empty()) {
+        Drop(c, RoomWire::CloseCode::SignInRefused, refusedToken, "the token carries no nonce");
+        return;
+    }
+    if (!sessions->UseToken(hello.userName, claims.nonce, claims.expiresAt, options.clock() / 1000)) {
+        Drop(c, RoomWire::CloseCode::TokenReused, refusedReused,
+             "this token has signed in already; signing in again needs a new one");
+        return;
+    }
+    // One session per player over every shard: a ghost connection must never be matched with
+    // its own player. The newer wins; the older's shard ends it.
+    if (auto older = sessions->Claim(hello.userName, {this, c.id})) {
+        if (older->shard == this) {
+            auto old = connections.find(older->connection);
+            if (old != connections.end())
+                Drop(old->second, RoomWire::CloseCode::Replaced, replaced,
+                     "signed in again on another connection");
+        } else if (older->shard) {
+            older->shard->Evict(older->connection);
+        }
     }
     c.signedIn = true;
     Settle(c);
     c.playerId = hello.userName;
-    sessions[c.playerId] = c.id;
     hall.AddPeer(c.id, std::move(nickName));
     SendTo(c.peer, RoomWire::Welcome{}, true);
 }
@@ -442,11 +460,29 @@ void RoomServer::Drop(Connection& c, RoomWire::CloseCode cause, int32_t code, co
     LeaveHall(c);
 }
 
-void RoomServer::LeaveHall(Connection& c) {
-    if (!c.playerId.empty()) {
-        auto s = sessions.find(c.playerId);
-        if (s != sessions.end() && s->second == c.id) sessions.erase(s);
+void RoomServer::Evict(uint32_t connection) {
+    std::lock_guard lock(evictMutex);
+    evictions.push_back(connection);
+    evictionsWaiting.store(true, std::memory_order_release);
+}
+
+void RoomServer::TakeEvictions() {
+    std::vector<RoomHall::PeerId> ids;
+    {
+        std::lock_guard lock(evictMutex);
+        ids.swap(evictions);
+        evictionsWaiting.store(false, std::memory_order_relaxed);
     }
+    for (RoomHall::PeerId id : ids) {
+        auto it = connections.find(id);
+        if (it != connections.end() && it->second.signedIn)
+            Drop(it->second, RoomWire::CloseCode::Replaced, replaced,
+                 "signed in again on another connection");
+    }
+}
+
+void RoomServer::LeaveHall(Connection& c) {
+    if (!c.playerId.empty()) sessions->Release(c.playerId, {this, c.id});
     if (hall.HasPeer(c.id)) Send(hall.RemovePeer(c.id), nullptr);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <thread>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "services/common/Clock.h"
+#include "services/rooms/PlayerSessions.h"
 #include "services/rooms/RoomHall.h"
 #include "services/rooms/RoomMetrics.h"
 
@@ -59,6 +61,8 @@ public:
         // 0: the system's normal scheduling; 1 to 99: the host's thread runs SCHED_FIFO at that
         // priority, so on a busy machine it is woken at once instead of after another task's slice.
         int realtimePriority = 0;
+        // The sign-ins shared with the process's other shards; empty: this server's own.
+        std::shared_ptr<PlayerSessions> sessions;
     };
     static constexpr int32_t refusedToken = 401;
     static constexpr int32_t refusedVersion = 426;
@@ -67,6 +71,7 @@ public:
     static constexpr int32_t replaced = 409;
     static constexpr int32_t failedReply = 500;
     static constexpr int32_t refusedDraining = 32766;  // a draining server takes no new room
+    static constexpr int32_t refusedReused = 403;      // the token has signed in already
 
     explicit RoomServer(Options options);
     ~RoomServer();
@@ -93,6 +98,8 @@ public:
     bool Drained() const { return drainSeen && metrics.matches.load() == 0; }
     // The host's thread is turning (it turns at least every 10 ms).
     bool Healthy() const;
+    // Ends a connection whose player signed in on another shard (any thread; done on the next turn).
+    void Evict(uint32_t connection);
 
 private:
     using Steady = std::chrono::steady_clock;
@@ -128,6 +135,7 @@ private:
     bool TakeAllowance(Connection& c, Steady::time_point now);
     void Drop(Connection& c, RoomWire::CloseCode cause, int32_t code, const std::string& why);
     void LeaveHall(Connection& c);
+    void TakeEvictions();
     // Sends what the hall answered; a message that cannot be built drops `cause` (when given).
     // A message to several targets is encoded once and its one packet sent to each.
     void Send(std::span<const RoomHall::Outgoing> out, Connection* cause);
@@ -154,7 +162,10 @@ private:
     // Host thread only.
     RoomHall hall;
     std::unordered_map<RoomHall::PeerId, Connection> connections;
-    std::unordered_map<std::string, RoomHall::PeerId> sessions;  // player id -> its one connection
+    std::shared_ptr<PlayerSessions> sessions;  // player id -> its one connection, over the shards
+    std::mutex evictMutex;
+    std::vector<RoomHall::PeerId> evictions;  // under evictMutex
+    std::atomic<bool> evictionsWaiting{false};
     // Sign-in deadlines in arrival order (all last the same), so the due ones are at the front.
     std::deque<std::pair<Steady::time_point, RoomHall::PeerId>> signInDeadlines, helloDeadlines;
     std::unordered_map<uint32_t, size_t> pendingByAddress;  // address -> connections not signed in

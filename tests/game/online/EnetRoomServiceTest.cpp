@@ -28,7 +28,8 @@ std::string Token(const std::string& player, const char* secret = kSecret) {
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
             .count();
     c.expiresAt = c.issuedAt + 120;
-    c.nonce = "n-" + player;
+    static int issued = 0;  // each token signs in once
+    c.nonce = "n-" + player + "-" + std::to_string(++issued);
     return RealtimeToken::Issue(c, secret);
 }
 

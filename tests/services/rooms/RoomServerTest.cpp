@@ -15,6 +15,7 @@
 
 #include "protocol/ProtocolError.h"
 #include "services/rooms/RoomServer.h"
+#include "services/rooms/RoomShards.h"
 #include "tests/services/support/RoomTestClient.h"
 #include "tests/support/RoomPackets.h"
 #include "tests/support/UdpFaultProxy.h"
@@ -359,6 +360,87 @@ TEST_F(RoomService, ASecondSignInOfAPlayerReplacesTheFirst) {
     again->Send(W::JoinRandom{});
     EXPECT_EQ(again->Expect<W::JoinRandomFailed>().code, RoomHall::noMatchFound);
     EXPECT_EQ(Drops(W::CloseCode::Replaced), 1u);
+}
+
+TEST_F(RoomService, ATokenSignsInOnceAndItsReplayNeitherSignsInNorTakesThePlayersPlace) {
+    Start(Quick());
+    const std::string token = RoomToken("PLAYER-A");
+    auto a = std::make_unique<RoomClient>(server->Address());
+    ASSERT_TRUE(a->SignIn("PLAYER-A", token));
+    a->Send(W::CreateRoom{2, true, true});
+    a->Expect<W::Joined>();
+
+    // Replayed while its player plays (read on the way): refused, and the player plays on.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "while the player is signed in" : "after the player left");
+        RoomClient replay(server->Address());
+        replay.link.SignIn(W::Hello{"1", "PLAYER-A", token});
+        EXPECT_EQ(replay.Expect<W::Refused>().code, RoomServer::refusedReused);
+        const auto gone = replay.Gone();
+        ASSERT_TRUE(gone);
+        EXPECT_EQ(gone->code, W::CloseCode::TokenReused);
+        EXPECT_NE(gone->reason.find("signed in already"), std::string::npos) << gone->reason;
+        if (round == 0) {
+            EXPECT_FALSE(a->Gone(1ms));
+            a->Send(W::Rpc{0, 1, "SendSong", W::Target::AllViaServer, {int32_t{2}}});
+            EXPECT_EQ(a->Expect<W::RpcCall>().call.method, "SendSong");
+            a.reset();  // the player leaves; the token stays spent
+        }
+    }
+    EXPECT_EQ(Drops(W::CloseCode::TokenReused), 2u);
+    EXPECT_EQ(Drops(W::CloseCode::Replaced), 0u);
+    // A new token of the same player signs in.
+    EXPECT_TRUE(SignedIn("PLAYER-A")->link.IsSignedIn());
+}
+
+TEST(PlayerSessions, ANonceIsRememberedUntilItsTokenExpiresAndOnlyForItsPlayer) {
+    PlayerSessions sessions;
+    EXPECT_TRUE(sessions.UseToken("A", "n1", 200, 100));
+    EXPECT_FALSE(sessions.UseToken("A", "n1", 200, 150));
+    EXPECT_TRUE(sessions.UseToken("B", "n1", 200, 150));  // another player's token
+    EXPECT_TRUE(sessions.UseToken("A", "n2", 300, 150));
+    EXPECT_EQ(sessions.RememberedTokens(), 3u);
+    // Past its expiry the token no longer signs in anyway; its nonce is let go.
+    EXPECT_TRUE(sessions.UseToken("C", "n3", 400, 250));
+    EXPECT_EQ(sessions.RememberedTokens(), 2u);
+}
+
+TEST(RoomShards, OnePlayerHasOneSessionOverEveryShardOfTheProcessAndATokenSignsInOnceOnAny) {
+    spdlog::set_level(spdlog::level::warn);
+    RoomShards::Options o;
+    o.server.applicationId = kRoomApp;
+    o.server.secret = kRoomSecret;
+    o.server.signInSeconds = 1;
+    o.shards = 2;
+    RoomShards shards(o);
+    shards.Start();
+    // The player on shard 0, in a room.
+    RoomClient ghost(shards.Address(0));
+    const std::string token = RoomToken("PLAYER-A");
+    ASSERT_TRUE(ghost.SignIn("PLAYER-A", token));
+    ghost.Send(W::CreateRoom{2, true, true});
+    ghost.Expect<W::Joined>();
+    // Its token again, on shard 1: spent there too.
+    RoomClient replay(shards.Address(1));
+    replay.link.SignIn(W::Hello{"1", "PLAYER-A", token});
+    EXPECT_EQ(replay.Expect<W::Refused>().code, RoomServer::refusedReused);
+    EXPECT_FALSE(ghost.Gone(1ms));
+    // The same player signs in on shard 1 with a new token: the older session ends, with its room.
+    RoomClient again(shards.Address(1));
+    ASSERT_TRUE(again.SignIn("PLAYER-A", RoomToken("PLAYER-A")));
+    EXPECT_EQ(ghost.WaitFor<W::Refused>()->code, RoomServer::replaced);
+    const auto gone = ghost.Gone();
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(gone->code, W::CloseCode::Replaced);
+    EXPECT_EQ(shards.Shard(0).Metrics().Drops(W::CloseCode::Replaced), 1u);
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (shards.Shard(0).Metrics().rooms.load() != 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(shards.Shard(0).Metrics().rooms.load(), 0u);
+    // The newer session is the one that stays.
+    again.Send(W::CreateRoom{2, true, true});
+    EXPECT_EQ(again.Expect<W::Joined>().localActor, 1);
+    EXPECT_FALSE(again.Gone(200ms));
 }
 
 // A server and a player through a fault proxy, both sides with a peer timeout of 2 s.

@@ -4,6 +4,7 @@
 #include <enet/time.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <deque>
@@ -36,7 +37,7 @@ inline double Sample(const std::string& text, const std::string& series) {
     return std::stod(text.substr(at + head.size() - 1));
 }
 
-// A realtime token as the backend issues it.
+// A realtime token as the backend issues it: each with its own nonce, as each signs in once.
 inline std::string RoomToken(const std::string& player, const std::string& name = "",
                              const char* secret = kRoomSecret, int64_t lifetime = 120,
                              const char* app = kRoomApp) {
@@ -45,7 +46,8 @@ inline std::string RoomToken(const std::string& player, const std::string& name 
     c.applicationId = app;
     c.issuedAt = WallMs() / 1000;
     c.expiresAt = c.issuedAt + lifetime;
-    c.nonce = "n";
+    static std::atomic<uint64_t> issued{0};
+    c.nonce = std::to_string(WallMs()) + "-" + std::to_string(++issued);
     c.name = name;
     return RealtimeToken::Issue(c, secret);
 }
