@@ -178,7 +178,7 @@ void Fields(IO& io, M& m) {
         io.Text("gameVersion", m.gameVersion);
         io.Text("userName", m.userName);
         io.Text("token", m.token);
-    } else if constexpr (std::is_same_v<M, W::CreateRoom>) {
+    } else if constexpr (std::is_same_v<M, W::CreateRoom> || std::is_same_v<M, W::JoinOrCreate>) {
         io.U8("maxPlayers", m.maxPlayers);
         io.Flag("isOpen", m.isOpen);
         io.Flag("isVisible", m.isVisible);

@@ -21,7 +21,8 @@ namespace bs {
 // so a client's message may be at most maxClientPacketBytes: whatever a client may send, its
 // relayed form still fits a packet.
 struct RoomWire {
-    static constexpr uint8_t version = 1;
+    // 2: JoinOrCreate (kind 9; the server's kinds one further on).
+    static constexpr uint8_t version = 2;
     static constexpr size_t maxPacketBytes = 16 * 1024;
     static constexpr size_t relayEnvelopeBytes = 4;
     static constexpr size_t maxClientPacketBytes = maxPacketBytes - relayEnvelopeBytes;
@@ -93,6 +94,14 @@ struct RoomWire {
         int32_t value = 0;
         bool operator==(const State&) const = default;
     };
+    // Joins the oldest open room or, when there is none, creates this one, in one step: two
+    // players who ask at the same instant meet, where a join-random then a create made each a
+    // room of their own. The answer is Joined either way (alone in it: created).
+    struct JoinOrCreate {
+        uint8_t maxPlayers = 2;
+        bool isOpen = true, isVisible = true;
+        bool operator==(const JoinOrCreate&) const = default;
+    };
 
     // ---- server to client ----
     struct Welcome {
@@ -157,8 +166,8 @@ struct RoomWire {
     // The kind byte is the alternative's index.
     using Message =
         std::variant<Hello, JoinRandom, CreateRoom, Leave, SetRoomOpen, LoadScene, Instantiate, Rpc, State,
-                     Welcome, Refused, JoinRandomFailed, Joined, PlayerEntered, PlayerLeft, MasterSwitched,
-                     LeftRoom, ObjectCreated, ObjectRemoved, RpcCall, StateUpdate, SceneLoad>;
+                     JoinOrCreate, Welcome, Refused, JoinRandomFailed, Joined, PlayerEntered, PlayerLeft,
+                     MasterSwitched, LeftRoom, ObjectCreated, ObjectRemoved, RpcCall, StateUpdate, SceneLoad>;
 
     // Why a connection ended: the word that travels with ENet's disconnect. The server sends a
     // Refused with the readable reason first when it ends one itself.
@@ -179,7 +188,7 @@ struct RoomWire {
     static const char* Describe(CloseCode code);
 
     // The first server-to-client kind; the kinds before it are the client's.
-    static constexpr size_t firstServerKind = 9;
+    static constexpr size_t firstServerKind = 10;
     static constexpr bool IsClientKind(size_t kind) { return kind < firstServerKind; }
     // The longest packet of a message of this kind.
     static constexpr size_t LimitOf(size_t kind) {

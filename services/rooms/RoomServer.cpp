@@ -290,7 +290,8 @@ void RoomServer::Handle(Connection& c, const uint8_t* data, size_t size) {
                 true);
             return;
         }
-        if (std::holds_alternative<RoomWire::JoinRandom>(message)) {
+        if (std::holds_alternative<RoomWire::JoinRandom>(message) ||
+            std::holds_alternative<RoomWire::JoinOrCreate>(message)) {
             SendTo(c.peer,
                    RoomWire::JoinRandomFailed{RoomHall::noMatchFound, "this room server takes no new room"},
                    true);

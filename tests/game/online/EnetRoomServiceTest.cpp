@@ -145,6 +145,28 @@ protected:
     std::unique_ptr<RoomServer> server;
 };
 
+TEST_F(EnetRoomServiceTest, TwoClientsWhoJoinOrCreateInTheSameFrameMeetAndHearWhatAJoinAndACreateTell) {
+    Client a(server->Port(), "alice", Token("alice"));
+    Client b(server->Port(), "bob", Token("bob"));
+    ASSERT_TRUE(a.room->ConnectUsingSettings());
+    ASSERT_TRUE(b.room->ConnectUsingSettings());
+    ASSERT_TRUE(Until({&a, &b}, [&] { return a.ear.Heard("connected") && b.ear.Heard("connected"); }));
+    a.room->JoinOrCreateRoom(2, true, true);
+    b.room->JoinOrCreateRoom(2, true, true);
+    ASSERT_TRUE(Until({&a, &b}, [&] {
+        return a.room->PlayerCount() == 2 && b.room->PlayerCount() == 2 && a.ear.Heard("joined") &&
+               b.ear.Heard("joined");
+    }));
+    EXPECT_EQ(a.room->RoomName(), b.room->RoomName());
+    // One made the room: its master, told of the other's arrival; the other joined it.
+    Client& maker = a.room->IsMasterClient() ? a : b;
+    Client& joiner = &maker == &a ? b : a;
+    EXPECT_FALSE(joiner.room->IsMasterClient());
+    EXPECT_EQ(maker.room->LocalPlayer().actorNumber, 1);
+    EXPECT_TRUE(maker.ear.Heard(&maker == &a ? "entered bob" : "entered alice"));
+    EXPECT_FALSE(a.ear.Heard("join-failed") || b.ear.Heard("join-failed"));
+}
+
 TEST_F(EnetRoomServiceTest, TwoClientsMeetShareObjectsCallsAndStateAndLoseALeaversObjects) {
     Client a(server->Port(), "alice", Token("alice"));
     Client b(server->Port(), "bob", Token("bob"));

@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sched.h>
@@ -6,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -441,6 +443,41 @@ TEST(RoomShards, OnePlayerHasOneSessionOverEveryShardOfTheProcessAndATokenSignsI
     again.Send(W::CreateRoom{2, true, true});
     EXPECT_EQ(again.Expect<W::Joined>().localActor, 1);
     EXPECT_FALSE(again.Gone(200ms));
+}
+
+TEST_F(RoomService, TwoHundredPairsWhoAskToJoinOrCreateAtTheSameInstantAllMeet) {
+    Start(Quick());
+    constexpr size_t kPairs = 200;
+    std::vector<std::unique_ptr<RoomClient>> players;
+    for (size_t i = 0; i < 2 * kPairs; ++i) players.push_back(SignedIn(fmt::format("PLAYER-{}", i)));
+    // Both halves of every pair at once: one after the other with nothing between, as fast as
+    // the links send.
+    for (auto& p : players) ASSERT_TRUE(p->Send(W::JoinOrCreate{2, true, true}));
+
+    // Each is in a room of two: joined one with a player there, or made one and saw the other arrive.
+    std::vector<std::string> roomOf(players.size());
+    std::vector<bool> met(players.size(), false);
+    size_t meetings = 0;
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (meetings < players.size() && std::chrono::steady_clock::now() < until) {
+        for (size_t i = 0; i < players.size(); ++i) {
+            players[i]->Poll();
+            while (auto m = players[i]->Next(0ms)) {
+                if (const auto* joined = std::get_if<W::Joined>(&*m)) {
+                    roomOf[i] = joined->roomName;
+                    if (joined->players.size() == 2 && !met[i]) met[i] = true, ++meetings;
+                } else if (std::holds_alternative<W::PlayerEntered>(*m) && !met[i]) {
+                    met[i] = true, ++meetings;
+                }
+            }
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(meetings, players.size()) << "players left waiting alone in a room of their own";
+    std::map<std::string, int> sizes;
+    for (const auto& room : roomOf) ++sizes[room];
+    EXPECT_EQ(sizes.size(), kPairs);
+    for (const auto& [room, n] : sizes) EXPECT_EQ(n, 2) << room;
 }
 
 // A server and a player through a fault proxy, both sides with a peer timeout of 2 s.

@@ -105,6 +105,12 @@ public:
         Pump([&] { return gone.has_value(); }, wait);
         return gone;
     }
+    // Serves the link once, keeping what arrives (for a test that turns many links in one loop).
+    void Poll() {
+        auto events = link.Service();
+        for (auto& m : events.messages) inbox.push_back(std::move(m));
+        if (events.disconnection) gone = events.disconnection;
+    }
     // Serves the link for a while, keeping what arrives.
     void Idle(std::chrono::milliseconds span) {
         Pump([] { return false; }, span);
