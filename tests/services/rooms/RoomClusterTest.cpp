@@ -95,7 +95,8 @@ protected:
         p.address = token.body.value("roomAddress", "");
         EXPECT_FALSE(p.address.empty()) << token.body.dump();
         p.room = std::make_unique<RoomClient>(
-            p.address, RoomLink::Options{.connectTimeoutMs = 5000, .peerTimeoutMs = 2000});
+            p.address,
+            RoomLink::Options{.connectTimeoutMs = 5000, .peerTimeoutMs = 2000, .localAddress = ""});
         EXPECT_TRUE(p.room->SignIn(p.id, token.body.value("token", ""))) << name << " at " << p.address;
         p.room->Send(W::JoinOrCreate{2, true, true});
         auto m = p.room->Next();

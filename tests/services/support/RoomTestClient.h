@@ -1,7 +1,5 @@
 #pragma once
 #include <enet/enet.h>
-#include <enet/protocol.h>
-#include <enet/time.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -17,6 +15,7 @@
 #include "protocol/RealtimeToken.h"
 #include "protocol/RoomLink.h"
 #include "protocol/RoomWire.h"
+#include "tests/support/EnetFragments.h"
 
 namespace bs::test {
 
@@ -169,41 +168,9 @@ public:
         Pump([&] { return !connected; }, wait);
         return !connected;
     }
-    // The first fragment of `count` reliable packets of `totalLength` bytes on `channel`, each
-    // in a datagram of its own, written past ENet's sending side: the rest never comes, so the
-    // other side holds every one of them unfinished, as far as it lets itself.
+    // The first fragments of `count` long packets, never finished (tests/support/EnetFragments.h).
     void SendFirstFragments(int count, uint32_t totalLength = RoomWire::maxPacketBytes, uint8_t channel = 1) {
-        enet_host_flush(host);  // the connect's acknowledgement first: till then the peer is not up
-        constexpr uint32_t kFragment = 1024;
-        const uint32_t fragments = (totalLength + kFragment - 1) / kFragment;
-        const uint16_t first =
-            static_cast<uint16_t>(peer->channels[channel].outgoingReliableSequenceNumber + 2);
-        for (int i = 0; i < count; ++i) {
-            std::vector<uint8_t> datagram(
-                sizeof(ENetProtocolHeader) + sizeof(ENetProtocolSendFragment) + kFragment, 7);
-            ENetProtocolHeader header{};
-            header.peerID = ENET_HOST_TO_NET_16(
-                static_cast<enet_uint16>(peer->outgoingPeerID | ENET_PROTOCOL_HEADER_FLAG_SENT_TIME |
-                                         (peer->outgoingSessionID << ENET_PROTOCOL_HEADER_SESSION_SHIFT)));
-            header.sentTime = ENET_HOST_TO_NET_16(static_cast<enet_uint16>(enet_time_get()));
-            ENetProtocolSendFragment f{};
-            const uint16_t sequence = static_cast<uint16_t>(first + i);
-            f.header.command =
-                static_cast<enet_uint8>(static_cast<int>(ENET_PROTOCOL_COMMAND_SEND_FRAGMENT) |
-                                        static_cast<int>(ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE));
-            f.header.channelID = channel;
-            f.header.reliableSequenceNumber = ENET_HOST_TO_NET_16(sequence);
-            f.startSequenceNumber = ENET_HOST_TO_NET_16(sequence);
-            f.dataLength = ENET_HOST_TO_NET_16(static_cast<enet_uint16>(kFragment));
-            f.fragmentCount = ENET_HOST_TO_NET_32(fragments);
-            f.fragmentNumber = 0;
-            f.totalLength = ENET_HOST_TO_NET_32(totalLength);
-            f.fragmentOffset = 0;
-            std::memcpy(datagram.data(), &header, sizeof header);
-            std::memcpy(datagram.data() + sizeof header, &f, sizeof f);
-            ENetBuffer buffer{datagram.data(), datagram.size()};
-            enet_socket_send(host->socket, &peer->address, &buffer, 1);
-        }
+        bs::test::SendFirstFragments(host, peer, count, totalLength, channel);
     }
     bool connected = false;
     uint32_t closeCode = 0;  // the word of the other side's disconnect
