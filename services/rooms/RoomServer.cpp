@@ -16,7 +16,9 @@
 #include "protocol/RealtimeToken.h"
 #include "services/rooms/BlockPool.h"
 
-#if defined(__GLIBC__)
+// glibc's own arenas; under a sanitizer its allocator stands in and they are not in use.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define BS_MALLOC_TRIM 1
 #include <malloc.h>
 #endif
 
@@ -445,7 +447,7 @@ void RoomServer::GiveBackMemory() {
     // A peer's buffers went back to this thread's pool; the large ones are rare in play, so
     // they go back to the system, and the system's allocator returns whole free pages.
     BlockPool::Trim();
-#if defined(__GLIBC__)
+#if defined(BS_MALLOC_TRIM)
     malloc_trim(0);
 #endif
 }
