@@ -62,10 +62,15 @@ int RoomLink::SocketFd() const {
 void RoomLink::Connect(const std::string& addressText) {
     if (state != State::Idle) throw std::logic_error("a room link connects once");
     const ENetAddress target = ParseAddress(addressText);
-    host = enet_host_create(nullptr, 1, 2, 0, 0);
+    ENetAddress local{};
+    if (!options.localAddress.empty() && enet_address_set_host_ip(&local, options.localAddress.c_str()) != 0)
+        throw std::invalid_argument(fmt::format("\"{}\" is not a local IPv4 address", options.localAddress));
+    host = enet_host_create(options.localAddress.empty() ? nullptr : &local, 1, 2, 0, 0);
     if (!host) throw std::runtime_error("cannot open a UDP socket for the room service");
     // Nothing the service may send is larger; ENet would otherwise reassemble up to 32 MiB.
     host->maximumPacketSize = RoomWire::maxPacketBytes;
+    // And holds no more than a few of them unread (ENet's default is 32 MiB).
+    host->maximumWaitingData = RoomWire::maxWaitingBytes;
     peer = enet_host_connect(host, &target, 2, 0);
     if (!peer) throw std::runtime_error("cannot start a connection to the room service");
     // ENet notices a silent link only at its doubling resend times; Service checks the silence

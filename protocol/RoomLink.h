@@ -26,6 +26,9 @@ public:
         int64_t connectTimeoutMs = 5000;
         // A link whose other side stops answering this long is given up (ENet's own are 5-30 s).
         uint32_t peerTimeoutMs = 5000;
+        // The local IPv4 address the link's socket binds to; empty: any (a load generator spreads
+        // its links over loopback addresses, as real players come from many).
+        std::string localAddress;
     };
     enum class State { Idle, Connecting, Connected, Closing, Closed };
 

@@ -178,7 +178,7 @@ void Fields(IO& io, M& m) {
         io.Text("gameVersion", m.gameVersion);
         io.Text("userName", m.userName);
         io.Text("token", m.token);
-    } else if constexpr (std::is_same_v<M, W::CreateRoom>) {
+    } else if constexpr (std::is_same_v<M, W::CreateRoom> || std::is_same_v<M, W::JoinOrCreate>) {
         io.U8("maxPlayers", m.maxPlayers);
         io.Flag("isOpen", m.isOpen);
         io.Flag("isVisible", m.isVisible);
@@ -273,6 +273,10 @@ const char* RoomWire::Describe(CloseCode code) {
             return "the server could not answer a message";
         case CloseCode::ServerStopping:
             return "the room service is stopping";
+        case CloseCode::Busy:
+            return "too many connections from this address are waiting to sign in";
+        case CloseCode::TokenReused:
+            return "the sign-in's token has been used already";
     }
     return "an unknown reason";
 }

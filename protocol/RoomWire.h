@@ -21,7 +21,8 @@ namespace bs {
 // so a client's message may be at most maxClientPacketBytes: whatever a client may send, its
 // relayed form still fits a packet.
 struct RoomWire {
-    static constexpr uint8_t version = 1;
+    // 2: JoinOrCreate (kind 9; the server's kinds one further on).
+    static constexpr uint8_t version = 2;
     static constexpr size_t maxPacketBytes = 16 * 1024;
     static constexpr size_t relayEnvelopeBytes = 4;
     static constexpr size_t maxClientPacketBytes = maxPacketBytes - relayEnvelopeBytes;
@@ -30,6 +31,13 @@ struct RoomWire {
     static constexpr size_t maxPlayers = 8;
     // A player's nickname as rooms report it (room lists must fit a packet at any room size).
     static constexpr size_t maxNickNameBytes = 128;
+    // The longest sign-in: its three texts at their limit. Before a Hello nothing longer is due.
+    static constexpr size_t maxHelloBytes = 2 + 3 * (2 + maxTextBytes);
+    // What an ENet host may hold of a peer's packets not yet handed over (ENet's default is
+    // 32 MiB, and an unfinished fragmented packet counts whole from its first fragment): a few
+    // of the longest messages, so a legal burst passes and a peer that never finishes its
+    // packets holds no more.
+    static constexpr size_t maxWaitingBytes = 4 * maxPacketBytes;
 
     using Value = std::variant<int32_t, std::string>;
     using Vec3 = std::array<float, 3>;
@@ -85,6 +93,14 @@ struct RoomWire {
         uint32_t objectId = 0;
         int32_t value = 0;
         bool operator==(const State&) const = default;
+    };
+    // Joins the oldest open room or, when there is none, creates this one, in one step: two
+    // players who ask at the same instant meet, where a join-random then a create made each a
+    // room of their own. The answer is Joined either way (alone in it: created).
+    struct JoinOrCreate {
+        uint8_t maxPlayers = 2;
+        bool isOpen = true, isVisible = true;
+        bool operator==(const JoinOrCreate&) const = default;
     };
 
     // ---- server to client ----
@@ -150,8 +166,8 @@ struct RoomWire {
     // The kind byte is the alternative's index.
     using Message =
         std::variant<Hello, JoinRandom, CreateRoom, Leave, SetRoomOpen, LoadScene, Instantiate, Rpc, State,
-                     Welcome, Refused, JoinRandomFailed, Joined, PlayerEntered, PlayerLeft, MasterSwitched,
-                     LeftRoom, ObjectCreated, ObjectRemoved, RpcCall, StateUpdate, SceneLoad>;
+                     JoinOrCreate, Welcome, Refused, JoinRandomFailed, Joined, PlayerEntered, PlayerLeft,
+                     MasterSwitched, LeftRoom, ObjectCreated, ObjectRemoved, RpcCall, StateUpdate, SceneLoad>;
 
     // Why a connection ended: the word that travels with ENet's disconnect. The server sends a
     // Refused with the readable reason first when it ends one itself.
@@ -165,11 +181,14 @@ struct RoomWire {
         Replaced = 6,       // the same player signed in on another connection
         ReplyFailed = 7,    // the server could not build an answer to the client's message
         ServerStopping = 8,
+        Busy = 9,          // too many connections from the client's address wait to sign in
+        TokenReused = 10,  // the sign-in's token has been used already
     };
+    static constexpr CloseCode lastCloseCode = CloseCode::TokenReused;
     static const char* Describe(CloseCode code);
 
     // The first server-to-client kind; the kinds before it are the client's.
-    static constexpr size_t firstServerKind = 9;
+    static constexpr size_t firstServerKind = 10;
     static constexpr bool IsClientKind(size_t kind) { return kind < firstServerKind; }
     // The longest packet of a message of this kind.
     static constexpr size_t LimitOf(size_t kind) {

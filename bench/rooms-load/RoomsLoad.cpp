@@ -36,7 +36,9 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "EnetFragments.h"
 #include "ServerProcess.h"
+#include "protocol/EnetLibrary.h"
 #include "protocol/RealtimeToken.h"
 #include "protocol/RoomLink.h"
 #include "services/common/Crypto.h"
@@ -371,6 +373,7 @@ struct Options {
     // machine's other work does not stand between a packet and the thread that reads it.
     int serverPriority = 0;
     int loadPriority = 0;
+    bool attack = false;  // each R again with the attacks beside the rooms
 };
 
 template <class F>
@@ -393,7 +396,11 @@ int Worker(int rooms, int offset, const std::vector<std::string>& shardAddresses
     const std::string app = "beatstage-rooms";
     std::vector<std::vector<std::unique_ptr<Client>>> shares(static_cast<size_t>(o.threads));
     for (int i = 0; i < 2 * rooms; ++i) {
-        auto c = std::make_unique<Client>(RoomLink::Options{10000, 5000});
+        // Each link from a loopback address of its own, as real players come from many (the
+        // service lets only a few connections of one address wait to sign in at once).
+        const int g = offset * 2 + i;
+        auto c = std::make_unique<Client>(
+            RoomLink::Options{10000, 5000, fmt::format("127.1.{}.{}", (g / 250) % 250, 1 + g % 250)});
         c->player = fmt::format("bench-{}-{}", rooms, offset * 2 + i);
         c->creator = i % 2 == 0;
         c->address = shardAddresses[static_cast<size_t>((offset + i / 2)) % shardAddresses.size()];
@@ -476,7 +483,110 @@ int Worker(int rooms, int offset, const std::vector<std::string>& shardAddresses
     return 0;
 }
 
-void RunOne(int rooms, const Options& o, const std::filesystem::path& dir) {
+// What a hostile crowd does beside the rooms, from addresses of its own, on every shard, until
+// stopped: peers that send the first fragments of long packets before signing in (cut off,
+// they come back) and after (they stay, held to a few packets' worth); a flood of connections
+// that never say a word; a loop that signs in again and again with one spent token.
+class Attack {
+public:
+    Attack(std::vector<std::string> shards, std::string secret, std::string app)
+        : shards(std::move(shards)), secret(std::move(secret)), app(std::move(app)) {
+        thread = std::thread([this] { Run(); });
+    }
+    ~Attack() {
+        stop = true;
+        thread.join();
+    }
+
+private:
+    enum class Kind { FragmentsFirst, FragmentsSignedIn, Silent, Replay };
+    struct Crowd {
+        Kind kind;
+        ENetHost* host = nullptr;
+        size_t peers = 0;
+    };
+    ENetAddress Target(size_t i) const {
+        ENetAddress a{};
+        const std::string& s = shards[i % shards.size()];
+        const auto colon = s.rfind(':');
+        enet_address_set_host_ip(&a, s.substr(6, colon - 6).c_str());
+        a.port = static_cast<enet_uint16>(std::stoi(s.substr(colon + 1)));
+        return a;
+    }
+    std::string Token(const std::string& player) {
+        const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                                std::chrono::system_clock::now().time_since_epoch())
+                                .count();
+        RealtimeToken::Claims c{player, app, now, now + 600, fmt::format("a{}", ++issued), "Attacker"};
+        return RealtimeToken::Issue(c, secret);
+    }
+    void Send(ENetHost* host, ENetPeer* peer, const W::Message& m) {
+        const auto bytes = W::Encode(m);
+        enet_peer_send(peer, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+        enet_host_flush(host);
+    }
+    void Run() {
+        EnetLibrary library;
+        // One address a crowd: the service's cap of connections waiting to sign in is per address.
+        std::vector<Crowd> crowds{{Kind::FragmentsFirst, nullptr, 8},
+                                  {Kind::FragmentsSignedIn, nullptr, 16},
+                                  {Kind::Silent, nullptr, 256},
+                                  {Kind::Replay, nullptr, 8}};
+        for (size_t k = 0; k < crowds.size(); ++k) {
+            ENetAddress local{};
+            enet_address_set_host_ip(&local, fmt::format("127.2.{}.1", k).c_str());
+            crowds[k].host = enet_host_create(&local, crowds[k].peers, 2, 0, 0);
+        }
+        const std::string spent = Token("attacker-replay");
+        size_t next = 0;
+        auto lastFragments = Steady::now();
+        while (!stop) {
+            const bool fragmentsDue = Steady::now() - lastFragments > std::chrono::seconds(1);
+            if (fragmentsDue) lastFragments = Steady::now();
+            for (auto& crowd : crowds) {
+                ENetHost* host = crowd.host;
+                if (!host) continue;
+                // Every free place connects again (the silent ones a few a turn).
+                for (int n = 0; n < (crowd.kind == Kind::Silent ? 16 : 2); ++n) {
+                    const ENetAddress target = Target(next++);
+                    if (!enet_host_connect(host, &target, 2, 0)) break;
+                }
+                ENetEvent e;
+                while (enet_host_service(host, &e, 0) > 0) {
+                    if (e.type == ENET_EVENT_TYPE_RECEIVE) {
+                        if (crowd.kind == Kind::FragmentsSignedIn && e.packet->dataLength >= 2 &&
+                            e.packet->data[1] == W::Message(W::Welcome{}).index())
+                            test::SendFirstFragments(host, e.peer, 500, W::maxPacketBytes);
+                        enet_packet_destroy(e.packet);
+                    } else if (e.type == ENET_EVENT_TYPE_CONNECT) {
+                        if (crowd.kind == Kind::FragmentsFirst)
+                            test::SendFirstFragments(host, e.peer, 500, W::maxPacketBytes);
+                        else if (crowd.kind == Kind::FragmentsSignedIn) {
+                            const std::string player = fmt::format("attacker-{}", issued + 1);
+                            Send(host, e.peer, W::Hello{"1", player, Token(player)});
+                        } else if (crowd.kind == Kind::Replay)
+                            Send(host, e.peer, W::Hello{"1", "attacker-replay", spent});
+                    }
+                }
+                if (fragmentsDue && crowd.kind == Kind::FragmentsSignedIn)
+                    for (size_t i = 0; i < host->peerCount; ++i)
+                        if (host->peers[i].state == ENET_PEER_STATE_CONNECTED)
+                            test::SendFirstFragments(host, &host->peers[i], 100, W::maxPacketBytes);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        for (auto& crowd : crowds)
+            if (crowd.host) enet_host_destroy(crowd.host);
+    }
+
+    std::vector<std::string> shards;
+    std::string secret, app;
+    uint64_t issued = 0;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+
+void RunOne(int rooms, const Options& o, const std::filesystem::path& dir, bool attack = false) {
     const std::string secret = Crypto::RandomHex(24);
     const std::string app = "beatstage-rooms";
     const auto config = dir / "rooms.toml";
@@ -522,6 +632,13 @@ void RunOne(int rooms, const Options& o, const std::filesystem::path& dir) {
             return;
         }
     }
+    std::unique_ptr<Attack> attacker;
+    if (attack) {
+        std::vector<std::string> shards;
+        std::stringstream list(shardList);
+        for (std::string a; std::getline(list, a, ',');) shards.push_back(a);
+        attacker = std::make_unique<Attack>(shards, secret, app);
+    }
     std::this_thread::sleep_for(std::chrono::duration<double>(o.warmupSeconds));
     UdpEcho echo;
     // The window opens a little ahead, so every process knows it before its first message.
@@ -548,6 +665,20 @@ void RunOne(int rooms, const Options& o, const std::filesystem::path& dir) {
     const double relayed1 = MetricsSample(metricsHttp, "bs_rooms_messages_relayed_total");
     const double wall = static_cast<double>(NowUs() - startUs) / 1e6;
     const std::string rss = Memory(pid, "VmRSS:"), peak = Memory(pid, "VmHWM:");
+    std::string attacked;
+    if (attacker) {
+        attacker.reset();
+        httplib::Client m(test::ServerProcess::Address(line, "rooms-http"));
+        auto drops = [&](const char* cause) {
+            return MetricsSample(m, fmt::format("bs_rooms_drops_total{{cause=\"{}\"}}", cause));
+        };
+        attacked = fmt::format(
+            "        the attack beside it: {:.0f} refused busy, {:.0f} cut for no sign-in, {:.0f} for a bad "
+            "packet (fragments before signing in), {:.0f} replays refused; the hosts held {:.0f} bytes of "
+            "unread packets at the end\n",
+            drops("busy"), drops("no_sign_in"), drops("bad_packet"), drops("token_reused"),
+            MetricsSample(m, "bs_rooms_waiting_bytes"));
+    }
 
     Tally all;
     for (size_t k = 0; k < workers.size(); ++k) {
@@ -600,6 +731,7 @@ void RunOne(int rooms, const Options& o, const std::filesystem::path& dir) {
                100 * (loadCpu1 - loadCpu0) / wall, 100 * (loadCpu1 - loadCpu0) / wall / loadThreads,
                static_cast<int>(loadThreads));
     for (const auto& [why, n] : all.losses) fmt::print("        {} links ended:{}\n", n, why);
+    fmt::print("{}", attacked);
     std::fflush(stdout);
     server.Kill(SIGTERM);
 }
@@ -631,6 +763,9 @@ int main(int argc, char** argv) {
     app.add_option("--server-priority", o.serverPriority,
                    "the server's rooms.shard_priority (0: normal; 1-99: SCHED_FIFO)")
         ->capture_default_str();
+    app.add_flag("--attack", o.attack,
+                 "each R again with an attack beside the rooms: the first fragments of long packets before "
+                 "and after signing in, a flood of silent connections, a loop replaying one token");
     app.add_option("--load-priority", o.loadPriority, "the load threads' SCHED_FIFO priority (0: normal)")
         ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
@@ -682,7 +817,13 @@ int main(int argc, char** argv) {
         "{:>6}\n",
         "rooms", "clients", "delivered/s", "p50 ms", "p99 ms", "p99.9 ms", "loss", "server CPU", "idle RSS",
         "RSS", "peak RSS", "echo p50", "echo p99", "worst gap", "errors", "load");
-    for (int r : o.rooms) RunOne(r, o, dir);
+    for (int r : o.rooms) {
+        RunOne(r, o, dir);
+        if (o.attack) {
+            fmt::print("   the same with the attacks beside it:\n");
+            RunOne(r, o, dir, true);
+        }
+    }
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     return 0;

@@ -105,13 +105,23 @@ void EnetRoomService::JoinRandomRoom() {
     if (state == State::Connected) Send(RoomWire::JoinRandom{});
 }
 
-void EnetRoomService::CreateRoom(int maxPlayers, bool isOpen, bool isVisible) {
-    if (state != State::Connected) return;
-    RoomWire::CreateRoom m;
+namespace {
+template <class M>
+M RoomOf(int maxPlayers, bool isOpen, bool isVisible) {
+    M m;
     m.maxPlayers = static_cast<uint8_t>(std::clamp(maxPlayers, 1, static_cast<int>(RoomWire::maxPlayers)));
     m.isOpen = isOpen;
     m.isVisible = isVisible;
-    Send(m);
+    return m;
+}
+}  // namespace
+
+void EnetRoomService::CreateRoom(int maxPlayers, bool isOpen, bool isVisible) {
+    if (state == State::Connected) Send(RoomOf<RoomWire::CreateRoom>(maxPlayers, isOpen, isVisible));
+}
+
+void EnetRoomService::JoinOrCreateRoom(int maxPlayers, bool isOpen, bool isVisible) {
+    if (state == State::Connected) Send(RoomOf<RoomWire::JoinOrCreate>(maxPlayers, isOpen, isVisible));
 }
 
 void EnetRoomService::SetRoomOpen(bool isOpen) {
@@ -330,6 +340,11 @@ bool EnetRoomService::Handle(const RoomWire::Message& message) {
         localActor = m->localActor;
         players = m->players;
         nextStateAt = 0;
+        // Alone in it: the service made the room (a join-or-create found none open).
+        if (players.size() == 1)
+            Log::Info("no open room to join, made {}", roomName);
+        else
+            Log::Info("joined {}", roomName);
         Notify([](RoomCallbacks& t) { t.OnJoinedRoom(); });
     } else if (const auto* m = std::get_if<W::PlayerEntered>(&message)) {
         std::erase_if(players, [&](const W::Player& p) { return p.actorNumber == m->player.actorNumber; });

@@ -56,6 +56,7 @@ public:
     void Disconnect() override;
     void JoinRandomRoom() override;
     void CreateRoom(int maxPlayers, bool isOpen, bool isVisible) override;
+    void JoinOrCreateRoom(int maxPlayers, bool isOpen, bool isVisible) override;
     void SetRoomOpen(bool isOpen) override;
     void LoadLevel(const std::string& scene) override;
 

@@ -27,6 +27,7 @@ public:
     void Disconnect() override {}
     void JoinRandomRoom() override {}
     void CreateRoom(int, bool, bool) override {}
+    void JoinOrCreateRoom(int, bool, bool) override {}
     void SetRoomOpen(bool) override {}
     void LoadLevel(const std::string& scene) override;
 

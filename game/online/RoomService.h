@@ -73,6 +73,10 @@ public:
     virtual void JoinRandomRoom() = 0;
     // An unnamed room (the service names it); OnJoinedRoom.
     virtual void CreateRoom(int maxPlayers, bool isOpen, bool isVisible) = 0;
+    // The oldest open room or, when there is none, a new one, in one step at the service (two
+    // players who ask at once meet); OnJoinedRoom either way, alone in the room and its master
+    // when it was made. OnJoinRandomFailed only when the service takes no new room.
+    virtual void JoinOrCreateRoom(int maxPlayers, bool isOpen, bool isVisible) = 0;
     // The master closes its room to newcomers.
     virtual void SetRoomOpen(bool isOpen) = 0;
     // The master's synchronised scene load: the scene loads here, and every other client that

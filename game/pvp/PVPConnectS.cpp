@@ -90,7 +90,7 @@ void PVPConnectS::ConnectRoomService() {
     RoomService& room = Room();
     if (room.IsConnected()) {
         Log::Info("Joining Room...");
-        room.JoinRandomRoom();
+        room.JoinOrCreateRoom(2, true, true);
         return;
     }
     Log::Info("Connecting...");
@@ -113,12 +113,12 @@ void PVPConnectS::SetOfflineMode() {
 
 void PVPConnectS::OnConnectedToMaster() {
     Log::Info("OnConnectedToMaster()");
-    if (isConnecting) Room().JoinRandomRoom();
+    if (isConnecting) Room().JoinOrCreateRoom(2, true, true);
 }
 
 void PVPConnectS::OnJoinRandomFailed() {
-    Log::Info("OnJoinRandomFailed(), create room");
-    Room().CreateRoom(2, true, true);
+    // The join-or-create makes the room itself; this comes only when the service takes none.
+    Log::Info("OnJoinRandomFailed()");
 }
 
 void PVPConnectS::OnJoinedRoom() {

@@ -47,6 +47,9 @@ void ServiceHost::Start() {
         o.applicationId = settings.realtimeAppId;
         o.secret = settings.realtimeSecret;
         o.signInSeconds = static_cast<double>(settings.roomsSignInSeconds);
+        o.helloTimeoutMs = static_cast<uint32_t>(settings.roomsHelloTimeoutMs);
+        o.maxPendingPerAddress = static_cast<size_t>(settings.roomsMaxPendingPerAddress);
+        o.maxWaitingBytes = static_cast<size_t>(settings.roomsMaxWaitingBytes);
         o.peerTimeoutMs = static_cast<uint32_t>(settings.roomsPeerTimeoutMs);
         o.maxMessagesPerSecond = static_cast<uint32_t>(settings.roomsMaxMessagesPerSecond);
         o.maxObjectsPerClient = static_cast<size_t>(settings.roomsMaxObjectsPerClient);

@@ -174,6 +174,23 @@ void BlockPool::Free(void* block) {
         !list.returned.compare_exchange_weak(head, b, std::memory_order_release, std::memory_order_relaxed));
 }
 
+std::size_t BlockPool::Trim() {
+    if (!current) return 0;
+    std::size_t given = 0;
+    for (uint32_t c = ClassOf(kTrimFrom + 1); c < kClasses; ++c) {
+        Cache::Class& list = current->classes[c];
+        while (list.head && list.count * BytesOf(c) > kTrimKeep) {
+            FreeBlock* b = list.head;
+            BS_UNPOISON(b, BytesOf(c));
+            list.head = b->next;
+            --list.count;
+            std::free(HeaderOf(b));
+            given += BytesOf(c);
+        }
+    }
+    return given;
+}
+
 std::size_t BlockPool::CachedOnThisThread(std::size_t size) {
     if (size > kLargest || !current) return 0;
     return current->classes[ClassOf(size)].count;

@@ -20,6 +20,14 @@ public:
     static void* Allocate(std::size_t size);  // nullptr only when the system has no memory left
     static void Free(void* block);            // any thread; nullptr is ignored
 
+    // Gives back to the system the free blocks of the large classes (past kTrimFrom bytes: whole
+    // messages and their reassembly, rare in play) that the calling thread's cache holds past
+    // kTrimKeep bytes a class; the small ones the relay reuses all the time stay. Answers the
+    // bytes given back.
+    static std::size_t Trim();
+    static constexpr std::size_t kTrimFrom = 2048;
+    static constexpr std::size_t kTrimKeep = 64 * 1024;
+
     // Free blocks the calling thread's cache holds of the size class that `size` falls in (tests).
     static std::size_t CachedOnThisThread(std::size_t size);
 };

@@ -61,6 +61,23 @@ RoomHall::Out RoomHall::Join(PeerId peer, Room& room) {
     return out;
 }
 
+RoomHall::Room* RoomHall::OldestOpen() {
+    for (auto& room : rooms)
+        if (room->isOpen && room->isVisible && room->members.size() < room->maxPlayers) return room.get();
+    return nullptr;
+}
+
+template <class M>
+RoomHall::Out RoomHall::Create(PeerId peer, const M& m) {
+    auto room = std::make_unique<Room>();
+    room->name = fmt::format("room-{}", ++roomsMade);
+    room->maxPlayers = std::clamp<uint8_t>(m.maxPlayers, 1, static_cast<uint8_t>(W::maxPlayers));
+    room->isOpen = m.isOpen;
+    room->isVisible = m.isVisible;
+    rooms.push_back(std::move(room));
+    return Join(peer, *rooms.back());
+}
+
 RoomHall::Out RoomHall::Leave(PeerId peer, bool answer) {
     Out out;
     auto it = peers.find(peer);
@@ -157,19 +174,17 @@ RoomHall::Out RoomHall::Answer(PeerId peer, Peer& p, const W::Message& message) 
             using M = std::decay_t<decltype(m)>;
             if constexpr (std::is_same_v<M, W::JoinRandom>) {
                 if (p.room) return Refuse(peer, alreadyInRoom, "already in a room");
-                for (auto& room : rooms)
-                    if (room->isOpen && room->isVisible && room->members.size() < room->maxPlayers)
-                        return Join(peer, *room);
+                if (Room* open = OldestOpen()) return Join(peer, *open);
                 return {{peer, W::JoinRandomFailed{noMatchFound, "No match found"}, true}};
             } else if constexpr (std::is_same_v<M, W::CreateRoom>) {
                 if (p.room) return Refuse(peer, alreadyInRoom, "already in a room");
-                auto room = std::make_unique<Room>();
-                room->name = fmt::format("room-{}", ++roomsMade);
-                room->maxPlayers = std::clamp<uint8_t>(m.maxPlayers, 1, static_cast<uint8_t>(W::maxPlayers));
-                room->isOpen = m.isOpen;
-                room->isVisible = m.isVisible;
-                rooms.push_back(std::move(room));
-                return Join(peer, *rooms.back());
+                return Create(peer, m);
+            } else if constexpr (std::is_same_v<M, W::JoinOrCreate>) {
+                // One message, handled whole on the shard's one thread: nobody can join or
+                // create between the look and the create.
+                if (p.room) return Refuse(peer, alreadyInRoom, "already in a room");
+                if (Room* open = OldestOpen()) return Join(peer, *open);
+                return Create(peer, m);
             } else if constexpr (std::is_same_v<M, W::Leave>) {
                 if (!p.room) return Refuse(peer, notInRoom, "not in a room");
                 return Leave(peer, true);

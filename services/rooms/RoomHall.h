@@ -93,6 +93,9 @@ private:
     std::span<const Outgoing> RelayState(PeerId peer, Peer& p, const RoomWire::State& state);
     std::span<const Outgoing> RelayCall(PeerId peer, Peer& p, const RoomWire::Rpc& call);
     Out Join(PeerId peer, Room& room);
+    Room* OldestOpen();  // open, visible and with a place; null when none
+    template <class M>
+    Out Create(PeerId peer, const M& m);
     Out Leave(PeerId peer, bool answer);
     RoomWire::Player PlayerOf(const Room& room, const Member& m) const;
     static Out Refuse(PeerId peer, int32_t code, std::string message);

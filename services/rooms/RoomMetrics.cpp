@@ -24,6 +24,10 @@ const char* DropLabel(RoomWire::CloseCode c) {
             return "replaced";
         case C::ReplyFailed:
             return "reply_failed";
+        case C::Busy:
+            return "busy";
+        case C::TokenReused:
+            return "token_reused";
         case C::Leaving:
         case C::ServerStopping:
             return nullptr;
@@ -50,6 +54,9 @@ std::string RoomMetrics::Text(const std::vector<const RoomMetrics*>& shards) {
     series("gauge", "bs_rooms_rooms", "Rooms open now.", &RoomMetrics::rooms);
     series("gauge", "bs_rooms_clients", "Connections now, signed in or not.", &RoomMetrics::clients);
     series("gauge", "bs_rooms_players", "Signed-in players now.", &RoomMetrics::players);
+    series("gauge", "bs_rooms_pending", "Connections that have not signed in yet.", &RoomMetrics::pending);
+    series("gauge", "bs_rooms_waiting_bytes", "Bytes of clients' packets the hosts hold, not yet read.",
+           &RoomMetrics::waitingBytes);
     series("counter", "bs_rooms_messages_received_total", "Messages read from clients.",
            &RoomMetrics::received);
     series("counter", "bs_rooms_messages_relayed_total", "Messages sent to clients.", &RoomMetrics::relayed);

@@ -19,14 +19,16 @@ public:
     void CountDrop(CloseCode cause) { drops[Index(cause)].fetch_add(1, std::memory_order_relaxed); }
     uint64_t Drops(CloseCode cause) const { return drops[Index(cause)].load(std::memory_order_relaxed); }
 
-    std::atomic<uint64_t> received{0};   // messages read from clients
-    std::atomic<uint64_t> relayed{0};    // messages sent to clients
-    std::atomic<uint64_t> rooms{0};      // open now
-    std::atomic<uint64_t> openRooms{0};  // open now and taking players
-    std::atomic<uint64_t> matches{0};    // rooms that have held two players
-    std::atomic<uint64_t> clients{0};    // connections now, signed in or not
-    std::atomic<uint64_t> players{0};    // signed in now
-    std::atomic<int64_t> lastLoopMs{0};  // steady milliseconds of the host thread's last turn
+    std::atomic<uint64_t> received{0};      // messages read from clients
+    std::atomic<uint64_t> relayed{0};       // messages sent to clients
+    std::atomic<uint64_t> rooms{0};         // open now
+    std::atomic<uint64_t> openRooms{0};     // open now and taking players
+    std::atomic<uint64_t> matches{0};       // rooms that have held two players
+    std::atomic<uint64_t> clients{0};       // connections now, signed in or not
+    std::atomic<uint64_t> players{0};       // signed in now
+    std::atomic<uint64_t> pending{0};       // connections that have not signed in yet
+    std::atomic<uint64_t> waitingBytes{0};  // ENet's buffers of packets not yet read, over all peers
+    std::atomic<int64_t> lastLoopMs{0};     // steady milliseconds of the host thread's last turn
 
     std::string Text() const;
     // The sums over a process's shards under the names above, then each shard's own series with
@@ -34,7 +36,7 @@ public:
     static std::string Text(const std::vector<const RoomMetrics*>& shards);
 
 private:
-    static constexpr size_t kinds = static_cast<size_t>(CloseCode::ServerStopping) + 1;
+    static constexpr size_t kinds = static_cast<size_t>(RoomWire::lastCloseCode) + 1;
     static size_t Index(CloseCode c) {
         const auto i = static_cast<size_t>(c);
         return i < kinds ? i : 0;

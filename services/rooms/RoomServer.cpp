@@ -14,6 +14,13 @@
 #include "protocol/EnetLibrary.h"
 #include "protocol/ProtocolError.h"
 #include "protocol/RealtimeToken.h"
+#include "services/rooms/BlockPool.h"
+
+// glibc's own arenas; under a sanitizer its allocator stands in and they are not in use.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define BS_MALLOC_TRIM 1
+#include <malloc.h>
+#endif
 
 namespace bs {
 
@@ -42,7 +49,9 @@ RoomHall::PeerId IdOf(ENetPeer* peer) {
 }  // namespace
 
 RoomServer::RoomServer(Options o)
-    : options(std::move(o)), hall(RoomHall::Limits{options.maxObjectsPerClient}) {}
+    : options(std::move(o)),
+      hall(RoomHall::Limits{options.maxObjectsPerClient}),
+      sessions(options.sessions ? options.sessions : std::make_shared<PlayerSessions>()) {}
 
 RoomServer::~RoomServer() {
     Stop();
@@ -73,6 +82,9 @@ void RoomServer::Start() {
     // ENet's default (32 MiB) would reassemble a fragmented packet of any size before our own
     // length check saw it; nothing on the wire is longer than this.
     host->maximumPacketSize = RoomWire::maxPacketBytes;
+    // ENet's default (32 MiB a peer) lets a peer that sends the first fragments of many packets
+    // and never the rest hold that much; past this it drops the peer's packets until it reads.
+    host->maximumWaitingData = options.maxWaitingBytes;
     // ENet's 256 KiB fills in one burst of a few thousand rooms' states, and the kernel drops the rest.
     enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, options.socketBufferBytes);
     enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, options.socketBufferBytes);
@@ -111,18 +123,23 @@ void RoomServer::Stop() {
     stopping = true;
     if (thread.joinable()) thread.join();
     // The host's thread is done: tell every client, so none waits for its timeout.
-    for (auto& [id, c] : connections)
+    for (auto& [id, c] : connections) {
         enet_peer_disconnect_now(c.peer, static_cast<enet_uint32>(RoomWire::CloseCode::ServerStopping));
+        if (c.signedIn) sessions->Release(c.playerId, {this, c.id});
+    }
     enet_host_flush(host);
     connections.clear();
-    sessions.clear();
     signInDeadlines.clear();
+    helloDeadlines.clear();
+    pendingByAddress.clear();
     hall = RoomHall(RoomHall::Limits{options.maxObjectsPerClient});
     metrics.rooms = 0;
     metrics.openRooms = 0;
     metrics.matches = 0;
     metrics.clients = 0;
     metrics.players = 0;
+    metrics.pending = 0;
+    metrics.waitingBytes = 0;
     enet_host_destroy(host);
     host = nullptr;
     library.reset();
@@ -149,6 +166,7 @@ void RoomServer::Run() {
             }
             got = enet_host_check_events(host, &event);
         }
+        if (evictionsWaiting.load(std::memory_order_acquire)) TakeEvictions();
         const auto now = Steady::now();
         ExpireSignIns(now);
         if (now >= nextSilenceCheck) {
@@ -164,6 +182,10 @@ void RoomServer::Run() {
             metrics.matches = hall.MatchCount();
             drainSeen = true;
         }
+        if (departed && now >= nextTrim) {
+            GiveBackMemory();
+            nextTrim = now + std::chrono::seconds(1);
+        }
         metrics.rooms = hall.RoomCount();
         metrics.clients = connections.size();
         metrics.players = hall.PeerCount();
@@ -177,7 +199,20 @@ RoomServer::Connection* RoomServer::Find(ENetPeer* peer) {
 }
 
 void RoomServer::Connected(ENetPeer* peer) {
+    // Connections that have not signed in yet are few from any one address; past the cap a
+    // new one is refused before it takes a place for its sign-in time.
+    size_t& waiting = pendingByAddress[peer->address.host];
+    if (waiting >= options.maxPendingPerAddress) {
+        metrics.CountDrop(RoomWire::CloseCode::Busy);
+        spdlog::debug("rooms: refused a connection: {} from its address wait to sign in", waiting);
+        peer->data = nullptr;
+        enet_peer_disconnect_now(peer, static_cast<enet_uint32>(RoomWire::CloseCode::Busy));
+        return;
+    }
+    ++waiting;
     Connection c;
+    c.address = peer->address.host;
+    c.pending = true;
     c.id = nextId++;
     if (c.id == 0) c.id = nextId++;  // 0 marks a peer that is none of ours
     c.peer = peer;
@@ -194,6 +229,7 @@ void RoomServer::Connected(ENetPeer* peer) {
     const auto deadline = c.refilled + std::chrono::duration_cast<Steady::duration>(
                                            std::chrono::duration<double>(options.signInSeconds));
     signInDeadlines.emplace_back(deadline, c.id);
+    helloDeadlines.emplace_back(c.refilled + std::chrono::milliseconds(options.helloTimeoutMs), c.id);
     connections.emplace(c.id, std::move(c));
 }
 
@@ -256,7 +292,8 @@ void RoomServer::Handle(Connection& c, const uint8_t* data, size_t size) {
                 true);
             return;
         }
-        if (std::holds_alternative<RoomWire::JoinRandom>(message)) {
+        if (std::holds_alternative<RoomWire::JoinRandom>(message) ||
+            std::holds_alternative<RoomWire::JoinOrCreate>(message)) {
             SendTo(c.peer,
                    RoomWire::JoinRandomFailed{RoomHall::noMatchFound, "this room server takes no new room"},
                    true);
@@ -286,17 +323,32 @@ void RoomServer::SignIn(Connection& c, const RoomWire::Hello& hello) {
              fmt::format("the token's name is longer than {} bytes", RoomWire::maxNickNameBytes));
         return;
     }
-    // One session per player: a ghost connection must never be matched with its own player.
-    auto existing = sessions.find(hello.userName);
-    if (existing != sessions.end()) {
-        auto old = connections.find(existing->second);
-        if (old != connections.end())
-            Drop(old->second, RoomWire::CloseCode::Replaced, replaced,
-                 "signed in again on another connection");
+    // A token travels in the clear: once it has signed in, the same one is worth nothing more
+    // (whoever read it on the way cannot take the player's place with it).
+    if (claims.nonce.empty()) {
+        Drop(c, RoomWire::CloseCode::SignInRefused, refusedToken, "the token carries no nonce");
+        return;
+    }
+    if (!sessions->UseToken(hello.userName, claims.nonce, claims.expiresAt, options.clock() / 1000)) {
+        Drop(c, RoomWire::CloseCode::TokenReused, refusedReused,
+             "this token has signed in already; signing in again needs a new one");
+        return;
+    }
+    // One session per player over every shard: a ghost connection must never be matched with
+    // its own player. The newer wins; the older's shard ends it.
+    if (auto older = sessions->Claim(hello.userName, {this, c.id})) {
+        if (older->shard == this) {
+            auto old = connections.find(older->connection);
+            if (old != connections.end())
+                Drop(old->second, RoomWire::CloseCode::Replaced, replaced,
+                     "signed in again on another connection");
+        } else if (older->shard) {
+            older->shard->Evict(older->connection);
+        }
     }
     c.signedIn = true;
+    Settle(c);
     c.playerId = hello.userName;
-    sessions[c.playerId] = c.id;
     hall.AddPeer(c.id, std::move(nickName));
     SendTo(c.peer, RoomWire::Welcome{}, true);
 }
@@ -310,10 +362,19 @@ void RoomServer::Disconnected(ENetPeer* peer, uint32_t data) {
         if (data == 0) metrics.CountDrop(RoomWire::CloseCode::None);
         LeaveHall(*c);
     }
-    connections.erase(c->id);
+    Forget(*c);
 }
 
 void RoomServer::ExpireSignIns(Steady::time_point now) {
+    // No Hello yet (it is the first message, and it signs in or drops at once): a silent peer.
+    while (!helloDeadlines.empty() && helloDeadlines.front().first <= now) {
+        const RoomHall::PeerId id = helloDeadlines.front().second;
+        helloDeadlines.pop_front();
+        auto it = connections.find(id);
+        if (it != connections.end() && !it->second.signedIn && !it->second.closing)
+            DropNow(it->second, RoomWire::CloseCode::NoSignIn,
+                    fmt::format("no sign-in within {} ms", options.helloTimeoutMs));
+    }
     while (!signInDeadlines.empty() && signInDeadlines.front().first <= now) {
         const RoomHall::PeerId id = signInDeadlines.front().second;
         signInDeadlines.pop_front();
@@ -326,8 +387,14 @@ void RoomServer::ExpireSignIns(Steady::time_point now) {
 
 void RoomServer::DropSilent() {
     const enet_uint32 now = enet_time_get();
-    std::vector<RoomHall::PeerId> silent;
+    std::vector<RoomHall::PeerId> silent, overfull;
+    uint64_t waiting = 0, pending = 0;
     for (auto& [id, c] : connections) {
+        waiting += c.peer->totalWaitingData;
+        pending += c.signedIn ? 0 : 1;
+        // Before its Hello a client has nothing longer to send; more held is an attack on memory.
+        if (!c.signedIn && !c.closing && c.peer->totalWaitingData > RoomWire::maxHelloBytes)
+            overfull.push_back(id);
         // ENet marks a peer's acknowledgements; our own mark covers its packets and its connect.
         const enet_uint32 acked = c.peer->lastReceiveTime;  // 0 until the first acknowledgement
         const enet_uint32 heard = acked != 0 && ENET_TIME_LESS(c.heard, acked) ? acked : c.heard;
@@ -342,8 +409,47 @@ void RoomServer::DropSilent() {
         }
         c.peer->data = nullptr;
         enet_peer_disconnect_now(c.peer, static_cast<enet_uint32>(RoomWire::CloseCode::None));
-        connections.erase(id);
+        Forget(c);
     }
+    for (RoomHall::PeerId id : overfull) {
+        auto it = connections.find(id);
+        if (it != connections.end())
+            DropNow(it->second, RoomWire::CloseCode::BadPacket,
+                    fmt::format("more than {} bytes sent before signing in", RoomWire::maxHelloBytes));
+    }
+    metrics.waitingBytes = waiting;
+    metrics.pending = pending;
+}
+
+void RoomServer::DropNow(Connection& c, RoomWire::CloseCode cause, const std::string& why) {
+    metrics.CountDrop(cause);
+    spdlog::info("rooms: dropped client {}: {}", c.id, why);
+    c.peer->data = nullptr;
+    enet_peer_disconnect_now(c.peer, static_cast<enet_uint32>(cause));
+    Forget(c);
+}
+
+void RoomServer::Settle(Connection& c) {
+    if (!c.pending) return;
+    c.pending = false;
+    auto it = pendingByAddress.find(c.address);
+    if (it != pendingByAddress.end() && --it->second == 0) pendingByAddress.erase(it);
+}
+
+void RoomServer::Forget(Connection& c) {
+    Settle(c);
+    departed = true;
+    connections.erase(c.id);
+}
+
+void RoomServer::GiveBackMemory() {
+    departed = false;
+    // A peer's buffers went back to this thread's pool; the large ones are rare in play, so
+    // they go back to the system, and the system's allocator returns whole free pages.
+    BlockPool::Trim();
+#if defined(BS_MALLOC_TRIM)
+    malloc_trim(0);
+#endif
 }
 
 void RoomServer::Drop(Connection& c, RoomWire::CloseCode cause, int32_t code, const std::string& why) {
@@ -357,11 +463,29 @@ void RoomServer::Drop(Connection& c, RoomWire::CloseCode cause, int32_t code, co
     LeaveHall(c);
 }
 
-void RoomServer::LeaveHall(Connection& c) {
-    if (!c.playerId.empty()) {
-        auto s = sessions.find(c.playerId);
-        if (s != sessions.end() && s->second == c.id) sessions.erase(s);
+void RoomServer::Evict(uint32_t connection) {
+    std::lock_guard lock(evictMutex);
+    evictions.push_back(connection);
+    evictionsWaiting.store(true, std::memory_order_release);
+}
+
+void RoomServer::TakeEvictions() {
+    std::vector<RoomHall::PeerId> ids;
+    {
+        std::lock_guard lock(evictMutex);
+        ids.swap(evictions);
+        evictionsWaiting.store(false, std::memory_order_relaxed);
     }
+    for (RoomHall::PeerId id : ids) {
+        auto it = connections.find(id);
+        if (it != connections.end() && it->second.signedIn)
+            Drop(it->second, RoomWire::CloseCode::Replaced, replaced,
+                 "signed in again on another connection");
+    }
+}
+
+void RoomServer::LeaveHall(Connection& c) {
+    if (!c.playerId.empty()) sessions->Release(c.playerId, {this, c.id});
     if (hall.HasPeer(c.id)) Send(hall.RemovePeer(c.id), nullptr);
 }
 

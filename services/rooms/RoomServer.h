@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <thread>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "services/common/Clock.h"
+#include "services/rooms/PlayerSessions.h"
 #include "services/rooms/RoomHall.h"
 #include "services/rooms/RoomMetrics.h"
 
@@ -29,10 +31,10 @@ class EnetLibrary;
 // unreliable and sequenced.
 //
 // Nothing a client sends can stop the server: a packet that does not read, a first message
-// that is not a Hello, no Hello in time, more messages a second than allowed, or a message the
-// server cannot answer drops that client (told why with a Refused, then disconnected with a
-// RoomWire::CloseCode); a player who signs in again replaces the older connection. One thread
-// runs the host; RoomHall is touched only there.
+// that is not a Hello, no Hello in time, more than a Hello's bytes held before it, more messages
+// a second than allowed, or a message the server cannot answer drops that client (told why with a Refused,
+// then disconnected with a RoomWire::CloseCode); a player who signs in again replaces the older connection.
+// One thread runs the host; RoomHall is touched only there.
 class RoomServer {
 public:
     struct Options {
@@ -42,7 +44,14 @@ public:
         std::string gameVersion = "1";
         std::string applicationId;
         std::string secret;
-        double signInSeconds = 10;      // a connection must sign in within this
+        double signInSeconds = 10;       // a connection must sign in within this
+        uint32_t helloTimeoutMs = 3000;  // and send its Hello, the first message, within this
+        // Connections from one address that have not signed in; one more is refused at once, so
+        // silent peers cannot hold the host's places. Players behind one address sign in within a
+        // round trip, so a handful is plenty.
+        size_t maxPendingPerAddress = 8;
+        // What ENet holds per peer of packets not read yet (unfinished fragments count whole).
+        size_t maxWaitingBytes = RoomWire::maxWaitingBytes;
         uint32_t peerTimeoutMs = 5000;  // a client silent this long is dropped
         uint32_t maxMessagesPerSecond = 60;
         size_t maxObjectsPerClient = 16;
@@ -52,6 +61,8 @@ public:
         // 0: the system's normal scheduling; 1 to 99: the host's thread runs SCHED_FIFO at that
         // priority, so on a busy machine it is woken at once instead of after another task's slice.
         int realtimePriority = 0;
+        // The sign-ins shared with the process's other shards; empty: this server's own.
+        std::shared_ptr<PlayerSessions> sessions;
     };
     static constexpr int32_t refusedToken = 401;
     static constexpr int32_t refusedVersion = 426;
@@ -60,6 +71,7 @@ public:
     static constexpr int32_t replaced = 409;
     static constexpr int32_t failedReply = 500;
     static constexpr int32_t refusedDraining = 32766;  // a draining server takes no new room
+    static constexpr int32_t refusedReused = 403;      // the token has signed in already
 
     explicit RoomServer(Options options);
     ~RoomServer();
@@ -86,6 +98,8 @@ public:
     bool Drained() const { return drainSeen && metrics.matches.load() == 0; }
     // The host's thread is turning (it turns at least every 10 ms).
     bool Healthy() const;
+    // Ends a connection whose player signed in on another shard (any thread; done on the next turn).
+    void Evict(uint32_t connection);
 
 private:
     using Steady = std::chrono::steady_clock;
@@ -97,7 +111,9 @@ private:
         std::string playerId;
         double tokens = 0;  // the message allowance, refilled at maxMessagesPerSecond
         Steady::time_point refilled;
-        uint32_t heard = 0;  // ENet time of its last packet or its connect
+        uint32_t heard = 0;    // ENet time of its last packet or its connect
+        uint32_t address = 0;  // the peer's IPv4 address, for the count of those not signed in
+        bool pending = false;  // counted in pendingByAddress (until it signs in or is gone)
     };
 
     void Run();
@@ -107,10 +123,19 @@ private:
     void SignIn(Connection& c, const RoomWire::Hello& hello);
     void Disconnected(ENetPeer* peer, uint32_t data);
     void ExpireSignIns(Steady::time_point now);
-    void DropSilent();  // past the peer timeout, closing ones included
+    // Past the peer timeout (closing ones included), and those that hold more than a Hello
+    // before signing in; counts what ENet holds of every peer's packets.
+    void DropSilent();
+    // Ends a connection that has not signed in at once, freeing its place and ENet's buffers
+    // (it is told only by the disconnect's word: it sent nothing worth an answer).
+    void DropNow(Connection& c, RoomWire::CloseCode cause, const std::string& why);
+    void Settle(Connection& c);  // no longer counted among its address's pending connections
+    void Forget(Connection& c);  // erases it; memory is given back at the next trim
+    void GiveBackMemory();
     bool TakeAllowance(Connection& c, Steady::time_point now);
     void Drop(Connection& c, RoomWire::CloseCode cause, int32_t code, const std::string& why);
     void LeaveHall(Connection& c);
+    void TakeEvictions();
     // Sends what the hall answered; a message that cannot be built drops `cause` (when given).
     // A message to several targets is encoded once and its one packet sent to each.
     void Send(std::span<const RoomHall::Outgoing> out, Connection* cause);
@@ -137,9 +162,15 @@ private:
     // Host thread only.
     RoomHall hall;
     std::unordered_map<RoomHall::PeerId, Connection> connections;
-    std::unordered_map<std::string, RoomHall::PeerId> sessions;  // player id -> its one connection
+    std::shared_ptr<PlayerSessions> sessions;  // player id -> its one connection, over the shards
+    std::mutex evictMutex;
+    std::vector<RoomHall::PeerId> evictions;  // under evictMutex
+    std::atomic<bool> evictionsWaiting{false};
     // Sign-in deadlines in arrival order (all last the same), so the due ones are at the front.
-    std::deque<std::pair<Steady::time_point, RoomHall::PeerId>> signInDeadlines;
+    std::deque<std::pair<Steady::time_point, RoomHall::PeerId>> signInDeadlines, helloDeadlines;
+    std::unordered_map<uint32_t, size_t> pendingByAddress;  // address -> connections not signed in
+    bool departed = false;                                  // a connection ended since the last trim
+    Steady::time_point nextTrim;
     Steady::time_point nextSilenceCheck;
     RoomHall::PeerId nextId = 1;
     // Reused for every message, so the relay allocates nothing of its own per message.

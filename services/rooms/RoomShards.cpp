@@ -27,8 +27,11 @@ void RoomShards::Start() {
         throw std::runtime_error(
             "rooms.public_host must name the address players reach this room server at "
             "when rooms.host is 0.0.0.0 and a directory is set");
+    // One player, one session, one use of a token: over every shard of the process.
+    auto sessions = std::make_shared<PlayerSessions>();
     for (int i = 0; i < std::max(1, options.shards); ++i) {
         RoomServer::Options o = options.server;
+        if (!o.sessions) o.sessions = sessions;
         o.shard = i;
         if (o.port != 0) o.port += i;
         auto s = std::make_unique<RoomServer>(o);

@@ -417,7 +417,7 @@ quit
     ASSERT_NE(info, nullptr);
     EXPECT_EQ((*info)["text"],
               "The connection to the room service was lost.\nClose this panel and try again.");
-    EXPECT_NE(ann.Log().find("OnJoinRandomFailed(), create room"), std::string::npos) << ann.Log();
+    EXPECT_NE(ann.Log().find("no open room to join, made"), std::string::npos) << ann.Log();
     EXPECT_EQ(ann.Log().find("OnPlayerEnteredRoom"), std::string::npos);
 }
 

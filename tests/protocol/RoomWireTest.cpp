@@ -30,6 +30,7 @@ std::vector<W::Message> EveryKind() {
             dancer,
             call,
             W::State{7, 101095},
+            W::JoinOrCreate{2, false, true},
             W::Welcome{},
             W::Refused{401, "the token has expired"},
             W::JoinRandomFailed{32760, "no open room"},
@@ -96,7 +97,7 @@ TEST(RoomWire, MalformedFieldsAreNamed) {
     // Rpc: version, kind, owner (4), object (4), method (2 + 1), target, count, kind of the first argument.
     const size_t targetAt = 2 + 4 + 4 + 3;
     const std::vector<Case> cases{
-        {"another version", with(hello, 0, 2), "version: 2 is not the version spoken here (1)"},
+        {"the version before", with(hello, 0, 1), "version: 1 is not the version spoken here (2)"},
         {"an unknown kind", with(hello, 1, 200), "kind: 200 is not a known message"},
         {"a flag of 2", with(open, 2, 2), "isOpen: is not a flag (0 or 1)"},
         {"an unknown target", with(rpc, targetAt, 3), "target: is not a known target"},

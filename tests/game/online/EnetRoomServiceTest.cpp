@@ -28,7 +28,8 @@ std::string Token(const std::string& player, const char* secret = kSecret) {
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
             .count();
     c.expiresAt = c.issuedAt + 120;
-    c.nonce = "n-" + player;
+    static int issued = 0;  // each token signs in once
+    c.nonce = "n-" + player + "-" + std::to_string(++issued);
     return RealtimeToken::Issue(c, secret);
 }
 
@@ -143,6 +144,28 @@ protected:
     }
     std::unique_ptr<RoomServer> server;
 };
+
+TEST_F(EnetRoomServiceTest, TwoClientsWhoJoinOrCreateInTheSameFrameMeetAndHearWhatAJoinAndACreateTell) {
+    Client a(server->Port(), "alice", Token("alice"));
+    Client b(server->Port(), "bob", Token("bob"));
+    ASSERT_TRUE(a.room->ConnectUsingSettings());
+    ASSERT_TRUE(b.room->ConnectUsingSettings());
+    ASSERT_TRUE(Until({&a, &b}, [&] { return a.ear.Heard("connected") && b.ear.Heard("connected"); }));
+    a.room->JoinOrCreateRoom(2, true, true);
+    b.room->JoinOrCreateRoom(2, true, true);
+    ASSERT_TRUE(Until({&a, &b}, [&] {
+        return a.room->PlayerCount() == 2 && b.room->PlayerCount() == 2 && a.ear.Heard("joined") &&
+               b.ear.Heard("joined");
+    }));
+    EXPECT_EQ(a.room->RoomName(), b.room->RoomName());
+    // One made the room: its master, told of the other's arrival; the other joined it.
+    Client& maker = a.room->IsMasterClient() ? a : b;
+    Client& joiner = &maker == &a ? b : a;
+    EXPECT_FALSE(joiner.room->IsMasterClient());
+    EXPECT_EQ(maker.room->LocalPlayer().actorNumber, 1);
+    EXPECT_TRUE(maker.ear.Heard(&maker == &a ? "entered bob" : "entered alice"));
+    EXPECT_FALSE(a.ear.Heard("join-failed") || b.ear.Heard("join-failed"));
+}
 
 TEST_F(EnetRoomServiceTest, TwoClientsMeetShareObjectsCallsAndStateAndLoseALeaversObjects) {
     Client a(server->Port(), "alice", Token("alice"));

@@ -35,6 +35,31 @@ TEST(BlockPool, EverySizeGetsAWholeAlignedBlockAndAFreedOneServesTheNextRequestO
     BlockPool::Free(nullptr);
 }
 
+TEST(BlockPool, TrimGivesBackTheLargeBlocksAPeerLeftAndKeepsTheSmallOnesTheRelayReuses) {
+    std::thread([] {
+        // What a peer that held many unfinished long packets leaves behind, and the small
+        // blocks of ordinary traffic.
+        constexpr size_t kLarge = 16 * 1024, kSmall = 64, kEach = 200;
+        std::vector<void*> blocks;
+        for (size_t i = 0; i < kEach; ++i) {
+            blocks.push_back(BlockPool::Allocate(kLarge));
+            blocks.push_back(BlockPool::Allocate(kSmall));
+        }
+        for (void* p : blocks) BlockPool::Free(p);
+        ASSERT_EQ(BlockPool::CachedOnThisThread(kLarge), kEach);
+        ASSERT_EQ(BlockPool::CachedOnThisThread(kSmall), kEach);
+
+        const size_t given = BlockPool::Trim();
+        EXPECT_LE(BlockPool::CachedOnThisThread(kLarge) * kLarge, BlockPool::kTrimKeep);
+        EXPECT_EQ(given, (kEach - BlockPool::CachedOnThisThread(kLarge)) * kLarge);
+        EXPECT_EQ(BlockPool::CachedOnThisThread(kSmall), kEach);
+        // What stayed still serves.
+        void* again = BlockPool::Allocate(kLarge);
+        EXPECT_NE(again, nullptr);
+        BlockPool::Free(again);
+    }).join();
+}
+
 TEST(BlockPool, ABlockFreedOnAnotherThreadGoesBackToItsOwnerAndOutlivesIt) {
     constexpr size_t kBlocks = 64, kSize = 100;
     std::vector<void*> made;

@@ -5,6 +5,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -74,14 +75,14 @@ protected:
         RoomDirectory::Options o;
         o.address = redis->Address();
         RoomDirectory d(o);
-        const auto until = std::chrono::steady_clock::now() + 10s;
+        const auto until = std::chrono::steady_clock::now() + 60s;
         while (d.Servers().size() != count && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(20ms);
         ASSERT_EQ(d.Servers().size(), count);
     }
 
     // The matchmaking road of the game: token (with its placement), connect, join a random
-    // room, else create one for two. Every other client is served meanwhile, so none looks silent.
+    // room or create one for two. Every other client is served meanwhile, so none looks silent.
     Player& Match(const std::string& name) {
         Player p;
         auto login =
@@ -94,14 +95,11 @@ protected:
         p.address = token.body.value("roomAddress", "");
         EXPECT_FALSE(p.address.empty()) << token.body.dump();
         p.room = std::make_unique<RoomClient>(
-            p.address, RoomLink::Options{.connectTimeoutMs = 5000, .peerTimeoutMs = 2000});
+            p.address,
+            RoomLink::Options{.connectTimeoutMs = 5000, .peerTimeoutMs = 2000, .localAddress = ""});
         EXPECT_TRUE(p.room->SignIn(p.id, token.body.value("token", ""))) << name << " at " << p.address;
-        p.room->Send(W::JoinRandom{});
+        p.room->Send(W::JoinOrCreate{2, true, true});
         auto m = p.room->Next();
-        if (m && std::holds_alternative<W::JoinRandomFailed>(*m)) {
-            p.room->Send(W::CreateRoom{2, true, true});
-            m = p.room->Next();
-        }
         EXPECT_TRUE(m && std::holds_alternative<W::Joined>(*m)) << name;
         players.push_back(std::move(p));
         ServeAll();
@@ -110,6 +108,14 @@ protected:
     void ServeAll() {
         for (auto& p : players)
             if (p.room) p.room->Idle(1ms);
+    }
+    // Serves every player until `done` holds: however long the machine takes, no link looks
+    // silent meanwhile. The bound only catches a hang.
+    template <class F>
+    bool ServeUntil(F done, std::chrono::seconds bound = 60s) {
+        const auto until = std::chrono::steady_clock::now() + bound;
+        while (!done() && std::chrono::steady_clock::now() < until) ServeAll();
+        return done();
     }
 
     TempDir dir;
@@ -231,10 +237,12 @@ TEST_F(RoomCluster, TheDrainCommandLetsTheMatchFinishSendsNoNewPlayerThereAndThe
     RoomDirectory::Options o;
     o.address = redis->Address();
     RoomDirectory directory(o);
-    const auto until = std::chrono::steady_clock::now() + 10s;
-    while (!(directory.Servers().size() == 1 && directory.Servers()[0].draining) &&
-           std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(20ms);
+    // The players are served all the while (the drain command's start may take seconds on a
+    // loaded machine): it is the drain that is waited for, not a time.
+    ASSERT_TRUE(ServeUntil([&] {
+        const auto servers = directory.Servers();
+        return servers.size() == 1 && servers[0].draining;
+    })) << "the directory never said the server drains";
 
     // No new match goes there, and the player is told so in words.
     auto login =
@@ -246,10 +254,14 @@ TEST_F(RoomCluster, TheDrainCommandLetsTheMatchFinishSendsNoNewPlayerThereAndThe
     EXPECT_NE(token.Report().find("No room server can take a match right now"), std::string::npos)
         << token.Report();
 
-    // The running match plays to its end.
-    a.room->SendState(W::State{1, 4242});
-    auto seen = b.room->WaitFor<W::StateUpdate>();
-    ASSERT_TRUE(seen);
+    ServeAll();
+    // The running match plays to its end. The stream is unreliable: it is sent until one arrives.
+    std::optional<W::StateUpdate> seen;
+    ASSERT_TRUE(ServeUntil([&] {
+        a.room->SendState(W::State{1, 4242});
+        seen = b.room->WaitFor<W::StateUpdate>(50ms);
+        return seen.has_value();
+    })) << "the running match's state stream stopped";
     EXPECT_EQ(seen->state.value, 4242);
     a.room->Send(W::Leave{});
     b.room->Send(W::Leave{});

@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sched.h>
@@ -6,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -15,6 +17,7 @@
 
 #include "protocol/ProtocolError.h"
 #include "services/rooms/RoomServer.h"
+#include "services/rooms/RoomShards.h"
 #include "tests/services/support/RoomTestClient.h"
 #include "tests/support/RoomPackets.h"
 #include "tests/support/UdpFaultProxy.h"
@@ -236,6 +239,91 @@ TEST_F(RoomService, APacketPastTheWireLimitIsNotReassembled) {
     EXPECT_TRUE(SignedIn("PLAYER-B")->link.IsSignedIn());
 }
 
+// What the server's ENet hosts hold of unread packets, once its count has been taken after now.
+uint64_t WaitingBytesAfterATick(const RoomServer& server) {
+    std::this_thread::sleep_for(300ms);  // the count is taken every 100 ms
+    return server.Metrics().waitingBytes.load();
+}
+
+TEST_F(RoomService, PacketsThatAreNeverFinishedHoldOnlyAFewPacketsWorthAndNothingBeforeSigningIn) {
+    Start(Quick());
+    constexpr int kPackets = 1000;  // 16 MiB unfinished, were ENet to hold them all
+    const uint64_t bound = RoomServer::Options{}.maxWaitingBytes + W::maxPacketBytes;
+
+    // A signed-in client may send a long message in fragments; never finishing them holds a
+    // few packets' worth, not 16 MiB, and the client plays on.
+    auto player = std::make_unique<RawRoomClient>(server->Port());
+    player->SendRaw(W::Encode(W::Hello{"1", "PLAYER-A", RoomToken("PLAYER-A")}));
+    player->SendRaw(W::Encode(W::CreateRoom{2, true, true}));
+    ASSERT_FALSE(player->Drain(300ms).empty());  // signed in and in a room
+    player->SendFirstFragments(kPackets);
+    // Until the server's count stops growing: it has read all it will.
+    uint64_t held = 0, last = 1;
+    for (int i = 0; i < 20 && held != last; ++i) {
+        last = held;
+        held = WaitingBytesAfterATick(*server);
+    }
+    EXPECT_GT(held, 0u);
+    EXPECT_LE(held, bound);
+    EXPECT_TRUE(player->connected);
+
+    // Before a sign-in nothing longer than a Hello is due: such a client is cut off at once.
+    RawRoomClient stranger(server->Port());
+    stranger.SendFirstFragments(kPackets);
+    EXPECT_TRUE(stranger.Disconnected(3000ms));
+    EXPECT_EQ(stranger.closeCode, static_cast<uint32_t>(W::CloseCode::BadPacket));
+    EXPECT_EQ(Drops(W::CloseCode::BadPacket), 1u);
+
+    // And what a client held goes with it.
+    player.reset();
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (server->Metrics().clients.load() != 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(WaitingBytesAfterATick(*server), 0u);
+    EXPECT_TRUE(SignedIn("PLAYER-B")->link.IsSignedIn());
+}
+
+TEST_F(RoomService, SilentConnectionsOfOneAddressHoldFewPlacesAndOnlyUntilTheirHelloIsDue) {
+    auto o = Quick();
+    o.maxClients = 20;
+    o.maxPendingPerAddress = 4;
+    o.helloTimeoutMs = 1500;
+    o.signInSeconds = 60;  // the Hello's deadline, not this one, ends the silent ones
+    Start(o);
+    // As many silent peers from one address as the server has places.
+    std::vector<std::unique_ptr<RawRoomClient>> silent;
+    for (size_t i = 0; i < o.maxClients; ++i)
+        silent.push_back(std::make_unique<RawRoomClient>(server->Port(), "127.0.0.2", 1000ms));
+    size_t refused = 0;
+    for (auto& c : silent)
+        if (c->Disconnected(200ms)) {
+            EXPECT_EQ(c->closeCode, static_cast<uint32_t>(W::CloseCode::Busy));
+            ++refused;
+        }
+    EXPECT_EQ(refused, o.maxClients - o.maxPendingPerAddress);
+    EXPECT_EQ(Drops(W::CloseCode::Busy), refused);
+
+    // A player from elsewhere still finds a place and signs in.
+    auto a = SignedIn("PLAYER-A");
+    EXPECT_TRUE(a->link.IsSignedIn());
+
+    // The ones let in are gone once their Hello is due, long before the sign-in deadline.
+    size_t late = 0;
+    for (auto& c : silent)
+        if (c->connected && c->Disconnected(5000ms)) {
+            EXPECT_EQ(c->closeCode, static_cast<uint32_t>(W::CloseCode::NoSignIn));
+            ++late;
+        }
+    EXPECT_EQ(late, o.maxPendingPerAddress);
+    EXPECT_EQ(Drops(W::CloseCode::NoSignIn), o.maxPendingPerAddress);
+    // Their address is free again.
+    RawRoomClient again(server->Port(), "127.0.0.2");
+    again.SendRaw(W::Encode(W::Hello{"1", "PLAYER-B", RoomToken("PLAYER-B")}));
+    const auto got = again.Drain(1000ms);
+    ASSERT_FALSE(got.empty());
+    EXPECT_TRUE(std::holds_alternative<W::Welcome>(got.front()));
+}
+
 TEST_F(RoomService, AClientPastTheMessageRateIsDropped) {
     auto o = Quick();
     o.maxMessagesPerSecond = 20;
@@ -274,6 +362,122 @@ TEST_F(RoomService, ASecondSignInOfAPlayerReplacesTheFirst) {
     again->Send(W::JoinRandom{});
     EXPECT_EQ(again->Expect<W::JoinRandomFailed>().code, RoomHall::noMatchFound);
     EXPECT_EQ(Drops(W::CloseCode::Replaced), 1u);
+}
+
+TEST_F(RoomService, ATokenSignsInOnceAndItsReplayNeitherSignsInNorTakesThePlayersPlace) {
+    Start(Quick());
+    const std::string token = RoomToken("PLAYER-A");
+    auto a = std::make_unique<RoomClient>(server->Address());
+    ASSERT_TRUE(a->SignIn("PLAYER-A", token));
+    a->Send(W::CreateRoom{2, true, true});
+    a->Expect<W::Joined>();
+
+    // Replayed while its player plays (read on the way): refused, and the player plays on.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "while the player is signed in" : "after the player left");
+        RoomClient replay(server->Address());
+        replay.link.SignIn(W::Hello{"1", "PLAYER-A", token});
+        EXPECT_EQ(replay.Expect<W::Refused>().code, RoomServer::refusedReused);
+        const auto gone = replay.Gone();
+        ASSERT_TRUE(gone);
+        EXPECT_EQ(gone->code, W::CloseCode::TokenReused);
+        EXPECT_NE(gone->reason.find("signed in already"), std::string::npos) << gone->reason;
+        if (round == 0) {
+            EXPECT_FALSE(a->Gone(1ms));
+            a->Send(W::Rpc{0, 1, "SendSong", W::Target::AllViaServer, {int32_t{2}}});
+            EXPECT_EQ(a->Expect<W::RpcCall>().call.method, "SendSong");
+            a.reset();  // the player leaves; the token stays spent
+        }
+    }
+    EXPECT_EQ(Drops(W::CloseCode::TokenReused), 2u);
+    EXPECT_EQ(Drops(W::CloseCode::Replaced), 0u);
+    // A new token of the same player signs in.
+    EXPECT_TRUE(SignedIn("PLAYER-A")->link.IsSignedIn());
+}
+
+TEST(PlayerSessions, ANonceIsRememberedUntilItsTokenExpiresAndOnlyForItsPlayer) {
+    PlayerSessions sessions;
+    EXPECT_TRUE(sessions.UseToken("A", "n1", 200, 100));
+    EXPECT_FALSE(sessions.UseToken("A", "n1", 200, 150));
+    EXPECT_TRUE(sessions.UseToken("B", "n1", 200, 150));  // another player's token
+    EXPECT_TRUE(sessions.UseToken("A", "n2", 300, 150));
+    EXPECT_EQ(sessions.RememberedTokens(), 3u);
+    // Past its expiry the token no longer signs in anyway; its nonce is let go.
+    EXPECT_TRUE(sessions.UseToken("C", "n3", 400, 250));
+    EXPECT_EQ(sessions.RememberedTokens(), 2u);
+}
+
+TEST(RoomShards, OnePlayerHasOneSessionOverEveryShardOfTheProcessAndATokenSignsInOnceOnAny) {
+    spdlog::set_level(spdlog::level::warn);
+    RoomShards::Options o;
+    o.server.applicationId = kRoomApp;
+    o.server.secret = kRoomSecret;
+    o.server.signInSeconds = 1;
+    o.shards = 2;
+    RoomShards shards(o);
+    shards.Start();
+    // The player on shard 0, in a room.
+    RoomClient ghost(shards.Address(0));
+    const std::string token = RoomToken("PLAYER-A");
+    ASSERT_TRUE(ghost.SignIn("PLAYER-A", token));
+    ghost.Send(W::CreateRoom{2, true, true});
+    ghost.Expect<W::Joined>();
+    // Its token again, on shard 1: spent there too.
+    RoomClient replay(shards.Address(1));
+    replay.link.SignIn(W::Hello{"1", "PLAYER-A", token});
+    EXPECT_EQ(replay.Expect<W::Refused>().code, RoomServer::refusedReused);
+    EXPECT_FALSE(ghost.Gone(1ms));
+    // The same player signs in on shard 1 with a new token: the older session ends, with its room.
+    RoomClient again(shards.Address(1));
+    ASSERT_TRUE(again.SignIn("PLAYER-A", RoomToken("PLAYER-A")));
+    EXPECT_EQ(ghost.WaitFor<W::Refused>()->code, RoomServer::replaced);
+    const auto gone = ghost.Gone();
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(gone->code, W::CloseCode::Replaced);
+    EXPECT_EQ(shards.Shard(0).Metrics().Drops(W::CloseCode::Replaced), 1u);
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (shards.Shard(0).Metrics().rooms.load() != 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(shards.Shard(0).Metrics().rooms.load(), 0u);
+    // The newer session is the one that stays.
+    again.Send(W::CreateRoom{2, true, true});
+    EXPECT_EQ(again.Expect<W::Joined>().localActor, 1);
+    EXPECT_FALSE(again.Gone(200ms));
+}
+
+TEST_F(RoomService, TwoHundredPairsWhoAskToJoinOrCreateAtTheSameInstantAllMeet) {
+    Start(Quick());
+    constexpr size_t kPairs = 200;
+    std::vector<std::unique_ptr<RoomClient>> players;
+    for (size_t i = 0; i < 2 * kPairs; ++i) players.push_back(SignedIn(fmt::format("PLAYER-{}", i)));
+    // Both halves of every pair at once: one after the other with nothing between, as fast as
+    // the links send.
+    for (auto& p : players) ASSERT_TRUE(p->Send(W::JoinOrCreate{2, true, true}));
+
+    // Each is in a room of two: joined one with a player there, or made one and saw the other arrive.
+    std::vector<std::string> roomOf(players.size());
+    std::vector<bool> met(players.size(), false);
+    size_t meetings = 0;
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (meetings < players.size() && std::chrono::steady_clock::now() < until) {
+        for (size_t i = 0; i < players.size(); ++i) {
+            players[i]->Poll();
+            while (auto m = players[i]->Next(0ms)) {
+                if (const auto* joined = std::get_if<W::Joined>(&*m)) {
+                    roomOf[i] = joined->roomName;
+                    if (joined->players.size() == 2 && !met[i]) met[i] = true, ++meetings;
+                } else if (std::holds_alternative<W::PlayerEntered>(*m) && !met[i]) {
+                    met[i] = true, ++meetings;
+                }
+            }
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(meetings, players.size()) << "players left waiting alone in a room of their own";
+    std::map<std::string, int> sizes;
+    for (const auto& room : roomOf) ++sizes[room];
+    EXPECT_EQ(sizes.size(), kPairs);
+    for (const auto& [room, n] : sizes) EXPECT_EQ(n, 2) << room;
 }
 
 // A server and a player through a fault proxy, both sides with a peer timeout of 2 s.

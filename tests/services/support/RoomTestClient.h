@@ -2,7 +2,9 @@
 #include <enet/enet.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <deque>
 #include <optional>
 #include <string>
@@ -13,6 +15,7 @@
 #include "protocol/RealtimeToken.h"
 #include "protocol/RoomLink.h"
 #include "protocol/RoomWire.h"
+#include "tests/support/EnetFragments.h"
 
 namespace bs::test {
 
@@ -33,7 +36,7 @@ inline double Sample(const std::string& text, const std::string& series) {
     return std::stod(text.substr(at + head.size() - 1));
 }
 
-// A realtime token as the backend issues it.
+// A realtime token as the backend issues it: each with its own nonce, as each signs in once.
 inline std::string RoomToken(const std::string& player, const std::string& name = "",
                              const char* secret = kRoomSecret, int64_t lifetime = 120,
                              const char* app = kRoomApp) {
@@ -42,7 +45,8 @@ inline std::string RoomToken(const std::string& player, const std::string& name 
     c.applicationId = app;
     c.issuedAt = WallMs() / 1000;
     c.expiresAt = c.issuedAt + lifetime;
-    c.nonce = "n";
+    static std::atomic<uint64_t> issued{0};
+    c.nonce = std::to_string(WallMs()) + "-" + std::to_string(++issued);
     c.name = name;
     return RealtimeToken::Issue(c, secret);
 }
@@ -100,6 +104,12 @@ public:
         Pump([&] { return gone.has_value(); }, wait);
         return gone;
     }
+    // Serves the link once, keeping what arrives (for a test that turns many links in one loop).
+    void Poll() {
+        auto events = link.Service();
+        for (auto& m : events.messages) inbox.push_back(std::move(m));
+        if (events.disconnection) gone = events.disconnection;
+    }
     // Serves the link for a while, keeping what arrives.
     void Idle(std::chrono::milliseconds span) {
         Pump([] { return false; }, span);
@@ -123,17 +133,21 @@ private:
     std::optional<Disconnection> gone;
 };
 
-// A bare ENet client, only for what a RoomLink refuses to send: bytes that do not read, and
-// packets past the wire's limits.
+// A bare ENet client, only for what a RoomLink refuses to send: bytes that do not read, packets
+// past the wire's limits, packets never finished. `local` binds it to another loopback address
+// (127.0.0.2, …), so a test has clients of several addresses.
 class RawRoomClient {
 public:
-    explicit RawRoomClient(int port) {
-        host = enet_host_create(nullptr, 1, 2, 0, 0);
+    explicit RawRoomClient(int port, const char* local = nullptr,
+                           std::chrono::milliseconds wait = std::chrono::seconds(5)) {
+        ENetAddress bind{};
+        if (local) enet_address_set_host_ip(&bind, local);
+        host = enet_host_create(local ? &bind : nullptr, 1, 2, 0, 0);
         ENetAddress a{};
         enet_address_set_host_ip(&a, "127.0.0.1");
         a.port = static_cast<enet_uint16>(port);
         peer = enet_host_connect(host, &a, 2, 0);
-        Pump([&] { return connected; });
+        Pump([&] { return connected; }, wait);
     }
     ~RawRoomClient() {
         if (peer && connected) enet_peer_disconnect_now(peer, 0);
@@ -154,7 +168,12 @@ public:
         Pump([&] { return !connected; }, wait);
         return !connected;
     }
+    // The first fragments of `count` long packets, never finished (tests/support/EnetFragments.h).
+    void SendFirstFragments(int count, uint32_t totalLength = RoomWire::maxPacketBytes, uint8_t channel = 1) {
+        bs::test::SendFirstFragments(host, peer, count, totalLength, channel);
+    }
     bool connected = false;
+    uint32_t closeCode = 0;  // the word of the other side's disconnect
 
 private:
     template <class F>
@@ -165,7 +184,10 @@ private:
             ENetEvent e;
             if (enet_host_service(host, &e, 5) <= 0) continue;
             if (e.type == ENET_EVENT_TYPE_CONNECT) connected = peerWasUp = true;
-            if (e.type == ENET_EVENT_TYPE_DISCONNECT) connected = false;
+            if (e.type == ENET_EVENT_TYPE_DISCONNECT) {
+                connected = false;
+                closeCode = e.data;
+            }
             if (e.type == ENET_EVENT_TYPE_RECEIVE) {
                 try {
                     inbox.push_back(RoomWire::Decode({e.packet->data, e.packet->dataLength}));
