@@ -1,6 +1,8 @@
 // beatstage: settings, the log, a check of the generated content, then the app loop on the
 // first scene. Anything the game cannot run without stops it here with a readable line and a
 // non-zero status.
+#include <fmt/format.h>
+
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -31,6 +33,7 @@
 #include "scenes/MenuScene.h"
 #include "scenes/Scenes.h"
 #include "startup/EmbeddedServices.h"
+#include "startup/InfoS.h"
 
 namespace {
 
@@ -47,6 +50,20 @@ std::string PlayerReport() {
     if (const auto* tracks = bs::ListTrack::Instance)
         for (const auto& t : tracks->DtTrackList) scores.push_back(t._Score);
     return nlohmann::ordered_json{{"player", j}, {"bestScores", scores}}.dump();
+}
+
+// The popup's words for what the settings file got wrong: the file once, then the first problems
+// by line and value; the rest are in the log.
+std::string SettingsNotice(const std::string& file, const std::vector<std::string>& notices) {
+    constexpr size_t shown = 2;
+    std::string text = fmt::format("Some settings in {} could not be used; their defaults apply.", file);
+    const std::string prefix = "settings file " + file + ", ";
+    for (size_t i = 0; i < notices.size() && i < shown; ++i) {
+        const std::string& n = notices[i];
+        text += "\n" + (n.starts_with(prefix) ? n.substr(prefix.size()) : n);
+    }
+    if (notices.size() > shown) text += fmt::format("\n({} more in the log)", notices.size() - shown);
+    return text;
 }
 
 }  // namespace
@@ -67,6 +84,7 @@ int main(int argc, char** argv) {
     LogLevel level = LogLevel::Info;
     if (Log::ParseLevel(settings.logLevel, level)) Log::SetLevel(level);
     if (!Log::OpenFile(Log::DefaultFilePath(), error)) Log::Warn("{}", error);
+    for (const std::string& notice : settings.settingsNotices) Log::Warn("{}", notice);
     Paths::SetContentDir(settings.contentDir);
     if (!Assets::CheckContent(Paths::ContentDir(), error)) {
         Log::Error("cannot start: {}", error);
@@ -161,6 +179,9 @@ int main(int argc, char** argv) {
         Log::Error("cannot start: {}", error);
         return 1;
     }
+    // What the settings file got wrong, where the player looks: the game plays on with defaults.
+    if (!settings.settingsNotices.empty() && InfoS::Instance)
+        InfoS::Instance->DisplayInfo(SettingsNotice(settings.settingsFile, settings.settingsNotices));
     // A track or dancer past the catalog is refused like any other value out of range.
     if (!GameScene::CheckMatch(game, error)) {
         std::fprintf(stderr, "beatstage: %s\n", error.c_str());

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -72,6 +73,32 @@ TEST(StartupMessages, WithoutASoundDeviceOnlyTheGamesOwnLineIsShown) {
     const bool silent = out.find("playing silently") != std::string::npos;
     const bool device = out.find("Audio: alsa device") != std::string::npos;
     EXPECT_TRUE(silent || device) << out;
+}
+
+// A value the settings file gets wrong costs only that value: the game starts, says so in its
+// popup (the file, the line, the value) and in the log; the same value as a flag still stops it.
+TEST(StartupMessages, ABadValueInTheSettingsFileStartsTheGameWithANotice) {
+    const auto home = std::filesystem::temp_directory_path() / "bs-startup-messages";
+    const auto file = home / "config" / "beatstage" / "settings.toml";
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << "[audio]\nmusic_volume = 7\neffects_volume = 0.5\n";
+    const auto script = home / "notice.txt";
+    std::ofstream(script) << "wait-for InfoS/Frame 30\nprint InfoS/Frame/Message\nquit\n";
+    int status = 0;
+    const std::string out = RunGame("", "--headless --script " + script.string(), status);
+    std::filesystem::remove(file);
+    EXPECT_EQ(status, 0) << out;
+    const std::string line = "line 2: audio.music_volume = 7 must be between 0 and 1; it stays 1.0";
+    EXPECT_NE(out.find("WARN settings file " + file.string() + ", " + line), std::string::npos) << out;
+    const size_t popup =
+        out.find(R"({"node":"InfoS/Frame/Message","text":"Some settings in )" + file.string());
+    ASSERT_NE(popup, std::string::npos) << out;
+    EXPECT_NE(out.find(line, popup), std::string::npos) << out;
+
+    status = 0;
+    const std::string refused = RunGame("", "--headless --music-volume 7", status);
+    EXPECT_EQ(status, 2) << refused;
+    EXPECT_EQ(refused, "beatstage: audio.music_volume (--music-volume) must be between 0 and 1, not 7\n");
 }
 
 }  // namespace
