@@ -124,6 +124,9 @@ int main(int argc, char** argv) {
         AutoPlay::Install(app, game.skill, onResult);
     }
     if (!app.Start()) return 1;
+    // The window opened at a size that fits the display; the settings panel starts from that.
+    settings.windowWidth = app.GetSettings().windowWidth;
+    settings.windowHeight = app.GetSettings().windowHeight;
     app.Audio().SetBusVolume(AudioBus::Music, settings.musicVolume);
     app.Audio().SetBusVolume(AudioBus::Effects, settings.effectsVolume);
     // With no backend address the backend and social-dev run inside the game; they outlive the

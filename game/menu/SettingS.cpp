@@ -8,9 +8,11 @@
 #include <cmath>
 
 #include "config/SettingsWriter.h"
+#include "engine/app/App.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/input/InputSystem.h"
+#include "engine/render/Window.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -48,8 +50,22 @@ const char* kActions[] = {"left", "up", "right", "down", "beat", "back", "fullsc
 }  // namespace
 
 const std::vector<SettingS::Size>& SettingS::WindowSizes() {
-    static const std::vector<Size> sizes{{1280, 720}, {1600, 900}, {1920, 1080}, {2560, 1440}};
+    static const std::vector<Size> sizes{{960, 540},   {1280, 720},  {1600, 900},
+                                         {1920, 1080}, {2560, 1440}, {3840, 2160}};
     return sizes;
+}
+
+std::vector<SettingS::Size> SettingS::WindowChoices() const {
+    if (usable.width <= 0 || usable.height <= 0) return WindowSizes();
+    std::vector<Size> choices;
+    for (const Size& s : WindowSizes())
+        if (s.width <= usable.width && s.height <= usable.height) choices.push_back(s);
+    // The largest window of the canvas's shape the display takes, e.g. above a desktop panel.
+    Size largest = WindowSizes().back();
+    Window::FitInside(largest.width, largest.height, usable.width, usable.height);
+    if (choices.empty() || (largest.width > choices.back().width && largest.height > choices.back().height))
+        choices.push_back(largest);
+    return choices;
 }
 
 std::vector<std::string>* SettingS::KeysOf(const std::string& action) {
@@ -150,7 +166,7 @@ void SettingS::ToggleFullscreen() {
 }
 
 void SettingS::NextWindowSize() {
-    const auto& sizes = WindowSizes();
+    const std::vector<Size> sizes = WindowChoices();
     size_t next = 0;
     for (size_t i = 0; i < sizes.size(); ++i)
         if (sizes[i].width == settings.windowWidth && sizes[i].height == settings.windowHeight) next = i + 1;
@@ -235,6 +251,13 @@ void SettingS::Awake() {
 }
 
 void SettingS::OnEnable() {
+    // The display may have changed since the panel last opened (the window moved), and F11 may
+    // have changed fullscreen: the panel shows the window as it is.
+    if (App* app = App::Current()) {
+        int w = 0, h = 0;
+        if (app->UsableDisplaySize(w, h)) usable = {w, h};
+        if (const Window* window = app->GetWindow()) settings.fullscreen = window->IsFullscreen();
+    }
     Message("");
     Refresh();
 }

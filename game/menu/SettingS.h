@@ -17,8 +17,8 @@ class Text;
 
 // The settings panel of the menu: music and effects volume, the input offset with its
 // calibration, the key of each action (press a key to bind it; a key another action has is
-// refused with a message), fullscreen and the window size. Each change is applied at once
-// (onApply) and written to the settings file, keeping the file's comments and other keys.
+// refused with a message), fullscreen and the window size (only sizes that fit the display). Each change is
+// applied at once (onApply) and written to the settings file, keeping the file's comments and other keys.
 class SettingS : public Behaviour {
 public:
     struct KeyRow {
@@ -28,8 +28,16 @@ public:
     };
     struct Size {
         int width, height;
+        bool operator==(const Size&) const = default;
     };
+    // The window sizes the panel knows, smallest first.
     static const std::vector<Size>& WindowSizes();
+    // The part of the display a window may take (the app's, read as the panel opens); 0 x 0 when
+    // it is not known, and then every size is offered.
+    Size usable{0, 0};
+    // The sizes the size button cycles through: those that fit the usable area, then the largest
+    // of the game's shape that fits it when it is larger than those.
+    std::vector<Size> WindowChoices() const;
 
     Settings settings;           // what the panel shows and writes: the engine's settings
     GameSettings game;           // ... and the game's (the match's keys)

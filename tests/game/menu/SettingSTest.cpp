@@ -196,3 +196,51 @@ TEST(SettingS, VolumesStepWithinTheirRangeAndEachChangeIsApplied) {
 }
 
 }  // namespace
+
+namespace {
+
+using Size = SettingS::Size;
+
+TEST(SettingS, TheWindowSizesOfferedAreThoseThatFitTheDisplay) {
+    struct Case {
+        Size usable;
+        std::vector<Size> choices;
+    };
+    const Case cases[] = {
+        {{1280, 720}, {{960, 540}, {1280, 720}}},
+        {{1280, 680}, {{960, 540}, {1208, 680}}},  // a desktop panel takes 40 rows
+        {{1366, 728}, {{960, 540}, {1280, 720}, {1294, 728}}},
+        {{2560, 1400}, {{960, 540}, {1280, 720}, {1600, 900}, {1920, 1080}, {2488, 1400}}},
+        {{800, 600}, {{800, 450}}},         // smaller than every size the panel knows
+        {{0, 0}, SettingS::WindowSizes()},  // not known: every size
+    };
+    for (const Case& c : cases) {
+        PanelRig r;
+        r.panel->usable = c.usable;
+        EXPECT_EQ(r.panel->WindowChoices(), c.choices) << c.usable.width << "x" << c.usable.height;
+    }
+}
+
+TEST(SettingS, TheSizeButtonCyclesThroughTheSizesThatFitAndSavesTheChoice) {
+    PanelRig r;
+    SettingS* p = r.panel;
+    p->usable = {1280, 720};
+    p->settings.windowWidth = 2560;  // saved on a larger display
+    p->settings.windowHeight = 1440;
+    std::vector<std::string> shown;
+    for (int i = 0; i < 3; ++i) {
+        p->sizeBtn->Press();
+        shown.push_back(p->sizeT->text);
+        EXPECT_LE(r.applied.windowWidth, 1280);
+        EXPECT_LE(r.applied.windowHeight, 720);
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"960 x 540", "1280 x 720", "960 x 540"}));
+    Settings back;
+    std::string error;
+    bool exitNow = false;
+    ASSERT_TRUE(Settings::Load(r.file, {}, back, error, exitNow)) << error;
+    EXPECT_EQ(back.windowWidth, 960);
+    EXPECT_EQ(back.windowHeight, 540);
+}
+
+}  // namespace
