@@ -131,6 +131,10 @@ int main(int argc, char** argv) {
     app.Audio().SetBusVolume(AudioBus::Effects, settings.effectsVolume);
     // With no backend address the backend and social-dev run inside the game; they outlive the
     // engine, whose requests go to them.
+    // What the player is told as the game starts, in its popup.
+    std::vector<std::string> startNotices;
+    if (!settings.settingsNotices.empty())
+        startNotices.push_back(SettingsNotice(settings.settingsFile, settings.settingsNotices));
     EmbeddedServices services;
     std::string backendUrl = game.backendUrl;
     std::string graphUrl = game.socialGraphUrl;
@@ -151,6 +155,7 @@ int main(int argc, char** argv) {
         } else {
             Log::Error("{}", error);
         }
+        if (!services.DataProblem().empty()) startNotices.push_back(services.DataProblem());
     }
     Engine engine;
     BackendClient::Of(engine).SetBaseUrl(backendUrl);
@@ -182,9 +187,13 @@ int main(int argc, char** argv) {
         Log::Error("cannot start: {}", error);
         return 1;
     }
-    // What the settings file got wrong, where the player looks: the game plays on with defaults.
-    if (!settings.settingsNotices.empty() && InfoS::Instance)
-        InfoS::Instance->DisplayInfo(SettingsNotice(settings.settingsFile, settings.settingsNotices));
+    // Where the player looks: what the settings file got wrong (the game plays on with defaults),
+    // a data folder it cannot save in.
+    if (!startNotices.empty() && InfoS::Instance) {
+        std::string text;
+        for (const std::string& notice : startNotices) text += (text.empty() ? "" : "\n\n") + notice;
+        InfoS::Instance->DisplayInfo(text);
+    }
     // A track or dancer past the catalog is refused like any other value out of range.
     if (!GameScene::CheckMatch(game, error)) {
         std::fprintf(stderr, "beatstage: %s\n", error.c_str());

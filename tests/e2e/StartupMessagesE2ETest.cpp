@@ -101,4 +101,30 @@ TEST(StartupMessages, ABadValueInTheSettingsFileStartsTheGameWithANotice) {
     EXPECT_EQ(refused, "beatstage: audio.music_volume (--music-volume) must be between 0 and 1, not 7\n");
 }
 
+// A data folder the game cannot write in: the popup names it and why, and a guest still signs in
+// and reaches the menu (on a store that lasts this run).
+TEST(StartupMessages, AnUnwritableDataFolderIsNamedAndAGuestPlaysOn) {
+    const auto home = std::filesystem::temp_directory_path() / "bs-startup-messages";
+    std::filesystem::create_directories(home);
+    const auto blocked = home / "data-is-a-file";
+    std::ofstream(blocked) << "x";
+    const auto script = home / "guest.txt";
+    std::ofstream(script) << "wait-for InfoS/Frame 30\nprint InfoS/Frame/Message\npress InfoS/Frame/OkBtn\n"
+                             "press Canvas/LoginCard/CustomIdBtn\nwait-for Canvas/MenuS 60\nquit\n";
+    int status = 0;
+    const std::string out = RunGame("XDG_DATA_HOME=" + blocked.string(),
+                                    "--headless --pace 1 --script " + script.string(), status);
+    std::filesystem::remove(blocked);
+    EXPECT_EQ(status, 0) << out;
+    const std::string folder = (blocked / "beatstage").string();
+    EXPECT_NE(out.find("ERROR cannot write in the data folder " + folder + ": Not a directory"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("the game cannot save in its data folder " + folder + " (Not a directory)"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("success login with custom id"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Failed to Initialize"), std::string::npos) << out;
+}
+
 }  // namespace
