@@ -129,12 +129,12 @@ int main(int argc, char** argv) {
     settings.windowHeight = app.GetSettings().windowHeight;
     app.Audio().SetBusVolume(AudioBus::Music, settings.musicVolume);
     app.Audio().SetBusVolume(AudioBus::Effects, settings.effectsVolume);
-    // With no backend address the backend and social-dev run inside the game; they outlive the
-    // engine, whose requests go to them.
     // What the player is told as the game starts, in its popup.
     std::vector<std::string> startNotices;
     if (!settings.settingsNotices.empty())
         startNotices.push_back(SettingsNotice(settings.settingsFile, settings.settingsNotices));
+    // With no backend address the backend and social-dev run inside the game; they outlive the
+    // engine, whose requests go to them.
     EmbeddedServices services;
     std::string backendUrl = game.backendUrl;
     std::string graphUrl = game.socialGraphUrl;

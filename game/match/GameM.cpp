@@ -261,7 +261,7 @@ void GameM::UpdateMissCount() {
 }
 
 bool GameM::OfferContinue() {
-    if (!continueS || continueOffered || twoPlayer || !isStart || isFinish) return false;
+    if (!continueS || continueOffered || twoPlayer || !isStart || isFinish || IsPaused()) return false;
     continueOffered = true;
     offeringContinue = true;
     matchPause.Hold();
