@@ -23,16 +23,68 @@ std::string AtLine(const std::string& fileName, const toml::source_region& where
     return fmt::format("settings file {}, line {}", fileName, where.begin.line);
 }
 
+// The text a region of the document covers, as the file has it (its first line, when it spans
+// several).
+std::string SourceText(std::string_view text, const toml::source_region& where) {
+    size_t start = 0;
+    for (uint32_t line = 1; line < where.begin.line && start != std::string_view::npos; ++line) {
+        start = text.find('\n', start);
+        if (start != std::string_view::npos) ++start;
+    }
+    if (start == std::string_view::npos) return "";
+    const std::string_view line = text.substr(start, text.find('\n', start) - start);
+    const size_t from = std::min<size_t>(where.begin.column - 1, line.size());
+    const size_t to = where.end.line == where.begin.line ? std::min<size_t>(where.end.column - 1, line.size())
+                                                         : line.size();
+    return std::string(line.substr(from, to > from ? to - from : 0));
+}
+
 struct TomlReader {
+    std::string_view text;
     const Values& values;
     const TomlRead& how;
     const std::string& fileName;
     std::string& error;
-    std::vector<std::pair<uint32_t, std::string>> unknown;  // line, warning
+    std::vector<std::pair<uint32_t, std::string>> unknown;   // line, warning
+    std::vector<std::pair<uint32_t, std::string>> problems;  // line, what could not be used
 
-    bool Fail(const toml::node& node, const Spec& spec, std::string_view expected) {
-        error = fmt::format("{}: {} must be {}", AtLine(fileName, node.source()), spec.key, expected);
+    // What Apply found wrong, and where (an item of a list has its own line).
+    std::string wrong;
+    const toml::node* wrongAt = nullptr;
+
+    std::string SourceText(const toml::source_region& where) const { return config::SourceText(text, where); }
+
+    bool Fail(const toml::node& node, const Spec&, std::string_view expected) {
+        wrong = fmt::format("must be {}", expected);
+        wrongAt = &node;
         return false;
+    }
+
+    // A value the setting cannot take: the read fails, or with a list of problems the setting
+    // keeps what it held and the problem is noted.
+    bool Refuse(const Values::Value& v, const toml::node& node, const Held& before, const std::string& why) {
+        const Spec& spec = *v.spec;
+        if (!how.problems) {
+            error = fmt::format("{}: {} {}", AtLine(fileName, node.source()), spec.key, why);
+            return false;
+        }
+        PutBack(v.ref, before);
+        problems.emplace_back(node.source().begin.line,
+                              fmt::format("{}: {} = {} {}; it stays {}", AtLine(fileName, node.source()),
+                                          spec.key, SourceText(node.source()), why, TomlText(v.ref)));
+        return true;
+    }
+
+    // Apply, then the range and the caller's rule.
+    bool Take(const Values::Value& v, const toml::node& node) {
+        const Held before = Keep(v.ref);
+        if (!Apply(v, node)) return Refuse(v, *wrongAt, before, wrong);
+        // Without a list of problems the caller checks the ranges itself, over the flags too.
+        if (how.problems && !InRange(v))
+            return Refuse(v, node, before, "must be " + RangeRule(*v.spec->range));
+        std::string why;
+        if (how.check && !how.check(v, why)) return Refuse(v, node, before, why);
+        return true;
     }
 
     // The node as an integer: an integer, or with convertible types whatever toml++ converts
@@ -102,7 +154,7 @@ struct TomlReader {
                 prefix.empty() ? std::string(key.str()) : prefix + "." + std::string(key.str());
             if (const Values::Value* v = values.Find(path)) {
                 if (how.flags && Given(*how.flags, *v->spec)) continue;
-                if (!Apply(*v, node)) return false;
+                if (!Take(*v, node)) return false;
                 continue;
             }
             if (const toml::table* section = node.as_table(); section && values.IsSection(path)) {
@@ -126,23 +178,36 @@ bool ReadToml(std::string_view text, const std::string& fileName, const Values& 
     } catch (const toml::parse_error& e) {
         error = fmt::format("malformed {}, column {}: {}", AtLine(fileName, e.source()),
                             e.source().begin.column, e.description());
-        return false;
+        if (!how.problems) return false;
+        how.problems->push_back(error + "; none of its settings are used");
+        error.clear();
+        return true;
     }
-    TomlReader reader{values, how, fileName, error, {}};
+    TomlReader reader{text, values, how, fileName, error, {}, {}, {}, nullptr};
     if (!reader.Walk(document, "")) return false;
-    if (how.unknown) {
-        // Tables iterate by key; the warnings read better in the file's order.
-        std::stable_sort(reader.unknown.begin(), reader.unknown.end(),
+    // Tables iterate by key; the warnings read better in the file's order.
+    auto inFileOrder = [](std::vector<std::pair<uint32_t, std::string>>& lines,
+                          std::vector<std::string>* out) {
+        if (!out) return;
+        std::stable_sort(lines.begin(), lines.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (auto& [line, warning] : reader.unknown) how.unknown->push_back(std::move(warning));
-    }
+        for (auto& [line, text] : lines) out->push_back(std::move(text));
+    };
+    inFileOrder(reader.unknown, how.unknown);
+    inFileOrder(reader.problems, how.problems);
     return true;
 }
 
 bool ReadTomlFile(const std::filesystem::path& file, const Values& values, const TomlRead& how,
                   std::string& error) {
     std::string text;
-    return ReadWholeFile(file, text, error) && ReadToml(text, file.string(), values, how, error);
+    if (!ReadWholeFile(file, text, error)) {
+        if (!how.problems) return false;
+        how.problems->push_back(error + "; none of its settings are used");
+        error.clear();
+        return true;
+    }
+    return ReadToml(text, file.string(), values, how, error);
 }
 
 bool ReadWholeFile(const std::filesystem::path& file, std::string& text, std::string& error) {

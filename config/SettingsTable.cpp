@@ -120,33 +120,44 @@ std::string TomlText(const Ref& ref) {
         ref);
 }
 
+bool InRange(const Values::Value& v) {
+    if (!v.spec->range) return true;
+    const Range range = *v.spec->range;
+    return std::visit(
+        [&](auto* value) {
+            using T = std::remove_pointer_t<decltype(value)>;
+            if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) {
+                const double x = static_cast<double>(*value);
+                return x >= range.low && x <= range.high;  // also false for NaN
+            } else {
+                return true;  // a range means nothing to a text or a list
+            }
+        },
+        v.ref);
+}
+
+std::string RangeRule(const Range& range) {
+    if (range.high == std::numeric_limits<double>::infinity()) return fmt::format("at least {}", range.low);
+    if (range.low == -std::numeric_limits<double>::infinity()) return fmt::format("at most {}", range.high);
+    return fmt::format("between {} and {}", range.low, range.high);
+}
+
 bool CheckRanges(const Values& values, std::string& error) {
     for (const Values::Value& v : values.All()) {
-        if (!v.spec->range) continue;
-        const Range range = *v.spec->range;
-        const bool ok = std::visit(
-            [&](auto* value) {
-                using T = std::remove_pointer_t<decltype(value)>;
-                if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) {
-                    const double x = static_cast<double>(*value);
-                    if (x >= range.low && x <= range.high) return true;  // also false for NaN
-                    std::string rule;
-                    if (range.high == std::numeric_limits<double>::infinity())
-                        rule = fmt::format("at least {}", range.low);
-                    else if (range.low == -std::numeric_limits<double>::infinity())
-                        rule = fmt::format("at most {}", range.high);
-                    else
-                        rule = fmt::format("between {} and {}", range.low, range.high);
-                    error = fmt::format("{} must be {}, not {}", v.spec->Describe(), rule, *value);
-                    return false;
-                } else {
-                    return true;  // a range means nothing to a text or a list
-                }
-            },
-            v.ref);
-        if (!ok) return false;
+        if (InRange(v)) continue;
+        error = fmt::format("{} must be {}, not {}", v.spec->Describe(), RangeRule(*v.spec->range),
+                            ShownText(v.ref));
+        return false;
     }
     return true;
+}
+
+Held Keep(const Ref& ref) {
+    return std::visit([](auto* value) -> Held { return *value; }, ref);
+}
+
+void PutBack(const Ref& ref, const Held& held) {
+    std::visit([&](auto* value) { *value = std::get<std::remove_pointer_t<decltype(value)>>(held); }, ref);
 }
 
 }  // namespace bs::config

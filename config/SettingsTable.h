@@ -70,9 +70,20 @@ private:
 std::string ShownText(const Ref& ref);
 // The value as TOML writes it: true, 12, 0.5, "text", ["A", "B"]; "" for an unset number.
 std::string TomlText(const Ref& ref);
+// Whether the value keeps its setting's range (NaN is outside every range; a text, a list or a
+// setting without a range always does).
+bool InRange(const Values::Value& value);
+// "between 1 and 16384", "at least 0": the rule of a range in words.
+std::string RangeRule(const Range& range);
 // False with "window.width (--width) must be between 1 and 16384, not 0" for the first value
-// outside its range (NaN is outside every range).
+// outside its range.
 bool CheckRanges(const Values& values, std::string& error);
+
+// A copy of the value a Ref points at, to put back when a new one cannot be used.
+using Held = std::variant<bool, int, int64_t, float, double, std::string, std::optional<int64_t>,
+                          std::vector<std::string>>;
+Held Keep(const Ref& ref);
+void PutBack(const Ref& ref, const Held& held);
 
 // The settings of a struct S, one entry a setting, in the order --help lists them. The struct's
 // own member initialisers are the defaults.

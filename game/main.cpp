@@ -1,6 +1,8 @@
 // beatstage: settings, the log, a check of the generated content, then the app loop on the
 // first scene. Anything the game cannot run without stops it here with a readable line and a
 // non-zero status.
+#include <fmt/format.h>
+
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -31,6 +33,7 @@
 #include "scenes/MenuScene.h"
 #include "scenes/Scenes.h"
 #include "startup/EmbeddedServices.h"
+#include "startup/InfoS.h"
 
 namespace {
 
@@ -47,6 +50,20 @@ std::string PlayerReport() {
     if (const auto* tracks = bs::ListTrack::Instance)
         for (const auto& t : tracks->DtTrackList) scores.push_back(t._Score);
     return nlohmann::ordered_json{{"player", j}, {"bestScores", scores}}.dump();
+}
+
+// The popup's words for what the settings file got wrong: the file once, then the first problems
+// by line and value; the rest are in the log.
+std::string SettingsNotice(const std::string& file, const std::vector<std::string>& notices) {
+    constexpr size_t shown = 2;
+    std::string text = fmt::format("Some settings in {} could not be used; their defaults apply.", file);
+    const std::string prefix = "settings file " + file + ", ";
+    for (size_t i = 0; i < notices.size() && i < shown; ++i) {
+        const std::string& n = notices[i];
+        text += "\n" + (n.starts_with(prefix) ? n.substr(prefix.size()) : n);
+    }
+    if (notices.size() > shown) text += fmt::format("\n({} more in the log)", notices.size() - shown);
+    return text;
 }
 
 }  // namespace
@@ -67,6 +84,7 @@ int main(int argc, char** argv) {
     LogLevel level = LogLevel::Info;
     if (Log::ParseLevel(settings.logLevel, level)) Log::SetLevel(level);
     if (!Log::OpenFile(Log::DefaultFilePath(), error)) Log::Warn("{}", error);
+    for (const std::string& notice : settings.settingsNotices) Log::Warn("{}", notice);
     Paths::SetContentDir(settings.contentDir);
     if (!Assets::CheckContent(Paths::ContentDir(), error)) {
         Log::Error("cannot start: {}", error);
@@ -108,8 +126,15 @@ int main(int argc, char** argv) {
         AutoPlay::Install(app, game.skill, onResult);
     }
     if (!app.Start()) return 1;
+    // The window opened at a size that fits the display; the settings panel starts from that.
+    settings.windowWidth = app.GetSettings().windowWidth;
+    settings.windowHeight = app.GetSettings().windowHeight;
     app.Audio().SetBusVolume(AudioBus::Music, settings.musicVolume);
     app.Audio().SetBusVolume(AudioBus::Effects, settings.effectsVolume);
+    // What the player is told as the game starts, in its popup.
+    std::vector<std::string> startNotices;
+    if (!settings.settingsNotices.empty())
+        startNotices.push_back(SettingsNotice(settings.settingsFile, settings.settingsNotices));
     // With no backend address the backend and social-dev run inside the game; they outlive the
     // engine, whose requests go to them.
     EmbeddedServices services;
@@ -132,6 +157,7 @@ int main(int argc, char** argv) {
         } else {
             Log::Error("{}", error);
         }
+        if (!services.DataProblem().empty()) startNotices.push_back(services.DataProblem());
     }
     Engine engine;
     BackendClient::Of(engine).SetBaseUrl(backendUrl);
@@ -162,6 +188,13 @@ int main(int argc, char** argv) {
     if (!BootScene::Build(engine, app.Audio(), error)) {
         Log::Error("cannot start: {}", error);
         return 1;
+    }
+    // Where the player looks: what the settings file got wrong (the game plays on with defaults),
+    // a data folder it cannot save in.
+    if (!startNotices.empty() && InfoS::Instance) {
+        std::string text;
+        for (const std::string& notice : startNotices) text += (text.empty() ? "" : "\n\n") + notice;
+        InfoS::Instance->DisplayInfo(text);
     }
     // A track or dancer past the catalog is refused like any other value out of range.
     if (!GameScene::CheckMatch(game, error)) {

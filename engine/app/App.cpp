@@ -80,6 +80,19 @@ bool App::Start() {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
             return fail(std::string("SDL video does not start: ") + SDL_GetError());
         sdlVideo = true;
+        // A size saved on a larger display would open partly off this one, with no way to reach
+        // its corners: it opens at the largest of its shape that fits.
+        int usableW = 0, usableH = 0;
+        if (Window::UsableSize(0, usableW, usableH)) {
+            int w = settings.windowWidth, h = settings.windowHeight;
+            Window::FitInside(w, h, usableW, usableH);
+            if (w != settings.windowWidth || h != settings.windowHeight) {
+                Log::Warn("the window size {}x{} does not fit the display (usable {}x{}): it opens at {}x{}",
+                          settings.windowWidth, settings.windowHeight, usableW, usableH, w, h);
+                settings.windowWidth = w;
+                settings.windowHeight = h;
+            }
+        }
         try {
             window = std::make_unique<Window>(Window::Options{"beatstage", settings.windowWidth,
                                                               settings.windowHeight, settings.fullscreen});
@@ -112,8 +125,13 @@ void App::ApplyWindow(bool fullscreen, int width, int height) {
     settings.windowWidth = width;
     settings.windowHeight = height;
     if (!window) return;
-    if (window->IsFullscreen() != fullscreen) window->ToggleFullscreen();
+    window->SetFullscreen(fullscreen);
     if (!fullscreen) SDL_SetWindowSize(window->Sdl(), width, height);
+}
+
+bool App::UsableDisplaySize(int& width, int& height) const {
+    if (!sdlVideo) return false;
+    return Window::UsableSize(window ? window->Display() : 0, width, height);
 }
 
 void App::Quit(int code) {

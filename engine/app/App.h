@@ -31,10 +31,10 @@ class Window;
 // browser calls a function once an animation frame) calls those three itself, after
 // SetSleeping(false) so that Frame never sleeps to pace.
 //
-// Windowed: a resizable window (settings size, "beatstage", F11 or the fullscreen keys toggle
-// desktop fullscreen); each frame steps the engine by the measured time since the last frame,
-// then draws and presents it, at most fps frames a second (FramePacer). Input events are timed to
-// the instant they happened, not the frame that handles them (EventClock, settings.eventTiming),
+// Windowed: a resizable window (settings size, made to fit the display's usable area, "beatstage",
+// F11 or the fullscreen keys toggle desktop fullscreen); each frame steps the engine by the measured time
+// since the last frame, then draws and presents it, at most fps frames a second (FramePacer). Input events
+// are timed to the instant they happened, not the frame that handles them (EventClock, settings.eventTiming),
 // and reach the input system in canvas coordinates on the engine's clock.
 // Headless: no window and no video subsystem; each frame steps exactly 1/fps seconds of a
 // virtual clock, as fast as the machine runs (or at run.pace), and advances the headless audio by
@@ -93,6 +93,9 @@ public:
     bool Headless() const { return settings.headless; }
     // Puts the window into (desktop) fullscreen or out of it, at this size when windowed.
     void ApplyWindow(bool fullscreen, int width, int height);
+    // The part of the window's display a window may take; false headless or when SDL does not
+    // know it. A window size larger than that is made to fit it as the window opens (logged).
+    bool UsableDisplaySize(int& width, int& height) const;
     Window* GetWindow() const { return window.get(); }
 
     // The performance counter's value in seconds.

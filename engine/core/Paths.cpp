@@ -1,9 +1,12 @@
 #include "engine/core/Paths.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -71,6 +74,31 @@ std::filesystem::path Paths::RuntimeDir() {
     std::filesystem::permissions(dir, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::replace, ec);
     return dir;
+}
+
+bool Paths::CheckWritable(const std::filesystem::path& dir, std::string& why) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) {
+        why = ec.message();
+        return false;
+    }
+    const std::filesystem::path probe = dir / (".write-check-" + std::to_string(getpid()));
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    // A full disk lets the file be made but not written.
+    const bool wrote = ::write(fd, "x", 1) == 1;
+    const int writeErrno = errno;
+    ::close(fd);
+    std::filesystem::remove(probe, ec);
+    if (!wrote) {
+        why = std::strerror(writeErrno);
+        return false;
+    }
+    return true;
 }
 
 std::filesystem::path Paths::ExecutableDir() {

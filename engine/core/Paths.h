@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace bs {
@@ -19,6 +20,11 @@ public:
     // ($XDG_RUNTIME_DIR, else the state directory)/beatstage, only the user's (0700): what lives
     // only while the game runs, such as the addresses of its embedded services.
     static std::filesystem::path RuntimeDir();
+
+    // Whether files can be made in dir (created first when missing): a file is written there
+    // and removed. False with the reason in the system's words ("Permission denied", "Not a
+    // directory", "No space left on device").
+    static bool CheckWritable(const std::filesystem::path& dir, std::string& why);
 
     // The directory holding the running executable (from /proc/self/exe); empty if unknown.
     static std::filesystem::path ExecutableDir();

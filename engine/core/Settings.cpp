@@ -88,15 +88,41 @@ const config::Table<Settings>& Settings::Table() {
 namespace {
 
 // A mistyped key name would silently leave an action without a key.
+bool KnownKeys(const config::Values::Value& v, std::string& why) {
+    const auto* list = std::get_if<std::vector<std::string>*>(&v.ref);
+    if (!list || !v.spec->key.starts_with("keys.")) return true;
+    for (const std::string& name : **list)
+        if (SDL_GetKeyFromName(name.c_str()) == SDLK_UNKNOWN) {
+            why = fmt::format("names an unknown key '{}'", name);
+            return false;
+        }
+    return true;
+}
+
 bool CheckKeyNames(const config::Values& values, std::string& error) {
     for (const config::Values::Value& v : values.All()) {
-        const auto* list = std::get_if<std::vector<std::string>*>(&v.ref);
-        if (!list || !v.spec->key.starts_with("keys.")) continue;
-        for (const std::string& name : **list)
-            if (SDL_GetKeyFromName(name.c_str()) == SDLK_UNKNOWN) {
-                error = fmt::format("{} names an unknown key '{}'", v.spec->Describe(), name);
-                return false;
-            }
+        std::string why;
+        if (!KnownKeys(v, why)) {
+            error = fmt::format("{} {}", v.spec->Describe(), why);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The rules of Validate that concern one value alone, for a value read from the file.
+bool CheckValue(const config::Values::Value& v, std::string& why) {
+    if (!KnownKeys(v, why)) return false;
+    const auto* text = std::get_if<std::string*>(&v.ref);
+    if (!text) return true;
+    if (v.spec->key == "input.event_timing" && **text != "device" && **text != "pump" && **text != "frame") {
+        why = "must be device, pump or frame";
+        return false;
+    }
+    LogLevel level;
+    if (v.spec->key == "log.level" && !Log::ParseLevel(**text, level)) {
+        why = "must be debug, info, warn or error";
+        return false;
     }
     return true;
 }
@@ -156,10 +182,25 @@ bool Settings::Load(const std::filesystem::path& tomlPath, const std::vector<std
     const std::filesystem::path file = configFile.empty() ? tomlPath : std::filesystem::path(configFile);
     std::error_code ec;
     if (std::filesystem::exists(file, ec)) {
+        // What the file gets wrong costs that value alone (its default stays); the game starts and
+        // says so. The command line is the player's own typing: it still stops the game.
         std::vector<std::string> unknown;
-        if (!config::ReadTomlFile(file, values, {config::TomlTypes::Exact, &app, &unknown}, error))
-            return false;
-        for (const std::string& warning : unknown) Log::Warn("{}", warning);
+        config::TomlRead how{config::TomlTypes::Exact, &app, &unknown, &loaded.settingsNotices};
+        how.check = [&layers](const config::Values::Value& v, std::string& why) {
+            if (!CheckValue(v, why)) return false;
+            for (const Layer& layer : layers)
+                if (layer.check && !layer.check(v, why)) return false;
+            return true;
+        };
+        if (!config::ReadTomlFile(file, values, how, error)) return false;
+        for (std::string& warning : unknown) loaded.settingsNotices.push_back(std::move(warning));
+        // Asked for in the file alone, a screenshot time without a path has nothing to write.
+        if (loaded.screenshotAt > 0 && loaded.screenshot.empty() &&
+            !config::Given(app, *Table().Find(&Settings::screenshotAt))) {
+            loaded.settingsNotices.push_back(fmt::format(
+                "settings file {}: screenshot.at needs screenshot.path; it stays 0", file.string()));
+            loaded.screenshotAt = 0;
+        }
     } else if (!configFile.empty()) {
         error = fmt::format("the settings file {} does not exist", file.string());
         return false;

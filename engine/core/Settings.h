@@ -53,6 +53,11 @@ struct Settings {
 
     // The settings file Load read, or would have read (the one changes are written back to).
     std::string settingsFile;
+    // What Load could not use in that file, each naming the file, the line and the value: a value
+    // of the wrong type, out of its range or refused by a rule keeps its default; an unknown
+    // setting is ignored; a malformed or unreadable file gives only defaults. For the player to
+    // read (the log, a notice in the game); the game starts all the same.
+    std::vector<std::string> settingsNotices;
 
     // The engine log.
     std::string logLevel = "info";
@@ -60,16 +65,21 @@ struct Settings {
     // Settings of a layer above the engine, read along with the engine's from the same file and
     // command line (and listed by the same --help): values bound to the layer's own struct (a copy
     // it keeps once Load succeeds), and the rules beyond each value's range that they must keep.
+    // check, when set, is the layer's rule for one of its values (false with what is wrong), which
+    // a value from the file that breaks it falls back on its default for.
     struct Layer {
         config::Values values;
         std::function<bool(std::string& error)> validate;
+        std::function<bool(const config::Values::Value& value, std::string& why)> check;
     };
 
     // Reads FileInConfigDir() and the process's arguments into out and the layers. On --help the
-    // help goes to stdout and exitNow is set. False with a message (naming the file and line for a
-    // bad settings file, the flag for a bad argument) when something cannot be used; out is then
-    // left unchanged. Every value must keep its range and every list of a "keys." setting, the
-    // layers' too, must name keys SDL knows; then Validate's rules and each layer's apply.
+    // help goes to stdout and exitNow is set. Every value must keep its range and every list of a
+    // "keys." setting, the layers' too, must name keys SDL knows; then Validate's rules and each
+    // layer's apply. A value in the settings file that breaks them keeps its default and is
+    // described in settingsNotices (so is an unknown setting, or a file that cannot be read or
+    // parsed). False with a message naming the flag for a command line that cannot be used (or
+    // a --config file that does not exist); out is then left unchanged.
     static bool Load(int argc, char** argv, Settings& out, std::string& error, bool& exitNow,
                      const std::vector<Layer>& layers = {});
     // The same with a given settings file and arguments (without the program name); the help

@@ -18,6 +18,8 @@ Window::Window(const Options& options) {
                               options.width, options.height, flags);
     if (!window) throw std::runtime_error(std::string("cannot open the window: ") + SDL_GetError());
     SDL_SetWindowMinimumSize(window, 320, 180);
+    windowedWidth = options.width;
+    windowedHeight = options.height;
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer) {
@@ -44,11 +46,41 @@ int Window::RefreshRate() const {
 }
 
 void Window::ToggleFullscreen() {
-    SDL_SetWindowFullscreen(window, IsFullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SetFullscreen(!IsFullscreen());
+}
+
+void Window::SetFullscreen(bool on) {
+    if (on == IsFullscreen()) return;
+    if (on) SDL_GetWindowSize(window, &windowedWidth, &windowedHeight);
+    SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (!on && windowedWidth > 0 && windowedHeight > 0)
+        SDL_SetWindowSize(window, windowedWidth, windowedHeight);
 }
 
 bool Window::IsFullscreen() const {
     return (SDL_GetWindowFlags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
+}
+
+int Window::Display() const {
+    const int display = SDL_GetWindowDisplayIndex(window);
+    return display < 0 ? 0 : display;
+}
+
+bool Window::UsableSize(int display, int& width, int& height) {
+    SDL_Rect area;
+    if (SDL_GetDisplayUsableBounds(display, &area) != 0 || area.w <= 0 || area.h <= 0) return false;
+    width = area.w;
+    height = area.h;
+    return true;
+}
+
+void Window::FitInside(int& width, int& height, int maxWidth, int maxHeight) {
+    if (maxWidth <= 0 || maxHeight <= 0 || width <= 0 || height <= 0) return;
+    if (width <= maxWidth && height <= maxHeight) return;
+    const double scale =
+        std::min(static_cast<double>(maxWidth) / width, static_cast<double>(maxHeight) / height);
+    width = std::clamp(static_cast<int>(width * scale), 1, maxWidth);
+    height = std::clamp(static_cast<int>(height * scale), 1, maxHeight);
 }
 
 void Window::OutputSize(int& w, int& h) const {

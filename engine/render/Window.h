@@ -33,7 +33,19 @@ public:
     const std::string& RendererName() const { return rendererName; }
 
     void ToggleFullscreen();
+    // Into desktop fullscreen, or out of it back to the size the window had before (or opened
+    // at), which not every video driver restores by itself.
+    void SetFullscreen(bool on);
     bool IsFullscreen() const;
+
+    // The display the window is on (0 when SDL cannot tell).
+    int Display() const;
+    // The part of a display a window may take (less the desktop's panels and docks), in window
+    // coordinates. False when SDL does not know it.
+    static bool UsableSize(int display, int& width, int& height);
+    // The largest size of the same shape as width x height that fits maxWidth x maxHeight; the
+    // size itself when it fits (or when the limit is unknown, 0).
+    static void FitInside(int& width, int& height, int maxWidth, int maxHeight);
 
     // Drawing pixels (larger than the window's size on high-density displays).
     void OutputSize(int& w, int& h) const;
@@ -45,6 +57,7 @@ private:
     SDL_Renderer* renderer = nullptr;
     bool vsync = false;
     std::string rendererName;
+    int windowedWidth = 0, windowedHeight = 0;  // the size outside fullscreen
 };
 
 }  // namespace bs

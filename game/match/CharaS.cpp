@@ -38,7 +38,8 @@ bool CharaS::IsMine() const {
 
 void CharaS::Update() {
     const GameM* game = GameM::Instance;
-    if (!game || !game->isStart || game->isFinish) return;
+    // A held or paused match holds the dance too: it goes on with the music.
+    if (!game || !game->isStart || game->isFinish || game->IsPaused()) return;
     if (IsMine() || !Room().IsConnected()) PlayDanceAnim();
 }
 

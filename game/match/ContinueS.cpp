@@ -19,6 +19,7 @@ void ContinueS::Awake() {
 
 void ContinueS::OnEnable() {
     isReady = true;
+    waitingForVideo = false;
     timer = timerMax;
     if (barTimer) barTimer->fillAmount = 1;
 }
@@ -31,7 +32,8 @@ void ContinueS::CountdownTimer() {
     timer -= GetEngine().time.deltaTime;
     if (timer < 0) {
         isReady = false;
-        // The offer has lapsed; what follows is the result screen the match already shows.
+        // The offer has lapsed: the match ends as it would have without it.
+        if (GameM::Instance) GameM::Instance->DeclineContinue();
         Close();
     }
     // The bar never shows a negative fill: it stops at empty.
@@ -39,28 +41,36 @@ void ContinueS::CountdownTimer() {
 }
 
 void ContinueS::ClickYes() {
+    // One video for one offer: a second press while it plays asks for nothing more.
+    if (waitingForVideo) return;
     if (SoundS::Instance) SoundS::Instance->PlaySfx(SoundS::sfxWin);
     isReady = false;
+    waitingForVideo = true;
     Advert::Of(GetEngine()).ShowRewardedVideo([life = Life(), this](bool ok) {
         if (!life.expired()) CallBackVideoAds(ok);
     });
 }
 
 void ContinueS::ClickNo() {
+    if (waitingForVideo) return;
     if (SoundS::Instance) SoundS::Instance->PlaySfx(SoundS::sfxWin);
     isReady = false;
+    if (GameM::Instance) GameM::Instance->DeclineContinue();
     Close();
 }
 
 void ContinueS::CallBackVideoAds(bool issuccess) {
     Log::Info("continue video: {}", issuccess ? "watched" : "failed");
-    if (!issuccess) {
-        if (GameM::Instance) GameM::Instance->ShowResultS(true);
-        Close();
+    waitingForVideo = false;
+    GameM* game = GameM::Instance;
+    Close();
+    if (!game) return;
+    if (issuccess) {
+        game->ContinueMatch();
         return;
     }
-    // The match itself has nothing to resume into; the watched video simply ends the offer.
-    Close();
+    game->DeclineContinue();
+    game->ShowResultS(true);
 }
 
 void ContinueS::Close() {

@@ -6,10 +6,12 @@ namespace bs {
 class Button;
 class Image;
 
-// The continue offer: watch a rewarded video to continue, under a short countdown shown as a
-// shrinking bar. Nothing in the match flow opens it. Yes plays the video (the bar stops where
-// it is); a video that fails opens the result screen; a watched video, no, and the countdown
-// running out close the dialog.
+// The continue offer: when a solo match's last allowed miss is counted, the match controller
+// holds the match and shows this, once a match. Watch a rewarded video to continue, under a
+// short countdown shown as a shrinking bar. Yes plays the video (the bar stops where it is); a
+// watched video resumes the match where it stopped with one miss allowed (GameM::ContinueMatch);
+// no and the countdown running out end the match lost (GameM::DeclineContinue), so the result
+// screen follows; a video that fails ends it and opens the result screen at once.
 class ContinueS : public Behaviour {
 public:
     Button* YBtn = nullptr;
@@ -31,6 +33,7 @@ protected:
 
 private:
     void Close();
+    bool waitingForVideo = false;  // yes was pressed; the video's answer decides
 };
 
 }  // namespace bs

@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/render/CameraTargetGroup.h"
 #include "match/CharaS.h"
+#include "match/ContinueS.h"
 #include "match/PauseS.h"
 #include "match/QuestionS.h"
 #include "match/ResultS.h"
@@ -250,13 +251,41 @@ void GameM::UpdateMissCount() {
     const bool lost = UseMiss();
     if (uiS) uiS->DisplayMisses(miss, missAllowed);
     if (lost) {
-        EndMatch(false);
+        if (!OfferContinue()) EndMatch(false);
     } else if (charaS) {
         charaS->PlayAnimFail();
     }
     if (qs) qs->StarQNote();
     ZeroCombo();
     DecreaseExp();
+}
+
+bool GameM::OfferContinue() {
+    if (!continueS || continueOffered || twoPlayer || !isStart || isFinish || IsPaused()) return false;
+    continueOffered = true;
+    offeringContinue = true;
+    matchPause.Hold();
+    if (charaS) charaS->PlayAnimLose();
+    Log::Info("the last miss is counted: the continue offer shows");
+    continueS->node->SetActive(true);
+    return true;
+}
+
+void GameM::ContinueMatch() {
+    if (!offeringContinue) return;
+    offeringContinue = false;
+    miss = 1;
+    ResetSweeps();
+    if (uiS) uiS->DisplayMisses(miss, missAllowed);
+    Log::Info("continue: the match plays on with one miss allowed");
+    matchPause.Resume();
+}
+
+void GameM::DeclineContinue() {
+    if (!offeringContinue) return;
+    offeringContinue = false;
+    matchPause.Release();
+    EndMatch(false);
 }
 
 void GameM::CheckIgnorePointer() {

@@ -14,6 +14,7 @@ namespace bs {
 
 class CameraTargetGroup;
 class CharaS;
+class ContinueS;
 class NetworkObject;
 class PauseS;
 class PrepareS;
@@ -43,10 +44,11 @@ public:
     static inline std::function<void()> stopLoading;
 
     UIS* uiS = nullptr;
-    ResultS* resultS = nullptr;    // hidden until the match ends
-    PrepareS* prepareS = nullptr;  // the pre-match screen of a two-player match; may be null
-    PauseS* pauseS = nullptr;      // the pause panel, count-in and leave question; may be null
-    CharaS* charaS = nullptr;      // the local dancer, once created
+    ResultS* resultS = nullptr;      // hidden until the match ends
+    PrepareS* prepareS = nullptr;    // the pre-match screen of a two-player match; may be null
+    PauseS* pauseS = nullptr;        // the pause panel, count-in and leave question; may be null
+    ContinueS* continueS = nullptr;  // the continue offer of a solo match; may be null
+    CharaS* charaS = nullptr;        // the local dancer, once created
     CameraTargetGroup* ctg = nullptr;
     float playTimeMax = 0;
     float playTimeCurr = 0;
@@ -103,6 +105,16 @@ public:
     static constexpr double countInStepSeconds = MatchPause::countInStepSeconds;
     static constexpr int countInSteps = MatchPause::countInSteps;
 
+    // ---- the continue offer (solo, once a match) ----
+    // When a solo match's last allowed miss is counted the match is held (the track, the clock,
+    // the pointer and the dancer stand) and the offer shows, once a match.
+    bool IsOfferingContinue() const { return offeringContinue; }
+    // A watched video: the offer's miss is forgiven (one miss is allowed again) and the match
+    // counts in and plays on from where it stopped, as after a pause.
+    void ContinueMatch();
+    // No, the offer's countdown running out, a video that failed: the match ends lost.
+    void DeclineContinue();
+
     // ---- the dancer and the camera ----
     void CreateChara();
     void SetTargetCam(int i, Node* trans);
@@ -151,9 +163,13 @@ private:
     // One hit (Perfect to Cool): its sound, the tally, experience.
     void Hit(Judgement j);
     void ChangeScene(const std::string& sceneName);
+    // Holds the match and shows the continue offer; false when there is none to make.
+    bool OfferContinue();
 
     bool roomCallbacks = false;
-    bool twoPlayer = false;  // decided at scene start
+    bool twoPlayer = false;         // decided at scene start
+    bool continueOffered = false;   // the offer shows once a match
+    bool offeringContinue = false;  // it shows now; the match is held
     MatchPause matchPause{*this};
     MatchStart matchStart{*this};
 };

@@ -21,6 +21,8 @@ void MatchPause::HandleKeys() {
     const bool back = InputSystem::BackPressed();
     const bool focusLost = InputSystem::FocusLostThisFrame();
     if (!back && !focusLost) return;
+    // The continue offer holds the match; it has buttons of its own.
+    if (isHeld) return;
     PauseS* panel = game.pauseS;
     if (game.IsTwoPlayer()) {
         // Nothing stops a two-player match; the back key asks whether to leave it.
@@ -42,18 +44,37 @@ void MatchPause::HandleKeys() {
     }
 }
 
-void MatchPause::Pause() {
-    if (isPaused || !game.isStart || game.isFinish || game.IsTwoPlayer()) return;
+void MatchPause::Stop() {
     isPaused = true;
     countInLeft = 0;
     if (SongS::Instance) SongS::Instance->PauseBgmGame(GameM::SongID());
     pausedAt = SongS::Instance ? SongS::Instance->GetBGMPlayTime(GameM::SongID()) : game.playTimeCurr;
+}
+
+void MatchPause::Pause() {
+    if (isPaused || !game.isStart || game.isFinish || game.IsTwoPlayer()) return;
+    Stop();
     Log::Info("paused at {:.3f} s of the track", pausedAt);
     if (game.pauseS) game.pauseS->ShowPause(true);
 }
 
+void MatchPause::Hold() {
+    if (isPaused || !game.isStart || game.isFinish || game.IsTwoPlayer()) return;
+    Stop();
+    isHeld = true;
+    Log::Info("held at {:.3f} s of the track", pausedAt);
+}
+
+void MatchPause::Release() {
+    if (!isHeld) return;
+    isHeld = false;
+    isPaused = false;
+    countInLeft = 0;
+}
+
 void MatchPause::Resume() {
     if (!isPaused || IsCountingIn()) return;
+    isHeld = false;
     if (game.pauseS) {
         game.pauseS->ShowPause(false);
         game.pauseS->ShowCount(countInSteps);

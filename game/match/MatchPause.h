@@ -19,7 +19,13 @@ public:
     void Update();
     // Only while play is on.
     void Pause();
+    // Stops the track as a pause does, without the panel, and leaves the keys to what holds the
+    // match (the continue offer); Resume counts in from it as from a pause.
+    void Hold();
+    // Lets go of a hold without playing on (the match ends instead).
+    void Release();
     void Resume();
+    bool IsHeld() const { return isHeld; }
     bool IsPaused() const { return isPaused; }
     bool IsCountingIn() const { return countInLeft > 0; }
     // Where the pointer stands while paused: the paused track time, less the count-in still to go.
@@ -30,7 +36,10 @@ private:
     void StepCountIn();
 
     GameM& game;
+    void Stop();
+
     bool isPaused = false;
+    bool isHeld = false;     // paused by what holds the match, not by the player
     double pausedAt = 0;     // the track time the pause holds
     double countInLeft = 0;  // seconds of the count-in still to go
 };

@@ -8,9 +8,11 @@
 #include <cmath>
 
 #include "config/SettingsWriter.h"
+#include "engine/app/App.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/input/InputSystem.h"
+#include "engine/render/Window.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -48,16 +50,38 @@ const char* kActions[] = {"left", "up", "right", "down", "beat", "back", "fullsc
 }  // namespace
 
 const std::vector<SettingS::Size>& SettingS::WindowSizes() {
-    static const std::vector<Size> sizes{{1280, 720}, {1600, 900}, {1920, 1080}, {2560, 1440}};
+    static const std::vector<Size> sizes{{960, 540},   {1280, 720},  {1600, 900},
+                                         {1920, 1080}, {2560, 1440}, {3840, 2160}};
     return sizes;
 }
 
-std::vector<std::string>* SettingS::KeysOf(const std::string& action) {
+std::vector<SettingS::Size> SettingS::WindowChoices() const {
+    if (usable.width <= 0 || usable.height <= 0) return WindowSizes();
+    std::vector<Size> choices;
+    for (const Size& s : WindowSizes())
+        if (s.width <= usable.width && s.height <= usable.height) choices.push_back(s);
+    // The largest window of the canvas's shape the display takes, e.g. above a desktop panel.
+    Size largest = WindowSizes().back();
+    Window::FitInside(largest.width, largest.height, usable.width, usable.height);
+    if (choices.empty() || (largest.width > choices.back().width && largest.height > choices.back().height))
+        choices.push_back(largest);
+    return choices;
+}
+
+namespace {
+
+std::vector<std::string>* KeysIn(Settings& settings, GameSettings& game, const std::string& action) {
     for (const GameSettings::KeyAction& k : GameSettings::KeyActions())
         if (action == k.action) return &(game.*k.keys);
     if (action == "back") return &settings.keyBack;
     if (action == "fullscreen") return &settings.keyFullscreen;
     return nullptr;
+}
+
+}  // namespace
+
+std::vector<std::string>* SettingS::KeysOf(const std::string& action) {
+    return KeysIn(settings, game, action);
 }
 
 std::string SettingS::ActionLabel(const std::string& action) {
@@ -79,7 +103,12 @@ void SettingS::Init() {
     Bind(calibrateBtn, [this] { ShowCalibration(true); });
     Bind(fullscreenBtn, [this] { ToggleFullscreen(); });
     Bind(sizeBtn, [this] { NextWindowSize(); });
-    for (size_t i = 0; i < keyRows.size(); ++i) Bind(keyRows[i].bindBtn, [this, i] { BeginBind(i); });
+    for (size_t i = 0; i < keyRows.size(); ++i) {
+        for (int slot = 0; slot < keySlots; ++slot)
+            if (keyRows[i].bindBtn[slot])
+                Bind(keyRows[i].bindBtn[slot], [this, i, slot] { BeginBind(i, slot); });
+        if (keyRows[i].resetBtn) Bind(keyRows[i].resetBtn, [this, i] { ResetKeys(keyRows[i].action); });
+    }
     if (calibrationS) {
         calibrationS->Init();
         calibrationS->onApply = [this](int offsetMs) { SetOffset(offsetMs); };
@@ -97,12 +126,17 @@ void SettingS::Refresh() {
     if (sizeT) sizeT->text = fmt::format("{} x {}", settings.windowWidth, settings.windowHeight);
     for (size_t i = 0; i < keyRows.size(); ++i) {
         KeyRow& row = keyRows[i];
-        if (!row.keysT) continue;
-        if (static_cast<int>(i) == bindingRow) {
-            row.keysT->text = "Press a key...";
-            continue;
+        const auto* keys = KeysOf(row.action);
+        for (int slot = 0; slot < keySlots; ++slot) {
+            Text* t = row.keysT[slot];
+            if (!t) continue;
+            if (static_cast<int>(i) == bindingRow && slot == bindingSlot)
+                t->text = "Press a key...";
+            else if (keys && slot < static_cast<int>(keys->size()))
+                t->text = (*keys)[slot];
+            else
+                t->text = slot == 0 ? "(none)" : "+";
         }
-        if (auto* keys = KeysOf(row.action)) row.keysT->text = JoinKeys(*keys);
     }
 }
 
@@ -150,7 +184,7 @@ void SettingS::ToggleFullscreen() {
 }
 
 void SettingS::NextWindowSize() {
-    const auto& sizes = WindowSizes();
+    const std::vector<Size> sizes = WindowChoices();
     size_t next = 0;
     for (size_t i = 0; i < sizes.size(); ++i)
         if (sizes[i].width == settings.windowWidth && sizes[i].height == settings.windowHeight) next = i + 1;
@@ -160,7 +194,7 @@ void SettingS::NextWindowSize() {
     Changed({"window.width", "window.height"});
 }
 
-bool SettingS::BindKey(const std::string& action, const std::string& key, std::string& refusal) {
+bool SettingS::BindKey(const std::string& action, const std::string& key, std::string& refusal, int slot) {
     std::vector<std::string>* keys = KeysOf(action);
     if (!keys) {
         refusal = fmt::format("There is no action \"{}\"", action);
@@ -179,23 +213,71 @@ bool SettingS::BindKey(const std::string& action, const std::string& key, std::s
                 return false;
             }
     }
-    // The new key first; the action's other keys stay.
-    std::erase_if(*keys, [&](const std::string& k) { return SameKey(k, key); });
-    if (keys->empty())
-        keys->push_back(key);
+    // The new key in its slot; the action's other key stays, or trades places with it when the
+    // action had the key there already.
+    const size_t at = static_cast<size_t>(std::clamp(slot, 0, keySlots - 1));
+    for (size_t i = 0; i < keys->size(); ++i)
+        if (SameKey((*keys)[i], key)) {
+            if (i != at && at < keys->size()) std::swap((*keys)[i], (*keys)[at]);
+            return true;
+        }
+    if (at < keys->size())
+        (*keys)[at] = key;
     else
-        (*keys)[0] = key;
+        keys->push_back(key);
     return true;
 }
 
-void SettingS::BeginBind(size_t row) {
-    if (row >= keyRows.size()) return;
+bool SettingS::ClearKey(const std::string& action, int slot, std::string& refusal) {
+    std::vector<std::string>* keys = KeysOf(action);
+    if (!keys || slot < 0 || slot >= static_cast<int>(keys->size())) return true;
+    if (keys->size() == 1) {
+        refusal = fmt::format("{} needs a key; bind another one first", ActionLabel(action));
+        return false;
+    }
+    keys->erase(keys->begin() + slot);
+    return true;
+}
+
+void SettingS::ResetKeys(const std::string& action) {
+    std::vector<std::string>* keys = KeysOf(action);
+    if (!keys) return;
+    // The defaults are the settings structs' own.
+    Settings engineDefaults;
+    GameSettings gameDefaults;
+    const std::vector<std::string>* wanted = KeysIn(engineDefaults, gameDefaults, action);
+    std::vector<std::string> kept;
+    std::string taken;
+    for (const std::string& key : *wanted) {
+        std::string owner;
+        for (const char* other : kActions)
+            if (other != action)
+                for (const std::string& k : *KeysOf(other))
+                    if (SameKey(k, key)) owner = other;
+        if (owner.empty())
+            kept.push_back(key);
+        else
+            taken += fmt::format("{}{} stays with {}", taken.empty() ? "" : ", ", key, ActionLabel(owner));
+    }
+    if (kept.empty()) {
+        Message(ActionLabel(action) + ": its keys are bound elsewhere (" + taken + ")");
+        return;
+    }
+    *keys = kept;
+    Message(ActionLabel(action) + ": " + JoinKeys(kept) + (taken.empty() ? "" : " (" + taken + ")"));
+    Changed({"keys." + action});
+}
+
+void SettingS::BeginBind(size_t row, int slot) {
+    if (row >= keyRows.size() || slot < 0 || slot >= keySlots) return;
     InputSystem* input = InputSystem::Of(GetEngine());
     if (!input) return;
     bindingRow = static_cast<int>(row);
-    Message("Press the key for " + ActionLabel(keyRows[row].action) + " (Escape cancels)");
+    bindingSlot = slot;
+    Message("Press the key for " + ActionLabel(keyRows[row].action) + (slot == 0 ? "" : " (second key)") +
+            "; Escape cancels, Delete clears");
     Refresh();
-    input->CaptureNextKey([this, row](const std::string& key) {
+    input->CaptureNextKey([this, row, slot](const std::string& key) {
         bindingRow = -1;
         const std::string action = keyRows[row].action;
         if (SameKey(key, "Escape") && action != "back") {
@@ -204,12 +286,22 @@ void SettingS::BeginBind(size_t row) {
             return;
         }
         std::string refusal;
-        if (!BindKey(action, key, refusal)) {
+        if (SameKey(key, "Delete")) {
+            if (!ClearKey(action, slot, refusal)) {
+                Message(refusal);
+                Refresh();
+                return;
+            }
+            Message(ActionLabel(action) + ": " + JoinKeys(*KeysOf(action)));
+            Changed({"keys." + action});
+            return;
+        }
+        if (!BindKey(action, key, refusal, slot)) {
             Message(refusal);
             Refresh();
             return;
         }
-        Message(ActionLabel(action) + ": " + key);
+        Message(ActionLabel(action) + ": " + JoinKeys(*KeysOf(action)));
         Changed({"keys." + action});
     });
 }
@@ -235,6 +327,13 @@ void SettingS::Awake() {
 }
 
 void SettingS::OnEnable() {
+    // The display may have changed since the panel last opened (the window moved), and F11 may
+    // have changed fullscreen: the panel shows the window as it is.
+    if (App* app = App::Current()) {
+        int w = 0, h = 0;
+        if (app->UsableDisplaySize(w, h)) usable = {w, h};
+        if (const Window* window = app->GetWindow()) settings.fullscreen = window->IsFullscreen();
+    }
     Message("");
     Refresh();
 }
@@ -330,11 +429,20 @@ SettingS* SettingS::BuildPanel(Engine& engine, Node* canvas) {
         const float x = 40.0f + 520.0f * static_cast<float>(i / 3);
         const float y = 480.0f + 84.0f * static_cast<float>(i % 3);
         Node* row = UiKit::Place(body, "Key", {x, y}, {500, 72});
-        UiKit::Label(row, "Name", ActionLabel(actions[i]), 28, kBody, UiKit::secondary, {0, 16}, {170, 40});
-        Button* bind = PillButton(row, "Bind", "", {176, 4}, {300, 64}, UiKit::lime);
-        Text* keys = bind->node->Find("Caption")->Get<Text>();
-        keys->color = UiKit::white;
-        panel->keyRows.push_back({actions[i], keys, bind});
+        UiKit::Label(row, "Name", ActionLabel(actions[i]), 28, kBody, UiKit::secondary, {0, 16}, {130, 40});
+        KeyRow keyRow{actions[i], {}, {}, nullptr};
+        for (int slot = 0; slot < keySlots; ++slot) {
+            Button* bind = PillButton(row, slot == 0 ? "Bind" : "Bind2", "", {130.0f + 134.0f * slot, 4},
+                                      {128, 64}, UiKit::lime);
+            Text* keys = bind->node->Find("Caption")->Get<Text>();
+            keys->color = slot == 0 ? UiKit::white : UiKit::secondary;
+            keys->fontSize = 24;
+            keyRow.bindBtn[static_cast<size_t>(slot)] = bind;
+            keyRow.keysT[static_cast<size_t>(slot)] = keys;
+        }
+        keyRow.resetBtn = PillButton(row, "Reset", "RESET", {400, 8}, {96, 56}, UiKit::secondary);
+        keyRow.resetBtn->node->Find("Caption")->Get<Text>()->fontSize = 20;
+        panel->keyRows.push_back(keyRow);
     }
     panel->messageT = UiKit::Label(body, "Message", "", 28, kBody, UiKit::gold, {40, 746}, {1040, 40},
                                    Text::HAlign::Center);

@@ -6,6 +6,14 @@
 
 namespace bs {
 
+namespace {
+
+bool RoomsUrlOk(const std::string& url) {
+    return url.empty() || url.starts_with("udp://");
+}
+
+}  // namespace
+
 // Every game setting, once, as the engine's table declares the engine's: the key in
 // settings.toml, the command-line flag, the help text --help prints.
 //
@@ -119,14 +127,21 @@ bool GameSettings::Load(const std::filesystem::path& tomlPath, const std::vector
                         std::string* helpText) {
     GameSettings loaded;
     const Settings::Layer layer{Table().Bind(loaded),
-                                [&loaded](std::string& e) { return Validate(loaded, e); }};
+                                [&loaded](std::string& e) { return Validate(loaded, e); },
+                                [](const config::Values::Value& v, std::string& why) {
+                                    const auto* text = std::get_if<std::string*>(&v.ref);
+                                    if (!text || v.spec->key != "rooms.url" || RoomsUrlOk(**text))
+                                        return true;
+                                    why = "must look like udp://host:port";
+                                    return false;
+                                }};
     if (!Settings::Load(tomlPath, args, engine, error, exitNow, helpText, {layer})) return false;
     if (!exitNow) game = std::move(loaded);
     return true;
 }
 
 bool GameSettings::Validate(const GameSettings& s, std::string& error) {
-    if (!s.roomsUrl.empty() && !s.roomsUrl.starts_with("udp://")) {
+    if (!RoomsUrlOk(s.roomsUrl)) {
         error = fmt::format("{} must look like udp://host:port, not '{}'",
                             Table().Describe(&GameSettings::roomsUrl), s.roomsUrl);
         return false;

@@ -520,7 +520,7 @@ ResultS* BuildResult(Node* canvas, CanvasGroup* hud) {
     return result;
 }
 
-void BuildContinue(Node* canvas) {
+ContinueS* BuildContinue(Node* canvas) {
     Node* panel = Overlay(canvas, "Continue", {840, 480});
     Node* layer = panel->Parent();
     auto* dialog = layer->AddBehaviour<ContinueS>();
@@ -542,6 +542,7 @@ void BuildContinue(Node* canvas) {
     dialog->YBtn = WideButton(panel, "Yes", {-180, 140}, "YES", UiKit::gold);
     dialog->NBtn = WideButton(panel, "No", {180, 140}, "NO", UiKit::white);
     layer->SetActive(false);
+    return dialog;
 }
 
 // The pause panel (solo), its 3-2-1 count-in, and the two-player "leave the match?" card, on
@@ -760,7 +761,7 @@ void GameScene::Build(Engine& engine) {
     gm->prepareS = BuildPrepare(canvas, sdk ? sdk->GraphUrl() : std::string());
     gm->pauseS = BuildPause(canvas);
     gm->resultS = BuildResult(canvas, hudGroup);
-    BuildContinue(canvas);
+    gm->continueS = BuildContinue(canvas);
 }
 
 }  // namespace bs

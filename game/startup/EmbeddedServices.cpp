@@ -1,7 +1,9 @@
 #include "startup/EmbeddedServices.h"
 
+#include <fmt/format.h>
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/spdlog.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -111,6 +113,7 @@ bool EmbeddedServices::Start(const std::filesystem::path& dataDir,
                              const std::filesystem::path& gameContentDir, const std::string& socialAppId,
                              std::string& error) {
     Stop();
+    dataProblem.clear();
     if (Addresses found = FindShared(); !found.backend.empty()) {
         shared = found;
         Log::Info("using the services of the game already running: backend {} rooms {}", shared.backend,
@@ -118,7 +121,33 @@ bool EmbeddedServices::Start(const std::filesystem::path& dataDir,
         return true;
     }
     RouteServiceLogToGameLog();
-    ServerSettings s = ServerSettings::LocalDev(dataDir.string(), SeedContentDir(gameContentDir).string());
+    std::filesystem::path storeDir = dataDir;
+    if (std::string why; !Paths::CheckWritable(dataDir, why)) {
+        // Play goes on with a store that lasts this run; the player is told what is lost.
+        Log::Error("cannot write in the data folder {}: {}", dataDir.string(), why);
+        std::error_code ec;
+        std::string pattern = (std::filesystem::temp_directory_path(ec) / "beatstage-XXXXXX").string();
+        if (ec || !mkdtemp(pattern.data())) {
+            error = fmt::format(
+                "the game cannot save in its data folder {} ({}) nor in a temporary folder, so its services "
+                "cannot start",
+                dataDir.string(), why);
+            dataProblem = fmt::format(
+                "The game cannot save anything: its data folder {} cannot be written ({}), nor can a "
+                "temporary folder. Make the folder writable (or set XDG_DATA_HOME to one that is) and "
+                "start the game again.",
+                dataDir.string(), why);
+            return false;
+        }
+        temporaryDir = storeDir = pattern;
+        dataProblem = fmt::format(
+            "Your progress will not be kept: the game cannot save in its data folder {} ({}). You can "
+            "play, but what you earn is lost when you quit. To keep it, make that folder writable and "
+            "start the game again.",
+            dataDir.string(), why);
+        Log::Warn("the services keep this run's store in {}, removed when the game quits", storeDir.string());
+    }
+    ServerSettings s = ServerSettings::LocalDev(storeDir.string(), SeedContentDir(gameContentDir).string());
     s.logLevel = "warn";
     // They serve this machine's games, not a crowd: a few threads, and a room host sized for a
     // few players (ENet sets up every connection slot it may hold at once, 4095 by default).
@@ -127,8 +156,6 @@ bool EmbeddedServices::Start(const std::filesystem::path& dataDir,
     s.roomsMaxClients = 64;
     if (!socialAppId.empty()) s.socialAppId = socialAppId;
     try {
-        std::error_code ec;
-        std::filesystem::create_directories(dataDir, ec);
         ServiceHost::Roles roles;
         roles.backend = roles.social = roles.rooms = true;
         auto h = std::make_unique<ServiceHost>(s, roles);
@@ -157,6 +184,11 @@ void EmbeddedServices::Stop() {
     }
     host.reset();
     shared = {};
+    if (!temporaryDir.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(temporaryDir, ec);
+        temporaryDir.clear();
+    }
 }
 
 std::string EmbeddedServices::BackendUrl() const {

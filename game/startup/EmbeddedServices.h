@@ -19,9 +19,14 @@ public:
     EmbeddedServices();
     ~EmbeddedServices();
 
-    // False with the reason when a service cannot start.
+    // False with the reason when a service cannot start. A data directory the game cannot write
+    // in does not stop them: they keep their store in a temporary directory of this run instead
+    // (removed by Stop), and DataProblem says so.
     bool Start(const std::filesystem::path& dataDir, const std::filesystem::path& gameContentDir,
                const std::string& socialAppId, std::string& error);
+    // For the player, when the store is not kept: which folder could not be written, why, and what
+    // that means for this session; empty when the data directory is in use.
+    const std::string& DataProblem() const { return dataProblem; }
     void Stop();
     bool Running() const { return host != nullptr || !shared.backend.empty(); }
     // Whether these are another game's services, found in the runtime directory.
@@ -60,6 +65,8 @@ private:
 
     std::unique_ptr<ServiceHost> host;
     Addresses shared;
+    std::string dataProblem;
+    std::filesystem::path temporaryDir;  // the store's directory of this run, when it is one
 };
 
 }  // namespace bs

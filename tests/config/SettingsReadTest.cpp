@@ -181,3 +181,70 @@ TEST(SettingsRead, BadFlagsAreRefusedByName) {
 
 }  // namespace
 }  // namespace bs::config::test
+
+namespace bs::config::test {
+namespace {
+
+// With a list of problems, each value the file gets wrong (its type, its range, the caller's
+// rule) keeps what it held and is described with the file, its line and its text as written;
+// the values around it are read. A flag keeps what it gave. A broken document sets nothing.
+TEST(SettingsReadProblems, EachBadValueKeepsItsOwnAndIsDescribedWhereItStands) {
+    Sample s;
+    const Values values = SampleTable().Bind(s);
+    CLI::App app;
+    AddFlags(app, values);
+    const char* argv[] = {"sample", "--at", "2"};
+    app.parse(3, argv);
+    std::vector<std::string> problems;
+    TomlRead how{TomlTypes::Exact, &app, nullptr, &problems};
+    how.check = [](const Values::Value& v, std::string& why) {
+        if (v.spec->key != "level" || *std::get<std::string*>(v.ref) != "loud") return true;
+        why = "must be quiet";
+        return false;
+    };
+    const std::string toml =
+        "level = \"loud\"\n"
+        "[window]\n"
+        "width = 0\n"
+        "fullscreen = true\n"
+        "[audio]\n"
+        "volume =   1.50\n"
+        "[screenshot]\n"
+        "at = -1\n"
+        "[keys]\n"
+        "beat = [\"Return\", 7]\n";
+    std::string error;
+    ASSERT_TRUE(ReadToml(toml, "sample.toml", values, how, error)) << error;
+    EXPECT_EQ(s.level, "info");
+    EXPECT_EQ(s.width, 1280);
+    EXPECT_TRUE(s.fullscreen);
+    EXPECT_FLOAT_EQ(s.volume, 1.0f);
+    EXPECT_EQ(s.at, 2.0);  // the flag's, and the file's -1 is not even looked at
+    EXPECT_EQ(s.beat, (std::vector<std::string>{"Space"}));
+    EXPECT_EQ(problems,
+              (std::vector<std::string>{
+                  "settings file sample.toml, line 1: level = \"loud\" must be quiet; it stays \"info\"",
+                  "settings file sample.toml, line 3: window.width = 0 must be between 1 and 16384; it "
+                  "stays 1280",
+                  "settings file sample.toml, line 6: audio.volume = 1.50 must be between 0 and 1; it "
+                  "stays 1.0",
+                  "settings file sample.toml, line 10: keys.beat = 7 must be a list of strings; it stays "
+                  "[\"Space\"]",
+              }));
+
+    problems.clear();
+    Sample fresh;
+    const Values freshValues = SampleTable().Bind(fresh);
+    ASSERT_TRUE(ReadToml("[window]\nwidth = 800\nheight = = 1\n", "sample.toml", freshValues,
+                         TomlRead{TomlTypes::Exact, nullptr, nullptr, &problems}, error));
+    EXPECT_EQ(fresh.width, 1280);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("malformed settings file sample.toml, line 3"), std::string::npos)
+        << problems[0];
+    // Without the list the same document fails the read, as before.
+    EXPECT_FALSE(ReadToml("[window]\nwidth = \"wide\"\n", "sample.toml", freshValues, {}, error));
+    EXPECT_EQ(error, "settings file sample.toml, line 2: window.width must be an integer");
+}
+
+}  // namespace
+}  // namespace bs::config::test

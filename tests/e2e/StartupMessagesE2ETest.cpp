@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -72,6 +73,58 @@ TEST(StartupMessages, WithoutASoundDeviceOnlyTheGamesOwnLineIsShown) {
     const bool silent = out.find("playing silently") != std::string::npos;
     const bool device = out.find("Audio: alsa device") != std::string::npos;
     EXPECT_TRUE(silent || device) << out;
+}
+
+// A value the settings file gets wrong costs only that value: the game starts, says so in its
+// popup (the file, the line, the value) and in the log; the same value as a flag still stops it.
+TEST(StartupMessages, ABadValueInTheSettingsFileStartsTheGameWithANotice) {
+    const auto home = std::filesystem::temp_directory_path() / "bs-startup-messages";
+    const auto file = home / "config" / "beatstage" / "settings.toml";
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << "[audio]\nmusic_volume = 7\neffects_volume = 0.5\n";
+    const auto script = home / "notice.txt";
+    std::ofstream(script) << "wait-for InfoS/Frame 30\nprint InfoS/Frame/Message\nquit\n";
+    int status = 0;
+    const std::string out = RunGame("", "--headless --script " + script.string(), status);
+    std::filesystem::remove(file);
+    EXPECT_EQ(status, 0) << out;
+    const std::string line = "line 2: audio.music_volume = 7 must be between 0 and 1; it stays 1.0";
+    EXPECT_NE(out.find("WARN settings file " + file.string() + ", " + line), std::string::npos) << out;
+    const size_t popup =
+        out.find(R"({"node":"InfoS/Frame/Message","text":"Some settings in )" + file.string());
+    ASSERT_NE(popup, std::string::npos) << out;
+    EXPECT_NE(out.find(line, popup), std::string::npos) << out;
+
+    status = 0;
+    const std::string refused = RunGame("", "--headless --music-volume 7", status);
+    EXPECT_EQ(status, 2) << refused;
+    EXPECT_EQ(refused, "beatstage: audio.music_volume (--music-volume) must be between 0 and 1, not 7\n");
+}
+
+// A data folder the game cannot write in: the popup names it and why, and a guest still signs in
+// and reaches the menu (on a store that lasts this run).
+TEST(StartupMessages, AnUnwritableDataFolderIsNamedAndAGuestPlaysOn) {
+    const auto home = std::filesystem::temp_directory_path() / "bs-startup-messages";
+    std::filesystem::create_directories(home);
+    const auto blocked = home / "data-is-a-file";
+    std::ofstream(blocked) << "x";
+    const auto script = home / "guest.txt";
+    std::ofstream(script) << "wait-for InfoS/Frame 30\nprint InfoS/Frame/Message\npress InfoS/Frame/OkBtn\n"
+                             "press Canvas/LoginCard/CustomIdBtn\nwait-for Canvas/MenuS 60\nquit\n";
+    int status = 0;
+    const std::string out = RunGame("XDG_DATA_HOME=" + blocked.string(),
+                                    "--headless --pace 1 --script " + script.string(), status);
+    std::filesystem::remove(blocked);
+    EXPECT_EQ(status, 0) << out;
+    const std::string folder = (blocked / "beatstage").string();
+    EXPECT_NE(out.find("ERROR cannot write in the data folder " + folder + ": Not a directory"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("the game cannot save in its data folder " + folder + " (Not a directory)"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("success login with custom id"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Failed to Initialize"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/input/InputSystem.h"
+#include "engine/render/Window.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Screen.h"
@@ -247,8 +248,8 @@ TEST(App, AHostDrivesTheWindowLoopUntilTheWindowCloses) {
 TEST(App, WindowEventsReachTheInputSystemInCanvasCoordinates) {
     ::setenv("SDL_VIDEODRIVER", "dummy", 1);
     Settings s;
-    s.windowWidth = 1280;
-    s.windowHeight = 720;
+    s.windowWidth = 960;  // inside the dummy display's 1024x768
+    s.windowHeight = 540;
     App app(s);
     ASSERT_TRUE(app.Start());
     ASSERT_NE(app.GetWindow(), nullptr);
@@ -268,11 +269,11 @@ TEST(App, WindowEventsReachTheInputSystemInCanvasCoordinates) {
     app.afterStep = [&](Engine& e) {
         SDL_Event ev{};
         if (e.time.frameCount == 2) {
-            // The middle of a 1280x720 window is the middle of the canvas...
+            // The middle of a 960x540 window is the middle of the canvas...
             ev.type = SDL_MOUSEBUTTONDOWN;
             ev.button.button = SDL_BUTTON_LEFT;
-            ev.button.x = 640;
-            ev.button.y = 360;
+            ev.button.x = 480;
+            ev.button.y = 270;
             ev.button.timestamp = SDL_GetTicks();
             push(ev);
             // ...and its corner is far from the button.
@@ -293,8 +294,8 @@ TEST(App, WindowEventsReachTheInputSystemInCanvasCoordinates) {
     // The press is dated inside the frame that handled it, on the engine's clock.
     EXPECT_GE(click.time, frameStart - 1e-9);
     EXPECT_LE(click.time, frameEnd + 1e-9);
-    EXPECT_EQ(Screen::Width(), 1280);
-    EXPECT_EQ(Screen::Height(), 720);
+    EXPECT_EQ(Screen::Width(), 960);
+    EXPECT_EQ(Screen::Height(), 540);
     EXPECT_LE(engine.time.frameCount, 4u);
 }
 
@@ -365,3 +366,71 @@ TEST(App, WindowedPressesAreTimedWhenTheyArriveNotWhenTheFrameHandlesThem) {
     EXPECT_LT(errors[errors.size() / 2], 0.005);
     EXPECT_LT(errors.back(), 0.04);
 }
+
+namespace {
+
+TEST(Window, FitInsideKeepsTheShapeAndLeavesASizeThatFitsAlone) {
+    struct Case {
+        int w, h, maxW, maxH, fitW, fitH;
+    };
+    const Case cases[] = {
+        {1280, 720, 1280, 720, 1280, 720},   // exactly the display
+        {2560, 1440, 1280, 720, 1280, 720},  // larger both ways, same shape
+        {1920, 1080, 1280, 680, 1208, 680},  // a desktop panel takes 40 rows
+        {1600, 900, 1000, 2000, 1000, 562},  // too wide only
+        {800, 800, 1024, 768, 768, 768},     // too tall only
+        {640, 360, 1024, 768, 640, 360},     // fits
+        {4000, 2000, 0, 0, 4000, 2000},      // the display is not known
+    };
+    for (const Case& c : cases) {
+        int w = c.w, h = c.h;
+        Window::FitInside(w, h, c.maxW, c.maxH);
+        EXPECT_EQ(w, c.fitW) << c.w << "x" << c.h << " in " << c.maxW << "x" << c.maxH;
+        EXPECT_EQ(h, c.fitH) << c.w << "x" << c.h << " in " << c.maxW << "x" << c.maxH;
+    }
+}
+
+// SDL's dummy display is 1024x768: a size saved on a larger display opens at the largest of its
+// shape that fits, and says so; F11 takes the window into fullscreen and back to that size.
+TEST(App, ASavedWindowLargerThanTheDisplayOpensClampedAndF11GoesInAndOut) {
+    Log::Capture log;
+    Settings s = SmallWindow(60);
+    s.windowWidth = 2560;
+    s.windowHeight = 1440;
+    App app(s);
+    ASSERT_TRUE(app.Start());
+    int usableW = 0, usableH = 0;
+    ASSERT_TRUE(app.UsableDisplaySize(usableW, usableH));
+    EXPECT_EQ(usableW, 1024);
+    EXPECT_EQ(usableH, 768);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(app.GetWindow()->Sdl(), &w, &h);
+    EXPECT_EQ(w, 1024);
+    EXPECT_EQ(h, 576);
+    EXPECT_EQ(app.GetSettings().windowWidth, 1024);
+    EXPECT_EQ(app.GetSettings().windowHeight, 576);
+    EXPECT_TRUE(log.Contains(
+        "the window size 2560x1440 does not fit the display (usable 1024x768): it opens at 1024x576"))
+        << ::testing::PrintToString(log.Lines());
+
+    Engine engine;
+    std::vector<bool> fullscreen;
+    app.afterStep = [&](Engine& e) {
+        fullscreen.push_back(app.GetWindow()->IsFullscreen());
+        if (e.time.frameCount == 2 || e.time.frameCount == 4) {
+            SDL_Event ev{};
+            ev.type = SDL_KEYDOWN;
+            ev.key.keysym.sym = SDLK_F11;
+            ev.key.keysym.scancode = SDL_SCANCODE_F11;
+            SDL_PushEvent(&ev);
+        }
+        if (e.time.frameCount == 6) app.Quit(0);
+    };
+    EXPECT_EQ(app.Run(engine), 0);
+    EXPECT_EQ(fullscreen, (std::vector<bool>{false, false, true, true, false, false}));
+    SDL_GetWindowSize(app.GetWindow()->Sdl(), &w, &h);
+    EXPECT_EQ(w, 1024);
+    EXPECT_EQ(h, 576);
+}
+
+}  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -69,6 +71,24 @@ INSTANTIATE_TEST_SUITE_P(Dirs, PathsUserDirTest,
                          testing::Values(UserDirCase{"XDG_CONFIG_HOME", &Paths::ConfigDir, ".config"},
                                          UserDirCase{"XDG_STATE_HOME", &Paths::StateDir, ".local/state"},
                                          UserDirCase{"XDG_DATA_HOME", &Paths::DataDir, ".local/share"}));
+
+TEST_F(PathsTest, CheckWritableMakesTheFolderAndNamesWhatStopsIt) {
+    std::string why;
+    EXPECT_TRUE(Paths::CheckWritable(dir / "a" / "b", why)) << why;
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "a" / "b"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "a" / "b"));  // the check leaves nothing behind
+    std::ofstream(dir / "file") << "x";
+    EXPECT_FALSE(Paths::CheckWritable(dir / "file" / "beatstage", why));
+    EXPECT_EQ(why, "Not a directory");
+    if (::geteuid() != 0) {  // permissions do not stop root
+        std::filesystem::create_directories(dir / "locked");
+        std::filesystem::permissions(dir / "locked",
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        EXPECT_FALSE(Paths::CheckWritable(dir / "locked", why));
+        EXPECT_EQ(why, "Permission denied");
+        std::filesystem::permissions(dir / "locked", std::filesystem::perms::owner_all);
+    }
+}
 
 TEST_F(PathsTest, ContentDirComesFromTheEnvironmentFirst) {
     setenv("BS_CONTENT_DIR", (dir / "content-env").c_str(), 1);

@@ -159,55 +159,90 @@ TEST_F(SettingsTest, ScreenshotWithAt) {
     EXPECT_EQ(s.screenshotAt, 1.0);
 }
 
-TEST_F(SettingsTest, MalformedTomlNamesTheFileAndLine) {
-    WriteToml("[window]\nwidth = 1280\nheight = = 3\n");
-    const std::string error = LoadError();
-    EXPECT_NE(error.find(file.string()), std::string::npos) << error;
-    EXPECT_NE(error.find("line 3"), std::string::npos) << error;
+TEST_F(SettingsTest, AMalformedFileGivesTheDefaultsAndANoticeNamingTheFileAndLine) {
+    WriteToml("[window]\nwidth = 1000\nheight = = 3\n");
+    const Settings s = LoadOk({"--fps", "30"});
+    EXPECT_EQ(s.windowWidth, 1280);  // nothing of the file is used
+    EXPECT_EQ(s.fps, 30);            // the flags are
+    ASSERT_EQ(s.settingsNotices.size(), 1u);
+    const std::string& notice = s.settingsNotices[0];
+    EXPECT_NE(notice.find(file.string()), std::string::npos) << notice;
+    EXPECT_NE(notice.find("line 3"), std::string::npos) << notice;
 }
 
 struct BadValueCase {
     const char* toml;
-    const char* key;   // named in the message
-    const char* line;  // "line N" in the message
+    const char* mentions;  // the key and the value as the file has them
+    const char* line;      // "line N" in the notice
 };
 
 class SettingsBadValueTest : public SettingsTest, public testing::WithParamInterface<BadValueCase> {};
 
-TEST_P(SettingsBadValueTest, WrongTypeNamesFileLineAndKey) {
-    WriteToml(GetParam().toml);
-    const std::string error = LoadError();
-    EXPECT_NE(error.find(file.string()), std::string::npos) << error;
-    EXPECT_NE(error.find(GetParam().key), std::string::npos) << error;
-    EXPECT_NE(error.find(GetParam().line), std::string::npos) << error;
+// One value the file gets wrong keeps its default and is named with its file, line and value;
+// the file's other settings, before and after it, are read.
+TEST_P(SettingsBadValueTest, FallsBackToThatValuesDefaultWithANotice) {
+    WriteToml(std::string("[screenshot]\npath = \"shot.png\"\n") + GetParam().toml +
+              "\n[content]\ndir = \"/c\"\n");
+    const Settings s = LoadOk();
+    const Settings defaults;
+    EXPECT_EQ(s.screenshot, "shot.png");
+    EXPECT_EQ(s.contentDir, "/c");
+    EXPECT_EQ(s.windowWidth, defaults.windowWidth);
+    EXPECT_EQ(s.fullscreen, defaults.fullscreen);
+    EXPECT_EQ(s.musicVolume, defaults.musicVolume);
+    EXPECT_EQ(s.keyBack, defaults.keyBack);
+    EXPECT_EQ(s.seed, defaults.seed);
+    EXPECT_EQ(s.logLevel, defaults.logLevel);
+    EXPECT_EQ(s.eventTiming, defaults.eventTiming);
+    ASSERT_EQ(s.settingsNotices.size(), 1u);
+    const std::string& notice = s.settingsNotices[0];
+    EXPECT_NE(notice.find(file.string()), std::string::npos) << notice;
+    EXPECT_NE(notice.find(GetParam().mentions), std::string::npos) << notice;
+    EXPECT_NE(notice.find(GetParam().line), std::string::npos) << notice;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsBadValueTest,
-    testing::Values(BadValueCase{"[window]\nwidth = \"wide\"\n", "window.width", "line 2"},
-                    BadValueCase{"[window]\n\nfullscreen = 1\n", "window.fullscreen", "line 3"},
-                    BadValueCase{"[window]\nwidth = 99999999999\n", "window.width", "line 2"},
-                    BadValueCase{"[audio]\nmusic_volume = \"loud\"\n", "audio.music_volume", "line 2"},
-                    BadValueCase{"[keys]\nback = [\"A\", 3]\n", "keys.back", "line 2"},
-                    BadValueCase{"[keys]\nback = 3\n", "keys.back", "line 2"},
-                    BadValueCase{"[run]\nseed = 1.5\n", "run.seed", "line 2"},
-                    BadValueCase{"[log]\nlevel = false\n", "log.level", "line 2"}));
+    testing::Values(
+        BadValueCase{"[window]\nwidth = \"wide\"", "window.width = \"wide\" must be an integer", "line 4"},
+        BadValueCase{"[window]\n\nfullscreen = 1", "window.fullscreen = 1 must be true or false", "line 5"},
+        BadValueCase{"[window]\nwidth = 99999999999", "window.width = 99999999999", "line 4"},
+        BadValueCase{"[window]\nwidth = 0", "window.width = 0 must be between 1 and 16384; it stays 1280",
+                     "line 4"},
+        BadValueCase{"[audio]\nmusic_volume = 7",
+                     "audio.music_volume = 7 must be between 0 and 1; it stays 1.0", "line 4"},
+        BadValueCase{"[audio]\nmusic_volume = \"loud\"", "audio.music_volume = \"loud\"", "line 4"},
+        BadValueCase{"[keys]\nback = [\"A\", 3]", "keys.back = 3", "line 4"},
+        BadValueCase{"[keys]\nback = 3", "keys.back = 3", "line 4"},
+        BadValueCase{"[keys]\nback = [\"Spcae\"]", "names an unknown key 'Spcae'", "line 4"},
+        BadValueCase{"[run]\nseed = 1.5", "run.seed = 1.5", "line 4"},
+        BadValueCase{"[log]\nlevel = false", "log.level = false", "line 4"},
+        BadValueCase{"[log]\nlevel = \"loud\"", "log.level = \"loud\" must be debug, info, warn or error",
+                     "line 4"},
+        BadValueCase{"[input]\nevent_timing = \"soon\"", "input.event_timing = \"soon\"", "line 4"}));
 
-TEST_F(SettingsTest, UnknownTomlKeysAreWarningsNotErrors) {
+TEST_F(SettingsTest, UnknownTomlKeysAreNoticesNotErrors) {
     WriteToml("[window]\nwidht = 800\nheight = 600\n[sound]\nvolume = 1\n[run.extra]\nx = 1\n");
-    Log::Capture capture;
     const Settings s = LoadOk();
     EXPECT_EQ(s.windowHeight, 600);
     EXPECT_EQ(s.windowWidth, 1280);
-    const auto entries = capture.Entries();
-    std::vector<std::string> warnings;
-    for (const auto& e : entries)
-        if (e.level == LogLevel::Warn) warnings.push_back(e.message);
-    ASSERT_EQ(warnings.size(), 3u);
-    EXPECT_NE(warnings[0].find("'window.widht'"), std::string::npos) << warnings[0];
-    EXPECT_NE(warnings[0].find(file.string() + ", line 2"), std::string::npos) << warnings[0];
-    EXPECT_NE(warnings[1].find("'sound'"), std::string::npos) << warnings[1];
-    EXPECT_NE(warnings[2].find("'run.extra'"), std::string::npos) << warnings[2];
+    const std::vector<std::string>& notices = s.settingsNotices;
+    ASSERT_EQ(notices.size(), 3u);
+    EXPECT_NE(notices[0].find("'window.widht'"), std::string::npos) << notices[0];
+    EXPECT_NE(notices[0].find(file.string() + ", line 2"), std::string::npos) << notices[0];
+    EXPECT_NE(notices[1].find("'sound'"), std::string::npos) << notices[1];
+    EXPECT_NE(notices[2].find("'run.extra'"), std::string::npos) << notices[2];
+}
+
+// The file is the game's to mend; a flag is the player's own typing and still stops the start.
+TEST_F(SettingsTest, AFlagOutOfRangeIsStillAnErrorWhateverTheFileSays) {
+    WriteToml("[audio]\nmusic_volume = 7\n");
+    const std::string error = LoadError({"--music-volume", "3"});
+    EXPECT_NE(error.find("--music-volume"), std::string::npos) << error;
+    // A flag wins over the file's bad value, which then costs nothing.
+    const Settings s = LoadOk({"--music-volume", "0.5"});
+    EXPECT_FLOAT_EQ(s.musicVolume, 0.5f);
+    EXPECT_TRUE(s.settingsNotices.empty());
 }
 
 struct BadFlagCase {
@@ -239,8 +274,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SettingsTest, RulesApplyToTheFileToo) {
     WriteToml("[screenshot]\nat = 3\n");
-    const std::string error = LoadError();
-    EXPECT_NE(error.find("screenshot.at"), std::string::npos) << error;
+    const Settings s = LoadOk();
+    EXPECT_EQ(s.screenshotAt, 0);
+    ASSERT_EQ(s.settingsNotices.size(), 1u);
+    EXPECT_NE(s.settingsNotices[0].find("screenshot.at"), std::string::npos) << s.settingsNotices[0];
+    EXPECT_NE(LoadError({"--at", "3"}).find("screenshot.at"), std::string::npos);
 }
 
 TEST_F(SettingsTest, ConfigFlagReadsAnotherFile) {

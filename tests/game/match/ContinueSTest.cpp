@@ -2,6 +2,8 @@
 
 #include "GameMTestRig.h"
 #include "match/ContinueS.h"
+#include "match/MissPipsS.h"
+#include "match/PauseS.h"
 #include "platform/AdvertLocal.h"
 
 namespace bs {
@@ -9,102 +11,168 @@ namespace {
 
 using matchtest::MatchRig;
 
-// The continue dialog in a running match, with the local advert provider.
-struct Dialog {
-    MatchRig m{0, 120};
+// A hard solo match (three misses allowed) with the local advert provider, played until the
+// last miss: the offer the match scene builds opens.
+struct Offer {
+    MatchRig m{2, 120};
     ContinueS* dialog = nullptr;
     AdvertLocal* advert = nullptr;
+    double heldAt = 0;
 
-    explicit Dialog(AdvertLocal::Options options = {}) {
+    explicit Offer(AdvertLocal::Options options = {}) {
         advert = m.engine.AddSystem<AdvertLocal>(m.engine, options);
-        {
-            Engine::BuildScope scope(m.engine);
-            Node* root = m.engine.CreateNode("Continue");
-            dialog = root->AddBehaviour<ContinueS>();
-            dialog->YBtn = MatchRig::AddButton(root, "Yes", {-150, 0}, "");
-            dialog->NBtn = MatchRig::AddButton(root, "No", {150, 0}, "");
-            dialog->barTimer = root->CreateChild("Bar")->AddBehaviour<Image>();
-            root->SetActive(false);
-        }
+        dialog = m.game->continueS;
         m.RunUntilPlay();
+        m.Run(2);
     }
-    void Open() { dialog->node->SetActive(true); }
+    // Three Fails (no arrows entered) use up the allowance.
+    void LoseTheMisses() {
+        for (int i = 0; i < 3; ++i) m.Beat(0);
+        heldAt = m.TrackTime();
+    }
+    bool Shown() const { return dialog->node->ActiveSelf(); }
     float Bar() const { return dialog->barTimer->fillAmount; }
+    void ExpectTheResultAfterTheEndsDelay() {
+        ASSERT_TRUE(m.game->isFinish);
+        EXPECT_FALSE(m.result->node->ActiveSelf());
+        m.Run(GameM::resultDelay + 0.1);
+        EXPECT_TRUE(m.result->node->ActiveSelf());
+        EXPECT_EQ(m.result->showCount, 1);
+        EXPECT_EQ(m.result->statusT->text, "LOSE");
+    }
 };
 
-TEST(ContinueS, TheBarRunsDownOverFiveSecondsAndStopsAtEmpty) {
-    Dialog d;
-    d.Open();
-    EXPECT_TRUE(d.dialog->isReady);
-    EXPECT_FLOAT_EQ(d.Bar(), 1.0f);
-    d.m.Run(2.5);
-    EXPECT_NEAR(d.Bar(), 0.5f, 0.01f);
-    d.m.Run(2.6);
-    EXPECT_FALSE(d.dialog->isReady);
-    EXPECT_FLOAT_EQ(d.Bar(), 0.0f);
-    EXPECT_FALSE(d.dialog->node->ActiveSelf());  // the lapsed offer closes
-    EXPECT_FALSE(d.m.result->node->ActiveSelf());
+TEST(ContinueS, TheLastMissHoldsASoloMatchUnderTheOfferAndItsLapseEndsTheMatch) {
+    Offer o;
+    ASSERT_NE(o.dialog, nullptr);
+    EXPECT_FALSE(o.Shown());
+    o.LoseTheMisses();
+    ASSERT_TRUE(o.Shown());
+    EXPECT_TRUE(o.m.game->IsOfferingContinue());
+    EXPECT_FALSE(o.m.game->isFinish);
+    EXPECT_EQ(o.m.game->miss, 0);
+    EXPECT_TRUE(o.dialog->isReady);
+    EXPECT_FLOAT_EQ(o.Bar(), 1.0f);
+    EXPECT_FALSE(o.m.game->pauseS->IsPauseShown());
 
-    d.Open();  // showing it again starts over
-    EXPECT_TRUE(d.dialog->isReady);
-    EXPECT_FLOAT_EQ(d.dialog->timer, d.dialog->timerMax);
+    // Held: the track, the pointer and the sweeps stand; presses and the back key do nothing.
+    const float x = o.m.ui->icPointer->anchoredPosition.x;
+    o.m.Run(2.5);
+    EXPECT_NEAR(o.Bar(), 0.5f, 0.01f);
+    EXPECT_DOUBLE_EQ(o.m.TrackTime(), o.heldAt);
+    EXPECT_EQ(o.m.ui->icPointer->anchoredPosition.x, x);
+    o.m.Beat(0);
+    EXPECT_EQ(o.m.game->failCount, 3);
+    InputSystem::Ensure(o.m.engine).QueueKeyDown("Escape", o.m.engine.time.unscaledTime);
+    o.m.Frame();
+    EXPECT_FALSE(o.m.game->pauseS->IsPauseShown());
+    EXPECT_FALSE(o.m.result->node->ActiveSelf());
+
+    o.m.Run(2.6);  // the countdown runs out
+    EXPECT_FALSE(o.dialog->isReady);
+    EXPECT_FLOAT_EQ(o.Bar(), 0.0f);
+    EXPECT_FALSE(o.Shown());
+    EXPECT_FALSE(o.m.game->IsOfferingContinue());
+    EXPECT_FALSE(o.m.game->IsPaused());
+    o.ExpectTheResultAfterTheEndsDelay();
 }
 
-TEST(ContinueS, YesFreezesTheBarAndAFailedVideoOpensTheResultScreen) {
-    Dialog d;
-    d.Open();
-    d.m.Run(2.0);
-    d.dialog->YBtn->Press();  // 3 s left
-    EXPECT_FALSE(d.dialog->isReady);
-    const float frozen = d.Bar();
+TEST(ContinueS, YesFreezesTheBarAndAFailedVideoOpensTheResultScreenAtOnce) {
+    Offer o;
+    o.LoseTheMisses();
+    o.m.Run(2.0);
+    o.dialog->YBtn->Press();  // 3 s left
+    EXPECT_FALSE(o.dialog->isReady);
+    const float frozen = o.Bar();
     EXPECT_NEAR(frozen, 3.0f / 5.0f, 0.01f);
-    ASSERT_NE(d.advert->Showing(), nullptr);
-    EXPECT_EQ(d.advert->Showing()->kind, AdvertOverlay::Kind::RewardedVideo);
-    d.m.Run(2.0);
-    EXPECT_FLOAT_EQ(d.Bar(), frozen);
-    EXPECT_FALSE(d.m.result->node->ActiveSelf());
+    ASSERT_NE(o.advert->Showing(), nullptr);
+    EXPECT_EQ(o.advert->Showing()->kind, AdvertOverlay::Kind::RewardedVideo);
+    o.dialog->YBtn->Press();  // a second yes asks for no second video
+    o.m.Run(2.0);
+    EXPECT_FLOAT_EQ(o.Bar(), frozen);
+    EXPECT_FALSE(o.m.result->node->ActiveSelf());
+    EXPECT_FALSE(o.m.game->isFinish);
 
-    d.advert->Showing()->closeBtn->Press();  // closed before its end: failure
-    EXPECT_TRUE(d.m.result->node->ActiveSelf());
-    EXPECT_FALSE(d.dialog->node->ActiveSelf());
-    d.m.Frame();
-    EXPECT_EQ(d.advert->Showing(), nullptr);
+    o.advert->Showing()->closeBtn->Press();  // closed before its end: failure
+    EXPECT_TRUE(o.m.game->isFinish);
+    EXPECT_TRUE(o.m.result->node->ActiveSelf());
+    EXPECT_FALSE(o.Shown());
+    o.m.Run(GameM::resultDelay + 1);
+    EXPECT_EQ(o.m.result->showCount, 1);
+    EXPECT_EQ(o.advert->Showing(), nullptr);
 }
 
-TEST(ContinueS, AWatchedVideoClosesTheOfferWithoutTheResultScreen) {
+TEST(ContinueS, AWatchedVideoResumesTheMatchWhereItStoppedWithOneMissAllowed) {
     AdvertLocal::Options options;
     options.rewardedSeconds = 3;
-    Dialog d(options);
-    d.Open();
-    d.dialog->YBtn->Press();
-    ASSERT_NE(d.advert->Showing(), nullptr);
-    d.m.Run(2.9);
-    EXPECT_TRUE(d.dialog->node->ActiveSelf());
-    d.m.Run(0.2);
-    EXPECT_EQ(d.advert->Showing(), nullptr);
-    EXPECT_FALSE(d.dialog->node->ActiveSelf());
-    EXPECT_FALSE(d.m.result->node->ActiveSelf());
+    Offer o(options);
+    o.LoseTheMisses();
+    o.dialog->YBtn->Press();
+    ASSERT_NE(o.advert->Showing(), nullptr);
+    o.m.Run(2.9);
+    EXPECT_TRUE(o.Shown());
+    EXPECT_DOUBLE_EQ(o.m.TrackTime(), o.heldAt);
+    o.m.Run(0.2);
+    EXPECT_EQ(o.advert->Showing(), nullptr);
+    EXPECT_FALSE(o.Shown());
+    EXPECT_FALSE(o.m.result->node->ActiveSelf());
+    EXPECT_FALSE(o.m.game->isFinish);
+    EXPECT_EQ(o.m.game->miss, 1);
+    EXPECT_EQ(o.m.ui->missPipsS->Left(), 1);
+
+    // The count-in of a resume from pause: the music waits, the pointer sweeps up to where it
+    // stopped; then the track plays on from there and the pointer follows its clock.
+    ASSERT_TRUE(o.m.game->IsCountingIn());
+    EXPECT_FALSE(o.m.game->pauseS->IsPauseShown());
+    o.m.Run(1.0);
+    EXPECT_DOUBLE_EQ(o.m.TrackTime(), o.heldAt);
+    while (o.m.game->IsPaused()) o.m.Frame();
+    for (int i = 0; i < 30; ++i) {
+        o.m.Frame();
+        ASSERT_EQ(o.m.ui->icPointer->anchoredPosition.x, UIS::PointerXAt(o.m.TrackTime())) << i;
+    }
+    EXPECT_NEAR(o.m.TrackTime(), o.heldAt + 30.0 / 60, 2.0 / 60);
+    EXPECT_TRUE(o.m.ui->IsPointerMoving());
+
+    // Play is on again: a good beat scores, and the next miss ends the match with no new offer.
+    o.m.EnterArrows();
+    o.m.Beat(0);
+    EXPECT_EQ(o.m.game->perfectCount, 1);
+    o.m.Beat(0);
+    EXPECT_FALSE(o.Shown());
+    EXPECT_EQ(o.m.game->miss, 0);
+    o.ExpectTheResultAfterTheEndsDelay();
 }
 
-TEST(ContinueS, NoClosesTheOffer) {
-    Dialog d;
-    d.Open();
-    d.m.Run(1.0);
-    d.dialog->NBtn->Press();
-    EXPECT_FALSE(d.dialog->isReady);
-    EXPECT_FALSE(d.dialog->node->ActiveSelf());
-    EXPECT_EQ(d.advert->Showing(), nullptr);
-    EXPECT_FALSE(d.m.result->node->ActiveSelf());
+TEST(ContinueS, NoEndsTheMatchLost) {
+    Offer o;
+    o.LoseTheMisses();
+    o.m.Run(1.0);
+    o.dialog->NBtn->Press();
+    EXPECT_FALSE(o.dialog->isReady);
+    EXPECT_FALSE(o.Shown());
+    EXPECT_EQ(o.advert->Showing(), nullptr);
+    o.ExpectTheResultAfterTheEndsDelay();
 }
 
 TEST(ContinueS, AVideoThatIsNotReadyFailsAtOnce) {
     AdvertLocal::Options options;
     options.rewardedReady = false;
-    Dialog d(options);
-    d.Open();
-    d.dialog->YBtn->Press();
-    EXPECT_EQ(d.advert->Showing(), nullptr);
-    EXPECT_TRUE(d.m.result->node->ActiveSelf());
+    Offer o(options);
+    o.LoseTheMisses();
+    o.dialog->YBtn->Press();
+    EXPECT_EQ(o.advert->Showing(), nullptr);
+    EXPECT_TRUE(o.m.game->isFinish);
+    EXPECT_TRUE(o.m.result->node->ActiveSelf());
+}
+
+TEST(ContinueS, AMatchWonByTheTrackShowsNoOffer) {
+    MatchRig m(0, 9);
+    m.RunUntilPlay();
+    while (!m.game->isFinish) m.Frame();
+    m.Run(GameM::resultDelay + 0.1);
+    EXPECT_FALSE(m.game->continueS->node->ActiveSelf());
+    EXPECT_TRUE(m.result->node->ActiveSelf());
 }
 
 TEST(AdvertLocal, AdvertsCoverTheScreenForTheirLengthOneAtATime) {

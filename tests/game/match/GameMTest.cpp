@@ -6,6 +6,7 @@
 
 #include "GameMTestRig.h"
 #include "engine/core/Log.h"
+#include "match/ContinueS.h"
 #include "match/MissPipsS.h"
 #include "match/PauseS.h"
 #include "online/OfflineRoomService.h"
@@ -184,8 +185,12 @@ TEST(GameMAllowance, TheLastAllowedMissEndsTheMatchByDifficulty) {
         for (int i = 1; i <= c.allowed; ++i) {
             m.EnterArrows();
             m.Beat(80);
-            EXPECT_EQ(m.game->isFinish, i == c.allowed) << "miss " << i;
+            // The last one opens the continue offer; no ends the match.
+            EXPECT_EQ(m.game->IsOfferingContinue(), i == c.allowed) << "miss " << i;
+            EXPECT_FALSE(m.game->isFinish) << "miss " << i;
         }
+        m.game->continueS->NBtn->Press();
+        EXPECT_TRUE(m.game->isFinish);
         EXPECT_EQ(m.game->miss, 0);
         EXPECT_EQ(m.game->missCount, c.allowed);
         EXPECT_EQ(m.global->scoreFinal, m.game->score);
@@ -374,6 +379,7 @@ TEST(GameMEnd, ALossByMissesIsNotFollowedByAWinWhenTheTrackEnds) {
     MatchRig m(kHard, 10);
     m.RunUntilPlay();
     for (int i = 0; i < 3; ++i) m.Beat(0);  // three Fails: no arrows entered
+    m.game->DeclineContinue();
     ASSERT_TRUE(m.game->isFinish);
     EXPECT_EQ(m.game->miss, 0);
     EXPECT_EQ(m.game->failCount, 3);
@@ -601,6 +607,23 @@ TEST(GameMPause, ATwoPlayerMatchNeverPausesAndTheBackKeyAsksWhetherToLeave) {
     m.game->pauseS->leaveNoBtn->Press();
     EXPECT_FALSE(m.game->pauseS->IsLeaveShown());
     EXPECT_FALSE(m.game->isFinish);
+}
+
+TEST(GameMEnd, ATwoPlayerMatchLostByMissesEndsWithoutTheContinueOffer) {
+    MatchRig m(kHard, 60);
+    auto* room = m.engine.AddSystem<ConnectedRoom>(m.engine);
+    room->SetOfflineMode(false);
+    m.Frame();
+    m.ui->Init();
+    m.game->Init();
+    m.qs->InitQ();
+    m.RunUntilPlay();
+    for (int i = 0; i < 3; ++i) m.Beat(0);
+    EXPECT_TRUE(m.game->isFinish);
+    EXPECT_FALSE(m.game->IsOfferingContinue());
+    EXPECT_FALSE(m.game->continueS->node->ActiveSelf());
+    m.Run(GameM::resultDelay + 0.1);
+    EXPECT_TRUE(m.result->node->ActiveSelf());
 }
 
 TEST(GameMMisses, ThePipsShowTheAllowanceAndEmptyAsMissesAreCounted) {

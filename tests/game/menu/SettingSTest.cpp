@@ -126,9 +126,9 @@ TEST(SettingS, APressedKeyIsBoundAndWrittenAndAKeyOfAnotherActionIsRefused) {
     PanelRig r;
     SettingS* p = r.panel;
     // The beat row: press its button, then a key.
-    p->keyRows[4].bindBtn->Press();
+    p->keyRows[4].bindBtn[0]->Press();
     ASSERT_TRUE(p->IsBinding());
-    EXPECT_EQ(p->keyRows[4].keysT->text, "Press a key...");
+    EXPECT_EQ(p->keyRows[4].keysT[0]->text, "Press a key...");
     r.input.QueueKeyDown("J", r.engine.time.unscaledTime);
     r.rig.Frame();
     EXPECT_FALSE(p->IsBinding());
@@ -137,17 +137,17 @@ TEST(SettingS, APressedKeyIsBoundAndWrittenAndAKeyOfAnotherActionIsRefused) {
     EXPECT_NE(r.FileText().find("beat = [\"J\"]"), std::string::npos) << r.FileText();
 
     // A of the left action for the beat: refused, with the reason, and nothing changes.
-    p->keyRows[4].bindBtn->Press();
+    p->keyRows[4].bindBtn[0]->Press();
     const int applies = r.applyCount;
     r.input.QueueKeyDown("A", r.engine.time.unscaledTime);
     r.rig.Frame();
     EXPECT_EQ(p->game.keyBeat, std::vector<std::string>{"J"});
     EXPECT_EQ(r.applyCount, applies);
     EXPECT_EQ(p->messageT->text, "The A key is already bound to Left; pick another");
-    EXPECT_EQ(p->keyRows[4].keysT->text, "J");
+    EXPECT_EQ(p->keyRows[4].keysT[0]->text, "J");
 
     // Escape cancels a binding; the key is not taken as the back key either.
-    p->keyRows[0].bindBtn->Press();
+    p->keyRows[0].bindBtn[0]->Press();
     r.input.QueueKeyDown("Escape", r.engine.time.unscaledTime);
     r.rig.Frame();
     EXPECT_FALSE(p->IsBinding());
@@ -156,7 +156,7 @@ TEST(SettingS, APressedKeyIsBoundAndWrittenAndAKeyOfAnotherActionIsRefused) {
 
     // The back row is the engine's setting: written to the same file, and both read back.
     ASSERT_EQ(p->keyRows[5].action, "back");
-    p->keyRows[5].bindBtn->Press();
+    p->keyRows[5].bindBtn[0]->Press();
     r.input.QueueKeyDown("B", r.engine.time.unscaledTime);
     r.rig.Frame();
     EXPECT_EQ(r.applied.keyBack, std::vector<std::string>{"B"});
@@ -193,6 +193,113 @@ TEST(SettingS, VolumesStepWithinTheirRangeAndEachChangeIsApplied) {
     EXPECT_EQ(back.windowHeight, 900);
     EXPECT_TRUE(back.fullscreen);
     EXPECT_EQ(back.inputOffsetMs, 12);
+}
+
+}  // namespace
+
+namespace {
+
+using Size = SettingS::Size;
+
+TEST(SettingS, TheWindowSizesOfferedAreThoseThatFitTheDisplay) {
+    struct Case {
+        Size usable;
+        std::vector<Size> choices;
+    };
+    const Case cases[] = {
+        {{1280, 720}, {{960, 540}, {1280, 720}}},
+        {{1280, 680}, {{960, 540}, {1208, 680}}},  // a desktop panel takes 40 rows
+        {{1366, 728}, {{960, 540}, {1280, 720}, {1294, 728}}},
+        {{2560, 1400}, {{960, 540}, {1280, 720}, {1600, 900}, {1920, 1080}, {2488, 1400}}},
+        {{800, 600}, {{800, 450}}},         // smaller than every size the panel knows
+        {{0, 0}, SettingS::WindowSizes()},  // not known: every size
+    };
+    for (const Case& c : cases) {
+        PanelRig r;
+        r.panel->usable = c.usable;
+        EXPECT_EQ(r.panel->WindowChoices(), c.choices) << c.usable.width << "x" << c.usable.height;
+    }
+}
+
+TEST(SettingS, TheSizeButtonCyclesThroughTheSizesThatFitAndSavesTheChoice) {
+    PanelRig r;
+    SettingS* p = r.panel;
+    p->usable = {1280, 720};
+    p->settings.windowWidth = 2560;  // saved on a larger display
+    p->settings.windowHeight = 1440;
+    std::vector<std::string> shown;
+    for (int i = 0; i < 3; ++i) {
+        p->sizeBtn->Press();
+        shown.push_back(p->sizeT->text);
+        EXPECT_LE(r.applied.windowWidth, 1280);
+        EXPECT_LE(r.applied.windowHeight, 720);
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"960 x 540", "1280 x 720", "960 x 540"}));
+    Settings back;
+    std::string error;
+    bool exitNow = false;
+    ASSERT_TRUE(Settings::Load(r.file, {}, back, error, exitNow)) << error;
+    EXPECT_EQ(back.windowWidth, 960);
+    EXPECT_EQ(back.windowHeight, 540);
+}
+
+}  // namespace
+
+namespace {
+
+using Keys = std::vector<std::string>;
+
+// Presses the row's slot button, then the key.
+void BindByKey(PanelRig& r, size_t row, int slot, const char* key) {
+    r.panel->keyRows[row].bindBtn[static_cast<size_t>(slot)]->Press();
+    r.input.QueueKeyDown(key, r.engine.time.unscaledTime);
+    r.rig.Frame();
+}
+
+TEST(SettingS, AnActionHoldsTwoKeysEachBoundOnItsOwnAndAResetBringsTheDefaultsBack) {
+    PanelRig r;
+    SettingS* p = r.panel;
+    SettingS::KeyRow& left = p->keyRows[0];
+    SettingS::KeyRow& beat = p->keyRows[4];
+    EXPECT_EQ(left.keysT[0]->text, "Left");
+    EXPECT_EQ(left.keysT[1]->text, "A");
+    EXPECT_EQ(beat.keysT[1]->text, "+");  // an empty second slot
+
+    // The second key alone changes; the first stays.
+    BindByKey(r, 0, 1, "J");
+    EXPECT_EQ(p->game.keyLeft, (Keys{"Left", "J"}));
+    EXPECT_EQ(left.keysT[1]->text, "J");
+    BindByKey(r, 4, 1, "K");
+    EXPECT_EQ(p->game.keyBeat, (Keys{"Space", "K"}));
+    EXPECT_EQ(r.appliedGame.keyBeat, (Keys{"Space", "K"}));
+    // A key the action has in its other slot trades places.
+    BindByKey(r, 0, 0, "J");
+    EXPECT_EQ(p->game.keyLeft, (Keys{"J", "Left"}));
+
+    // Delete clears a slot, but never the action's last key.
+    BindByKey(r, 4, 0, "Delete");
+    EXPECT_EQ(p->game.keyBeat, (Keys{"K"}));
+    BindByKey(r, 4, 0, "Delete");
+    EXPECT_EQ(p->game.keyBeat, (Keys{"K"}));
+    EXPECT_EQ(p->messageT->text, "Beat needs a key; bind another one first");
+
+    // Reset: the defaults, except one another action holds now, which stays there.
+    BindByKey(r, 1, 1, "A");  // up takes A (left no longer has it)
+    EXPECT_EQ(p->game.keyUp, (Keys{"Up", "A"}));
+    left.resetBtn->Press();
+    EXPECT_EQ(p->game.keyLeft, (Keys{"Left"}));
+    EXPECT_EQ(p->messageT->text, "Left: Left (A stays with Up)");
+    beat.resetBtn->Press();
+    EXPECT_EQ(p->game.keyBeat, (Keys{"Space"}));
+
+    Settings engineBack;
+    GameSettings gameBack;
+    std::string error;
+    bool exitNow = false;
+    ASSERT_TRUE(GameSettings::Load(r.file, {}, engineBack, gameBack, error, exitNow)) << error;
+    EXPECT_EQ(gameBack.keyLeft, (Keys{"Left"}));
+    EXPECT_EQ(gameBack.keyUp, (Keys{"Up", "A"}));
+    EXPECT_EQ(gameBack.keyBeat, (Keys{"Space"}));
 }
 
 }  // namespace

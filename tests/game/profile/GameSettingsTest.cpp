@@ -114,14 +114,53 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         BadGameSetting{{"--skill", "1.5"}, "", "autoplay.skill (--skill) must be between 0 and 1, not 1.5"},
         BadGameSetting{{"--track", "-1"}, "", "run.track (--track) must be between 0 and 9999, not -1"},
-        BadGameSetting{{}, "[rooms]\ntimeout_seconds = 0.1\n", "rooms.timeout_seconds (--rooms-timeout)"},
         BadGameSetting{{"--redirect-port", "70000"}, "", "social.redirect_port (--redirect-port)"},
         BadGameSetting{
             {"--rooms-url", "http://x"}, "", "rooms.url (--rooms-url) must look like udp://host:port"},
         BadGameSetting{
             {"--key-beat", "Spacebar"}, "", "keys.beat (--key-beat) names an unknown key 'Spacebar'"},
-        BadGameSetting{{}, "[keys]\nleft = 3\n", "line 2: keys.left must be a list of strings"},
-        BadGameSetting{{}, "[advert]\nvideo_seconds = \"long\"\n", "advert.video_seconds must be a number"}));
+        BadGameSetting{{"--advert-video", "long"}, "", "--advert-video"},
+        // A flag is refused whatever the file says.
+        BadGameSetting{
+            {"--rooms-timeout", "0.1"}, "[keys]\nleft = 3\n", "rooms.timeout_seconds (--rooms-timeout)"}));
+
+struct BadFileSetting {
+    const char* toml;
+    const char* mentions;
+};
+
+class GameSettingsFileFallbackTest : public GameSettingsTest,
+                                     public testing::WithParamInterface<BadFileSetting> {};
+
+// A game setting the file gets wrong keeps its default, with a notice naming the file and line;
+// the rest of the file, the engine's settings too, is read.
+TEST_P(GameSettingsFileFallbackTest, KeepsTheDefaultAndSaysWhere) {
+    WriteToml(std::string("[run]\nfps = 30\n") + GetParam().toml + "\n[autoplay]\nskill = 0.5\n");
+    ASSERT_TRUE(Load({})) << error;
+    const GameSettings defaults;
+    EXPECT_EQ(engine.fps, 30);
+    EXPECT_EQ(game.skill, 0.5f);
+    EXPECT_EQ(game.roomsTimeoutSeconds, defaults.roomsTimeoutSeconds);
+    EXPECT_EQ(game.keyLeft, defaults.keyLeft);
+    EXPECT_EQ(game.keyBeat, defaults.keyBeat);
+    EXPECT_EQ(game.advertVideoSeconds, defaults.advertVideoSeconds);
+    EXPECT_EQ(game.roomsUrl, defaults.roomsUrl);
+    ASSERT_EQ(engine.settingsNotices.size(), 1u);
+    const std::string& notice = engine.settingsNotices[0];
+    EXPECT_NE(notice.find(file.string() + ", line 4"), std::string::npos) << notice;
+    EXPECT_NE(notice.find(GetParam().mentions), std::string::npos) << notice;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GameSettingsFileFallbackTest,
+    testing::Values(BadFileSetting{"[rooms]\ntimeout_seconds = 0.1",
+                                   "rooms.timeout_seconds = 0.1 must be between 0.5 and 120; it stays 5.0"},
+                    BadFileSetting{"[keys]\nleft = 3", "keys.left = 3 must be a list of strings"},
+                    BadFileSetting{"[keys]\nbeat = [\"Spacebar\"]", "names an unknown key 'Spacebar'"},
+                    BadFileSetting{"[advert]\nvideo_seconds = \"long\"",
+                                   "advert.video_seconds = \"long\" must be a number"},
+                    BadFileSetting{"[rooms]\nurl = \"http://x\"",
+                                   "rooms.url = \"http://x\" must look like udp://host:port"}));
 
 TEST_F(GameSettingsTest, HelpListsTheEnginesAndTheGamesSettingsOnce) {
     std::string help;

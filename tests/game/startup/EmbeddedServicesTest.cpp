@@ -103,6 +103,46 @@ TEST_F(Embedded, RunsBothServicesOnLoopbackAndKeepsTheStoreInTheDataDirAcrossSta
     EXPECT_EQ(nlohmann::json::parse(info.body)["data"]["levelPlayer"], "5");
 }
 
+// A data folder the game cannot write in: the services run on a store of this run in a temporary
+// folder (a guest can sign in and play), the player is told which folder and why, and the
+// temporary store goes when the services stop. With no temporary folder either, they cannot run.
+TEST_F(Embedded, AnUnwritableDataFolderRunsOnAStoreOfThisRunAndSaysWhy) {
+    fs::create_directories(dir);
+    const fs::path notAFolder = dir / "data";
+    std::ofstream(notAFolder) << "a file where the folder should be";
+    const fs::path dataDir = notAFolder / "beatstage";
+    std::string error;
+    {
+        EmbeddedServices services;
+        ASSERT_TRUE(services.Start(dataDir, SeedDir(), "beatstage-dev-app", error)) << error;
+        EXPECT_NE(services.DataProblem().find(dataDir.string() + " (Not a directory)"), std::string::npos)
+            << services.DataProblem();
+        EXPECT_NE(services.DataProblem().find("lost when you quit"), std::string::npos);
+        auto login = PostJson(services.BackendUrl() + "/v1/login/custom",
+                              {{"customId", "embedded-test-install-0002"}, {"createAccount", true}});
+        EXPECT_TRUE(login.Ok()) << login.body;
+    }
+    size_t leftOver = 0;
+    for (const auto& entry : fs::directory_iterator(fs::temp_directory_path()))
+        if (entry.path().filename().string().starts_with("beatstage-") &&
+            fs::exists(entry.path() / "backend.sqlite"))
+            ++leftOver;
+    EXPECT_EQ(leftOver, 0u);
+
+    const char* tmp = std::getenv("TMPDIR");
+    const std::optional<std::string> savedTmp = tmp ? std::optional<std::string>(tmp) : std::nullopt;
+    setenv("TMPDIR", notAFolder.c_str(), 1);
+    EmbeddedServices none;
+    EXPECT_FALSE(none.Start(dataDir, SeedDir(), "beatstage-dev-app", error));
+    if (savedTmp)
+        setenv("TMPDIR", savedTmp->c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_NE(error.find(dataDir.string()), std::string::npos) << error;
+    EXPECT_NE(none.DataProblem().find("cannot save anything"), std::string::npos) << none.DataProblem();
+    EXPECT_FALSE(none.Running());
+}
+
 TEST_F(Embedded, AStoreThatCannotBeOpenedIsReportedNotThrown) {
     fs::create_directories(dir);
     // A directory where the database file should be.
