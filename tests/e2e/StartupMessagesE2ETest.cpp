@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -11,10 +12,24 @@
 
 namespace {
 
+// A home of this test process's own: ctest runs the cases of this file at once, and a settings
+// file one case writes must not reach another's game.
+std::filesystem::path Home() {
+    return std::filesystem::temp_directory_path() / ("bs-startup-messages-" + std::to_string(::getpid()));
+}
+
+struct RemoveHome : ::testing::Environment {
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(Home(), ec);
+    }
+};
+const auto* const removeHome = ::testing::AddGlobalTestEnvironment(new RemoveHome);
+
 // Runs the game with the arguments and the environment given; its stdout and stderr together,
 // and its exit status.
 std::string RunGame(const std::string& env, const std::string& args, int& status) {
-    const auto home = std::filesystem::temp_directory_path() / "bs-startup-messages";
+    const auto home = Home();
     std::filesystem::create_directories(home);
     const std::string command = "cd " + home.string() + " && XDG_DATA_HOME=" + home.string() +
                                 "/data XDG_STATE_HOME=" + home.string() +
@@ -57,8 +72,7 @@ TEST(StartupMessages, ATrackOrDancerOutsideTheCatalogIsRefusedTheSameWay) {
 // With no sound device the player reads the game's own line, not the sound library's lookups.
 TEST(StartupMessages, WithoutASoundDeviceOnlyTheGamesOwnLineIsShown) {
     int status = 0;
-    const std::string shot =
-        (std::filesystem::temp_directory_path() / "bs-startup-messages" / "shot.png").string();
+    const std::string shot = (Home() / "shot.png").string();
     // A window is needed for the sound device to be tried at all; the offscreen video's GL driver
     // is unloaded at exit with its caches, which a leak check of the sanitizer build cannot tell
     // from ours (its frames have no module left), so this run does not check leaks.
@@ -78,7 +92,7 @@ TEST(StartupMessages, WithoutASoundDeviceOnlyTheGamesOwnLineIsShown) {
 // A value the settings file gets wrong costs only that value: the game starts, says so in its
 // popup (the file, the line, the value) and in the log; the same value as a flag still stops it.
 TEST(StartupMessages, ABadValueInTheSettingsFileStartsTheGameWithANotice) {
-    const auto home = std::filesystem::temp_directory_path() / "bs-startup-messages";
+    const auto home = Home();
     const auto file = home / "config" / "beatstage" / "settings.toml";
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file) << "[audio]\nmusic_volume = 7\neffects_volume = 0.5\n";
@@ -104,7 +118,7 @@ TEST(StartupMessages, ABadValueInTheSettingsFileStartsTheGameWithANotice) {
 // A data folder the game cannot write in: the popup names it and why, and a guest still signs in
 // and reaches the menu (on a store that lasts this run).
 TEST(StartupMessages, AnUnwritableDataFolderIsNamedAndAGuestPlaysOn) {
-    const auto home = std::filesystem::temp_directory_path() / "bs-startup-messages";
+    const auto home = Home();
     std::filesystem::create_directories(home);
     const auto blocked = home / "data-is-a-file";
     std::ofstream(blocked) << "x";
