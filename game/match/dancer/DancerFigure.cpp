@@ -714,6 +714,14 @@ void DancerFigure::DrawWith(Renderer& renderer, const Affine2& toCanvas) {
     const double blinkPhase = node ? static_cast<double>(node->Id() % 7) * 0.53 : 0.0;
     const Scene sc{look, s, CurrentMood(), Beats(), node ? GetEngine().time.time : 0.0, blinkPhase};
 
+    if (mark.a > 0) {
+        // A band of the mark's colour: its ellipse, and the stage's dark inside it.
+        ink.base = toCanvas;
+        ink.Plain();
+        const Vec2 at{s.pelvis.x * 0.6f, 0.0f};
+        ink.RawEllipse(at, {0.68f, 0.13f}, mark);
+        ink.RawEllipse(at, {0.58f, 0.095f}, Color{0.08f, 0.04f, 0.18f, mark.a});
+    }
     if (shadow) {
         ink.base = toCanvas;
         ink.Plain();

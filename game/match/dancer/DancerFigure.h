@@ -22,6 +22,9 @@ public:
     DancerLook look;
     float outlineWidth = 0.02f;  // stage units: about 3.5 canvas pixels at the usual framing
     bool shadow = true;          // the soft spot on the floor under the feet
+    // A ring on the floor around the feet, so that two dancers of the same look are told apart
+    // (the opponent's carries one); fully transparent: none.
+    Color mark{0, 0, 0, 0};
 
     // The mouth and eyes follow the animator's state: a gasp while stumbling, a grin on a win,
     // a frown on a loss.

@@ -195,6 +195,33 @@ TEST_F(DancerFigureTest, WearsTheColoursOfItsLook) {
     }
 }
 
+// Two dancers of one look are told apart: the marked one has a ring of the mark's colour on the
+// floor around its feet, the other none of that colour at all.
+TEST_F(DancerFigureTest, AMarkedDancerStandsInARingOfItsColour) {
+    camera->focus = {0, 1.25f, 0};
+    camera->unitsPerPixel = 1.0f / 176;
+    const Color cyan{0x2B / 255.0f, 0xD2 / 255.0f, 0xFF / 255.0f, 1};
+    Node* d = Dancer("nova", {0, 0, 0});
+    frame.Render(engine);
+    const int unmarked = CountNear(frame, cyan, 6);
+    d->Get<DancerFigure>()->mark = cyan;
+    frame.Render(engine);
+    const int marked = CountNear(frame, cyan, 6);
+    EXPECT_GT(marked - unmarked, 300);
+    // The ring lies on the floor: below the knees, around the feet.
+    const Vec2 floor = camera->WorldToScreen({0, 0, 0});
+    int above = 0;
+    for (int y = 0; y < static_cast<int>(floor.y) - 60; y += 2)
+        for (int x = 0; x < frame.Width(); x += 2) {
+            const uint32_t p = frame.PixelAt(x, y);
+            if (std::abs(int(p >> 24) - 0x2B) <= 6 && std::abs(int((p >> 16) & 0xFF) - 0xD2) <= 6 &&
+                std::abs(int((p >> 8) & 0xFF) - 0xFF) <= 6)
+                ++above;
+        }
+    EXPECT_LE(above, unmarked);
+    MaybeSave(frame, "marked");
+}
+
 TEST_F(DancerFigureTest, FaceFollowsTheReaction) {
     Node* d = Dancer("nova", {0, 0, 0});
     auto* animator = d->Get<Animator>();
