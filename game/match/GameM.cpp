@@ -51,10 +51,10 @@ void GameM::Awake() {
     netView->ownerActor = 0;
     netView->isMine = false;
     netView->viewID = sceneViewID;
-    netView->RegisterRpc("SendUserData",
-                         [this](const RpcArgs& a) { SendUserData(a.Int(0), a.Str(1), a.Str(2), a.Int(3)); });
-    netView->RegisterRpc("SendSong", [this](const RpcArgs& a) { SendSong(a.Int(0)); });
-    netView->RegisterRpc("ConfimSong", [this](const RpcArgs& a) { ConfimSong(a.Int(0)); });
+    // What arrives is checked before it acts.
+    netView->RegisterRpc("SendUserData", [this](const RpcArgs& a) { matchStart.ReceiveUserData(a); });
+    netView->RegisterRpc("SendSong", [this](const RpcArgs& a) { matchStart.ReceiveSong(a); });
+    netView->RegisterRpc("ConfimSong", [this](const RpcArgs& a) { matchStart.ReceiveConfirmSong(a); });
 }
 
 void GameM::Start() {
@@ -318,7 +318,7 @@ void GameM::CreateChara() {
 
 void GameM::SetTargetCam(int i, Node* trans) {
     Log::Info("{}, {}", i, trans ? trans->name : std::string("none"));
-    if (!ctg || i < 0) return;
+    if (!ctg || i < 0 || i >= framingMembers) return;
     ctg->SetTarget(static_cast<size_t>(i), trans);
     if (i == 1) {
         ctg->SetRadius(0, 0.75f);
@@ -326,8 +326,14 @@ void GameM::SetTargetCam(int i, Node* trans) {
     }
 }
 
+Node* GameM::FramedAt(int i) const {
+    if (!ctg || i < 0 || i >= framingMembers || static_cast<size_t>(i) >= ctg->members.size()) return nullptr;
+    Node* target = ctg->members[static_cast<size_t>(i)].target;
+    return target && !target->IsDestroyed() ? target : nullptr;
+}
+
 void GameM::SetRadCamDefault(int i) {
-    if (ctg && i >= 0) ctg->SetRadius(static_cast<size_t>(i), 1.7f);
+    if (ctg && i >= 0 && i < framingMembers) ctg->SetRadius(static_cast<size_t>(i), 1.7f);
 }
 
 Node* GameM::GetUICanvas() const {

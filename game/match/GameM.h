@@ -8,6 +8,7 @@
 #include "match/MatchPause.h"
 #include "match/MatchScore.h"
 #include "match/MatchStart.h"
+#include "match/PeerRefusals.h"
 #include "online/RoomService.h"
 
 namespace bs {
@@ -105,7 +106,12 @@ public:
 
     // ---- the dancer and the camera ----
     void CreateChara();
+    // The framing group of a match has a member for each of the two players: i is 0 or 1, other
+    // values are ignored.
     void SetTargetCam(int i, Node* trans);
+    static constexpr int framingMembers = 2;
+    // The node framing member i follows; null when none (or no such member).
+    Node* FramedAt(int i) const;
     void SetRadCamDefault(int i);
     Node* GetUICanvas() const;
     std::string GetNameByActorID(int i) const;
@@ -129,6 +135,8 @@ public:
     // The match controller's network identity: a scene object, view id sceneViewID.
     static constexpr int sceneViewID = 1;
     NetworkObject* netView = nullptr;
+    // What the other client sent and the match refused (its remote calls, its dancer's).
+    PeerRefusals refusals;
     // How the match shows a message in the info popup; set where the start-up screens exist.
     static inline std::function<void(const std::string&)> showInfo;
 

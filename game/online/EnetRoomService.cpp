@@ -386,9 +386,11 @@ bool EnetRoomService::Handle(const RoomWire::Message& message) {
     } else if (const auto* m = std::get_if<W::RpcCall>(&message)) {
         NetworkObject* o = Find(m->call.ownerActor, m->call.objectId);
         if (!o && m->call.ownerActor == 0) return false;  // its scene may still be on its way
-        if (o)
-            o->RunRpc(m->call.method, ToArgs(m->call.args));
-        else
+        if (o) {
+            RpcArgs args = ToArgs(m->call.args);
+            args.sender = m->senderActor;
+            o->RunRpc(m->call.method, args);
+        } else
             Log::Debug("room service: remote call {} for an object that is not here", m->call.method);
     } else if (const auto* m = std::get_if<W::StateUpdate>(&message)) {
         NetworkObject* o = Find(m->ownerActor, m->state.objectId);
