@@ -45,7 +45,8 @@ protected:
     struct Game {
         std::string name;
         std::string token;
-        std::string ticket;  // the test's own session, to read what the backend holds
+        std::string ticket;       // the test's own session, to read what the backend holds
+        std::string skill = "1";  // the bot's
         fs::path home;
         FILE* pipe = nullptr;
         std::string out;
@@ -121,10 +122,10 @@ protected:
             " XDG_STATE_HOME=" + (g.home / "state").string() +
             " XDG_CONFIG_HOME=" + (g.home / "config").string() +
             " XDG_RUNTIME_DIR=" + (g.home / "run").string() + " BROWSER=/bin/false" + " timeout 200 " +
-            BS_GAME_EXE + " --headless --pace 4 --seed 5 --autoplay" + " --rooms-timeout 2 --backend-url " +
-            backend + " --graph-url " + social + " --rooms-url " + (roomsUrl.empty() ? rooms : roomsUrl) +
-            " --social-token " + g.token + " --script " + file.string() + " 2>" +
-            (g.home / "game.err").string();
+            BS_GAME_EXE + " --headless --pace 4 --seed 5 --autoplay --skill " + g.skill +
+            " --rooms-timeout 2 --backend-url " + backend + " --graph-url " + social + " --rooms-url " +
+            (roomsUrl.empty() ? rooms : roomsUrl) + " --social-token " + g.token + " --script " +
+            file.string() + " 2>" + (g.home / "game.err").string();
         g.pipe = popen(command.c_str(), "r");
         ASSERT_NE(g.pipe, nullptr);
     }
@@ -148,6 +149,13 @@ protected:
         for (const json& l : g.lines)
             if (l.contains(key) && (node.empty() || l.value("node", "") == node)) return &l;
         return nullptr;
+    }
+    // The last printed text of a node; empty when it was not printed.
+    static std::string LastPrinted(const Game& g, const std::string& node) {
+        std::string text;
+        for (const json& l : g.lines)
+            if (l.value("node", "") == node) text = l.value("text", "");
+        return text;
     }
     // Milliseconds of the day of the first log line holding `what`; -1 when none does.
     static int64_t LoggedAt(const Game& g, const std::string& what) {
@@ -211,20 +219,30 @@ print Canvas/HUD/PlayerUI/Name
 print Canvas/Prepare/Cards/Card1/Name
 print Canvas/Prepare/Cards/Card2/Name
 wait-for Canvas/Result/Panel/Home 240
+print Canvas/HUD/PlayerUI/Name
 wait-for AdvertOverlay
 wait-gone AdvertOverlay
+wait {}
 press Canvas/Result/Panel/Home
 wait-for Canvas/MenuS
 report player
 quit
 )";
+    // Two bots of different skill, so that the two scores differ and a label showing the local
+    // score instead of the opponent's is seen. Bo, the weaker, may lose by misses early; he stays
+    // at his result screen until Ann's match is over, so her label still has his dancer.
+    const auto waitingAtTheEnd = [&](int seconds) {
+        std::string s = script;
+        return s.replace(s.find("{}"), 2, std::to_string(seconds));
+    };
     Game ann = Player("Ann Dancer");
     Game bo = Player("Bo Dancer");
-    Start(ann, script);
+    bo.skill = "0.5";
+    Start(ann, waitingAtTheEnd(0));
     // The second player searches once the first waits in its room, as two people would; two
     // searches in the same instant could each make a room of their own.
     ASSERT_TRUE(AwaitLog(ann, "OnJoinedRoom()"));
-    Start(bo, script);
+    Start(bo, waitingAtTheEnd(90));
     Finish(ann);
     Finish(bo);
     for (const Game* g : {&ann, &bo}) {
@@ -244,17 +262,20 @@ quit
              at = log.find("card picture of ", at + 1))
             if (log.find(": 100x100", at) < log.find('\n', at)) ++pictures;
         EXPECT_EQ(pictures, 2u);
-        // The label over the other dancer: the other's name and a live score.
+        // The label over the other dancer: the other's name, during play and at the end.
         const json* label = With(*g, "node", "Canvas/HUD/PlayerUI/Name");
         ASSERT_NE(label, nullptr);
         const std::string other = g == &ann ? "Bo Dancer" : "Ann Dancer";
         const std::string text = (*label)["text"];
         ASSERT_EQ(text.rfind(other + "\n", 0), 0u) << text;
-        EXPECT_GT(std::stoi(text.substr(other.size() + 1)), 0) << text;
+        const std::string atEnd = LastPrinted(*g, "Canvas/HUD/PlayerUI/Name");
+        ASSERT_EQ(atEnd.rfind(other + "\n", 0), 0u) << atEnd;
         // The match was played and its progress uploaded.
         const json* result = With(*g, "counts");
         ASSERT_NE(result, nullptr);
         EXPECT_GT((*result)["score"].get<int>(), 0);
+        // At the end of one's own match the label does not show one's own final score.
+        EXPECT_NE(std::stoi(atEnd.substr(other.size() + 1)), (*result)["score"].get<int>()) << atEnd;
         const json* report = With(*g, "player");
         ASSERT_NE(report, nullptr);
         EXPECT_EQ((*report)["player"]["totCoin"], (*result)["coinsGained"]);
@@ -270,6 +291,13 @@ quit
         ASSERT_FALSE(info["statistics"].empty()) << info.dump();
         EXPECT_EQ(info["statistics"][0]["value"], (*result)["ratingChange"]) << info.dump();
     }
+    // The scores differ, and Ann, who finished last, sees Bo's final score over his dancer.
+    const json* annResult = With(ann, "counts");
+    const json* boResult = With(bo, "counts");
+    ASSERT_TRUE(annResult && boResult);
+    EXPECT_NE((*annResult)["score"], (*boResult)["score"]);
+    EXPECT_EQ(LastPrinted(ann, "Canvas/HUD/PlayerUI/Name"),
+              "Bo Dancer\n" + std::to_string((*boResult)["score"].get<int>()));
     // One song for both, and play began on both within 100 ms.
     EXPECT_EQ(Logged(ann, "confirmSong: "), Logged(bo, "confirmSong: "));
     EXPECT_FALSE(Logged(ann, "confirmSong: ").empty());
