@@ -124,6 +124,7 @@ void EnetRoomService::LoadLevel(const std::string& scene) {
 }
 
 void EnetRoomService::LoadSceneHere(const std::string& scene) {
+    sceneLoadedAt = WallSeconds();
     engine.LoadScene(scene);
     sceneLoading = true;
 }
@@ -385,7 +386,10 @@ bool EnetRoomService::Handle(const RoomWire::Message& message) {
         }
     } else if (const auto* m = std::get_if<W::RpcCall>(&message)) {
         NetworkObject* o = Find(m->call.ownerActor, m->call.objectId);
-        if (!o && m->call.ownerActor == 0) return false;  // its scene may still be on its way
+        // Its scene may still be on its way, but only just after a scene load: later, a call for a
+        // scene object that is not here would hold up every message behind it.
+        if (!o && m->call.ownerActor == 0 && WallSeconds() - sceneLoadedAt < sceneObjectWaitSeconds)
+            return false;
         if (o) {
             RpcArgs args = ToArgs(m->call.args);
             args.sender = m->senderActor;

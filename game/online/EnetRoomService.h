@@ -120,6 +120,7 @@ private:
     std::deque<RoomWire::Message> backlog;
     bool sceneLoading = false;
     double waitingSince = 0;
+    double sceneLoadedAt = -1e9;  // wall seconds of the last synchronised scene load here
     static constexpr double sceneObjectWaitSeconds = 10;
 };
 
