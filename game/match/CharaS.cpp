@@ -1,6 +1,7 @@
 #include "match/CharaS.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/anim/Animator.h"
 #include "engine/core/Engine.h"
@@ -90,6 +91,25 @@ RoomService& CharaS::Room() const {
 
 bool CharaS::IsMine() const {
     return !netView || netView->isMine;
+}
+
+void CharaS::Start() {
+    // A copy of the other player's dancer: whether it is that player's one dancer, and where it
+    // stands, are this match's to say, not the sender's.
+    GameM* game = GameM::Instance;
+    if (IsMine() || !netView || !game) return;
+    const int owner = netView->ownerActor;
+    std::vector<CharaS*> dancers;
+    GetEngine().Root()->GetAllInChildren(dancers);
+    for (const CharaS* other : dancers) {
+        if (other == this || other->IsMine() || !other->netView || other->node->IsDestroyed()) continue;
+        if (other->netView->ownerActor != owner) continue;
+        Refusals().Refuse(owner, "dancer", "a second dancer of the same player");
+        node->Destroy();
+        return;
+    }
+    node->position = game->StagePosition(owner);
+    if (game->charaPos) node->rotation = game->charaPos->rotation;
 }
 
 void CharaS::Update() {

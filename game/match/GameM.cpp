@@ -292,6 +292,11 @@ void GameM::ChangeScene(const std::string& sceneName) {
     GetEngine().LoadScene(sceneName);
 }
 
+Vec3 GameM::StagePosition(int actor) const {
+    const Vec3 spot = charaPos ? charaPos->position : Vec3{};
+    return spot + (actor == 1 ? Vec3{-1.2f, 0, 0} : Vec3{1.2f, 0, 0});
+}
+
 void GameM::CreateChara() {
     Vec3 position = charaPos ? charaPos->position : Vec3{};
     const Vec3 rotation = charaPos ? charaPos->rotation : Vec3{};
@@ -299,7 +304,7 @@ void GameM::CreateChara() {
     const int actor = room.LocalPlayer().actorNumber;
     // Two dancers share the stage only in a two-player match; a solo dancer stays centred even
     // when the service is neither offline nor connected.
-    if (!IsSolo()) position = position + (actor == 1 ? Vec3{-1.2f, 0, 0} : Vec3{1.2f, 0, 0});
+    if (!IsSolo()) position = StagePosition(actor);
 
     const int charaID = GlobalVarS::Instance ? GlobalVarS::Instance->charaID : 0;
     const auto id = ListCharacter::Instance ? ListCharacter::Instance->GetIDStrByIdx(charaID) : std::nullopt;

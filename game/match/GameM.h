@@ -106,6 +106,8 @@ public:
 
     // ---- the dancer and the camera ----
     void CreateChara();
+    // Where the dancer of actor 1 (left) or 2 (right) stands in a two-player match.
+    Vec3 StagePosition(int actor) const;
     // The framing group of a match has a member for each of the two players: i is 0 or 1, other
     // values are ignored.
     void SetTargetCam(int i, Node* trans);

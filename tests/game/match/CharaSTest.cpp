@@ -412,6 +412,24 @@ TEST_F(CharaSFromTheOtherClient, AnIdentityOutOfRangeFromAnotherPlayerOrASecondO
     EXPECT_EQ(Refused("SendTargetCam"), 10);
 }
 
+// The copies' places and number come from the match, not from the other client: one dancer a
+// player, at that player's spot, wherever the sender put it.
+TEST_F(CharaSFromTheOtherClient, ASecondDancerGoesAndTheCopyStandsAtItsPlayersSpot) {
+    CharaS* first = Copy();
+    first->node->position = {1e30f, -1e30f, 0};
+    CharaS* second = Copy();
+    Frames(2);
+    std::vector<CharaS*> dancers;
+    engine.Root()->GetAllInChildren(dancers);
+    ASSERT_EQ(dancers.size(), 1u);
+    EXPECT_EQ(Refused("dancer"), 1);
+    const Vec3 at = dancers[0]->node->position;
+    EXPECT_FLOAT_EQ(at.x, game->StagePosition(2).x);
+    EXPECT_FLOAT_EQ(at.y, game->StagePosition(2).y);
+    EXPECT_GT(at.x, game->charaPos->position.x);  // the right-hand side
+    (void)second;
+}
+
 TEST_F(CharaSFromTheOtherClient, OnlyTheOwnerDrivesItsDancerAndANegativeScoreIsRefused) {
     CharaS* copy = Copy();
     Arrive(copy, "SendTargetCam", 2, {2});
