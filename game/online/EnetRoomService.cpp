@@ -403,7 +403,12 @@ bool EnetRoomService::Handle(const RoomWire::Message& message) {
         stream.values.push_back(m->state.value);
         o->onSerialize(stream);
     } else if (const auto* m = std::get_if<W::SceneLoad>(&message)) {
-        if (syncScene) LoadSceneHere(m->scene);
+        const auto& followed = options.followedScenes;
+        if (std::find(followed.begin(), followed.end(), m->scene) == followed.end())
+            Log::Warn("room service: the master asked for scene {}, which is not followed",
+                      m->scene.substr(0, 64));
+        else if (syncScene)
+            LoadSceneHere(m->scene);
     }
     return true;
 }

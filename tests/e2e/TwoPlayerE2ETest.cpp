@@ -210,6 +210,12 @@ protected:
         return log.substr(at + prefix.size(), log.find('\n', at) - at - prefix.size());
     }
 
+    // A hostile opponent shares a real game's room and attacks it for 20 s: the game never
+    // crashes, never restarts its match, never stops running its frames, and plays its match to
+    // the end; a normal opponent afterwards plays a whole match with it. The hostile one is the
+    // guest, or the master (who settles the song and leads the other game into the match).
+    void AttackedByAHostileOpponent(bool hostileMaster);
+
     fs::path dir;
     std::unique_ptr<bs::test::ServerProcess> server;
     std::string backend, social, rooms;
@@ -424,8 +430,9 @@ public:
         link.Connect(address);
         link.SignIn(W::Hello{"1", playerId, token});
     }
-    // Services the link until it is in a room (true) or gives up.
-    bool Join(std::chrono::seconds within) {
+    // Services the link until it is in a room (true) or gives up: the open room, or (create) a
+    // room of its own, whose master it is.
+    bool Join(std::chrono::seconds within, bool create = false) {
         const auto until = std::chrono::steady_clock::now() + within;
         bool askedToJoin = false;
         while (std::chrono::steady_clock::now() < until && !lost) {
@@ -434,7 +441,25 @@ public:
                     askedToJoin = false;
                 if (std::holds_alternative<W::Joined>(m)) return true;
             }
-            if (link.IsSignedIn() && !askedToJoin && link.Send(W::JoinRandom{})) askedToJoin = true;
+            if (link.IsSignedIn() && !askedToJoin &&
+                link.Send(create ? W::Message(W::CreateRoom{2, true, true}) : W::Message(W::JoinRandom{})))
+                askedToJoin = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    // As the master: waits for the other player, closes the room and, after loads of scenes a
+    // game must not follow, takes the other game into the match.
+    bool LeadIntoTheMatch(std::chrono::seconds within) {
+        const auto until = std::chrono::steady_clock::now() + within;
+        while (std::chrono::steady_clock::now() < until && !lost) {
+            for (const W::Message& m : Service()) {
+                if (!std::holds_alternative<W::PlayerEntered>(m)) continue;
+                Send(W::SetRoomOpen{false});
+                for (const char* scene : {"LoginS", "MenuS", "Nowhere"}) Send(W::LoadScene{scene});
+                Send(W::LoadScene{"GameS"});
+                return true;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return false;
@@ -443,7 +468,11 @@ public:
     // so that play begins and the calls of play are tried too.
     void Attack(bool proposeSong) {
         if (proposeSong) {
-            Send(W::Rpc{0, 1, "SendSong", W::Target::MasterClient, {int32_t{0}}});
+            // The guest proposes; the master settles.
+            if (localActor == 1)
+                Send(W::Rpc{0, 1, "ConfimSong", W::Target::AllViaServer, {int32_t{0}}});
+            else
+                Send(W::Rpc{0, 1, "SendSong", W::Target::MasterClient, {int32_t{0}}});
             return;
         }
         switch (Pick(9)) {
@@ -460,7 +489,8 @@ public:
                         W::Rpc{localActor, mine[Pick(mine.size())], Method(dancerMethods), Target(), Args()});
                 break;
             case 5:
-                if (annDancer) Send(W::Rpc{1, *annDancer, Method(dancerMethods), Target(), Args()});
+                if (annDancer)
+                    Send(W::Rpc{3 - localActor, *annDancer, Method(dancerMethods), Target(), Args()});
                 break;
             case 6: {
                 W::Instantiate m;
@@ -498,9 +528,10 @@ public:
         if (e.disconnection) lost = true;
         for (const W::Message& m : e.messages) {
             if (const auto* j = std::get_if<W::Joined>(&m)) localActor = j->localActor;
-            if (const auto* o = std::get_if<W::ObjectCreated>(&m); o && o->ownerActor == 1)
+            // The other game's actor: the room holds two.
+            if (const auto* o = std::get_if<W::ObjectCreated>(&m); o && o->ownerActor == 3 - localActor)
                 annDancer = o->object.objectId;
-            if (const auto* st = std::get_if<W::StateUpdate>(&m); st && st->ownerActor == 1)
+            if (const auto* st = std::get_if<W::StateUpdate>(&m); st && st->ownerActor == 3 - localActor)
                 lastAnnState = std::chrono::steady_clock::now();
         }
         return std::move(e.messages);
@@ -578,10 +609,7 @@ private:
     std::vector<uint32_t> mine;
 };
 
-// A hostile opponent joins a real game's room and attacks it for 20 s: the game never crashes,
-// never restarts its match, never stops running its frames, and plays its match to the end; a
-// normal opponent afterwards plays a whole match with it.
-TEST_F(TwoPlayers, AHostileOpponentBreaksNothingAndANormalOneThenPlaysAWholeMatch) {
+void TwoPlayers::AttackedByAHostileOpponent(bool hostileMaster) {
     const std::string twoMatches =
         std::string(kPlayToHome).substr(0, std::string(kPlayToHome).rfind("quit")) +
         std::string(kPlayToHome).substr(std::string(kPlayToHome).find("press"));
@@ -590,14 +618,20 @@ TEST_F(TwoPlayers, AHostileOpponentBreaksNothingAndANormalOneThenPlaysAWholeMatc
     const json token =
         Call(backend + "/v1/realtime/token", {{"applicationId", "beatstage-rooms"}}, hal.ticket);
     ASSERT_TRUE(token.contains("token")) << token.dump();
-    Start(ann, twoMatches);
-    ASSERT_TRUE(AwaitLog(ann, "OnJoinedRoom()"));
-
     const uint64_t seed = std::random_device{}();
     SCOPED_TRACE("hostile seed " + std::to_string(seed));
     HostilePeer peer(rooms, hal.playerId, token.value("token", ""), seed);
-    ASSERT_TRUE(peer.Join(std::chrono::seconds(10)));
-    ASSERT_TRUE(AwaitLog(ann, "OnPlayerEnteredRoom() Hal Hostile"));
+    if (hostileMaster) {
+        // Hal's room waits first; Ann joins it as the guest and Hal, its master, leads her in.
+        ASSERT_TRUE(peer.Join(std::chrono::seconds(10), true));
+        Start(ann, twoMatches);
+        ASSERT_TRUE(peer.LeadIntoTheMatch(std::chrono::seconds(60)));
+    } else {
+        Start(ann, twoMatches);
+        ASSERT_TRUE(AwaitLog(ann, "OnJoinedRoom()"));
+        ASSERT_TRUE(peer.Join(std::chrono::seconds(10)));
+        ASSERT_TRUE(AwaitLog(ann, "OnPlayerEnteredRoom() Hal Hostile"));
+    }
     const auto start = std::chrono::steady_clock::now();
     bool songProposed = false;
     while (std::chrono::steady_clock::now() - start < std::chrono::seconds(20) && !peer.lost) {
@@ -637,7 +671,8 @@ TEST_F(TwoPlayers, AHostileOpponentBreaksNothingAndANormalOneThenPlaysAWholeMatc
     const std::string log = ann.Log();
     // One start of play a match: the hostile one and the normal one.
     EXPECT_EQ(count(log, "two-player play starts"), 2u) << log;
-    EXPECT_NE(log.find("from actor 2"), std::string::npos);  // the refusals name the sender
+    // The refusals name the sender.
+    EXPECT_NE(log.find(hostileMaster ? "from actor 1" : "from actor 2"), std::string::npos);
     EXPECT_EQ(log.find("Your opponent left room before start"), std::string::npos);
     EXPECT_EQ(count(bo.Log(), "two-player play starts"), 1u);
     EXPECT_NE(log.find("OnPlayerEnteredRoom() Bo Dancer"), std::string::npos);
@@ -646,6 +681,14 @@ TEST_F(TwoPlayers, AHostileOpponentBreaksNothingAndANormalOneThenPlaysAWholeMatc
     for (const json& l : ann.lines) annResults += l.contains("counts") ? 1 : 0;
     EXPECT_EQ(annResults, 2u);
     EXPECT_NE(With(bo, "counts"), nullptr);
+}
+
+TEST_F(TwoPlayers, AHostileGuestBreaksNothingAndANormalOpponentThenPlaysAWholeMatch) {
+    AttackedByAHostileOpponent(false);
+}
+
+TEST_F(TwoPlayers, AHostileMasterBreaksNothingAndANormalOpponentThenPlaysAWholeMatch) {
+    AttackedByAHostileOpponent(true);
 }
 
 }  // namespace
