@@ -1,12 +1,14 @@
 #include "match/CharaS.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/anim/Animator.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/render/ParticleEffect.h"
 #include "match/GameM.h"
+#include "match/PeerRefusals.h"
 #include "match/PlayerUIS.h"
 #include "online/NetworkObject.h"
 #include "online/RoomService.h"
@@ -19,13 +21,68 @@ void CharaS::Awake() {
         Log::Warn("dancer \"{}\" has no networked identity; its effects stay local", node->name);
         return;
     }
-    netView->RegisterRpc("SendTargetCam", [this](const RpcArgs& a) { SendTargetCam(a.Int(0)); });
-    netView->RegisterRpc("PlayFXLvlUpRpc", [this](const RpcArgs&) { PlayFXLvlUpRpc(); });
-    netView->RegisterRpc("PlayFXComboRpc", [this](const RpcArgs&) { PlayFXComboRpc(); });
-    netView->RegisterRpc("StopFXComboRpc", [this](const RpcArgs&) { StopFXComboRpc(); });
-    netView->RegisterRpc("SyncDanceRpc", [this](const RpcArgs& a) { SyncDanceRpc(a.Int(0)); });
-    netView->RegisterRpc("SyncTriggerRpc", [this](const RpcArgs& a) { SyncTriggerRpc(a.Str(0)); });
+    // What arrives is checked before it acts: only the dancer's owner drives it.
+    netView->RegisterRpc("SendTargetCam", [this](const RpcArgs& a) { ReceiveTargetCam(a); });
+    netView->RegisterRpc("PlayFXLvlUpRpc", [this](const RpcArgs& a) {
+        if (FromOwner(a, "PlayFXLvlUpRpc", "")) PlayFXLvlUpRpc();
+    });
+    netView->RegisterRpc("PlayFXComboRpc", [this](const RpcArgs& a) {
+        if (FromOwner(a, "PlayFXComboRpc", "")) PlayFXComboRpc();
+    });
+    netView->RegisterRpc("StopFXComboRpc", [this](const RpcArgs& a) {
+        if (FromOwner(a, "StopFXComboRpc", "")) StopFXComboRpc();
+    });
+    netView->RegisterRpc("SyncDanceRpc", [this](const RpcArgs& a) {
+        if (!FromOwner(a, "SyncDanceRpc", "i")) return;
+        if (a.Int(0) < 0 || a.Int(0) > danceMax)
+            return Refusals().Refuse(a.sender, "SyncDanceRpc", "a move out of range",
+                                     std::to_string(a.Int(0)));
+        SyncDanceRpc(a.Int(0));
+    });
+    netView->RegisterRpc("SyncTriggerRpc", [this](const RpcArgs& a) {
+        if (!FromOwner(a, "SyncTriggerRpc", "s")) return;
+        const std::string trigger = a.Str(0);
+        if (trigger != wrongTrigger && trigger != winTrigger && trigger != loseTrigger)
+            return Refusals().Refuse(a.sender, "SyncTriggerRpc", "an unknown reaction");
+        SyncTriggerRpc(trigger);
+    });
     netView->onSerialize = [this](NetStream& stream) { OnSerializeView(stream); };
+}
+
+PeerRefusals& CharaS::Refusals() {
+    // Outside a match nothing networked reaches a dancer; the refusals still go somewhere.
+    static PeerRefusals outsideMatch;
+    return GameM::Instance ? GameM::Instance->refusals : outsideMatch;
+}
+
+bool CharaS::FromOwner(const RpcArgs& a, std::string_view call, std::string_view kinds) {
+    // A call made here is the owner's own (the owner alone calls these through the room).
+    if (a.sender != 0 && (!netView || a.sender != netView->ownerActor)) {
+        Refusals().Refuse(a.sender, call, "not from the dancer's owner");
+        return false;
+    }
+    if (!PeerRefusals::Shaped(a, kinds)) {
+        Refusals().Refuse(a.sender, call, "arguments of the wrong kinds");
+        return false;
+    }
+    return true;
+}
+
+void CharaS::ReceiveTargetCam(const RpcArgs& a) {
+    constexpr const char* call = "SendTargetCam";
+    if (!FromOwner(a, call, "i")) return;
+    const int id = a.Int(0);
+    // The actor number of a player of the match: framing member 0 or 1.
+    if (id < 1 || id > GameM::framingMembers)
+        return Refusals().Refuse(a.sender, call, "an actor number out of range", std::to_string(id));
+    if (a.sender != 0 && id != a.sender)
+        return Refusals().Refuse(a.sender, call, "names another player", std::to_string(id));
+    if (hasIdentity) return Refusals().Refuse(a.sender, call, "a second identity call");
+    // One dancer a player: a second copy of the same owner takes neither the framing nor a label.
+    const GameM* game = GameM::Instance;
+    if (Node* framed = game ? game->FramedAt(id - 1) : nullptr; framed && framed != GetTransFollow())
+        return Refusals().Refuse(a.sender, call, "that player's dancer is framed already");
+    SendTargetCam(id);
 }
 
 RoomService& CharaS::Room() const {
@@ -34,6 +91,25 @@ RoomService& CharaS::Room() const {
 
 bool CharaS::IsMine() const {
     return !netView || netView->isMine;
+}
+
+void CharaS::Start() {
+    // A copy of the other player's dancer: whether it is that player's one dancer, and where it
+    // stands, are this match's to say, not the sender's.
+    GameM* game = GameM::Instance;
+    if (IsMine() || !netView || !game) return;
+    const int owner = netView->ownerActor;
+    std::vector<CharaS*> dancers;
+    GetEngine().Root()->GetAllInChildren(dancers);
+    for (const CharaS* other : dancers) {
+        if (other == this || other->IsMine() || !other->netView || other->node->IsDestroyed()) continue;
+        if (other->netView->ownerActor != owner) continue;
+        Refusals().Refuse(owner, "dancer", "a second dancer of the same player");
+        node->Destroy();
+        return;
+    }
+    node->position = game->StagePosition(owner);
+    if (game->charaPos) node->rotation = game->charaPos->rotation;
 }
 
 void CharaS::Update() {
@@ -98,6 +174,8 @@ void CharaS::SetIDP(int id) {
 }
 
 void CharaS::SendTargetCam(int id) {
+    if (id < 1 || id > GameM::framingMembers || hasIdentity) return;
+    hasIdentity = true;
     if (GameM::Instance) GameM::Instance->SetTargetCam(id - 1, GetTransFollow());
     SetDataPlayerUI(id - 1);
 }
@@ -183,6 +261,11 @@ void CharaS::OnSerializeView(NetStream& stream) {
         stream.SendNext(GameM::Instance ? GameM::Instance->GetScore() : 0);
     } else {
         const int value = stream.ReceiveNext();
+        if (value < 0) {
+            Refusals().Refuse(netView ? netView->ownerActor : 0, "score", "a negative score",
+                              std::to_string(value));
+            return;
+        }
         // A score that arrives before the label exists is dropped.
         if (pUI) pUI->SetPlayerScore(value);
     }

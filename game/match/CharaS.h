@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/core/Behaviour.h"
 
@@ -11,8 +12,10 @@ class NetStream;
 class NetworkObject;
 class Node;
 class ParticleEffect;
+class PeerRefusals;
 class PlayerUIS;
 class RoomService;
+struct RpcArgs;
 
 // A player's dancer on the stage. It puts its follow point into the camera's framing group,
 // dances random moves while play is on, reacts to the match (a wrong move, the win, the loss),
@@ -45,6 +48,7 @@ public:
     NetworkObject* netView = nullptr;
 
     void SetIDP(int id);
+    // Once: the dancer's owner is one player of the match, actor 1 or 2.
     void SendTargetCam(int id);
     void SetDataPlayerUI(int id);
     Node* GetTransFollow() const;
@@ -68,10 +72,17 @@ public:
 
 protected:
     void Awake() override;
+    void Start() override;
     void Update() override;
 
 private:
     RoomService& Room() const;
+    static PeerRefusals& Refusals();
+    // Whether a remote call on this dancer comes from its owner (or from here) with arguments of
+    // these kinds; refused and logged otherwise.
+    bool FromOwner(const RpcArgs& args, std::string_view call, std::string_view kinds);
+    void ReceiveTargetCam(const RpcArgs& args);
+    bool hasIdentity = false;  // SendTargetCam taken
     bool IsMine() const;
     // Whether what the owner's dancer does is sent to the copy: a live two-player room.
     bool Shares() const;

@@ -52,10 +52,10 @@ void GameM::Awake() {
     netView->ownerActor = 0;
     netView->isMine = false;
     netView->viewID = sceneViewID;
-    netView->RegisterRpc("SendUserData",
-                         [this](const RpcArgs& a) { SendUserData(a.Int(0), a.Str(1), a.Str(2), a.Int(3)); });
-    netView->RegisterRpc("SendSong", [this](const RpcArgs& a) { SendSong(a.Int(0)); });
-    netView->RegisterRpc("ConfimSong", [this](const RpcArgs& a) { ConfimSong(a.Int(0)); });
+    // What arrives is checked before it acts.
+    netView->RegisterRpc("SendUserData", [this](const RpcArgs& a) { matchStart.ReceiveUserData(a); });
+    netView->RegisterRpc("SendSong", [this](const RpcArgs& a) { matchStart.ReceiveSong(a); });
+    netView->RegisterRpc("ConfimSong", [this](const RpcArgs& a) { matchStart.ReceiveConfirmSong(a); });
 }
 
 void GameM::Start() {
@@ -321,6 +321,11 @@ void GameM::ChangeScene(const std::string& sceneName) {
     GetEngine().LoadScene(sceneName);
 }
 
+Vec3 GameM::StagePosition(int actor) const {
+    const Vec3 spot = charaPos ? charaPos->position : Vec3{};
+    return spot + (actor == 1 ? Vec3{-1.2f, 0, 0} : Vec3{1.2f, 0, 0});
+}
+
 void GameM::CreateChara() {
     Vec3 position = charaPos ? charaPos->position : Vec3{};
     const Vec3 rotation = charaPos ? charaPos->rotation : Vec3{};
@@ -328,7 +333,7 @@ void GameM::CreateChara() {
     const int actor = room.LocalPlayer().actorNumber;
     // Two dancers share the stage only in a two-player match; a solo dancer stays centred even
     // when the service is neither offline nor connected.
-    if (!IsSolo()) position = position + (actor == 1 ? Vec3{-1.2f, 0, 0} : Vec3{1.2f, 0, 0});
+    if (!IsSolo()) position = StagePosition(actor);
 
     const int charaID = GlobalVarS::Instance ? GlobalVarS::Instance->charaID : 0;
     const auto id = ListCharacter::Instance ? ListCharacter::Instance->GetIDStrByIdx(charaID) : std::nullopt;
@@ -347,7 +352,7 @@ void GameM::CreateChara() {
 
 void GameM::SetTargetCam(int i, Node* trans) {
     Log::Info("{}, {}", i, trans ? trans->name : std::string("none"));
-    if (!ctg || i < 0) return;
+    if (!ctg || i < 0 || i >= framingMembers) return;
     ctg->SetTarget(static_cast<size_t>(i), trans);
     if (i == 1) {
         ctg->SetRadius(0, 0.75f);
@@ -355,8 +360,14 @@ void GameM::SetTargetCam(int i, Node* trans) {
     }
 }
 
+Node* GameM::FramedAt(int i) const {
+    if (!ctg || i < 0 || i >= framingMembers || static_cast<size_t>(i) >= ctg->members.size()) return nullptr;
+    Node* target = ctg->members[static_cast<size_t>(i)].target;
+    return target && !target->IsDestroyed() ? target : nullptr;
+}
+
 void GameM::SetRadCamDefault(int i) {
-    if (ctg && i >= 0) ctg->SetRadius(static_cast<size_t>(i), 1.7f);
+    if (ctg && i >= 0 && i < framingMembers) ctg->SetRadius(static_cast<size_t>(i), 1.7f);
 }
 
 Node* GameM::GetUICanvas() const {

@@ -8,6 +8,7 @@
 #include "match/MatchPause.h"
 #include "match/MatchScore.h"
 #include "match/MatchStart.h"
+#include "match/PeerRefusals.h"
 #include "online/RoomService.h"
 
 namespace bs {
@@ -117,7 +118,14 @@ public:
 
     // ---- the dancer and the camera ----
     void CreateChara();
+    // Where the dancer of actor 1 (left) or 2 (right) stands in a two-player match.
+    Vec3 StagePosition(int actor) const;
+    // The framing group of a match has a member for each of the two players: i is 0 or 1, other
+    // values are ignored.
     void SetTargetCam(int i, Node* trans);
+    static constexpr int framingMembers = 2;
+    // The node framing member i follows; null when none (or no such member).
+    Node* FramedAt(int i) const;
     void SetRadCamDefault(int i);
     Node* GetUICanvas() const;
     std::string GetNameByActorID(int i) const;
@@ -141,6 +149,8 @@ public:
     // The match controller's network identity: a scene object, view id sceneViewID.
     static constexpr int sceneViewID = 1;
     NetworkObject* netView = nullptr;
+    // What the other client sent and the match refused (its remote calls, its dancer's).
+    PeerRefusals refusals;
     // How the match shows a message in the info popup; set where the start-up screens exist.
     static inline std::function<void(const std::string&)> showInfo;
 

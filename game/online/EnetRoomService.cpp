@@ -134,6 +134,7 @@ void EnetRoomService::LoadLevel(const std::string& scene) {
 }
 
 void EnetRoomService::LoadSceneHere(const std::string& scene) {
+    sceneLoadedAt = WallSeconds();
     engine.LoadScene(scene);
     sceneLoading = true;
 }
@@ -400,10 +401,15 @@ bool EnetRoomService::Handle(const RoomWire::Message& message) {
         }
     } else if (const auto* m = std::get_if<W::RpcCall>(&message)) {
         NetworkObject* o = Find(m->call.ownerActor, m->call.objectId);
-        if (!o && m->call.ownerActor == 0) return false;  // its scene may still be on its way
-        if (o)
-            o->RunRpc(m->call.method, ToArgs(m->call.args));
-        else
+        // Its scene may still be on its way, but only just after a scene load: later, a call for a
+        // scene object that is not here would hold up every message behind it.
+        if (!o && m->call.ownerActor == 0 && WallSeconds() - sceneLoadedAt < sceneObjectWaitSeconds)
+            return false;
+        if (o) {
+            RpcArgs args = ToArgs(m->call.args);
+            args.sender = m->senderActor;
+            o->RunRpc(m->call.method, args);
+        } else
             Log::Debug("room service: remote call {} for an object that is not here", m->call.method);
     } else if (const auto* m = std::get_if<W::StateUpdate>(&message)) {
         NetworkObject* o = Find(m->ownerActor, m->state.objectId);
@@ -412,7 +418,12 @@ bool EnetRoomService::Handle(const RoomWire::Message& message) {
         stream.values.push_back(m->state.value);
         o->onSerialize(stream);
     } else if (const auto* m = std::get_if<W::SceneLoad>(&message)) {
-        if (syncScene) LoadSceneHere(m->scene);
+        const auto& followed = options.followedScenes;
+        if (std::find(followed.begin(), followed.end(), m->scene) == followed.end())
+            Log::Warn("room service: the master asked for scene {}, which is not followed",
+                      m->scene.substr(0, 64));
+        else if (syncScene)
+            LoadSceneHere(m->scene);
     }
     return true;
 }

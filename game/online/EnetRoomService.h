@@ -35,6 +35,8 @@ public:
         // The templates another client may have copied here; its other objects are refused, so
         // a peer cannot make this game build whatever it names.
         std::vector<std::string> sharedTemplatePrefixes{"Chara/"};
+        // The scenes a master's synchronised load may take this game to: the match, nothing else.
+        std::vector<std::string> followedScenes{"GameS"};
     };
 
     EnetRoomService(Engine& engine, Options options);
@@ -121,6 +123,7 @@ private:
     std::deque<RoomWire::Message> backlog;
     bool sceneLoading = false;
     double waitingSince = 0;
+    double sceneLoadedAt = -1e9;  // wall seconds of the last synchronised scene load here
     static constexpr double sceneObjectWaitSeconds = 10;
 };
 

@@ -17,6 +17,9 @@ using RpcValue = std::variant<int32_t, std::string>;
 // The arguments of a remote call, in order. A missing or mistyped argument reads as 0 or "".
 struct RpcArgs {
     std::vector<RpcValue> values;
+    // The actor number of the client that made the call, as the server relays it; 0 for a call
+    // made on this client. What another client sends is checked against it.
+    int32_t sender = 0;
 
     RpcArgs() = default;
     RpcArgs(std::initializer_list<RpcValue> list) : values(list) {}

@@ -53,7 +53,9 @@ void PVPConnectS::ConnectAuth() {
     isInRoom = false;
     isChangeScene = false;
     leaving = false;
+    refused = false;
     SetInfo("Connecting..");
+    if (ShowRoom()) return;
     if (Room().IsConnected()) {
         ConnectRoomService();
         return;
@@ -107,6 +109,15 @@ void PVPConnectS::LeftRoom() {
     Room().LeaveRoom();
 }
 
+void PVPConnectS::StopSearching() {
+    if (isInRoom) return LeftRoom();
+    if (!isConnecting) return;
+    // A connection or a join whose answer is still to come: the link goes, and the answer with it.
+    leaving = true;
+    Room().Disconnect();
+    isConnecting = false;
+}
+
 void PVPConnectS::SetOfflineMode() {
     Room().SetOfflineMode(true);
 }
@@ -121,8 +132,23 @@ void PVPConnectS::OnJoinRandomFailed() {
     Log::Info("OnJoinRandomFailed()");
 }
 
+bool PVPConnectS::ShowRoom() {
+    RoomService& room = Room();
+    if (!room.IsConnected() || room.OfflineMode() || room.PlayerCount() == 0) return false;
+    // Shown again while still in the room it was hidden in (the back key keeps the room): what
+    // happened meanwhile was not heard, so the panel takes the room as it is now.
+    isConnecting = true;
+    TakeRoom();
+    if (room.IsMasterClient()) StartMatchIfFull();
+    return true;
+}
+
 void PVPConnectS::OnJoinedRoom() {
     Log::Info("OnJoinedRoom()");
+    TakeRoom();
+}
+
+void PVPConnectS::TakeRoom() {
     RoomService& room = Room();
     isInRoom = true;
     totPlayerInRoom = room.PlayerCount();
@@ -140,6 +166,11 @@ void PVPConnectS::OnPlayerEnteredRoom(const RoomPlayer& player) {
     totPlayerInRoom = room.PlayerCount();
     if (!room.IsMasterClient()) return;
     Log::Info("OnPlayerEnteredRoom IsMasterClient {}", room.IsMasterClient() ? "True" : "False");
+    StartMatchIfFull();
+}
+
+void PVPConnectS::StartMatchIfFull() {
+    RoomService& room = Room();
     if (totPlayerInRoom != 2 || isChangeScene) return;
     Log::Info("Get Ready To Dance!");
     room.SetRoomOpen(false);
@@ -164,7 +195,8 @@ void PVPConnectS::OnLeftRoom() {
 
 void PVPConnectS::OnDisconnected() {
     Log::Error("PVPConnectS: the matchmaking launcher was disconnected");
-    const bool lost = (isConnecting || isInRoom) && !leaving;
+    // After a refusal the panel keeps the refusal's own message.
+    const bool lost = (isConnecting || isInRoom) && !leaving && !refused;
     isConnecting = false;
     isInRoom = false;
     // Nothing is under way any more, so the player can close the panel again, and is told why
@@ -175,7 +207,10 @@ void PVPConnectS::OnDisconnected() {
 
 void PVPConnectS::OnRefused(int code, const std::string& message) {
     Log::Warn("room service refused the sign-in ({}): {}", code, message);
-    SetInfo("The room service refused the sign-in.\nTry again later.");
+    refused = true;
+    SetInfo(message.empty() ? std::string("The room service refused the sign-in.\nTry again later.")
+                            : fmt::format("The room service refused the sign-in:\n{}\nTry again later.",
+                                          message.substr(0, maxReasonBytes)));
 }
 
 void PVPConnectS::Update() {

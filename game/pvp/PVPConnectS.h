@@ -29,6 +29,10 @@ public:
     void ConnectRoomService();
     bool isUserInRoom() const { return isInRoom; }
     void LeftRoom();
+    // The player leaves the panel: out of the room, or the search under way given up.
+    void StopSearching();
+    // How much of the service's reason for a refusal the panel shows.
+    static constexpr size_t maxReasonBytes = 200;
     void SetOfflineMode();
 
     void OnConnectedToMaster() override;
@@ -52,7 +56,14 @@ private:
     void SetInfo(const std::string& text);
     void OnAuthRoomServiceSuccess(const std::string& token);
     void OnAuthRoomServiceFailure(const std::string& report);
+    // Shown while already in a room: takes that room's state; false when not in one.
+    bool ShowRoom();
+    // In a room: its player count, and a full room's joiner waits for the master's load.
+    void TakeRoom();
+    // The master loads the match once its room holds two.
+    void StartMatchIfFull();
     bool listening = false;
+    bool refused = false;  // the sign-in was refused: the disconnection that follows says nothing new
     bool leaving = false;  // the player asked to leave: the disconnection that follows is expected
 };
 

@@ -23,15 +23,14 @@ void PVPS::SetOfflineMode() {
 }
 
 bool PVPS::CanClose() const {
-    if (GlobalVarS::Instance && GlobalVarS::Instance->isProgress) return false;
-    // Matchmaking that stopped before a room (no token, no connection) leaves the panel closable
-    // too: otherwise the player would have no way out of it.
-    return IsuserInRoom() || (pvpConS && !pvpConS->isConnecting);
+    // Whenever no backend or room step is under way the player can leave the panel: from a room,
+    // from a search that stopped before one (no token, no connection), or from one that waits.
+    return !(GlobalVarS::Instance && GlobalVarS::Instance->isProgress);
 }
 
 void PVPS::ClickClose() {
     if (!CanClose()) return;
-    if (IsuserInRoom()) LeftRoom();
+    if (pvpConS) pvpConS->StopSearching();
     if (SoundS::Instance) SoundS::Instance->PlaySfx(0);
     node->SetActive(false);
 }

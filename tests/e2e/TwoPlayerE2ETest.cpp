@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -15,6 +16,9 @@
 #include <vector>
 
 #include "online/HttpClient.h"
+#include "protocol/ProtocolError.h"
+#include "protocol/RoomLink.h"
+#include "protocol/RoomWire.h"
 #include "protocol/StandInName.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/UdpFaultProxy.h"
@@ -46,8 +50,9 @@ protected:
     struct Game {
         std::string name;
         std::string token;
-        std::string ticket;  // the test's own session, to read what the backend holds
-        std::string playerId;
+        std::string ticket;       // the test's own session, to read what the backend holds
+        std::string skill = "1";  // the bot's
+        std::string playerId;     // the backend's
         fs::path home;
         FILE* pipe = nullptr;
         std::string out;
@@ -125,10 +130,10 @@ protected:
             " XDG_STATE_HOME=" + (g.home / "state").string() +
             " XDG_CONFIG_HOME=" + (g.home / "config").string() +
             " XDG_RUNTIME_DIR=" + (g.home / "run").string() + " BROWSER=/bin/false" + " timeout 200 " +
-            BS_GAME_EXE + " --headless --pace 4 --seed 5 --autoplay" + " --rooms-timeout 2 --backend-url " +
-            backend + " --graph-url " + social + " --rooms-url " + (roomsUrl.empty() ? rooms : roomsUrl) +
-            " --social-token " + g.token + " --script " + file.string() + " 2>" +
-            (g.home / "game.err").string();
+            BS_GAME_EXE + " --headless --pace 4 --seed 5 --autoplay --skill " + g.skill +
+            " --rooms-timeout 2 --backend-url " + backend + " --graph-url " + social + " --rooms-url " +
+            (roomsUrl.empty() ? rooms : roomsUrl) + " --social-token " + g.token + " --script " +
+            file.string() + " 2>" + (g.home / "game.err").string();
         g.pipe = popen(command.c_str(), "r");
         ASSERT_NE(g.pipe, nullptr);
     }
@@ -152,6 +157,13 @@ protected:
         for (const json& l : g.lines)
             if (l.contains(key) && (node.empty() || l.value("node", "") == node)) return &l;
         return nullptr;
+    }
+    // The last printed text of a node; empty when it was not printed.
+    static std::string LastPrinted(const Game& g, const std::string& node) {
+        std::string text;
+        for (const json& l : g.lines)
+            if (l.value("node", "") == node) text = l.value("text", "");
+        return text;
     }
     // Milliseconds of the day of the first log line holding `what`; -1 when none does.
     static int64_t LoggedAt(const Game& g, const std::string& what) {
@@ -200,6 +212,12 @@ protected:
         return log.substr(at + prefix.size(), log.find('\n', at) - at - prefix.size());
     }
 
+    // A hostile opponent shares a real game's room and attacks it for 20 s: the game never
+    // crashes, never restarts its match, never stops running its frames, and plays its match to
+    // the end; a normal opponent afterwards plays a whole match with it. The hostile one is the
+    // guest, or the master (who settles the song and leads the other game into the match).
+    void AttackedByAHostileOpponent(bool hostileMaster);
+
     fs::path dir;
     std::unique_ptr<bs::test::ServerProcess> server;
     std::string backend, social, rooms;
@@ -215,20 +233,30 @@ print Canvas/HUD/PlayerUI/Name
 print Canvas/Prepare/Cards/Card1/Name
 print Canvas/Prepare/Cards/Card2/Name
 wait-for Canvas/Result/Panel/Home 240
+print Canvas/HUD/PlayerUI/Name
 wait-for AdvertOverlay
 wait-gone AdvertOverlay
+wait {}
 press Canvas/Result/Panel/Home
 wait-for Canvas/MenuS
 report player
 quit
 )";
+    // Two bots of different skill, so that the two scores differ and a label showing the local
+    // score instead of the opponent's is seen. Bo, the weaker, may lose by misses early; he stays
+    // at his result screen until Ann's match is over, so her label still has his dancer.
+    const auto waitingAtTheEnd = [&](int seconds) {
+        std::string s = script;
+        return s.replace(s.find("{}"), 2, std::to_string(seconds));
+    };
     Game ann = Player("Ann Dancer");
     Game bo = Player("Bo Dancer");
-    Start(ann, script);
+    bo.skill = "0.5";
+    Start(ann, waitingAtTheEnd(0));
     // The second player searches once the first waits in its room, as two people would; two
     // searches in the same instant could each make a room of their own.
     ASSERT_TRUE(AwaitLog(ann, "OnJoinedRoom()"));
-    Start(bo, script);
+    Start(bo, waitingAtTheEnd(90));
     Finish(ann);
     Finish(bo);
     for (const Game* g : {&ann, &bo}) {
@@ -248,17 +276,20 @@ quit
              at = log.find("card picture of ", at + 1))
             if (log.find(": 100x100", at) < log.find('\n', at)) ++pictures;
         EXPECT_EQ(pictures, 2u);
-        // The label over the other dancer: the other's name and a live score.
+        // The label over the other dancer: the other's name, during play and at the end.
         const json* label = With(*g, "node", "Canvas/HUD/PlayerUI/Name");
         ASSERT_NE(label, nullptr);
         const std::string other = g == &ann ? "Bo Dancer" : "Ann Dancer";
         const std::string text = (*label)["text"];
         ASSERT_EQ(text.rfind(other + "\n", 0), 0u) << text;
-        EXPECT_GT(std::stoi(text.substr(other.size() + 1)), 0) << text;
+        const std::string atEnd = LastPrinted(*g, "Canvas/HUD/PlayerUI/Name");
+        ASSERT_EQ(atEnd.rfind(other + "\n", 0), 0u) << atEnd;
         // The match was played and its progress uploaded.
         const json* result = With(*g, "counts");
         ASSERT_NE(result, nullptr);
         EXPECT_GT((*result)["score"].get<int>(), 0);
+        // At the end of one's own match the label does not show one's own final score.
+        EXPECT_NE(std::stoi(atEnd.substr(other.size() + 1)), (*result)["score"].get<int>()) << atEnd;
         const json* report = With(*g, "player");
         ASSERT_NE(report, nullptr);
         EXPECT_EQ((*report)["player"]["totCoin"], (*result)["coinsGained"]);
@@ -274,6 +305,13 @@ quit
         ASSERT_FALSE(info["statistics"].empty()) << info.dump();
         EXPECT_EQ(info["statistics"][0]["value"], (*result)["ratingChange"]) << info.dump();
     }
+    // The scores differ, and Ann, who finished last, sees Bo's final score over his dancer.
+    const json* annResult = With(ann, "counts");
+    const json* boResult = With(bo, "counts");
+    ASSERT_TRUE(annResult && boResult);
+    EXPECT_NE((*annResult)["score"], (*boResult)["score"]);
+    EXPECT_EQ(LastPrinted(ann, "Canvas/HUD/PlayerUI/Name"),
+              "Bo Dancer\n" + std::to_string((*boResult)["score"].get<int>()));
     // One song for both, and play began on both within 100 ms.
     EXPECT_EQ(Logged(ann, "confirmSong: "), Logged(bo, "confirmSong: "));
     EXPECT_FALSE(Logged(ann, "confirmSong: ").empty());
@@ -419,6 +457,281 @@ quit
               "The connection to the room service was lost.\nClose this panel and try again.");
     EXPECT_NE(ann.Log().find("no open room to join, made"), std::string::npos) << ann.Log();
     EXPECT_EQ(ann.Log().find("OnPlayerEnteredRoom"), std::string::npos);
+}
+
+// A client of its own making, signed in as a real player: it joins the open room and then, for
+// a while, sends random and adversarial sequences of every message a client may send the room,
+// calls on the match controller, on its own objects and on the other player's dancer, objects
+// and state: wrong states, repeats, huge and negative values, wrong kinds, unknown names. Kept
+// under the service's message rate, so the whole time is spent on the game.
+class HostilePeer {
+public:
+    using W = bs::RoomWire;
+    HostilePeer(const std::string& address, const std::string& playerId, const std::string& token,
+                uint64_t seed)
+        : random(seed) {
+        link.Connect(address);
+        link.SignIn(W::Hello{"1", playerId, token});
+    }
+    // Services the link until it is in a room (true) or gives up: the open room, or (create) a
+    // room of its own, whose master it is.
+    bool Join(std::chrono::seconds within, bool create = false) {
+        const auto until = std::chrono::steady_clock::now() + within;
+        bool askedToJoin = false;
+        while (std::chrono::steady_clock::now() < until && !lost) {
+            for (const W::Message& m : Service()) {
+                if (std::holds_alternative<W::Welcome>(m) || std::holds_alternative<W::JoinRandomFailed>(m))
+                    askedToJoin = false;
+                if (std::holds_alternative<W::Joined>(m)) return true;
+            }
+            if (link.IsSignedIn() && !askedToJoin &&
+                link.Send(create ? W::Message(W::CreateRoom{2, true, true}) : W::Message(W::JoinRandom{})))
+                askedToJoin = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    // As the master: waits for the other player, closes the room and, after loads of scenes a
+    // game must not follow, takes the other game into the match.
+    bool LeadIntoTheMatch(std::chrono::seconds within) {
+        const auto until = std::chrono::steady_clock::now() + within;
+        while (std::chrono::steady_clock::now() < until && !lost) {
+            for (const W::Message& m : Service()) {
+                if (!std::holds_alternative<W::PlayerEntered>(m)) continue;
+                Send(W::SetRoomOpen{false});
+                for (const char* scene : {"LoginS", "MenuS", "Nowhere"}) Send(W::LoadScene{scene});
+                Send(W::LoadScene{"GameS"});
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    // One message of the attack; the first valid song proposal goes out at `songAt` at the latest,
+    // so that play begins and the calls of play are tried too.
+    void Attack(bool proposeSong) {
+        if (proposeSong) {
+            // The guest proposes; the master settles.
+            if (localActor == 1)
+                Send(W::Rpc{0, 1, "ConfimSong", W::Target::AllViaServer, {int32_t{0}}});
+            else
+                Send(W::Rpc{0, 1, "SendSong", W::Target::MasterClient, {int32_t{0}}});
+            return;
+        }
+        switch (Pick(9)) {
+            case 0:
+            case 1:
+            case 2:
+                Send(W::Rpc{0, Pick(4) == 0 ? static_cast<uint32_t>(Int()) : 1u, Method(controllerMethods),
+                            Target(), Args()});
+                break;
+            case 3:
+            case 4:
+                if (!mine.empty())
+                    Send(
+                        W::Rpc{localActor, mine[Pick(mine.size())], Method(dancerMethods), Target(), Args()});
+                break;
+            case 5:
+                if (annDancer)
+                    Send(W::Rpc{3 - localActor, *annDancer, Method(dancerMethods), Target(), Args()});
+                break;
+            case 6: {
+                W::Instantiate m;
+                m.objectId = Pick(3) == 0 && !mine.empty() ? mine[0] : nextId++;
+                m.templateName = Method(templates);
+                m.position = {Float(), Float(), Float()};
+                m.rotation = {Float(), Float(), Float()};
+                m.group = static_cast<uint8_t>(Pick(256));
+                if (Send(m)) mine.push_back(m.objectId);
+                break;
+            }
+            case 7:
+                if (!link.SendState(W::State{mine.empty() ? 1 : mine[Pick(mine.size())], Int()})) lost = true;
+                break;
+            default:
+                switch (Pick(4)) {
+                    case 0:
+                        Send(W::LoadScene{Method({"GameS", "MenuS", "Nowhere", ""})});
+                        break;
+                    case 1:
+                        Send(W::SetRoomOpen{Pick(2) == 0});
+                        break;
+                    case 2:
+                        Send(W::CreateRoom{static_cast<uint8_t>(Pick(256)), true, true});
+                        break;
+                    default:
+                        Send(W::JoinRandom{});
+                        break;
+                }
+        }
+    }
+    // Reads what came; notes the other player's dancer and the states that show its game runs.
+    std::vector<W::Message> Service() {
+        bs::RoomLink::Events e = link.Service();
+        if (e.disconnection) lost = true;
+        for (const W::Message& m : e.messages) {
+            if (const auto* j = std::get_if<W::Joined>(&m)) localActor = j->localActor;
+            // The other game's actor: the room holds two.
+            if (const auto* o = std::get_if<W::ObjectCreated>(&m); o && o->ownerActor == 3 - localActor)
+                annDancer = o->object.objectId;
+            if (const auto* st = std::get_if<W::StateUpdate>(&m); st && st->ownerActor == 3 - localActor)
+                lastAnnState = std::chrono::steady_clock::now();
+        }
+        return std::move(e.messages);
+    }
+    void Leave() {
+        link.Disconnect();
+        for (int i = 0; i < 50 && !lost; ++i) {
+            Service();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    bs::RoomLink link;
+    bool lost = false;
+    int32_t localActor = 0;
+    std::optional<uint32_t> annDancer;
+    std::optional<std::chrono::steady_clock::time_point> lastAnnState;
+    int sent = 0;
+
+private:
+    bool Send(const W::Message& m) {
+        try {
+            if (!link.Send(m)) lost = true;
+            ++sent;
+            return true;
+        } catch (const bs::ProtocolError&) {
+            return false;  // past the wire's limits: not sendable by any client
+        }
+    }
+    uint32_t Pick(size_t n) {
+        return static_cast<uint32_t>(std::uniform_int_distribution<size_t>(0, n - 1)(random));
+    }
+    int32_t Int() {
+        static constexpr int32_t edges[] = {0,  1,  2,       3,       -1,          15,
+                                            16, 99, INT_MAX, INT_MIN, INT_MAX - 1, 1 << 20};
+        if (Pick(2) == 0) return edges[Pick(std::size(edges))];
+        return static_cast<int32_t>(random());
+    }
+    float Float() {
+        static constexpr float edges[] = {0, 1.2f, -1.2f, 1e30f, -1e30f, 3.4e38f, 1e-30f};
+        return Pick(2) == 0 ? edges[Pick(std::size(edges))]
+                            : std::uniform_real_distribution<float>(-1000, 1000)(random);
+    }
+    std::string Text() {
+        switch (Pick(4)) {
+            case 0:
+                return "";
+            case 1:
+                return Method({"Ann Dancer", "Hal Hostile", "Win", "Lose", "Wrong", "../../x", "%s%n"});
+            default: {
+                std::string t(Pick(W::maxTextBytes + 1), ' ');
+                for (char& c : t) c = static_cast<char>(0x20 + Pick(0x5f));
+                return t;
+            }
+        }
+    }
+    std::vector<W::Value> Args() {
+        std::vector<W::Value> args(Pick(8) == 0 ? Pick(W::maxArgs + 1) : Pick(5));
+        for (auto& a : args) a = Pick(3) == 0 ? W::Value(Text()) : W::Value(Int());
+        return args;
+    }
+    W::Target Target() { return static_cast<W::Target>(Pick(3)); }
+    std::string Method(const std::vector<std::string>& known) {
+        return Pick(6) == 0 ? Text() : known[Pick(known.size())];
+    }
+    const std::vector<std::string> controllerMethods{"SendUserData",     "SendSong",    "ConfimSong",
+                                                     "CountDownPrepare", "InitPrepare", "SetUpMatch",
+                                                     "BackToHome"};
+    const std::vector<std::string> dancerMethods{"SendTargetCam",  "PlayFXLvlUpRpc", "PlayFXComboRpc",
+                                                 "StopFXComboRpc", "SyncDanceRpc",   "SyncTriggerRpc"};
+    const std::vector<std::string> templates{"Chara/nova", "Chara/luna", "Chara/nope", "Chara/",
+                                             "Chara/../x", "QItem",      "GameM"};
+    std::mt19937_64 random;
+    uint32_t nextId = 1;
+    std::vector<uint32_t> mine;
+};
+
+void TwoPlayers::AttackedByAHostileOpponent(bool hostileMaster) {
+    const std::string twoMatches =
+        std::string(kPlayToHome).substr(0, std::string(kPlayToHome).rfind("quit")) +
+        std::string(kPlayToHome).substr(std::string(kPlayToHome).find("press"));
+    Game ann = Player("Ann Dancer");
+    Game hal = Player("Hal Hostile");
+    const json token =
+        Call(backend + "/v1/realtime/token", {{"applicationId", "beatstage-rooms"}}, hal.ticket);
+    ASSERT_TRUE(token.contains("token")) << token.dump();
+    const uint64_t seed = std::random_device{}();
+    SCOPED_TRACE("hostile seed " + std::to_string(seed));
+    HostilePeer peer(rooms, hal.playerId, token.value("token", ""), seed);
+    if (hostileMaster) {
+        // Hal's room waits first; Ann joins it as the guest and Hal, its master, leads her in.
+        ASSERT_TRUE(peer.Join(std::chrono::seconds(10), true));
+        Start(ann, twoMatches);
+        ASSERT_TRUE(peer.LeadIntoTheMatch(std::chrono::seconds(60)));
+    } else {
+        Start(ann, twoMatches);
+        ASSERT_TRUE(AwaitLog(ann, "OnJoinedRoom()"));
+        ASSERT_TRUE(peer.Join(std::chrono::seconds(10)));
+        ASSERT_TRUE(AwaitLog(ann, "OnPlayerEnteredRoom() Hal Hostile"));
+    }
+    const auto start = std::chrono::steady_clock::now();
+    bool songProposed = false;
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(20) && !peer.lost) {
+        peer.Service();
+        // The attack on the pre-match screen first; then a song, so that play begins.
+        const bool propose =
+            !songProposed && std::chrono::steady_clock::now() - start > std::chrono::seconds(6);
+        songProposed = songProposed || propose;
+        peer.Attack(propose);
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    EXPECT_FALSE(peer.lost) << "the hostile client was dropped after " << peer.sent << " messages";
+    EXPECT_GT(peer.sent, 500);
+    // The game still runs its frames: its dancer's state kept coming to the end of the attack.
+    ASSERT_TRUE(peer.lastAnnState.has_value())
+        << ann.Log().substr(ann.Log().size() - std::min<size_t>(ann.Log().size(), 4000));
+    EXPECT_LT(std::chrono::steady_clock::now() - *peer.lastAnnState, std::chrono::seconds(1));
+    peer.Leave();
+
+    // Back in the menu after the first match, Ann searches again and a normal opponent joins.
+    for (int i = 0; i < 1200; ++i) {
+        const std::string log = ann.Log();
+        if (log.find("OnJoinedRoom()") != log.rfind("OnJoinedRoom()")) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    Game bo = Player("Bo Dancer");
+    Start(bo, kPlayToHome);
+    Finish(ann);
+    Finish(bo);
+    ASSERT_EQ(ann.status, 0) << ann.Log();
+    ASSERT_EQ(bo.status, 0) << bo.Log();
+    const auto count = [](const std::string& log, const std::string& what) {
+        size_t n = 0;
+        for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
+        return n;
+    };
+    const std::string log = ann.Log();
+    // One start of play a match: the hostile one and the normal one.
+    EXPECT_EQ(count(log, "two-player play starts"), 2u) << log;
+    // The refusals name the sender.
+    EXPECT_NE(log.find(hostileMaster ? "from actor 1" : "from actor 2"), std::string::npos);
+    EXPECT_EQ(log.find("Your opponent left room before start"), std::string::npos);
+    EXPECT_EQ(count(bo.Log(), "two-player play starts"), 1u);
+    EXPECT_NE(log.find("OnPlayerEnteredRoom() Bo Dancer"), std::string::npos);
+    // Both of Ann's matches were played to their results, and Bo's with her.
+    size_t annResults = 0;
+    for (const json& l : ann.lines) annResults += l.contains("counts") ? 1 : 0;
+    EXPECT_EQ(annResults, 2u);
+    EXPECT_NE(With(bo, "counts"), nullptr);
+}
+
+TEST_F(TwoPlayers, AHostileGuestBreaksNothingAndANormalOpponentThenPlaysAWholeMatch) {
+    AttackedByAHostileOpponent(false);
+}
+
+TEST_F(TwoPlayers, AHostileMasterBreaksNothingAndANormalOpponentThenPlaysAWholeMatch) {
+    AttackedByAHostileOpponent(true);
 }
 
 }  // namespace

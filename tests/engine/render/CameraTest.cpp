@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+
 #include "engine/core/Engine.h"
 #include "engine/render/Camera.h"
 #include "engine/render/CameraSystem.h"
@@ -109,6 +112,32 @@ TEST_F(StageCamera, KeepsEveryMemberInViewAroundTheWeightedCentre) {
     group->SetRadius(1, 0.75f);
     engine.Step(1.0 / 60);
     EXPECT_FLOAT_EQ(cam->unitsPerPixel, cam->minUnitsPerPixel);
+}
+
+// The group takes no member past its last and no radius or weight that is negative or not
+// finite: a member index from afar once grew the list to 2^31 members.
+TEST_F(StageCamera, TheGroupRefusesMembersPastItsLastAndValuesOutOfRange) {
+    cam->dampingTime = 0;
+    Node* a = Point("a", {-2, 1, 0});
+    ASSERT_TRUE(group->SetTarget(0, a));
+    ASSERT_TRUE(group->SetRadius(0, 1));
+    for (size_t i : {CameraTargetGroup::maxMembers, size_t{2147483647}, SIZE_MAX}) {
+        EXPECT_FALSE(group->SetTarget(i, a)) << i;
+        EXPECT_FALSE(group->SetRadius(i, 1)) << i;
+        EXPECT_FALSE(group->SetWeight(i, 1)) << i;
+    }
+    EXPECT_EQ(group->members.size(), 1u);
+    for (float bad : {-1.0f, std::nanf(""), INFINITY, -INFINITY}) {
+        EXPECT_FALSE(group->SetRadius(0, bad)) << bad;
+        EXPECT_FALSE(group->SetWeight(0, bad)) << bad;
+    }
+    EXPECT_FLOAT_EQ(group->members[0].radius, 1);
+    EXPECT_FLOAT_EQ(group->members[0].weight, 1);
+    // The last member is still a member.
+    EXPECT_TRUE(group->SetTarget(CameraTargetGroup::maxMembers - 1, Point("b", {2, 1, 0})));
+    EXPECT_EQ(group->members.size(), CameraTargetGroup::maxMembers);
+    engine.Step(1.0 / 60);
+    EXPECT_NEAR(cam->focus.x, 0, 1e-4);
 }
 
 TEST_F(StageCamera, FollowsSmoothlyAndForgetsDestroyedTargets) {

@@ -344,3 +344,127 @@ TEST_F(CharaSTest, AScoreBeforeTheLabelIsDropped) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the other client sends to its dancer's copy here (or to the local dancer) is checked
+// first: only the owner drives a dancer, the identity names the owner (actor 1 or 2) once, and
+// neither a huge member index nor a second dancer of the same player reaches the framing.
+class CharaSFromTheOtherClient : public CharaSTest {
+protected:
+    FakeRoom* room = nullptr;
+    void SetUp() override {
+        CharaSTest::SetUp();
+        room = engine.AddSystem<FakeRoom>(engine);
+    }
+    // A copy of actor 2's dancer, as the room makes it.
+    CharaS* Copy() {
+        Node* other = engine.Instantiate("Chara/nova", {1.2f, 0, 0}, {});
+        auto* net = other->Get<NetworkObject>();
+        net->isMine = false;
+        net->ownerActor = 2;
+        return other->Get<CharaS>();
+    }
+    static void Arrive(CharaS* c, const std::string& method, int sender, RpcArgs args) {
+        args.sender = sender;
+        c->node->Get<NetworkObject>()->RunRpc(method, args);
+    }
+    int Refused(const std::string& what) const { return game->refusals.Count(what); }
+    size_t Labels() {
+        std::vector<PlayerUIS*> labels;
+        engine.Root()->GetAllInChildren(labels);
+        return labels.size();
+    }
+};
+
+TEST_F(CharaSFromTheOtherClient, AnIdentityOutOfRangeFromAnotherPlayerOrASecondOneIsRefused) {
+    CharaS* copy = Copy();
+    const struct {
+        int sender;
+        RpcArgs args;
+    } refused[] = {
+        {2, {2147483647}},  // once asked the framing group for 32 GiB
+        {2, {-2147483647 - 1}},
+        {2, {0}},
+        {2, {3}},
+        {2, {1}},    // the owner claiming the other player's member
+        {1, {2}},    // not from the owner
+        {2, {"2"}},  // a text
+        {2, {}},
+    };
+    for (const auto& c : refused) Arrive(copy, "SendTargetCam", c.sender, c.args);
+    EXPECT_EQ(Refused("SendTargetCam"), 8);
+    EXPECT_EQ(group->members.size(), 2u);
+    EXPECT_EQ(group->members[1].target, nullptr);
+    EXPECT_EQ(copy->pUI, nullptr);
+
+    Arrive(copy, "SendTargetCam", 2, {2});
+    EXPECT_EQ(group->members[1].target, copy->GetTransFollow());
+    ASSERT_NE(copy->pUI, nullptr);
+    Arrive(copy, "SendTargetCam", 2, {2});  // once
+    EXPECT_EQ(Labels(), 1u);
+    // A second dancer of the same player takes neither the framing nor a label.
+    CharaS* second = Copy();
+    Arrive(second, "SendTargetCam", 2, {2});
+    EXPECT_EQ(group->members[1].target, copy->GetTransFollow());
+    EXPECT_EQ(second->pUI, nullptr);
+    EXPECT_EQ(Labels(), 1u);
+    EXPECT_EQ(Refused("SendTargetCam"), 10);
+}
+
+// The copies' places and number come from the match, not from the other client: one dancer a
+// player, at that player's spot, wherever the sender put it.
+TEST_F(CharaSFromTheOtherClient, ASecondDancerGoesAndTheCopyStandsAtItsPlayersSpot) {
+    CharaS* first = Copy();
+    first->node->position = {1e30f, -1e30f, 0};
+    CharaS* second = Copy();
+    Frames(2);
+    std::vector<CharaS*> dancers;
+    engine.Root()->GetAllInChildren(dancers);
+    ASSERT_EQ(dancers.size(), 1u);
+    EXPECT_EQ(Refused("dancer"), 1);
+    const Vec3 at = dancers[0]->node->position;
+    EXPECT_FLOAT_EQ(at.x, game->StagePosition(2).x);
+    EXPECT_FLOAT_EQ(at.y, game->StagePosition(2).y);
+    EXPECT_GT(at.x, game->charaPos->position.x);  // the right-hand side
+    (void)second;
+}
+
+TEST_F(CharaSFromTheOtherClient, OnlyTheOwnerDrivesItsDancerAndANegativeScoreIsRefused) {
+    CharaS* copy = Copy();
+    Arrive(copy, "SendTargetCam", 2, {2});
+    ASSERT_NE(copy->pUI, nullptr);
+    // Effects and moves from the other player (actor 1 here is not the owner) do nothing.
+    Arrive(copy, "PlayFXComboRpc", 1, {});
+    Arrive(copy, "PlayFXLvlUpRpc", 1, {});
+    Arrive(copy, "SyncDanceRpc", 1, {5});
+    Arrive(copy, "SyncTriggerRpc", 1, {std::string(CharaS::winTrigger)});
+    EXPECT_FALSE(copy->partCombo->IsPlaying());
+    EXPECT_FALSE(copy->partLvlUp->IsPlaying());
+    EXPECT_EQ(copy->anim->GetInteger(CharaS::danceParam), 0);
+    EXPECT_FALSE(copy->anim->IsTriggerSet(CharaS::winTrigger));
+    // From the owner, out of range or mistyped: refused too.
+    Arrive(copy, "SyncDanceRpc", 2, {99});
+    Arrive(copy, "SyncDanceRpc", 2, {-1});
+    Arrive(copy, "SyncTriggerRpc", 2, {std::string("Teleport")});
+    Arrive(copy, "PlayFXComboRpc", 2, {1});
+    EXPECT_EQ(copy->anim->GetInteger(CharaS::danceParam), 0);
+    EXPECT_FALSE(copy->partCombo->IsPlaying());
+    EXPECT_EQ(game->refusals.Count(), 8);
+    // The owner's own, in range: taken.
+    Arrive(copy, "PlayFXComboRpc", 2, {});
+    Arrive(copy, "SyncDanceRpc", 2, {5});
+    EXPECT_TRUE(copy->partCombo->IsPlaying());
+    EXPECT_EQ(copy->anim->GetInteger(CharaS::danceParam), 5);
+
+    NetStream score(false);
+    score.values = {120};
+    copy->OnSerializeView(score);
+    NetStream negative(false);
+    negative.values = {-5};
+    copy->OnSerializeView(negative);
+    EXPECT_EQ(copy->pUI->score, 120);
+    EXPECT_EQ(Refused("score"), 1);
+}
+
+}  // namespace

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "engine/core/Texture.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -84,6 +86,12 @@ struct TwoPlayerMatch {
         GameM::showInfo = [this](const std::string& text) { shown.push_back(text); };
     }
     ~TwoPlayerMatch() { GameM::showInfo = nullptr; }
+    // A remote call on the match controller as it arrives from actor `sender`.
+    void Arrive(const std::string& method, int sender, RpcArgs args) {
+        args.sender = sender;
+        m.game->netView->RunRpc(method, args);
+    }
+    int Refused(const std::string& method) const { return m.game->refusals.Count(method); }
     const TwoPlayerRoom::Call* Sent(const std::string& method) const {
         for (const auto& c : room->calls)
             if (c.method == method) return &c;
@@ -140,21 +148,26 @@ TEST(NetworkedStart, APlayerKnownByAccountIdIsAnnouncedByTheStandInWithTheGenera
     EXPECT_EQ(card->GetPict()->pixels, PlayerIdentity::Picture(*t.m.global)->pixels);
 }
 
-TEST(NetworkedStart, TheGuestsSongIsPlayedAboutSixTimesInTen) {
-    TwoPlayerMatch t(true);
-    t.m.Frame();
-    t.m.global->songID = 0;  // the master's own choice
-    int guestWins = 0;
-    const int settlements = 1000;
-    for (int i = 0; i < settlements; ++i) {
-        t.room->viaServer.clear();
-        t.m.game->SendSong(1);
+// The settlement's draw itself: 0 to 9, each value reachable, 10 never, the master's own song
+// from 6 on. Each settlement runs on a fresh match whose random source is seeded so that the
+// draw is known before it is made.
+TEST(NetworkedStart, TheGuestsSongIsPlayedOnADrawBelowSixOfZeroToNine) {
+    std::set<int> drawn;
+    for (uint64_t seed = 0; seed < 200; ++seed) {
+        TwoPlayerMatch t(true);
+        t.m.Frame();
+        t.m.global->songID = 7;  // the master's own choice; the settlement does not look it up
+        t.m.engine.random.Seed(seed);
+        Random expected;
+        expected.Seed(seed);
+        const int draw = expected.Range(0, 9);
+        drawn.insert(draw);
+        t.m.game->SendSong(0);
         ASSERT_EQ(t.room->viaServer.size(), 1u);
         EXPECT_EQ(t.room->viaServer[0].method, "ConfimSong");
-        if (t.room->viaServer[0].args.Int(0) == 1) ++guestWins;
+        EXPECT_EQ(t.room->viaServer[0].args.Int(0), draw >= 6 ? 7 : 0) << "draw " << draw;
     }
-    EXPECT_GE(guestWins, 550);
-    EXPECT_LE(guestWins, 650);
+    EXPECT_EQ(drawn, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
 TEST(NetworkedStart, TheConfirmedSongIsTakenAndAThreeSecondCountdownStartsTheMatch) {
@@ -180,14 +193,131 @@ TEST(NetworkedStart, TheConfirmedSongIsTakenAndAThreeSecondCountdownStartsTheMat
     EXPECT_FLOAT_EQ(t.m.game->charaS->node->position.x, t.m.charaPos->position.x + 1.2f);
 }
 
-TEST(NetworkedStart, ASongOutsideTheCatalogFromTheOtherClientPlaysTheFirstTrack) {
-    for (int ci : {-1, 1, 99}) {  // the rig's catalog holds one track
+// Every remote call of the start is taken only from the player it belongs to, in the state that
+// expects it, as often as it expects it, with its values in range; what is refused does nothing.
+TEST(NetworkedStart, TheOtherClientsCallsAreCheckedBeforeTheyAct) {
+    {
+        SCOPED_TRACE("the guest: the song's confirmation");
         TwoPlayerMatch t(false);
         t.m.Frame();
-        t.m.game->ConfimSong(ci);
-        EXPECT_EQ(t.m.global->songID, 0) << ci;
-        EXPECT_EQ(t.m.global->songName, "\"Test\"\n- Rig -") << ci;
+        const struct {
+            int sender;
+            RpcArgs args;
+        } refused[] = {
+            {2, {0}},           // from the guest itself: only the master settles
+            {1, {1}},           // outside the catalog (it holds one track)
+            {1, {-1}},          //
+            {1, {2147483647}},  //
+            {1, {"0"}},         // a text where a number belongs
+            {1, {0, 0}},        // one argument too many
+            {1, {}},            // none
+        };
+        for (const auto& c : refused) t.Arrive("ConfimSong", c.sender, c.args);
+        EXPECT_EQ(t.Refused("ConfimSong"), 7);
+        t.m.Run(4);
+        EXPECT_FALSE(t.m.game->isInit);  // no countdown ran
+        EXPECT_EQ(t.prepare->cdT->text, "");
+        t.Arrive("ConfimSong", 1, {0});
+        EXPECT_EQ(t.prepare->cdT->text, "3s");
+        EXPECT_EQ(t.Refused("ConfimSong"), 7);
     }
+    {
+        SCOPED_TRACE("the master: the guest's song");
+        TwoPlayerMatch t(true);
+        t.m.Frame();
+        t.Arrive("SendSong", 1, {0});   // the master proposes nothing to itself
+        t.Arrive("SendSong", 2, {1});   // outside the catalog
+        t.Arrive("SendSong", 2, {-7});  //
+        t.Arrive("SendSong", 2, {"a"});
+        EXPECT_TRUE(t.room->viaServer.empty());
+        EXPECT_EQ(t.Refused("SendSong"), 4);
+        t.Arrive("SendSong", 2, {0});
+        ASSERT_EQ(t.room->viaServer.size(), 1u);
+        t.Arrive("SendSong", 2, {0});  // settled once
+        EXPECT_EQ(t.room->viaServer.size(), 1u);
+        EXPECT_EQ(t.Refused("SendSong"), 5);
+        // The confirmation comes back from the server as the master's own.
+        t.Arrive("ConfimSong", 2, {0});  // not from the master
+        EXPECT_EQ(t.Refused("ConfimSong"), 1);
+        t.Arrive("ConfimSong", 1, {0});
+        EXPECT_EQ(t.prepare->cdT->text, "3s");
+    }
+    {
+        SCOPED_TRACE("the guest is no master");
+        TwoPlayerMatch t(false);
+        t.m.Frame();
+        t.room->calls.clear();
+        t.Arrive("SendSong", 1, {0});
+        EXPECT_EQ(t.Sent("ConfimSong"), nullptr);
+        EXPECT_EQ(t.Refused("SendSong"), 1);
+    }
+    {
+        SCOPED_TRACE("the players' announcements");
+        TwoPlayerMatch t(true);
+        t.m.Frame();
+        const std::string longId(MatchStart::maxFbIdBytes + 1, '1');
+        const struct {
+            int sender;
+            RpcArgs args;
+        } refused[] = {
+            {2, {1, "Bo", "", 0}},      // announces the other player
+            {3, {3, "Cy", "", 0}},      // no such player
+            {2, {2, "Bo", "", 1}},      // a dancer outside the catalog (it holds one)
+            {2, {2, "Bo", "", -1}},     //
+            {2, {2, "Bo", longId, 0}},  // a social-network id past its bound
+            {2, {2, "Bo", 5, 0}},       // a number where a text belongs
+            {2, {2, "Bo", "", 0, 0}},   // one argument too many
+            {1, {1, "Ann", "x", 0}},    // the master's own, a second time
+        };
+        for (const auto& c : refused) t.Arrive("SendUserData", c.sender, c.args);
+        EXPECT_EQ(t.Refused("SendUserData"), 8);
+        EXPECT_EQ(t.m.game->GetNameByActorID(1), "");
+        // The card shows the name the room reports for the sender, whatever name it sends.
+        t.Arrive("SendUserData", 2, {2, "Mallory", "fb-2", 0});
+        EXPECT_EQ(t.m.game->GetNameByActorID(1), "Bo");
+        t.Arrive("SendUserData", 2, {2, "Bo", "fb-2", 0});
+        EXPECT_EQ(t.Refused("SendUserData"), 9);
+    }
+}
+
+// A repeated confirmation during play once re-ran the countdown and the whole set-up: a second
+// dancer, the track from its start and the miss allowance back to full.
+TEST(NetworkedStart, ARepeatedConfirmationDuringPlayChangesNothing) {
+    TwoPlayerMatch t(false);
+    t.m.Frame();
+    t.Arrive("ConfimSong", 1, {0});
+    t.m.Run(3.1);
+    t.m.RunUntilPlay();
+    ASSERT_TRUE(t.m.game->isStart);
+    t.m.Run(2);
+    t.m.game->GetMiss();
+    const CharaS* dancer = t.m.game->charaS;
+    const int miss = t.m.game->miss;
+    const double trackAt = t.m.TrackTime();
+    std::vector<std::string> warnings;
+    const int sink = Log::AddSink([&](LogLevel level, std::string_view message, std::string_view) {
+        if (level == LogLevel::Warn) warnings.emplace_back(message);
+    });
+    for (int i = 0; i < 5; ++i) {
+        t.Arrive("ConfimSong", 1, {0});
+        t.Arrive("SendSong", 2, {0});
+        t.Arrive("SendUserData", 1, {1, "Ann", "", 0});
+    }
+    t.m.Run(4);
+    Log::RemoveSink(sink);
+    std::vector<CharaS*> dancers;
+    t.m.engine.Root()->GetAllInChildren(dancers);
+    EXPECT_EQ(dancers.size(), 1u);
+    EXPECT_EQ(t.m.game->charaS, dancer);
+    EXPECT_EQ(t.m.game->miss, miss);
+    EXPECT_GT(t.m.TrackTime(), trackAt + 3.5);
+    EXPECT_FALSE(t.prepare->node->ActiveSelf());
+    EXPECT_EQ(t.Refused("ConfimSong"), 5);
+    // Each kind of refusal is logged once, naming the sender.
+    int confirmLines = 0;
+    for (const auto& w : warnings)
+        if (w.find("refused ConfimSong from actor 1") != std::string::npos) ++confirmLines;
+    EXPECT_EQ(confirmLines, 1);
 }
 
 TEST(PreMatchCard, ThePictureAddressKeepsTheOtherClientsIdInOnePathSegment) {

@@ -158,5 +158,64 @@ TEST_F(PvpPanelTest, AFailedTokenShowsTheReportAndTheBackKeyThenClosesThePanel) 
     EXPECT_FALSE(menu->pvpS->ActiveSelf());
 }
 
+// Hidden with the back key while in a room and shown again, the panel shows that room (it once
+// showed "Connecting.." for ever, the join never sent from inside a room, and could not be closed).
+TEST_F(PvpPanelTest, ShownAgainWhileInARoomThePanelShowsTheRoomAndCloses) {
+    OpenPanel();
+    ASSERT_TRUE(Both([&] { return Matchmaking()->isInRoom; }));
+    Back();
+    ASSERT_FALSE(menu->pvpS->ActiveSelf());
+    EXPECT_EQ(room->PlayerCount(), 1);  // the back key keeps the room
+    OpenPanel();
+    engine.Step(1.0 / 60);
+    EXPECT_TRUE(Matchmaking()->isInRoom);
+    EXPECT_NE(Info().find("Finding an opponent"), std::string::npos) << Info();
+    EXPECT_EQ(Info().substr(Info().size() - 3), "1/2");
+    auto* panel = menu->pvpS->Get<PVPS>();
+    ASSERT_TRUE(panel->CanClose());
+    panel->ClickClose();
+    EXPECT_FALSE(menu->pvpS->ActiveSelf());
+    ASSERT_TRUE(Both([&] { return !room->IsConnected(); }));
+}
+
+// A refused sign-in keeps its own message (the disconnection that follows it once replaced it
+// with "connection lost"), and the panel can be closed.
+TEST_F(PvpPanelTest, ARefusedSignInKeepsItsMessageAndThePanelCloses) {
+    Matchmaking()->gameVersion = "99";
+    OpenPanel();
+    ASSERT_TRUE(Both([&] { return !Global().isProgress && !Matchmaking()->isConnecting; }));
+    engine.Step(1.0 / 60);
+    EXPECT_EQ(Info().rfind("The room service refused the sign-in:\n", 0), 0u) << Info();
+    EXPECT_NE(Info().find("game version"), std::string::npos) << Info();
+    EXPECT_FALSE(room->IsConnected());
+    Back();
+    EXPECT_FALSE(menu->pvpS->ActiveSelf());
+}
+
+// While a join is on its way and nothing is marked under way, closing gives the search up: the
+// link goes, and no room is joined behind the player's back.
+TEST_F(PvpPanelTest, ClosingWhileTheJoinIsOnItsWayGivesTheSearchUp) {
+    OpenPanel();
+    ASSERT_TRUE(Both([&] { return Matchmaking()->isInRoom; }));
+    Matchmaking()->LeftRoom();  // left, then disconnected
+    ASSERT_TRUE(Both([&] { return !room->IsConnected(); }));
+    ASSERT_TRUE(room->ConnectUsingSettings());
+    ASSERT_TRUE(Both([&] { return room->IsConnected(); }));
+    menu->ShowPVPS(false);
+    OpenPanel();  // connected already: the join goes out at once, no token asked
+    ASSERT_FALSE(Global().isProgress);
+    ASSERT_TRUE(Matchmaking()->isConnecting);
+    auto* panel = menu->pvpS->Get<PVPS>();
+    ASSERT_TRUE(panel->CanClose());
+    panel->ClickClose();
+    EXPECT_FALSE(menu->pvpS->ActiveSelf());
+    EXPECT_FALSE(room->IsConnected());
+    for (int i = 0; i < 120; ++i) {  // two seconds: nothing arrives
+        engine.Step(1.0 / 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(room->PlayerCount(), 0);
+}
+
 }  // namespace
 }  // namespace bs::test
