@@ -11,6 +11,7 @@
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Text.h"
 #include "menu/CharaShopItemS.h"
+#include "menu/CoinCredit.h"
 #include "menu/CoinShopItemS.h"
 #include "menu/CoinShopLook.h"
 #include "menu/MenuM.h"
@@ -275,26 +276,24 @@ void BuyS::OnSuccessBuyCoin(int coins) {
 }
 
 void BuyS::CallApiAddCoin(int coins) {
-    Var().isProgress = true;
+    // The store has taken the payment: the coins are owed, saved before they are sent.
     valTemp = coins;
-    BackendClient::Of(GetEngine())
-        .ExecuteFunction(
-            ExecuteFunction::addCoin, ExecuteFunction::AddCoinArgs(coins),
-            [this](const ExecuteFunction::Answer& answer) {
-                Var().isProgress = false;
-                Log::Info("{}", answer.functionResult.dump());
-                if (MenuM::Instance) {
-                    MenuM::Instance->UpdateCoin(valTemp);
-                    MenuM::Instance->ShowBuyS(false, 0);
-                } else {
-                    Var().totCoin += valTemp;
-                }
-            },
-            [](const ErrorReport& error) {
-                Var().isProgress = false;
-                ShowReport(error.Report());
-            },
-            this);
+    auto life = Life();
+    const bool saved = CoinCredit::Start(
+        GetEngine(), coins,
+        [this, life, coins] {
+            if (MenuM::Instance) {
+                MenuM::Instance->UpdateCoin(coins);
+                if (!life.expired()) MenuM::Instance->ShowBuyS(false, 0);
+            } else {
+                Var().totCoin += coins;
+            }
+        },
+        [](const std::string& report) { ShowReport(report); });
+    if (!saved)
+        ShowReport(
+            "The coins of your pack could not be saved on this device, so they were not added. "
+            "Check that the game's data folder can be written.");
 }
 
 void BuyS::ClickBuy() {

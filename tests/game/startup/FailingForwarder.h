@@ -22,6 +22,7 @@ public:
     enum class Answer {
         Unavailable,  // the backend's own report for a service that is down (503)
         BareGateway,  // a 502 with a plain-text body, no report: what a proxy in front would say
+        LostAnswer,   // passed on and done by the backend, but its answer never comes back (a 504)
     };
 
     explicit FailingForwarder(std::string backendUrl) : backendUrl(std::move(backendUrl)), http(Options()) {
@@ -52,6 +53,14 @@ public:
             if (body.find(bodyPart) != std::string::npos) out.push_back(body);
         return out;
     }
+    // The Idempotency-Key headers of those requests (empty where a request had none).
+    std::vector<std::string> KeysSeen(const std::string& bodyPart) const {
+        std::lock_guard lock(mutex);
+        std::vector<std::string> out;
+        for (size_t i = 0; i < bodies.size(); ++i)
+            if (bodies[i].find(bodyPart) != std::string::npos) out.push_back(keys[i]);
+        return out;
+    }
 
     // The report an Unavailable answer carries, worded as the backend words it for a server
     // function whose data store is down; the same for every refused request.
@@ -78,10 +87,11 @@ private:
         {
             std::lock_guard lock(mutex);
             bodies.push_back(req.body);
+            keys.push_back(req.Header("Idempotency-Key"));
             refuse = !failPart.empty() && req.body.find(failPart) != std::string::npos;
             how = failHow;
         }
-        if (refuse) {
+        if (refuse && how != Answer::LostAnswer) {
             if (how == Answer::Unavailable) {
                 const ErrorReport r = UnavailableReport();
                 res.status = r.status;
@@ -104,6 +114,11 @@ private:
             res.SetContent("the forwarder could not reach the backend", "text/plain");
             return;
         }
+        if (refuse) {
+            res.status = 504;
+            res.SetContent("Gateway Timeout", "text/plain");
+            return;
+        }
         res.status = answer->status;
         res.SetContent(answer->body, answer->get_header_value("Content-Type"));
     }
@@ -112,6 +127,7 @@ private:
     HttpService http;
     mutable std::mutex mutex;
     std::vector<std::string> bodies;
+    std::vector<std::string> keys;
     std::string failPart;
     Answer failHow = Answer::Unavailable;
 };
