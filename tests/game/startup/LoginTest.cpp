@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <map>
 
-#include "FailingForwarder.h"
 #include "StartupFixture.h"
 #include "engine/core/Node.h"
 #include "engine/core/Texture.h"
@@ -19,9 +18,11 @@
 #include "services/backend/BackendService.h"
 #include "services/social/SocialDevService.h"
 #include "startup/LoginS.h"
+#include "tests/support/FailingForwarder.h"
 
 using namespace bs;
 using namespace bs::startuptest;
+using bs::test::FailingForwarder;
 
 namespace {
 

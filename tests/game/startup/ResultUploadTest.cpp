@@ -8,7 +8,6 @@
 #include <string>
 #include <thread>
 
-#include "FailingForwarder.h"
 #include "StartupFixture.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
@@ -22,9 +21,12 @@
 #include "startup/InfoS.h"
 #include "startup/SceneS.h"
 #include "tests/game/match/GameMTestRig.h"
+#include "tests/support/FailingForwarder.h"
 
 namespace bs::startuptest {
 namespace {
+
+using test::FailingForwarder;
 
 // Keeps a tally of the adverts the game asks for instead of showing them.
 class RecordingAdvert : public Advert {

@@ -1,6 +1,7 @@
 #pragma once
 #include <httplib.h>
 
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -11,12 +12,14 @@
 #include "protocol/ExecuteFunction.h"
 #include "services/common/HttpService.h"
 
-namespace bs::startuptest {
+namespace bs::test {
 
 // An HTTP forwarder on a free loopback port between the game's backend client and the real
 // backend. Every request is passed on as it came, except that while a failure is armed, a request
 // whose body holds the chosen text is answered here and never reaches the backend. That makes
-// one call in a chain fail while the calls before and after it really happen.
+// one call in a chain fail while the calls before and after it really happen. A hold instead
+// keeps the first such request waiting, before or after the backend did it, until released: a
+// test can stop the client at that very step.
 class FailingForwarder {
 public:
     enum class Answer {
@@ -43,6 +46,28 @@ public:
     void Heal() {
         std::lock_guard lock(mutex);
         failPart.clear();
+    }
+
+    // The first request whose body holds bodyPart from now on waits here, before it is passed on
+    // or, with afterBackend, once the backend has answered it, until Release. Its answer is then
+    // passed on (or, held before the backend, a 503 is).
+    void Hold(std::string bodyPart, bool afterBackend) {
+        std::lock_guard lock(mutex);
+        holdPart = std::move(bodyPart);
+        holdAfter = afterBackend;
+        claimed = holding = released = false;
+    }
+    bool Holding() const {
+        std::lock_guard lock(mutex);
+        return holding;
+    }
+    void Release() {
+        {
+            std::lock_guard lock(mutex);
+            released = true;
+            holdPart.clear();
+        }
+        changed.notify_all();
     }
 
     // The bodies so far that held bodyPart, in the order they came, passed on or refused.
@@ -81,8 +106,18 @@ private:
         return o;
     }
 
+    // Waits while this request is the one held (holding from now on); true when it was.
+    bool WaitIfHeld(bool hold) {
+        if (!hold) return false;
+        std::unique_lock lock(mutex);
+        holding = true;
+        changed.wait(lock, [this] { return released; });
+        return true;
+    }
+
     void Handle(const HttpServerRequest& req, HttpServerResponse& res) {
         bool refuse = false;
+        bool holdBefore = false, holdAfterBackend = false;
         Answer how = Answer::Unavailable;
         {
             std::lock_guard lock(mutex);
@@ -90,6 +125,16 @@ private:
             keys.push_back(req.Header("Idempotency-Key"));
             refuse = !failPart.empty() && req.body.find(failPart) != std::string::npos;
             how = failHow;
+            if (!holdPart.empty() && !claimed && req.body.find(holdPart) != std::string::npos) {
+                holdBefore = !holdAfter;
+                holdAfterBackend = holdAfter;
+                claimed = true;
+            }
+        }
+        if (WaitIfHeld(holdBefore)) {
+            res.status = 503;
+            res.SetContent("held by the test", "text/plain");
+            return;
         }
         if (refuse && how != Answer::LostAnswer) {
             if (how == Answer::Unavailable) {
@@ -114,6 +159,7 @@ private:
             res.SetContent("the forwarder could not reach the backend", "text/plain");
             return;
         }
+        WaitIfHeld(holdAfterBackend);
         if (refuse) {
             res.status = 504;
             res.SetContent("Gateway Timeout", "text/plain");
@@ -130,6 +176,12 @@ private:
     std::vector<std::string> keys;
     std::string failPart;
     Answer failHow = Answer::Unavailable;
+    std::condition_variable changed;
+    std::string holdPart;
+    bool holdAfter = false;
+    bool claimed = false;  // the held request came
+    bool holding = false;  // and waits at its point
+    bool released = false;
 };
 
-}  // namespace bs::startuptest
+}  // namespace bs::test
