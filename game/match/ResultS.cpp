@@ -229,7 +229,15 @@ void ResultS::randAds() {
 void ResultS::LateUpdate() {
     if (!saved) return;
     RewardBackend& b = Backend();
-    if (syncMark) syncMark->SetActive(b.Waiting());
+    const bool waiting = b.Waiting();
+    if (syncMark && waiting != syncMark->ActiveSelf()) {
+        syncMark->SetActive(waiting);
+        // It pops in, as everything on the card does.
+        if (waiting) {
+            syncMark->scale = Vec3::One() * statusFrom;
+            TweenScale(syncMark, 1, 0.35f).SetEase(Ease::OutBack);
+        }
+    }
     if (!advertShown && b.ProgressDelivered()) {
         advertShown = true;
         Log::Info("Success update PlayerData");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -185,6 +186,30 @@ TEST_F(ProgressOutboxE2E, QuittingDuringThePostMatchAdvertLosesNoCoins) {
     json report;
     SecondSession(report);
     ExpectEverythingOnce(matches[0], report);
+}
+
+// While the coins cannot get through, the card says so in its own words; they arrive once later.
+TEST_F(ProgressOutboxE2E, TheCardSaysSavedWillSyncUntilTheCoinsGetThrough) {
+    forwarder->Fail("addCoin", bs::test::FailingForwarder::Answer::Unavailable);
+    const char* shots = std::getenv("BS_E2E_SHOTS");
+    const fs::path shot = fs::path(shots && *shots ? shots : dir.string()) / "result-saved-will-sync.png";
+    StartGame(
+        FirstSession("wait-for Canvas/Result/Panel/SyncMark\nwait-gone AdvertOverlay\nwait 2\nscreenshot " +
+                     shot.string() + "\nprint Canvas/Result/Panel/SyncMark\nquit\n"),
+        "--advert-interstitial 0.5 --advert-video 0.5");
+    ASSERT_EQ(game->Wait(), 0) << Log();
+    const auto out = game->RestOfOutput();
+    EXPECT_NE(out.find(R"({"node":"Canvas/Result/Panel/SyncMark","text":"saved, will sync"})"),
+              std::string::npos)
+        << out;
+    EXPECT_TRUE(fs::exists(shot));
+    EXPECT_EQ(Log().find("ERROR"), std::string::npos) << Log();
+    EXPECT_EQ(Stored().currencies.at("CO"), 0);
+
+    json report;
+    SecondSession(report);
+    EXPECT_GT(report["player"]["totCoin"].get<int>(), 0);
+    EXPECT_EQ(Stored().currencies.at("CO"), report["player"]["totCoin"].get<int>());
 }
 
 struct KillCase {
