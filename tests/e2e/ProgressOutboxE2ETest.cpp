@@ -34,9 +34,9 @@ protected:
         std::random_device rd;
         dir = fs::temp_directory_path() / ("bs-e2e-outbox-" + std::to_string(rd()));
         fs::create_directories(dir / "server");
-        server = std::make_unique<bs::test::ServerProcess>(
-            std::vector<std::string>{"all", "--dev", "--backend-port", "0", "--social-dev-port", "0",
-                                     "--data-dir", (dir / "server").string()});
+        server = std::make_unique<bs::test::ServerProcess>(std::vector<std::string>{
+            "all", "--dev", "--backend-port", "0", "--social-dev-port", "0", "--rooms-port", "0",
+            "--rooms-http-port", "0", "--data-dir", (dir / "server").string()});
         const std::string line = server->ReadListeningLine();
         ASSERT_FALSE(line.empty()) << "the server did not start";
         backend = bs::test::ServerProcess::Address(line, "backend");
