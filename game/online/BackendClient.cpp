@@ -119,6 +119,7 @@ void BackendClient::SendKept(const std::string& path, const std::string& body, c
             answer.body = nlohmann::json::parse(r.body, nullptr, false);
         } else {
             answer.error = FailureOf(r);
+            if (answer.error.operation.empty()) answer.error.operation = "Saved progress";
         }
         if (onDone) onDone(answer);
     });
