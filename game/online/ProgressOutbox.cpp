@@ -133,6 +133,11 @@ bool ProgressOutbox::OpenDatabase(const std::string& name, std::string& error) {
 }
 
 bool ProgressOutbox::Open(const std::filesystem::path& file, std::string& error) {
+    // The rows get new ids in the file: a write on its way would remove another one.
+    if (sending) {
+        error = "the progress outbox is sending; open its file before anything is sent";
+        return false;
+    }
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
     if (!OpenDatabase(file.string(), error)) {
@@ -141,6 +146,7 @@ bool ProgressOutbox::Open(const std::filesystem::path& file, std::string& error)
         return false;
     }
     durable = true;
+    delivered.clear();
     nextTry = {};
     return true;
 }

@@ -70,7 +70,8 @@ public:
     static std::filesystem::path DefaultFile();
 
     // Keeps the writes in this file from now on (made when absent); what the memory held moves
-    // into it. False, with the reason, when it cannot be opened: the writes stay in memory.
+    // into it. Called at start, before anything is sent. False, with the reason, when it cannot
+    // be opened: the writes stay in memory.
     bool Open(const std::filesystem::path& file, std::string& error);
     bool Durable() const { return durable; }
 
