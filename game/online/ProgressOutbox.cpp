@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
@@ -67,14 +68,15 @@ bool Retryable(int status) {
 ProgressOutbox::ProgressOutbox(Engine& e) : engine(e), client(BackendClient::Of(e)) {
     std::string error;
     if (!OpenDatabase(":memory:", error)) Log::Error("the progress outbox cannot start: {}", error);
-    client.onAnswered = [this] {
+    // The client may go first as the engine ends (it was there first), or last: the call
+    // checks that this outbox is still there.
+    client.onAnswered = [this, life = std::weak_ptr<const bool>(alive)] {
         // The backend is there again: what waits goes at once rather than after the wait.
-        if (stalled) nextTry = {};
+        if (!life.expired() && stalled) nextTry = {};
     };
 }
 
 ProgressOutbox::~ProgressOutbox() {
-    client.onAnswered = nullptr;
     sqlite3_close(db);
 }
 
@@ -116,15 +118,18 @@ bool ProgressOutbox::OpenDatabase(const std::string& name, std::string& error) {
         return false;
     }
     if (db) {
-        // What waited in memory keeps its order behind what the file holds already.
-        Statement all(db, "SELECT id, player, path, body, idem_key, created FROM outbox ORDER BY id");
-        Statement put(
-            opened, "INSERT INTO outbox (player, path, body, idem_key, created) VALUES (?1, ?2, ?3, ?4, ?5)");
-        while (all && put && all.Step() == SQLITE_ROW) {
-            for (int i = 1; i <= 4; ++i) put.Bind(i, all.Text(i));
-            put.Bind(5, all.Int(5));
-            put.Step();
-            put.Reset();
+        {
+            // What waited in memory keeps its order behind what the file holds already.
+            Statement all(db, "SELECT id, player, path, body, idem_key, created FROM outbox ORDER BY id");
+            Statement put(
+                opened,
+                "INSERT INTO outbox (player, path, body, idem_key, created) VALUES (?1, ?2, ?3, ?4, ?5)");
+            while (all && put && all.Step() == SQLITE_ROW) {
+                for (int i = 1; i <= 4; ++i) put.Bind(i, all.Text(i));
+                put.Bind(5, all.Int(5));
+                put.Step();
+                put.Reset();
+            }
         }
         sqlite3_close(db);
     }

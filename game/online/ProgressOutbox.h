@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -124,6 +125,7 @@ private:
     std::chrono::steady_clock::time_point nextTry{};
     std::map<int64_t, Delivered> delivered;
     std::vector<std::function<void()>> flushed;
+    std::shared_ptr<const bool> alive = std::make_shared<const bool>(true);
 };
 
 }  // namespace bs

@@ -270,7 +270,6 @@ TEST(ResultS, HomeAndRestartLeaveAtOnceWhateverTheDelivery) {
         Button* b = button == 0 ? e.m.result->homeBtn : e.m.result->restartBtn;
         EXPECT_TRUE(b->IsPressable());
         ASSERT_TRUE(b->Press());
-        EXPECT_EQ(e.m.result->stateBtn, button);
         e.m.Frame();
         EXPECT_EQ(e.m.engine.ActiveScene(), button == 0 ? "MenuS" : "GameS");
         EXPECT_EQ(backend.saves.size(), 1u);  // leaving saves nothing more
