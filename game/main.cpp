@@ -20,6 +20,7 @@
 #include "match/AutoPlay.h"
 #include "online/BackendClient.h"
 #include "online/EnetRoomService.h"
+#include "online/ProgressOutbox.h"
 #include "platform/AdvertLocal.h"
 #include "platform/SocialLoginCache.h"
 #include "platform/SocialLoginDesktop.h"
@@ -161,6 +162,8 @@ int main(int argc, char** argv) {
     }
     Engine engine;
     BackendClient::Of(engine).SetBaseUrl(backendUrl);
+    // What the player earns is kept here until the backend has it, across restarts and crashes.
+    if (!ProgressOutbox::Of(engine).Open(ProgressOutbox::DefaultFile(), error)) Log::Error("{}", error);
     SocialLoginDesktop::Options social;
     social.graphUrl = graphUrl;
     social.appId = game.socialAppId;

@@ -12,6 +12,7 @@
 #include "match/GameM.h"
 #include "match/RewardBackendOnline.h"
 #include "online/BackendClient.h"
+#include "online/ProgressOutbox.h"
 #include "platform/Advert.h"
 #include "profile/GlobalVarS.h"
 #include "profile/ListTrack.h"
@@ -39,7 +40,7 @@ RewardBackend& ResultS::Backend() {
     // Only a client that exists already: a match played without one stays offline.
     BackendClient* client = GetEngine().GetSystem<BackendClient>();
     if (!client || !client->SignedIn()) return offlineBackend;
-    if (!online) online = std::make_unique<RewardBackendOnline>(*client);
+    if (!online) online = std::make_unique<RewardBackendOnline>(*client, ProgressOutbox::Of(GetEngine()));
     return *online;
 }
 
@@ -193,13 +194,15 @@ void ResultS::ShowRewards() {
 }
 
 void ResultS::CallApiUpdatePlayerData() {
+    advertShown = false;
+    saved = false;
+    if (syncMark) syncMark->SetActive(false);
     RewardBackend& b = Backend();
     if (!b.IsOnline()) {
         Log::Info("no backend: the progress of this match stays on this device");
         return;
     }
     GlobalVarS& g = *GlobalVarS::Instance;
-    g.isProgress = true;
     const RewardBackend::Entries entries{
         {"ListScoreTrack", ListTrack::Instance ? ListTrack::Instance->GetListScoresTrack() : std::string()},
         {"levelPlayer", std::to_string(g.levelPlayer)},
@@ -207,37 +210,11 @@ void ResultS::CallApiUpdatePlayerData() {
         {"expPlayerMax", std::to_string(g.expPlayerMax)},
         {"songID", std::to_string(g.songID)},
     };
-    b.UpdatePlayerData(
-        entries,
-        [life = Life(), this] {
-            if (life.expired()) {
-                // The panel is gone, and the rest of the chain with it: nothing waits any more.
-                if (GlobalVarS::Instance) GlobalVarS::Instance->isProgress = false;
-                return;
-            }
-            Log::Info("Success update PlayerData");
-            CallApiUpdateRank();
-        },
-        [life = Life()](const std::string& report) {
-            if (GlobalVarS::Instance) GlobalVarS::Instance->isProgress = false;
-            if (!life.expired()) DisplayInfo(report);
-        });
-}
-
-void ResultS::CallApiUpdateRank() {
-    GlobalVarS::Instance->isProgress = true;
-    Backend().UpdateRank(
-        GlobalVarS::Instance->EloRank,
-        [life = Life(), this] {
-            if (GlobalVarS::Instance) GlobalVarS::Instance->isProgress = false;
-            if (life.expired()) return;
-            Log::Info("success update rank");
-            randAds();
-        },
-        [life = Life()](const std::string& report) {
-            if (GlobalVarS::Instance) GlobalVarS::Instance->isProgress = false;
-            if (!life.expired()) DisplayInfo(report);
-        });
+    saved = b.Save(entries, g.EloRank, coinGained);
+    if (!saved)
+        DisplayInfo(
+            "This match's rewards could not be saved on this device, so they may not reach your "
+            "account. Check that the game's data folder can be written.");
 }
 
 void ResultS::randAds() {
@@ -251,39 +228,37 @@ void ResultS::randAds() {
 }
 
 void ResultS::LateUpdate() {
-    const bool waiting = GlobalVarS::Instance && GlobalVarS::Instance->isProgress;
-    if (homeBtn) homeBtn->interactable = !waiting;
-    if (restartBtn) restartBtn->interactable = !waiting;
+    if (!saved) return;
+    RewardBackend& b = Backend();
+    const bool waiting = b.Waiting();
+    if (syncMark && waiting != syncMark->ActiveSelf()) {
+        syncMark->SetActive(waiting);
+        // It pops in, as everything on the card does.
+        if (waiting) {
+            syncMark->scale = Vec3::One() * statusFrom;
+            TweenScale(syncMark, 1, 0.35f).SetEase(Ease::OutBack);
+        }
+    }
+    if (!advertShown && b.ProgressDelivered()) {
+        advertShown = true;
+        Log::Info("Success update PlayerData");
+        Log::Info("success update rank");
+        randAds();
+    }
 }
 
 void ResultS::ClickHome() {
     if (GlobalVarS::Instance && GlobalVarS::Instance->isProgress) return;
     PlaySfx(SoundS::sfxButton);
     stateBtn = 0;
-    CallApiAddCoin(GetCoin());
+    Leave();
 }
 
 void ResultS::ClickRestart() {
     if (GlobalVarS::Instance && GlobalVarS::Instance->isProgress) return;
     PlaySfx(SoundS::sfxButton);
     stateBtn = 1;
-    CallApiAddCoin(GetCoin());
-}
-
-void ResultS::CallApiAddCoin(int val) {
-    if (GlobalVarS::Instance) GlobalVarS::Instance->isProgress = true;
-    Backend().AddCoin(
-        val,
-        [life = Life(), this] {
-            if (GlobalVarS::Instance) GlobalVarS::Instance->isProgress = false;
-            if (life.expired()) return;
-            Log::Info("success add coin");
-            Leave();
-        },
-        [life = Life()](const std::string& report) {
-            if (GlobalVarS::Instance) GlobalVarS::Instance->isProgress = false;
-            if (!life.expired()) DisplayInfo(report);
-        });
+    Leave();
 }
 
 void ResultS::Leave() {

@@ -18,8 +18,10 @@ class Text;
 
 // The panel shown when a match has ended. Each time it is shown it decides win or loss, shows
 // the counts, the score, the difficulty and the player's new level, awards coins, experience
-// and rating, records the track's best score and writes the progress to the backend. Home and
-// restart credit the coins earned on the backend, then leave the match.
+// and rating, records the track's best score, and saves the progress, the rating and the coins
+// in the progress outbox, which delivers them to the backend now or, when it does not answer,
+// later (the card then says "saved, will sync"). Home and restart leave at once: nothing the
+// player earned waits on them.
 class ResultS : public Behaviour {
 public:
     std::array<Text*, 2> scoreT{};           // both show the counting score
@@ -38,13 +40,16 @@ public:
     // and the match's HUD, faded out while the panel is up so nothing of it shows behind.
     std::array<Text*, 3> rewardT{};
     Node* newBestMark = nullptr;
+    // Shown while what this match earned is saved on the device but not yet on the backend.
+    Node* syncMark = nullptr;
+    static constexpr const char* syncText = "saved, will sync";
     CanvasGroup* hudGroup = nullptr;
     static constexpr float rewardSeconds = 1.2f;
     static constexpr float rewardDelay = 0.5f;
     // The values the badges show now.
     std::array<int, 3> rewardShown{};
     bool beatBest = false;  // this showing's score beat the track's best
-    int stateBtn = 0;       // which button started the coin credit: 0 home, 1 restart
+    int stateBtn = 0;       // which button left the panel: 0 home, 1 restart
     int scoreFinTemp = 0;   // the value being counted up on the score labels
 
     // Where the progress goes; null: the game's backend client while it is signed in, else no
@@ -79,14 +84,16 @@ public:
     void ShowUserInfoT();
     void GetELORank();
     void ShowRewards();
+    // Saves the match's writes (data, rating, coins) for delivery.
     void CallApiUpdatePlayerData();
-    void CallApiUpdateRank();
     void randAds();
+    // The advert follows the delivery of the progress and the rating, once per showing.
+    bool advertShown = false;
+    bool saved = false;  // this showing's writes are in the outbox
 
     // ---- leaving ----
     void ClickHome();
     void ClickRestart();
-    void CallApiAddCoin(int val);
 
     static constexpr float statusFrom = 0.2f;
     static constexpr float statusSeconds = 2;
@@ -95,8 +102,7 @@ public:
 protected:
     void Awake() override;
     void OnEnable() override;
-    // While the upload or the credit runs, home and restart look (and are) unpressable: a
-    // press then would be ignored anyway.
+    // Follows the delivery: the "saved, will sync" mark, the advert once the progress is in.
     void LateUpdate() override;
 
 private:

@@ -1,55 +1,42 @@
 #include "match/RewardBackendOnline.h"
 
+#include <algorithm>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <utility>
 
 #include "online/BackendClient.h"
+#include "online/ProgressOutbox.h"
 
 namespace bs {
-
-namespace {
-
-BackendClient::Failure ReportTo(RewardBackend::Failure onFailure) {
-    return [onFailure = std::move(onFailure)](const ErrorReport& error) {
-        if (onFailure) onFailure(error.Report());
-    };
-}
-
-}  // namespace
 
 bool RewardBackendOnline::IsOnline() const {
     return client.SignedIn();
 }
 
-void RewardBackendOnline::UpdatePlayerData(const Entries& entries, Success onSuccess, Failure onFailure) {
+bool RewardBackendOnline::Save(const Entries& entries, int rank, int coins) {
     // The request carries the keys as one object; a repeated key keeps its last value.
     std::map<std::string, std::string> data;
     for (const auto& [key, value] : entries) data[key] = value;
-    client.UpdatePlayerData(
-        data,
-        [onSuccess = std::move(onSuccess)](const UpdatePlayerData::Answer&) {
-            if (onSuccess) onSuccess();
-        },
-        ReportTo(std::move(onFailure)));
+    std::vector<ProgressOutbox::Write> writes{
+        ProgressOutbox::PlayerData(data),
+        ProgressOutbox::Function(ExecuteFunction::updateELORank, {{"Rank", rank}}),
+    };
+    // A match that earned nothing owes no credit (the backend refuses a credit of 0).
+    if (coins > 0) writes.push_back(ProgressOutbox::AddCoin(coins));
+    saved = outbox.Add(client.PlayerId(), writes);
+    return !saved.empty();
 }
 
-void RewardBackendOnline::UpdateRank(int rank, Success onSuccess, Failure onFailure) {
-    client.ExecuteFunction(
-        "updateELORank", nlohmann::json{{"Rank", rank}},
-        [onSuccess = std::move(onSuccess)](const ExecuteFunction::Answer&) {
-            if (onSuccess) onSuccess();
-        },
-        ReportTo(std::move(onFailure)));
+bool RewardBackendOnline::ProgressDelivered() const {
+    return saved.size() >= 2 && !outbox.IsPending(saved[0]) && !outbox.IsPending(saved[1]);
 }
 
-void RewardBackendOnline::AddCoin(int coins, Success onSuccess, Failure onFailure) {
-    client.ExecuteFunction(
-        ExecuteFunction::addCoin, ExecuteFunction::AddCoinArgs(coins),
-        [onSuccess = std::move(onSuccess)](const ExecuteFunction::Answer&) {
-            if (onSuccess) onSuccess();
-        },
-        ReportTo(std::move(onFailure)));
+bool RewardBackendOnline::AllDelivered() const {
+    return std::none_of(saved.begin(), saved.end(), [this](int64_t id) { return outbox.IsPending(id); });
+}
+
+bool RewardBackendOnline::Waiting() const {
+    return outbox.Stalled() && !AllDelivered();
 }
 
 }  // namespace bs

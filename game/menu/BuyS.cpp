@@ -11,8 +11,10 @@
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Text.h"
 #include "menu/CharaShopItemS.h"
+#include "menu/CoinCredit.h"
 #include "menu/CoinShopItemS.h"
 #include "menu/CoinShopLook.h"
+#include "menu/DancerGrant.h"
 #include "menu/MenuM.h"
 #include "online/BackendClient.h"
 #include "platform/InAppStore.h"
@@ -231,43 +233,67 @@ void BuyS::CallApiPurchaseChara() {
         Var().isProgress = false;
         ShowReport(error.Report());
     };
+    // The purchase itself waits for the backend's answer: only the backend can check the price and
+    // the balance, and nothing is shown as bought before it said yes.
     client.PurchaseItem(
         storeId, currency, id, charaShopTemp->GetPrice(),
-        [this, id, fail](const PurchaseItem::Answer& bought) {
+        [this, id](const PurchaseItem::Answer& bought) {
             Log::Info("success purchase chara");
             const std::string boughtId = bought.items.empty() ? id : bought.items[0].itemId;
             if (!bought.items.empty()) Var().totCoin -= static_cast<int>(bought.items[0].unitPrice);
             if (MenuM::Instance) MenuM::Instance->DisplayCoin();
             std::string name;
             if (ListCharacter::Instance) name = ListCharacter::Instance->GetNameByID(boughtId).value_or("");
-            BackendClient::Of(GetEngine())
-                .GrantCharacter(
-                    catalogVersion, boughtId, name,
-                    [this, id, fail](const GrantCharacter::Answer&) {
-                        if (ListCharacter::Instance)
-                            if (auto* chara = ListCharacter::Instance->GetDataCharacterByID(id))
-                                chara->_isOwned = true;
-                        BackendClient::Of(GetEngine())
-                            .ExecuteFunction(
-                                ExecuteFunction::revokeItemPlayer, {{"itemID", id}},
-                                [this](const ExecuteFunction::Answer&) {
-                                    CallApiGetCharaStore();
-                                    CallApiUpdateCharaOwned();
-                                },
-                                fail, this);
-                    },
-                    fail, this);
+            GrantBought(boughtId, name);
         },
         fail, this);
 }
 
+void BuyS::GrantBought(const std::string& id, const std::string& name) {
+    // Paid for: the rest is owed to the player and goes through the outbox.
+    auto life = Life();
+    auto first = std::make_shared<bool>(true);  // the chain still holds the busy flag
+    const bool saved = DancerGrant::Start(
+        GetEngine(), id, name,
+        [this, life, first] {
+            // Granted later, after a lost answer: the list shows it owned.
+            if (!*first && !life.expired() && !Var().isProgress && node->ActiveInHierarchy())
+                CallApiGetCharaStore();
+        },
+        [this, life, first](ProgressOutbox::Outcome outcome, const std::string& report) {
+            const bool waiting = *first;
+            *first = false;
+            if (outcome == ProgressOutbox::Outcome::Refused) {
+                if (waiting) Var().isProgress = false;
+                ShowReport(report);
+                return;
+            }
+            if (outcome == ProgressOutbox::Outcome::Saved) {
+                Var().isProgress = false;
+                ShowReport(
+                    "Your dancer is paid for and saved on this device. It unlocks as soon as the game "
+                    "server answers.");
+                return;
+            }
+            if (life.expired()) {
+                Var().isProgress = false;
+                return;
+            }
+            CallApiGetCharaStore();
+        });
+    if (!saved) {
+        Var().isProgress = false;
+        ShowReport(
+            "Your dancer is paid for, but this device could not keep the steps that unlock it. "
+            "Check that the game's data folder can be written.");
+    }
+}
+
 void BuyS::CallApiUpdateCharaOwned() {
     if (!ListCharacter::Instance) return;
-    BackendClient::Of(GetEngine())
-        .UpdatePlayerData(
-            {{"ListOwnedChara", ListCharacter::Instance->GetListOwned()}},
-            [](const UpdatePlayerData::Answer&) { Log::Info("Success update owned chara"); },
-            [](const ErrorReport& error) { ShowReport(error.Report()); }, this);
+    ProgressOutbox::Of(GetEngine())
+        .Add(BackendClient::Of(GetEngine()).PlayerId(),
+             {ProgressOutbox::PlayerData({{"ListOwnedChara", ListCharacter::Instance->GetListOwned()}})});
 }
 
 void BuyS::OnSuccessBuyCoin(int coins) {
@@ -275,26 +301,24 @@ void BuyS::OnSuccessBuyCoin(int coins) {
 }
 
 void BuyS::CallApiAddCoin(int coins) {
-    Var().isProgress = true;
+    // The store has taken the payment: the coins are owed, saved before they are sent.
     valTemp = coins;
-    BackendClient::Of(GetEngine())
-        .ExecuteFunction(
-            ExecuteFunction::addCoin, ExecuteFunction::AddCoinArgs(coins),
-            [this](const ExecuteFunction::Answer& answer) {
-                Var().isProgress = false;
-                Log::Info("{}", answer.functionResult.dump());
-                if (MenuM::Instance) {
-                    MenuM::Instance->UpdateCoin(valTemp);
-                    MenuM::Instance->ShowBuyS(false, 0);
-                } else {
-                    Var().totCoin += valTemp;
-                }
-            },
-            [](const ErrorReport& error) {
-                Var().isProgress = false;
-                ShowReport(error.Report());
-            },
-            this);
+    auto life = Life();
+    const bool saved = CoinCredit::Start(
+        GetEngine(), coins,
+        [this, life, coins] {
+            if (MenuM::Instance) {
+                MenuM::Instance->UpdateCoin(coins);
+                if (!life.expired()) MenuM::Instance->ShowBuyS(false, 0);
+            } else {
+                Var().totCoin += coins;
+            }
+        },
+        [](const std::string& report) { ShowReport(report); });
+    if (!saved)
+        ShowReport(
+            "The coins of your pack could not be saved on this device, so they were not added. "
+            "Check that the game's data folder can be written.");
 }
 
 void BuyS::ClickBuy() {

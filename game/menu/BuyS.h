@@ -71,6 +71,8 @@ protected:
 
 private:
     void PlaceOffers();
+    // The bought dancer's grant, revoke and owned list, through the progress outbox.
+    void GrantBought(const std::string& id, const std::string& name);
     void AskPurchase(const CharaShopItemS& offer);
     void ShowTabLook();
 };

@@ -1,5 +1,7 @@
 #include "menu/CouponS.h"
 
+#include <memory>
+
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
@@ -8,6 +10,7 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
 #include "menu/CoinShopLook.h"
+#include "menu/DancerGrant.h"
 #include "menu/MenuM.h"
 #include "online/BackendClient.h"
 #include "profile/GlobalVarS.h"
@@ -49,11 +52,11 @@ void CouponS::Fail(const std::string& report) {
 
 void CouponS::CallApiCheckCoupon() {
     Var().isProgress = true;
-    auto fail = [this](const ErrorReport& error) { Fail(error.Report()); };
+    // The redemption waits for the backend's answer: only it knows the code and what it gives.
     BackendClient::Of(GetEngine())
         .RedeemCoupon(
             inputCouponT->GetText(), catalogVersion,
-            [this, fail](const RedeemCoupon::Answer& redeemed) {
+            [this](const RedeemCoupon::Answer& redeemed) {
                 Log::Info("Redeem coupon success");
                 const auto* catalog = ListCharacter::Instance;
                 const auto name = redeemed.itemIds.empty() || !catalog
@@ -68,41 +71,42 @@ void CouponS::CallApiCheckCoupon() {
                 }
                 itemIDTemp = redeemed.itemIds[0];
                 charaNameTemp = *name;
-                BackendClient::Of(GetEngine())
-                    .GrantCharacter(
-                        catalogVersion, itemIDTemp, charaNameTemp,
-                        [this, fail](const GrantCharacter::Answer&) {
-                            Log::Info("Grant Chara success");
-                            if (ListCharacter::Instance)
-                                if (auto* chara = ListCharacter::Instance->GetDataCharacterByID(itemIDTemp))
-                                    chara->_isOwned = true;
-                            BackendClient::Of(GetEngine())
-                                .ExecuteFunction(
-                                    ExecuteFunction::revokeItemPlayer, {{"itemID", itemIDTemp}},
-                                    [this](const ExecuteFunction::Answer&) {
-                                        Log::Info("success revoke user item");
-                                        CallApiUpdateCharaOwned();
-                                    },
-                                    fail, this);
-                        },
-                        fail, this);
+                CallApiUpdateCharaOwned();
             },
-            fail, this);
+            [this](const ErrorReport& error) { Fail(error.Report()); }, this);
 }
 
 void CouponS::CallApiUpdateCharaOwned() {
-    BackendClient::Of(GetEngine())
-        .UpdatePlayerData(
-            {{"ListOwnedChara",
-              ListCharacter::Instance ? ListCharacter::Instance->GetListOwned() : std::string()}},
-            [this](const UpdatePlayerData::Answer&) {
-                Log::Info("Success update owned chara");
-                Var().isProgress = false;
-                if (SoundS::Instance) SoundS::Instance->PlaySfx(SoundS::sfxLevelUp);
-                if (inputCouponT) inputCouponT->SetText("");
-                ShowInfo(UnlockedText(charaNameTemp));
-            },
-            [this](const ErrorReport& error) { Fail(error.Report()); }, this);
+    // Redeemed: the dancer is owed to the player, and the grant, the revoke and the owned list go
+    // through the outbox.
+    auto life = Life();
+    const std::string name = charaNameTemp;
+    auto first = std::make_shared<bool>(true);  // the chain still holds the busy flag
+    const bool saved = DancerGrant::Start(
+        GetEngine(), itemIDTemp, name, {},
+        [this, life, name, first](ProgressOutbox::Outcome outcome, const std::string& report) {
+            const bool waiting = *first;
+            if (waiting) Var().isProgress = false;
+            *first = false;
+            if (outcome == ProgressOutbox::Outcome::Refused) {
+                ShowInfo(report);
+                return;
+            }
+            if (outcome == ProgressOutbox::Outcome::Saved) {
+                if (!life.expired() && inputCouponT) inputCouponT->SetText("");
+                ShowInfo("Your coupon is redeemed and saved on this device. \"" + name +
+                         "\" unlocks as soon as the game server answers.");
+                return;
+            }
+            if (!waiting) return;
+            if (SoundS::Instance) SoundS::Instance->PlaySfx(SoundS::sfxLevelUp);
+            if (!life.expired() && inputCouponT) inputCouponT->SetText("");
+            ShowInfo(UnlockedText(name));
+        });
+    if (!saved)
+        Fail(
+            "Your coupon is redeemed, but this device could not keep the steps that unlock the dancer. "
+            "Check that the game's data folder can be written.");
 }
 
 void CouponS::ClickClose() {

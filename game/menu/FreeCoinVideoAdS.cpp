@@ -7,9 +7,9 @@
 #include "engine/core/Node.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
+#include "menu/CoinCredit.h"
 #include "menu/CoinShopLook.h"
 #include "menu/MenuM.h"
-#include "online/BackendClient.h"
 #include "platform/Advert.h"
 #include "profile/GlobalVarS.h"
 #include "sound/SoundS.h"
@@ -53,26 +53,24 @@ void FreeCoinVideoAdS::FinishRewardedVideo(bool isSuccess) {
 }
 
 void FreeCoinVideoAdS::CallApiAddCoin(int coins) {
-    Var().isProgress = true;
-    BackendClient::Of(GetEngine())
-        .ExecuteFunction(
-            ExecuteFunction::addCoin, ExecuteFunction::AddCoinArgs(coins),
-            [this](const ExecuteFunction::Answer& answer) {
-                Var().isProgress = false;
-                Log::Info("{}", answer.functionResult.dump());
-                if (MenuM::Instance) {
-                    MenuM::Instance->UpdateCoin(freeCoinVal);
-                    MenuM::Instance->CheckFreeCoin();
-                } else {
-                    Var().totCoin += freeCoinVal;
-                }
-                ClickClose();
-            },
-            [](const ErrorReport& error) {
-                Var().isProgress = false;
-                ShowInfo(error.Report());
-            },
-            this);
+    // The video was watched: the coins are owed from here on, saved before they are sent.
+    auto life = Life();
+    const bool saved = CoinCredit::Start(
+        GetEngine(), coins,
+        [this, life, coins] {
+            if (MenuM::Instance) {
+                MenuM::Instance->UpdateCoin(coins);
+                MenuM::Instance->CheckFreeCoin();
+            } else {
+                Var().totCoin += coins;
+            }
+            if (!life.expired()) ClickClose();
+        },
+        [](const std::string& report) { ShowInfo(report); });
+    if (!saved)
+        ShowInfo(
+            "Your free coins could not be saved on this device. Check that the game's data folder "
+            "can be written, then watch again.");
 }
 
 void FreeCoinVideoAdS::ClickNo() {

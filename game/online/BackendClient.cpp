@@ -35,22 +35,43 @@ void BackendClient::KeepLogin(const LoginAnswer& answer) {
 }
 
 std::string BackendClient::NewIdempotencyKey() {
-    // 128 bits from the system's random source: a key must never come back for another call.
     std::random_device random;
     return fmt::format("{:08x}{:08x}{:08x}{:08x}", random(), random(), random(), random());
+}
+
+HttpRequest BackendClient::NewRequest(const std::string& path, bool needsTicket, std::string body) const {
+    HttpRequest http;
+    http.method = "POST";
+    http.url = baseUrl + path;
+    http.headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
+    if (needsTicket && !ticket.empty()) http.headers.emplace_back("Authorization", "Bearer " + ticket);
+    http.body = std::move(body);
+    return http;
+}
+
+ErrorReport BackendClient::FailureOf(const HttpResponse& r) {
+    ErrorReport e;
+    if (!r.error.empty()) {
+        e.status = 0;
+        e.code = ErrorCode::Unreachable;
+        e.message = "the game server could not be reached; check the connection and try again";
+        e.details["reason"] = r.error;
+        return e;
+    }
+    if (onAnswered) onAnswered();
+    auto body = nlohmann::json::parse(r.body, nullptr, false);
+    if (!ErrorReport::FromJson(body, e)) {
+        e.status = r.status;
+        e.code = ErrorCode::BadAnswer;
+        e.message = fmt::format("the game server answered with HTTP status {}", r.status);
+    }
+    return e;
 }
 
 template <class Op>
 void BackendClient::Call(const typename Op::Request& request, Success<Op> onSuccess, Failure onFailure,
                          const Behaviour* owner) {
-    HttpRequest http;
-    http.method = "POST";
-    http.url = baseUrl + Op::path;
-    http.headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
-    if constexpr (Op::needsTicket) {
-        if (!ticket.empty()) http.headers.emplace_back("Authorization", "Bearer " + ticket);
-    }
-    http.body = request.ToJson().dump();
+    HttpRequest http = NewRequest(Op::path, Op::needsTicket, request.ToJson().dump());
     if constexpr (requires { Op::idempotent; }) {
         // One key for this call, kept when the request is sent again: a credit or purchase
         // whose answer was lost is then done once, not twice.
@@ -63,24 +84,9 @@ void BackendClient::Call(const typename Op::Request& request, Success<Op> onSucc
             if (e.operation.empty()) e.operation = Op::title;
             if (onFailure) onFailure(e);
         };
-        if (!r.error.empty()) {
-            ErrorReport e;
-            e.status = 0;
-            e.code = ErrorCode::Unreachable;
-            e.message = "the game server could not be reached; check the connection and try again";
-            e.details["reason"] = r.error;
-            return fail(e);
-        }
+        if (!r.error.empty() || r.status < 200 || r.status >= 300) return fail(FailureOf(r));
+        if (onAnswered) onAnswered();
         auto body = nlohmann::json::parse(r.body, nullptr, false);
-        if (r.status < 200 || r.status >= 300) {
-            ErrorReport e;
-            if (!ErrorReport::FromJson(body, e)) {
-                e.status = r.status;
-                e.code = ErrorCode::BadAnswer;
-                e.message = fmt::format("the game server answered with HTTP status {}", r.status);
-            }
-            return fail(e);
-        }
         typename Op::Answer answer;
         try {
             answer = Op::Answer::FromJson(body.is_object() ? body : nlohmann::json::object());
@@ -99,6 +105,24 @@ void BackendClient::Call(const typename Op::Request& request, Success<Op> onSucc
         client.Send(std::move(http), *owner, std::move(done));
     else
         client.Send(std::move(http), std::move(done));
+}
+
+void BackendClient::SendKept(const std::string& path, const std::string& body, const std::string& key,
+                             std::function<void(const RawAnswer&)> onDone) {
+    HttpRequest http = NewRequest(path, true, body);
+    if (!key.empty()) http.headers.emplace_back("Idempotency-Key", key);
+    HttpClient::Of(engine).Send(std::move(http), [this, onDone = std::move(onDone)](const HttpResponse& r) {
+        RawAnswer answer;
+        answer.status = r.error.empty() ? r.status : 0;
+        if (answer.Ok()) {
+            if (onAnswered) onAnswered();
+            answer.body = nlohmann::json::parse(r.body, nullptr, false);
+        } else {
+            answer.error = FailureOf(r);
+            if (answer.error.operation.empty()) answer.error.operation = "Saved progress";
+        }
+        if (onDone) onDone(answer);
+    });
 }
 
 void BackendClient::LoginWithCustomId(const std::string& customId, bool create, Success<bs::CustomLogin> ok,

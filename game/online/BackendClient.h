@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/Engine.h"
+#include "online/HttpClient.h"
 #include "protocol/ApiOperations.h"
 #include "protocol/ErrorReport.h"
 
@@ -31,6 +32,15 @@ public:
     template <class Op>
     using Success = std::function<void(const typename Op::Answer&)>;
     using Failure = std::function<void(const ErrorReport&)>;
+
+    // The answer to a write sent again from the progress outbox: the status (0 when no answer
+    // came), the answer's body on success and the error report otherwise.
+    struct RawAnswer {
+        int status = 0;
+        nlohmann::json body;
+        ErrorReport error;
+        bool Ok() const { return status >= 200 && status < 300; }
+    };
 
     explicit BackendClient(Engine& engine, std::string baseUrl = "");
     // The engine's client, added on first use.
@@ -77,12 +87,26 @@ public:
     void GetRealtimeToken(const std::string& applicationId, Success<bs::GetRealtimeToken> onSuccess,
                           Failure onFailure, const Behaviour* owner = nullptr);
 
+    // A write kept by the caller (the progress outbox): the operation's path, its request body
+    // and, when it has one, the Idempotency-Key it was first sent with, which it keeps however
+    // often it is sent. Sent once per call; onDone always runs.
+    void SendKept(const std::string& path, const std::string& body, const std::string& idempotencyKey,
+                  std::function<void(const RawAnswer&)> onDone);
+
+    // Runs whenever the backend answered a call (whatever the status): it is reachable again.
+    std::function<void()> onAnswered;
+
+    // 128 bits from the system's random source: a key must never come back for another call.
+    static std::string NewIdempotencyKey();
+
 private:
     template <class Op>
     void Call(const typename Op::Request& request, Success<Op> onSuccess, Failure onFailure,
               const Behaviour* owner);
     void KeepLogin(const LoginAnswer& answer);
-    static std::string NewIdempotencyKey();
+    HttpRequest NewRequest(const std::string& path, bool needsTicket, std::string body) const;
+    // The report of a call that failed: no answer, or an answer that is not a success.
+    ErrorReport FailureOf(const HttpResponse& r);
 
     Engine& engine;
     std::string baseUrl;

@@ -514,6 +514,15 @@ ResultS* BuildResult(Node* canvas, CanvasGroup* hud) {
                      badges[i].accent, Text::HAlign::Center, 0);
     }
 
+    // The rewards are on this device but the game server has not taken them yet.
+    Node* sync = UiKit::PlaceCentred(panel, "SyncMark", {0, 284}, {340, 44});
+    auto* syncPlate = UiKit::Plate(sync, Color::Hex(0x1A0F38, 0.9f), 22);
+    syncPlate->outlineWidth = 2;
+    syncPlate->outlineColor = UiKit::cyan;
+    UiKit::Write(sync, ResultS::syncText, 24, kBody, UiKit::cyan, Text::HAlign::Center, 0);
+    sync->SetActive(false);
+    result->syncMark = sync;
+
     result->homeBtn = WideButton(panel, "Home", {-200, 362}, "HOME", UiKit::white);
     result->restartBtn = WideButton(panel, "Restart", {200, 362}, "RESTART", UiKit::gold);
     layer->SetActive(false);

@@ -13,6 +13,7 @@
 #include "engine/ui/Text.h"
 #include "online/BackendClient.h"
 #include "online/HttpClient.h"
+#include "online/ProgressOutbox.h"
 #include "platform/SocialLoginCache.h"
 #include "profile/GlobalVarS.h"
 #include "profile/ListCharacter.h"
@@ -216,6 +217,15 @@ void LoginS::OnLoginBackendWithFBFailure(const ErrorReport& error) {
 
 void LoginS::CallApiGetPlayerInfo() {
     SetStatus("Loading your profile...");
+    // What an earlier session earned and could not deliver goes first, so the profile read
+    // holds it; what still cannot go is counted in below.
+    auto life = Life();
+    ProgressOutbox::Of(GetEngine()).Flush([this, life] {
+        if (!life.expired()) ReadPlayerInfo();
+    });
+}
+
+void LoginS::ReadPlayerInfo() {
     GetPlayerInfo::Request q;
     q.playerId = GlobalVarS::Instance->backendID;
     q.profile = true;
@@ -238,8 +248,18 @@ void LoginS::OnGetPlayerInfoFailure(const ErrorReport& error) {
     SetStatus("");
 }
 
-void LoginS::OnGetPlayerInfoSuccess(const GetPlayerInfo::Answer& info) {
+void LoginS::OnGetPlayerInfoSuccess(const GetPlayerInfo::Answer& stored) {
     GlobalVarS* g = GlobalVarS::Instance;
+    // The numbers the player sees include what waits in the outbox for the backend.
+    GetPlayerInfo::Answer info = stored;
+    const ProgressOutbox::Owed owed = ProgressOutbox::Of(GetEngine()).OwedTo(g->backendID);
+    for (const auto& [key, value] : owed.data) info.data[key] = value;
+    if (owed.coins) info.currencies["CO"] += owed.coins;
+    if (owed.rank) {
+        if (info.statistics.empty()) info.statistics.push_back({"ELO Ranking", 0});
+        info.statistics[0] = {"ELO Ranking", *owed.rank};
+    }
+    if (owed.writes) Log::Info("{} writes of earlier sessions still wait for the game server", owed.writes);
     g->userName = info.displayName;
     auto coins = info.currencies.find("CO");
     g->totCoin = coins != info.currencies.end() ? static_cast<int>(coins->second) : 0;

@@ -60,7 +60,8 @@ protected:
 private:
     void OnLoginBackendWithFBSuccess(const std::string& playerId, bool newlyCreated);
     void OnLoginBackendWithFBFailure(const ErrorReport& error);
-    void OnGetPlayerInfoSuccess(const GetPlayerInfo::Answer& info);
+    void ReadPlayerInfo();
+    void OnGetPlayerInfoSuccess(const GetPlayerInfo::Answer& stored);
     void OnGetPlayerInfoFailure(const ErrorReport& error);
     void ShowLoginButton(bool show);
     void SetStatus(const std::string& text);

@@ -16,26 +16,26 @@ namespace {
 
 using matchtest::MatchRig;
 
-// A backend that keeps every request until the test answers it.
+// A backend whose delivery the test moves on by hand.
 struct HeldBackend : RewardBackend {
-    struct Call {
-        std::string what;
+    struct Saved {
         Entries entries;
-        int value = 0;
-        Success ok;
-        Failure fail;
+        int rank = 0;
+        int coins = 0;
     };
-    std::vector<Call> calls;
+    std::vector<Saved> saves;
+    bool saveWorks = true;
+    bool progressDelivered = false;
+    bool allDelivered = false;
+    bool waiting = false;
     bool IsOnline() const override { return true; }
-    void UpdatePlayerData(const Entries& entries, Success ok, Failure fail) override {
-        calls.push_back({"data", entries, 0, std::move(ok), std::move(fail)});
+    bool Save(const Entries& entries, int rank, int coins) override {
+        saves.push_back({entries, rank, coins});
+        return saveWorks;
     }
-    void UpdateRank(int rank, Success ok, Failure fail) override {
-        calls.push_back({"rank", {}, rank, std::move(ok), std::move(fail)});
-    }
-    void AddCoin(int coins, Success ok, Failure fail) override {
-        calls.push_back({"coin", {}, coins, std::move(ok), std::move(fail)});
-    }
+    bool ProgressDelivered() const override { return progressDelivered; }
+    bool AllDelivered() const override { return allDelivered; }
+    bool Waiting() const override { return waiting; }
 };
 
 // Counts the adverts asked for.
@@ -175,23 +175,25 @@ TEST(ResultS, OnlyAHigherScoreReplacesTheBestAndItIsUploadedWithTheNewBest) {
         e.m.result->backend = &backend;
         e.Show();
         EXPECT_EQ(e.m.tracks->GetScoreTrackByID(0), final > 500 ? final : 500);
-        ASSERT_EQ(backend.calls.size(), 1u);
-        ASSERT_EQ(backend.calls[0].entries.size(), 5u);
-        EXPECT_NE(backend.calls[0].entries[0].second.find(std::to_string(final > 500 ? final : 500)),
+        ASSERT_EQ(backend.saves.size(), 1u);
+        ASSERT_EQ(backend.saves[0].entries.size(), 5u);
+        EXPECT_NE(backend.saves[0].entries[0].second.find(std::to_string(final > 500 ? final : 500)),
                   std::string::npos);
     }
 }
 
-TEST(ResultS, TheUploadChainWritesTheProgressThenTheRatingThenShowsAnAdvert) {
+TEST(ResultS, TheProgressRatingAndCoinsAreSavedAtOnceAndTheAdvertFollowsTheProgress) {
     Ended e(1, true, {10, 5, 3, 2, 4, 1}, 800);
     e.m.global->songID = 0;
     auto* adverts = e.m.engine.AddSystem<CountingAdvert>();
     HeldBackend backend;
     e.m.result->backend = &backend;
     e.Show();
-    ASSERT_EQ(backend.calls.size(), 1u);
-    EXPECT_TRUE(e.m.global->isProgress);
-    const RewardBackend::Entries& entries = backend.calls[0].entries;
+    // Everything the match earned is saved as the card shows it, before any advert; nothing
+    // keeps the player on the card meanwhile.
+    ASSERT_EQ(backend.saves.size(), 1u);
+    EXPECT_FALSE(e.m.global->isProgress);
+    const RewardBackend::Entries& entries = backend.saves[0].entries;
     const std::vector<std::string> keys{"ListScoreTrack", "levelPlayer", "expPlayerCurr", "expPlayerMax",
                                         "songID"};
     ASSERT_EQ(entries.size(), keys.size());
@@ -201,92 +203,77 @@ TEST(ResultS, TheUploadChainWritesTheProgressThenTheRatingThenShowsAnAdvert) {
     EXPECT_EQ(entries[2].second, "86");
     EXPECT_EQ(entries[3].second, "100");
     EXPECT_EQ(entries[4].second, "0");
+    EXPECT_EQ(backend.saves[0].rank, 130);
+    EXPECT_EQ(backend.saves[0].coins, 75);  // the coins that were shown
 
-    backend.calls[0].ok();
-    ASSERT_EQ(backend.calls.size(), 2u);
-    EXPECT_EQ(backend.calls[1].what, "rank");
-    EXPECT_EQ(backend.calls[1].value, 130);
-    EXPECT_TRUE(e.m.global->isProgress);
+    e.m.Run(1);
     EXPECT_EQ(adverts->interstitials + adverts->videos, 0);
-    backend.calls[1].ok();
-    EXPECT_FALSE(e.m.global->isProgress);
+    backend.progressDelivered = true;
+    e.m.Run(1);
+    EXPECT_EQ(adverts->interstitials + adverts->videos, 1);
+    backend.allDelivered = true;
+    e.m.Run(1);
+    EXPECT_EQ(adverts->interstitials + adverts->videos, 1);  // once per showing
+    EXPECT_EQ(backend.saves.size(), 1u);
+}
+
+// A backend that does not answer is no error of the player's: the card marks the rewards as
+// saved, shows no report, and the mark goes once they arrive.
+TEST(ResultS, WhileTheBackendDoesNotAnswerTheCardSaysSavedWillSync) {
+    Ended e(0, true, {}, 10);
+    auto* adverts = e.m.engine.AddSystem<CountingAdvert>();
+    HeldBackend backend;
+    backend.waiting = true;
+    e.m.result->backend = &backend;
+    ASSERT_NE(e.m.result->syncMark, nullptr);
+    Log::Capture capture;
+    e.Show();
+    e.m.Run(2);
+    EXPECT_TRUE(e.m.result->syncMark->ActiveInHierarchy());
+    EXPECT_EQ(e.m.result->syncMark->GetInChildren<Text>()->text, "saved, will sync");
+    EXPECT_EQ(adverts->interstitials + adverts->videos, 0);
+    for (const auto& entry : capture.Entries())
+        EXPECT_LT(entry.level, LogLevel::Warn) << "no report for a backend that is away: " << entry.message;
+
+    backend.waiting = false;
+    backend.progressDelivered = backend.allDelivered = true;
+    e.m.Run(0.5);
+    EXPECT_FALSE(e.m.result->syncMark->ActiveSelf());
     EXPECT_EQ(adverts->interstitials + adverts->videos, 1);
 }
 
-TEST(ResultS, AFailedUploadStopsTheChainAndShowsTheReport) {
-    for (size_t failingStep : {0u, 1u}) {
-        SCOPED_TRACE(failingStep);
-        Ended e(0, true, {}, 10);
-        auto* adverts = e.m.engine.AddSystem<CountingAdvert>();
-        HeldBackend backend;
-        e.m.result->backend = &backend;
-        Log::Capture capture;
-        e.Show();
-        if (failingStep == 1) backend.calls[0].ok();
-        ASSERT_EQ(backend.calls.size(), failingStep + 1);
-        backend.calls[failingStep].fail("Request failed: the service is down");
-        EXPECT_FALSE(e.m.global->isProgress);
-        EXPECT_TRUE(capture.Contains("Request failed: the service is down"));
-        EXPECT_EQ(backend.calls.size(), failingStep + 1);  // nothing after the failure
-        EXPECT_EQ(adverts->interstitials + adverts->videos, 0);
-    }
-}
-
-TEST(ResultS, AnAnswerArrivingAfterThePanelIsGoneStillEndsTheWait) {
-    // The long-lived busy flag blocks the menu's panels: an answer must clear it even when the
-    // result panel it was for has been destroyed meanwhile.
-    for (size_t answeredStep : {0u, 1u}) {
-        SCOPED_TRACE(answeredStep);
-        Ended e(0, true, {}, 10);
-        HeldBackend backend;
-        e.m.result->backend = &backend;
-        e.Show();
-        if (answeredStep == 1) backend.calls[0].ok();
-        ASSERT_EQ(backend.calls.size(), answeredStep + 1);
-        EXPECT_TRUE(e.m.global->isProgress);
-        e.m.result->node->Destroy();
-        e.m.Frame();
-        backend.calls[answeredStep].ok();
-        EXPECT_FALSE(e.m.global->isProgress);
-        EXPECT_EQ(backend.calls.size(), answeredStep + 1);  // and the chain goes no further
-    }
-}
-
-TEST(ResultS, HomeWaitsForTheUploadThenCreditsTheCoinsAndLeaves) {
-    Ended e(1, true, {10, 5, 3, 2, 4, 1}, 10);
-    e.m.engine.RegisterScene("GameS", [](Engine&) {});
-    e.m.engine.RegisterScene("MenuS", [](Engine&) {});
+TEST(ResultS, ARewardThatCannotBeSavedOnTheDeviceIsSaidPlainly) {
+    Ended e(0, true, {}, 10);
     HeldBackend backend;
+    backend.saveWorks = false;
     e.m.result->backend = &backend;
+    std::string shown;
+    ResultS::showInfo = [&](const std::string& text) { shown = text; };
     e.Show();
-    e.m.Frame();
-    EXPECT_FALSE(e.m.result->homeBtn->IsPressable());  // and it looks so
-    EXPECT_FALSE(e.m.result->restartBtn->IsPressable());
-    e.m.result->homeBtn->Press();  // during the upload: nothing
-    EXPECT_EQ(backend.calls.size(), 1u);
-    backend.calls[0].fail("down");
-    e.m.Frame();
-    EXPECT_TRUE(e.m.result->homeBtn->IsPressable());
+    ResultS::showInfo = nullptr;
+    EXPECT_NE(shown.find("could not be saved on this device"), std::string::npos) << shown;
+    EXPECT_FALSE(e.m.result->syncMark->ActiveSelf());
+}
 
-    e.m.result->homeBtn->Press();  // after a failed upload the credit still goes
-    ASSERT_EQ(backend.calls.size(), 2u);
-    EXPECT_EQ(backend.calls[1].what, "coin");
-    EXPECT_EQ(backend.calls[1].value, 75);  // the coins that were shown
-    EXPECT_TRUE(e.m.global->isProgress);
-    e.m.result->restartBtn->Press();  // a second credit cannot start meanwhile
-    EXPECT_EQ(backend.calls.size(), 2u);
-    backend.calls[1].fail("no coins today");
-    EXPECT_FALSE(e.m.global->isProgress);
-    e.m.Frame();
-    EXPECT_TRUE(e.m.result->node->ActiveSelf());  // the panel stays
-
-    e.m.result->restartBtn->Press();  // asks for the same credit again
-    ASSERT_EQ(backend.calls.size(), 3u);
-    EXPECT_EQ(backend.calls[2].value, 75);
-    EXPECT_EQ(e.m.result->stateBtn, 1);
-    backend.calls[2].ok();
-    e.m.Frame();
-    EXPECT_EQ(e.m.engine.ActiveScene(), "GameS");
+// Nothing the player earned waits on the buttons any more: both leave at once, delivered or not.
+TEST(ResultS, HomeAndRestartLeaveAtOnceWhateverTheDelivery) {
+    for (int button : {0, 1}) {
+        SCOPED_TRACE(button);
+        Ended e(1, true, {10, 5, 3, 2, 4, 1}, 10);
+        e.m.engine.RegisterScene("GameS", [](Engine&) {});
+        e.m.engine.RegisterScene("MenuS", [](Engine&) {});
+        HeldBackend backend;
+        backend.waiting = true;
+        e.m.result->backend = &backend;
+        e.Show();
+        e.m.Frame();
+        Button* b = button == 0 ? e.m.result->homeBtn : e.m.result->restartBtn;
+        EXPECT_TRUE(b->IsPressable());
+        ASSERT_TRUE(b->Press());
+        e.m.Frame();
+        EXPECT_EQ(e.m.engine.ActiveScene(), button == 0 ? "MenuS" : "GameS");
+        EXPECT_EQ(backend.saves.size(), 1u);  // leaving saves nothing more
+    }
 }
 
 TEST(ResultS, WithoutABackendHomeLeavesAtOnceAndNothingIsUploaded) {

@@ -10,8 +10,10 @@
 #include "menu/CharaShopItemS.h"
 #include "menu/CoinShopItemS.h"
 #include "menu/MenuS.h"
+#include "online/ProgressOutbox.h"
 #include "platform/InAppStoreLocal.h"
 #include "platform/InAppStoreOverlay.h"
+#include "tests/support/FailingForwarder.h"
 
 namespace bs::shoptest {
 namespace {
@@ -125,6 +127,38 @@ TEST_F(ShopPanel, BuyingADancerSpendsTheReportedPriceOwnsItAndStoresTheOwnedList
     EXPECT_TRUE(granted);
     EXPECT_EQ(Requests("/v1/player/data"), 1);
     MaybeShoot("shop-dancers-bought");
+}
+
+// Paid for, but the grant cannot get through: the player is told it is saved, the dancer stays
+// locked until the backend grants it, and then it is theirs, paid once.
+TEST_F(ShopPanel, ADancerPaidForWhileTheGrantCannotGetThroughUnlocksOnceTheBackendAnswers) {
+    GiveCoins(150);
+    test::FailingForwarder forwarder(client->BaseUrl());
+    client->SetBaseUrl(forwarder.Url());
+    forwarder.Fail("characterName", test::FailingForwarder::Answer::Unavailable);
+    OpenDancers();
+    ASSERT_TRUE(Offers().at(0)->GetBtn()->Press());
+    ASSERT_TRUE(buy->confirmYesBtn->Press());
+    AwaitIdle();
+    EXPECT_NE(InfoText().find("paid for and saved on this device"), std::string::npos) << InfoText();
+    EXPECT_EQ(var->totCoin, 50);
+    EXPECT_EQ(BackendCoins(), 50);
+    EXPECT_FALSE(catalog->GetDataCharacterByID("kiko")->_isOwned) << "not before the backend granted it";
+    EXPECT_EQ(Requests("/v1/characters/grant"), 0);
+    info->Clickback();
+
+    forwarder.Heal();
+    auto& outbox = ProgressOutbox::Of(engine);
+    ASSERT_TRUE(StepUntil([&] { return outbox.Pending(client->PlayerId()).empty(); }));
+    AwaitIdle();
+    EXPECT_TRUE(catalog->GetDataCharacterByID("kiko")->_isOwned);
+    EXPECT_EQ(Requests("/v1/characters/grant"), 1);
+    EXPECT_EQ(Requests("/v1/store/purchase"), 1);
+    EXPECT_EQ(BackendCoins(), 50);
+    EXPECT_EQ(StoredData("ListOwnedChara"), catalog->GetListOwned());
+    // The list open meanwhile shows it owned.
+    ASSERT_TRUE(StepUntil([&] { return !Offers().empty() && Offers()[0]->ownedMark->ActiveSelf(); }));
+    EXPECT_EQ(InfoText(), "");
 }
 
 // Each coin pack shows its own picture: a pile that grows with the coins it holds.

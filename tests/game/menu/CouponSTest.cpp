@@ -7,6 +7,8 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/InputField.h"
 #include "menu/CouponS.h"
+#include "online/ProgressOutbox.h"
+#include "tests/support/FailingForwarder.h"
 
 namespace bs::shoptest {
 namespace {
@@ -69,6 +71,31 @@ TEST_F(CouponDialog, AnAdminCouponUnlocksItsDancer) {
     EXPECT_TRUE(granted);
     EXPECT_EQ(Requests("/v1/functions/execute"), 1);  // the revoke of the redeemed item
     MaybeShoot("coupon-unlocked");
+}
+
+// Redeemed, but the backend stops answering before the dancer is granted: the player is told the
+// coupon is saved; the dancer is granted once the backend answers, and the code is used once.
+TEST_F(CouponDialog, ARedeemedCouponWhoseGrantCannotGetThroughUnlocksLater) {
+    const std::string code = AdminCoupon("jaz");
+    test::FailingForwarder forwarder(client->BaseUrl());
+    client->SetBaseUrl(forwarder.Url());
+    forwarder.Fail("characterName", test::FailingForwarder::Answer::BareGateway);
+    Type(code);
+    ASSERT_TRUE(coupon->confirmBtn->Press());
+    AwaitIdle();
+    EXPECT_NE(InfoText().find("redeemed and saved on this device"), std::string::npos) << InfoText();
+    EXPECT_NE(InfoText().find("\"Jaz\""), std::string::npos) << InfoText();
+    EXPECT_EQ(coupon->inputCouponT->GetText(), "");
+    EXPECT_FALSE(catalog->GetDataCharacterByID("jaz")->_isOwned);
+
+    forwarder.Heal();
+    auto& outbox = ProgressOutbox::Of(engine);
+    ASSERT_TRUE(StepUntil([&] { return outbox.Pending(client->PlayerId()).empty(); }));
+    EXPECT_TRUE(catalog->GetDataCharacterByID("jaz")->_isOwned);
+    EXPECT_EQ(StoredData("ListOwnedChara"), catalog->GetListOwned());
+    EXPECT_EQ(Requests("/v1/coupons/redeem"), 1);
+    EXPECT_EQ(Requests("/v1/characters/grant"), 1);
+    EXPECT_EQ(Requests("/v1/functions/execute"), 1);  // the revoke
 }
 
 TEST_F(CouponDialog, AnEmptyFieldSendsNothing) {

@@ -4,6 +4,7 @@
 #include "engine/ui/Button.h"
 #include "menu/FreeCoinVideoAdS.h"
 #include "menu/MenuS.h"
+#include "online/ProgressOutbox.h"
 #include "platform/AdvertLocal.h"
 #include "platform/AdvertOverlay.h"
 
@@ -131,6 +132,28 @@ TEST_F(FreeCoinDialog, NoDuringTheCallDoesNothingAndAfterItCloses) {
     EXPECT_TRUE(SfxPlaying(SoundS::sfxButton));
 }
 
+// The video was watched while the backend is away: the coins are the player's at once, kept on
+// the device, and credited once when the backend answers again.
+TEST_F(FreeCoinDialog, CoinsOfAVideoWatchedWhileTheBackendIsAwayArriveOnceLater) {
+    const std::string backendUrl = client->BaseUrl();
+    client->SetBaseUrl("http://127.0.0.1:9");  // nothing listens there
+    ASSERT_TRUE(freeCoin->yesBtn->Press());
+    WatchToTheEnd();
+    AwaitIdle();
+    EXPECT_EQ(var->totCoin, 220);
+    EXPECT_FALSE(Shown());
+    EXPECT_EQ(InfoText(), "");
+    auto& outbox = ProgressOutbox::Of(engine);
+    EXPECT_EQ(outbox.OwedTo(client->PlayerId()).coins, 100);
+
+    client->SetBaseUrl(backendUrl);
+    ASSERT_TRUE(StepUntil([&] { return outbox.Pending(client->PlayerId()).empty(); }));
+    EXPECT_EQ(BackendCoins(), 220);
+    EXPECT_EQ(var->totCoin, 220);
+    for (int i = 0; i < 40; ++i) Frame();
+    EXPECT_EQ(menuS->coinT->text, "220");
+}
+
 class FreeCoinWithLowCap : public FreeCoinDialog {
 protected:
     void ConfigureServer(ServerSettings& s) override { s.addCoinCap = 150; }
@@ -148,6 +171,25 @@ TEST_F(FreeCoinWithLowCap, AFailedAddCoinShowsTheReportAndKeepsTheDialogOpen) {
     EXPECT_EQ(BackendCoins(), 120);
     for (int i = 0; i < 40; ++i) Frame();
     EXPECT_EQ(menuS->coinT->text, "120");
+}
+
+// Shown while the backend was away, then refused when it answered: the coins are taken back and
+// the player is told.
+TEST_F(FreeCoinWithLowCap, CoinsShownWhileAwayAndThenRefusedAreTakenBack) {
+    const std::string backendUrl = client->BaseUrl();
+    client->SetBaseUrl("http://127.0.0.1:9");
+    freeCoin->freeCoinVal = 200;
+    freeCoin->ClickYes();
+    WatchToTheEnd();
+    AwaitIdle();
+    EXPECT_EQ(var->totCoin, 320);
+    EXPECT_FALSE(Shown());
+    client->SetBaseUrl(backendUrl);
+    ASSERT_TRUE(StepUntil([&] { return !InfoText().empty(); }));
+    EXPECT_EQ(InfoText().rfind("Server function failed", 0), 0u) << InfoText();
+    EXPECT_EQ(var->totCoin, 120);
+    EXPECT_EQ(BackendCoins(), 120);
+    EXPECT_TRUE(ProgressOutbox::Of(engine).Pending(client->PlayerId()).empty());
 }
 
 }  // namespace

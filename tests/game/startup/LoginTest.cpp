@@ -9,6 +9,7 @@
 #include "engine/core/Node.h"
 #include "engine/core/Texture.h"
 #include "engine/ui/Button.h"
+#include "online/ProgressOutbox.h"
 #include "platform/Browser.h"
 #include "platform/SocialLoginCache.h"
 #include "platform/SocialLoginDesktop.h"
@@ -17,9 +18,11 @@
 #include "services/backend/BackendService.h"
 #include "services/social/SocialDevService.h"
 #include "startup/LoginS.h"
+#include "tests/support/FailingForwarder.h"
 
 using namespace bs;
 using namespace bs::startuptest;
+using bs::test::FailingForwarder;
 
 namespace {
 
@@ -434,6 +437,50 @@ TEST_F(Login, AnUnreachableBackendAtTheGuestLoginOffersARetryThatSignsIn) {
     EXPECT_FALSE(popup->IsShown());
     ASSERT_TRUE(StepUntil([&] { return InMenu(); })) << popup->infoT->text;
     EXPECT_FALSE(global->backendID.empty());
+}
+
+// An earlier session left writes in the outbox: those the backend takes go before the profile is
+// read, so it holds them; the one it cannot take yet is counted into the numbers and goes later.
+TEST_F(Login, WhatAnEarlierSessionLeftInTheOutboxGoesFirstAndTheNumbersCountWhatStillWaits) {
+    LoginS::config.customId = "login-test-outbox-guest-001";
+    auto login = Post("/v1/login/custom", {{"customId", LoginS::config.customId}, {"createAccount", true}});
+    const std::string ticket = login["sessionTicket"].get<std::string>();
+    const std::string player = login["playerId"].get<std::string>();
+    Post("/v1/player/data",
+         {{"data", {{"levelPlayer", "2"}, {"expPlayerCurr", "5"}, {"expPlayerMax", "150"}}}}, ticket);
+    Post("/v1/functions/execute", {{"functionName", "addCoin"}, {"functionParameter", {{"val", 500}}}},
+         ticket);
+
+    FailingForwarder forwarder(host->BackendUrl());
+    BackendClient::Of(*engine).SetBaseUrl(forwarder.Url());
+    forwarder.Fail("addCoin", FailingForwarder::Answer::Unavailable);
+    auto& outbox = ProgressOutbox::Of(*engine);
+    outbox.Add(player, {ProgressOutbox::PlayerData({{"levelPlayer", "3"}, {"expPlayerCurr", "20"}}),
+                        ProgressOutbox::Function(ExecuteFunction::updateELORank, {{"Rank", 64}}),
+                        ProgressOutbox::AddCoin(40)});
+
+    StartLoginScene();
+    ASSERT_TRUE(StepUntil([&] { return sdk->IsInitialized(); }, 200));
+    Frame();
+    Controller()->ClickGuest();
+    ASSERT_TRUE(StepUntil([&] { return InMenu(); })) << popup->infoT->text;
+    EXPECT_FALSE(popup->IsShown()) << popup->infoT->text;
+    // The data and the rating went before the profile read.
+    const auto reads = forwarder.Seen("\"keys\"");
+    const auto ratings = forwarder.Seen("updateELORank");
+    ASSERT_FALSE(reads.empty());
+    ASSERT_EQ(ratings.size(), 1u);
+    EXPECT_EQ(global->levelPlayer, 3);
+    EXPECT_EQ(global->expPlayerCurr, 20);
+    EXPECT_EQ(global->expPlayerMax, 150);
+    EXPECT_EQ(global->EloRank, 64);
+    EXPECT_EQ(global->totCoin, 540) << "the credit that waits counts";
+    EXPECT_EQ(Post("/v1/player/info", {{"currencies", true}}, ticket)["currencies"]["CO"], 500);
+
+    forwarder.Heal();
+    ASSERT_TRUE(StepUntil([&] { return outbox.Pending(player).empty(); }, 20000));
+    EXPECT_EQ(Post("/v1/player/info", {{"currencies", true}}, ticket)["currencies"]["CO"], 540);
+    EXPECT_EQ(global->totCoin, 540);
 }
 
 TEST_F(Login, ARefusedGuestLoginShowsTheReportAndTheButtonsAgain) {

@@ -8,12 +8,12 @@
 #include <string>
 #include <thread>
 
-#include "FailingForwarder.h"
 #include "StartupFixture.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "online/BackendClient.h"
 #include "online/HttpClient.h"
+#include "online/ProgressOutbox.h"
 #include "platform/Advert.h"
 #include "scenes/Scenes.h"
 #include "services/common/Crypto.h"
@@ -21,9 +21,12 @@
 #include "startup/InfoS.h"
 #include "startup/SceneS.h"
 #include "tests/game/match/GameMTestRig.h"
+#include "tests/support/FailingForwarder.h"
 
 namespace bs::startuptest {
 namespace {
+
+using test::FailingForwarder;
 
 // Keeps a tally of the adverts the game asks for instead of showing them.
 class RecordingAdvert : public Advert {
@@ -51,9 +54,9 @@ protected:
             content / "tracks.json",
             R"({"list":[{"title":"Test","singer":"Rig","time":"1:00","difficulty":"Normal","score":0}]})");
         WriteText(content / "backend" / "store.json", R"({"prices":{}})");
-        ServerSettings s = ServerSettings::LocalDev(dir.string(), content.string());
-        s.httpThreads = 8;
-        host = std::make_unique<ServiceHost>(s, ServiceHost::Roles{true, false});
+        settings = ServerSettings::LocalDev(dir.string(), content.string());
+        settings.httpThreads = 8;
+        host = std::make_unique<ServiceHost>(settings, ServiceHost::Roles{true, false});
         host->Start();
 
         m = std::make_unique<matchtest::MatchRig>(1, 60);
@@ -156,7 +159,24 @@ protected:
     }
     bool Idle() const { return !m->global->isProgress; }
 
+    ProgressOutbox& outbox() { return ProgressOutbox::Of(m->engine); }
+    // Nothing of the player's waits in the outbox any more.
+    bool Delivered() { return outbox().Pending(client().PlayerId()).empty(); }
+    bool SyncMarkShown() const { return m->result->syncMark->ActiveInHierarchy(); }
+
+    // The backend down, then up again on the same address and store (its sessions included).
+    void StopBackend() {
+        const std::string url = host->BackendUrl();
+        settings.backendPort = std::stoi(url.substr(url.rfind(':') + 1));
+        host->Stop();
+    }
+    void StartBackendAgain() {
+        host = std::make_unique<ServiceHost>(settings, ServiceHost::Roles{true, false});
+        host->Start();
+    }
+
     fs::path dir;
+    ServerSettings settings;
     std::unique_ptr<ServiceHost> host;
     std::unique_ptr<matchtest::MatchRig> m;
     RecordingAdvert* advert = nullptr;
@@ -165,15 +185,20 @@ protected:
     SceneS* loader = nullptr;
 };
 
-TEST_F(ResultUpload, TheFinishedMatchIsOnTheBackendAndHomeCreditsTheCoins) {
+class Delivery : public ResultUpload, public ::testing::WithParamInterface<bool> {};
+
+// The match's progress, rating and coins reach the backend as the card shows them, before the
+// advert; leaving by either button credits nothing more.
+TEST_P(Delivery, TheFinishedMatchIsOnTheBackendWholeAndLeavingAddsNothing) {
+    const bool restart = GetParam();
     SignIn();
     const int64_t coinsBefore = ReadPlayer().currencies["CO"];
     EndMatch();
     ResultS& r = *m->result;
-    ASSERT_TRUE(StepUntil([&] { return Idle(); }));
+    EXPECT_TRUE(Idle()) << "nothing the player earned holds the card";
+    ASSERT_TRUE(StepUntil([&] { return Delivered() && advert->Shown() == 1; }));
     EXPECT_FALSE(popup->IsShown()) << popup->infoT->text;
-    // The whole chain went through, so it ends with one advert.
-    EXPECT_EQ(advert->Shown(), 1);
+    EXPECT_FALSE(SyncMarkShown());
 
     const GetPlayerInfo::Answer after = ReadPlayer();
     EXPECT_EQ(after.data.at("levelPlayer"), std::to_string(m->global->levelPlayer));
@@ -186,90 +211,69 @@ TEST_F(ResultUpload, TheFinishedMatchIsOnTheBackendAndHomeCreditsTheCoins) {
     EXPECT_EQ(after.data.at("ListScoreTrack"), m->tracks->GetListScoresTrack());
     ASSERT_NE(r.eloChange, 0);
     EXPECT_EQ(Statistic(after, "ELO Ranking"), std::optional<int64_t>(100 + r.eloChange));
-    // Nothing is credited before the player leaves.
-    EXPECT_EQ(after.currencies.at("CO"), coinsBefore);
-
-    // Read before leaving: the scene change takes the panel with it.
     const int gained = r.coinGained;
     ASSERT_GT(gained, 0);
-    ASSERT_TRUE(r.homeBtn->Press());
-    ASSERT_TRUE(StepUntil([&] { return loader->nameScene == "MenuS"; }));
+    EXPECT_EQ(after.currencies.at("CO"), coinsBefore + gained);
+
+    Button* button = restart ? r.restartBtn : r.homeBtn;
+    ASSERT_TRUE(button->Press());
+    ASSERT_TRUE(StepUntil([&] { return loader->nameScene == (restart ? "GameS" : "MenuS"); }));
+    for (int i = 0; i < 20; ++i) m->Frame();
     EXPECT_EQ(ReadPlayer().currencies.at("CO"), coinsBefore + gained);
+    EXPECT_EQ(advert->Shown(), 1);
 }
 
-TEST_F(ResultUpload, RestartCreditsTheCoinsAndLoadsTheMatchThroughTheLoader) {
+INSTANTIATE_TEST_SUITE_P(ResultUpload, Delivery, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Restart" : "Home");
+                         });
+
+// The backend is down from before the result until after the player went home: the card says
+// the rewards are saved, no error shows, and when the backend is back the experience, coins,
+// rating and best score all arrive, once.
+TEST_F(ResultUpload, ABackendDownForTheWholeMatchGetsEverythingOnceWhenItIsBack) {
     SignIn();
-    const int64_t coinsBefore = ReadPlayer().currencies["CO"];
+    const GetPlayerInfo::Answer before = StoredPlayer();
+    StopBackend();
     EndMatch();
-    ASSERT_TRUE(StepUntil([&] { return Idle(); }));
-    const int gained = m->result->coinGained;
-    ASSERT_TRUE(m->result->restartBtn->Press());
-    ASSERT_TRUE(StepUntil([&] { return loader->nameScene == "GameS"; }));
-    EXPECT_EQ(ReadPlayer().currencies.at("CO"), coinsBefore + gained);
-    EXPECT_TRUE(StepUntil([&] { return m->engine.FindNode("GameStandIn") != nullptr; }));
-}
-
-// The report texts calls to a stopped backend get, as the game's client gives them.
-struct StoppedReports {
-    std::string playerData;
-    std::string function;
-};
-StoppedReports ReportsOfStoppedBackend(BackendClient& client,
-                                       const std::function<bool(std::function<bool()>)>& until) {
-    StoppedReports r;
-    client.UpdatePlayerData(
-        {{"songID", "0"}}, [](const UpdatePlayerData::Answer&) { ADD_FAILURE(); },
-        [&](const ErrorReport& e) { r.playerData = e.Report(); });
-    client.ExecuteFunction(
-        "addCoin", nlohmann::json{{"val", 1}}, [](const ExecuteFunction::Answer&) { ADD_FAILURE(); },
-        [&](const ErrorReport& e) { r.function = e.Report(); });
-    EXPECT_TRUE(until([&] { return !r.playerData.empty() && !r.function.empty(); }));
-    return r;
-}
-
-class StoppedBackend : public ResultUpload, public ::testing::WithParamInterface<int> {};
-
-TEST_P(StoppedBackend, ShowsTheReportInThePopupAndTheButtonsStillWork) {
-    const bool restart = GetParam() == 1;
-    SignIn();
-    host->Stop();
-    const auto until = [this](std::function<bool()> f) { return StepUntil(f); };
-    const StoppedReports expected = ReportsOfStoppedBackend(client(), until);
-    ASSERT_NE(expected.playerData, expected.function);
-
-    EndMatch();
-    ASSERT_TRUE(StepUntil([&] { return popup->IsShown(); }));
-    EXPECT_EQ(popup->infoT->text, expected.playerData);
+    ResultS& r = *m->result;
+    const int gained = r.coinGained;
+    const int elo = m->global->EloRank;
+    const PlayerProgress progress{m->global->levelPlayer, m->global->expPlayerCurr, m->global->expPlayerMax};
+    const std::string scores = m->tracks->GetListScoresTrack();
+    ASSERT_TRUE(StepUntil([&] { return SyncMarkShown(); }));
+    EXPECT_FALSE(popup->IsShown()) << popup->infoT->text;
     EXPECT_TRUE(Idle());
     EXPECT_EQ(advert->Shown(), 0);
-    popup->Clickback();
-    ASSERT_FALSE(popup->IsShown());
+    EXPECT_EQ(outbox().Pending(client().PlayerId()).size(), 3u);
+    // The player goes home at once; the rewards wait for the backend, not for them.
+    ASSERT_TRUE(r.homeBtn->Press());
+    ASSERT_TRUE(StepUntil([&] { return loader->nameScene == "MenuS"; }));
+    for (int i = 0; i < 200; ++i) m->Frame();
+    EXPECT_FALSE(Delivered());
 
-    // The button is not held by a busy flag: it asks again, and that failure shows as well.
-    Button* button = restart ? m->result->restartBtn : m->result->homeBtn;
-    ASSERT_TRUE(button->Press());
-    ASSERT_TRUE(StepUntil([&] { return popup->IsShown(); }));
-    EXPECT_EQ(popup->infoT->text, expected.function);
-    EXPECT_TRUE(Idle());
-    // Without the credit the match stays where it is.
-    ASSERT_TRUE(loader->nameScene.empty()) << loader->nameScene;
-    ASSERT_NE(GameM::Instance, nullptr);
-    // And again, after the popup was closed.
-    popup->Clickback();
-    ASSERT_TRUE(button->Press());
-    EXPECT_FALSE(Idle());
-    ASSERT_TRUE(StepUntil([&] { return popup->IsShown() && Idle(); }));
-    EXPECT_EQ(popup->infoT->text, expected.function);
+    StartBackendAgain();
+    ASSERT_TRUE(StepUntil([&] { return Delivered(); }, 30000));
+    const GetPlayerInfo::Answer after = StoredPlayer();
+    EXPECT_EQ(after.data.at("levelPlayer"), std::to_string(progress.levelPlayer));
+    EXPECT_EQ(after.data.at("expPlayerCurr"), std::to_string(progress.expPlayerCurr));
+    EXPECT_EQ(after.data.at("expPlayerMax"), std::to_string(progress.expPlayerMax));
+    EXPECT_EQ(after.data.at("ListScoreTrack"), scores);
+    EXPECT_NE(scores.find("1234"), std::string::npos);
+    EXPECT_EQ(Statistic(after, "ELO Ranking"), std::optional<int64_t>(elo));
+    EXPECT_EQ(after.currencies.at("CO"), before.currencies.at("CO") + gained);
+    // However often they were tried while it was down.
+    for (int i = 0; i < 100; ++i) m->Frame();
+    EXPECT_EQ(StoredPlayer().currencies.at("CO"), before.currencies.at("CO") + gained);
+    EXPECT_FALSE(popup->IsShown()) << popup->infoT->text;
 }
 
-INSTANTIATE_TEST_SUITE_P(ResultUpload, StoppedBackend, ::testing::Values(0, 1));
-
-// One call of the upload is refused on its way by a forwarder, while the calls around it really
-// reach the backend.
+// One write of the match is refused on its way by a forwarder, or done by the backend with its
+// answer lost, while the calls around it really reach the backend.
 struct RefusedCase {
     const char* name;
+    const char* function;  // the server function whose calls fail
     FailingForwarder::Answer how;
-    bool restart;  // leave with restart, else with home
 };
 void PrintTo(const RefusedCase& c, std::ostream* os) {
     *os << c.name;
@@ -286,124 +290,63 @@ protected:
         ResultUpload::TearDown();
         forwarder.reset();
     }
-
-    // The report the game's client makes of the refused call, from a call of its own.
-    std::string ReportOfRefused(const std::string& function, const nlohmann::json& args) {
-        std::string report;
-        client().ExecuteFunction(
-            function, args,
-            [](const ExecuteFunction::Answer&) { ADD_FAILURE() << "the call was not refused"; },
-            [&](const ErrorReport& e) { report = e.Report(); });
-        EXPECT_TRUE(StepUntil([&] { return !report.empty(); }));
-        // The backend's report reaches the game as it stands.
-        if (GetParam().how == FailingForwarder::Answer::Unavailable) {
-            EXPECT_EQ(report, FailingForwarder::UnavailableReport().Report());
-        }
-        return report;
-    }
-    Button* LeaveButton() const { return GetParam().restart ? m->result->restartBtn : m->result->homeBtn; }
-    std::string Destination() const { return GetParam().restart ? "GameS" : "MenuS"; }
     size_t Asked(const char* function) const { return forwarder->Seen(function).size(); }
 
     std::unique_ptr<FailingForwarder> forwarder;
 };
 
-TEST_P(RefusedCall, AFailedRatingUploadKeepsTheStoredDataShowsTheReportAndNoAdvert) {
+TEST_P(RefusedCall, TheWriteIsSentAgainInOrderWithItsKeyAndCountsOnce) {
+    const RefusedCase& c = GetParam();
+    const bool rating = std::string(c.function) == ExecuteFunction::updateELORank;
     SignIn();
     const GetPlayerInfo::Answer before = StoredPlayer();
-    const std::optional<int64_t> ratingBefore = Statistic(before, "ELO Ranking");
-    forwarder->Fail(ExecuteFunction::updateELORank, GetParam().how);
-    const std::string expected = ReportOfRefused(ExecuteFunction::updateELORank, {{"Rank", 1}});
-    const size_t ratingAsked = Asked(ExecuteFunction::updateELORank);
-
+    forwarder->Fail(c.function, c.how);
     EndMatch();
     ResultS& r = *m->result;
-    ASSERT_TRUE(StepUntil([&] { return popup->IsShown(); }));
-    EXPECT_EQ(popup->infoT->text, expected);
-    EXPECT_TRUE(Idle());
-    EXPECT_EQ(advert->Shown(), 0);
-    // The rating was asked for once, after the data, and not again by itself.
-    EXPECT_EQ(Asked(ExecuteFunction::updateELORank), ratingAsked + 1);
-    ASSERT_NE(r.eloChange, 0);
+    ASSERT_TRUE(StepUntil([&] { return Asked(c.function) >= 3; }, 30000));
+    EXPECT_FALSE(popup->IsShown()) << popup->infoT->text;
+    EXPECT_TRUE(SyncMarkShown());
+    EXPECT_FALSE(Delivered());
+    // The writes go in order: nothing behind a failing rating goes before it.
+    if (rating) {
+        EXPECT_EQ(Asked(ExecuteFunction::addCoin), 0u);
+        EXPECT_EQ(advert->Shown(), 0);
+    } else {
+        EXPECT_EQ(advert->Shown(), 1);  // the progress and rating are in
+    }
 
-    // The data upload before it was acknowledged: the backend holds this match's progress.
-    const GetPlayerInfo::Answer stored = StoredPlayer();
-    ASSERT_EQ(stored.data.count("expPlayerCurr"), 1u);
-    EXPECT_EQ(stored.data.at("levelPlayer"), std::to_string(m->global->levelPlayer));
-    EXPECT_EQ(stored.data.at("expPlayerCurr"), std::to_string(m->global->expPlayerCurr));
-    EXPECT_EQ(stored.data.at("expPlayerMax"), std::to_string(m->global->expPlayerMax));
-    EXPECT_EQ(stored.data.at("songID"), "0");
-    EXPECT_EQ(stored.data.at("ListScoreTrack"), m->tracks->GetListScoresTrack());
-    EXPECT_NE(stored.data.at("ListScoreTrack").find("1234"), std::string::npos)
-        << stored.data.at("ListScoreTrack");
-    // The refused rating never arrived.
-    EXPECT_EQ(Statistic(stored, "ELO Ranking"), ratingBefore);
-    EXPECT_EQ(stored.currencies.at("CO"), before.currencies.at("CO"));
-
-    // The panel stays usable: the credit is a call of its own and leaves the match.
-    ASSERT_TRUE(loader->nameScene.empty()) << loader->nameScene;
-    const int gained = r.coinGained;
-    ASSERT_GT(gained, 0);
-    popup->Clickback();
-    ASSERT_TRUE(LeaveButton()->Press());
-    ASSERT_TRUE(StepUntil([&] { return loader->nameScene == Destination(); }));
-    const GetPlayerInfo::Answer after = StoredPlayer();
-    EXPECT_EQ(after.currencies.at("CO"), before.currencies.at("CO") + gained);
-    EXPECT_EQ(Statistic(after, "ELO Ranking"), ratingBefore);
-    EXPECT_EQ(Asked(ExecuteFunction::updateELORank), ratingAsked + 1);
-    EXPECT_EQ(advert->Shown(), 0);
-}
-
-TEST_P(RefusedCall, AFailedCoinCreditStaysOnThePanelAndTheNextPressCreditsOnce) {
-    SignIn();
-    const int64_t coinsBefore = StoredPlayer().currencies["CO"];
-    EndMatch();
-    ResultS& r = *m->result;
-    ASSERT_TRUE(StepUntil([&] { return Idle(); }));
-    ASSERT_FALSE(popup->IsShown()) << popup->infoT->text;
-    ASSERT_EQ(advert->Shown(), 1);
-    const int gained = r.coinGained;
-    ASSERT_GT(gained, 0);
-    EXPECT_EQ(Statistic(StoredPlayer(), "ELO Ranking"), std::optional<int64_t>(100 + r.eloChange));
-
-    forwarder->Fail(ExecuteFunction::addCoin, GetParam().how);
-    const std::string expected = ReportOfRefused(ExecuteFunction::addCoin, {{"val", 1}});
-    const size_t creditsAsked = Asked(ExecuteFunction::addCoin);
-
-    ASSERT_TRUE(LeaveButton()->Press());
-    EXPECT_FALSE(Idle()) << "the credit is outstanding";
-    ASSERT_TRUE(StepUntil([&] { return popup->IsShown(); }));
-    EXPECT_EQ(popup->infoT->text, expected);
-    EXPECT_TRUE(Idle());
-    EXPECT_EQ(Asked(ExecuteFunction::addCoin), creditsAsked + 1);
-    // Without the credit the match stays where it is and the balance is as it was.
-    ASSERT_TRUE(loader->nameScene.empty()) << loader->nameScene;
-    ASSERT_NE(GameM::Instance, nullptr);
-    EXPECT_EQ(StoredPlayer().currencies.at("CO"), coinsBefore);
-    EXPECT_EQ(advert->Shown(), 1);
-
-    // Once the backend is reachable again the same button asks for the same credit, which lands
-    // once, and leaves.
-    popup->Clickback();
     forwarder->Heal();
-    ASSERT_TRUE(LeaveButton()->Press());
-    ASSERT_TRUE(StepUntil([&] { return loader->nameScene == Destination(); }));
-    EXPECT_EQ(StoredPlayer().currencies.at("CO"), coinsBefore + gained);
-    const std::vector<std::string> credits = forwarder->Seen(ExecuteFunction::addCoin);
-    ASSERT_EQ(credits.size(), creditsAsked + 2);
-    const nlohmann::json refusedCredit = nlohmann::json::parse(credits[credits.size() - 2]);
-    const nlohmann::json passedCredit = nlohmann::json::parse(credits.back());
-    EXPECT_EQ(refusedCredit, passedCredit);
-    EXPECT_EQ(passedCredit.at("functionParameter").at("val"), gained);
+    ASSERT_TRUE(StepUntil([&] { return Delivered(); }, 30000));
+    EXPECT_FALSE(SyncMarkShown());
+    EXPECT_EQ(advert->Shown(), 1);
+    const GetPlayerInfo::Answer after = StoredPlayer();
+    EXPECT_EQ(Statistic(after, "ELO Ranking"), std::optional<int64_t>(100 + r.eloChange));
+    EXPECT_EQ(after.currencies.at("CO"), before.currencies.at("CO") + r.coinGained);
+    // Every try of the write was the same request with the same key.
+    const std::vector<std::string> bodies = forwarder->Seen(c.function);
+    const std::vector<std::string> keys = forwarder->KeysSeen(c.function);
+    ASSERT_GE(bodies.size(), 4u);
+    for (size_t i = 1; i < bodies.size(); ++i) {
+        EXPECT_EQ(bodies[i], bodies[0]);
+        EXPECT_EQ(keys[i], keys[0]);
+    }
+    EXPECT_FALSE(keys[0].empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ResultUpload, RefusedCall,
-    ::testing::Values(RefusedCase{"UnavailableHome", FailingForwarder::Answer::Unavailable, false},
-                      RefusedCase{"UnavailableRestart", FailingForwarder::Answer::Unavailable, true},
-                      RefusedCase{"BareGatewayHome", FailingForwarder::Answer::BareGateway, false},
-                      RefusedCase{"BareGatewayRestart", FailingForwarder::Answer::BareGateway, true}),
-    [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ResultUpload, RefusedCall,
+                         ::testing::Values(RefusedCase{"RatingUnavailable", ExecuteFunction::updateELORank,
+                                                       FailingForwarder::Answer::Unavailable},
+                                           RefusedCase{"RatingBareGateway", ExecuteFunction::updateELORank,
+                                                       FailingForwarder::Answer::BareGateway},
+                                           RefusedCase{"CoinsUnavailable", ExecuteFunction::addCoin,
+                                                       FailingForwarder::Answer::Unavailable},
+                                           RefusedCase{"CoinsAnswerLost", ExecuteFunction::addCoin,
+                                                       FailingForwarder::Answer::LostAnswer},
+                                           RefusedCase{"RatingAnswerLost", ExecuteFunction::updateELORank,
+                                                       FailingForwarder::Answer::LostAnswer}),
+                         [](const ::testing::TestParamInfo<RefusedCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace bs::startuptest
