@@ -10,8 +10,10 @@
 #include "match/GameM.h"
 #include "match/PeerRefusals.h"
 #include "match/PlayerUIS.h"
+#include "match/dancer/DancerFigure.h"
 #include "online/NetworkObject.h"
 #include "online/RoomService.h"
+#include "ui/UiLook.h"
 
 namespace bs {
 
@@ -194,6 +196,8 @@ void CharaS::SetDataPlayerUI(int id) {
     pUI->SetTargetFollow(GetTransFollow());
     pUI->SetPlayerName(game->GetNameByActorID(id));
     pUI->SetPlayerPict(game->GetPictByActorID(id));
+    // Two players may dance the same dancer: the opponent's stands in a ring of its own colour.
+    if (auto* figure = node->Get<DancerFigure>()) figure->mark = UiLook::cyan;
 }
 
 Node* CharaS::GetTransFollow() const {

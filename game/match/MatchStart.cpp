@@ -8,6 +8,7 @@
 #include "profile/GlobalVarS.h"
 #include "profile/ListCharacter.h"
 #include "profile/ListTrack.h"
+#include "protocol/StandInName.h"
 #include "pvp/PrepareS.h"
 #include "startup/PlayerIdentity.h"
 
@@ -81,10 +82,11 @@ void MatchStart::ReceiveUserData(const RpcArgs& a) {
     if (a.Str(2).size() > maxFbIdBytes) return refusals.Refuse(sender, call, "a social-network id too long");
     if (!InCharacterCatalog(a.Int(3)))
         return refusals.Refuse(sender, call, "a dancer outside the catalog", std::to_string(a.Int(3)));
-    // The card shows the name the room service reports for that player, not one the sender makes up.
+    // The card shows the name the room service reports for that player, not one the sender makes
+    // up; a player the room knows by the account id may announce its stand-in instead.
     std::string name = a.Str(1);
     for (const RoomPlayer& p : game.Room().PlayerList())
-        if (p.actorNumber == i) name = p.nickName;
+        if (p.actorNumber == i && a.Str(1) != StandInName::For(p.nickName)) name = p.nickName;
     SendUserData(i, name, a.Str(2), a.Int(3));
 }
 

@@ -14,6 +14,7 @@
 #include "protocol/EnetLibrary.h"
 #include "protocol/ProtocolError.h"
 #include "protocol/RealtimeToken.h"
+#include "protocol/StandInName.h"
 #include "services/rooms/BlockPool.h"
 
 // glibc's own arenas; under a sanitizer its allocator stands in and they are not in use.
@@ -316,8 +317,9 @@ void RoomServer::SignIn(Connection& c, const RoomWire::Hello& hello) {
         Drop(c, RoomWire::CloseCode::SignInRefused, refusedToken, RealtimeToken::Describe(check));
         return;
     }
-    // Tokens from before they carried the display name still sign in, under the player id.
-    std::string nickName = claims.name.empty() ? hello.userName : claims.name;
+    // A player without a display name (or a token from before tokens carried it) is shown by
+    // the stand-in, never by the account id.
+    std::string nickName = StandInName::Shown(claims.name, hello.userName);
     if (nickName.size() > RoomWire::maxNickNameBytes) {
         Drop(c, RoomWire::CloseCode::SignInRefused, refusedToken,
              fmt::format("the token's name is longer than {} bytes", RoomWire::maxNickNameBytes));

@@ -15,6 +15,7 @@
 #include "match/DancerTemplates.h"
 #include "match/GameM.h"
 #include "match/PlayerUIS.h"
+#include "match/dancer/DancerFigure.h"
 #include "match/dancer/DancerMoves.h"
 #include "online/NetworkObject.h"
 #include "online/OfflineRoomService.h"
@@ -248,9 +249,11 @@ TEST_F(CharaSTest, RemoteCallsGoToEveryClient) {
     const std::vector<std::string> expected{"SendTargetCam@all", "PlayFXLvlUpRpc@all", "PlayFXComboRpc@all",
                                             "StopFXComboRpc@all"};
     EXPECT_EQ(room->calls, expected);
-    // The identity call put the local dancer (actor 1) into member 0; no label over one's own.
+    // The identity call put the local dancer (actor 1) into member 0; no label and no ring for
+    // one's own.
     EXPECT_EQ(group->members[0].target, chara->GetTransFollow());
     EXPECT_EQ(chara->pUI, nullptr);
+    EXPECT_EQ(chara->node->Get<DancerFigure>()->mark.a, 0.0f);
 }
 
 // The copy on the other client shows the owner's moves and reactions: the owner sends them, the
@@ -301,6 +304,8 @@ TEST_F(CharaSTest, TheOpponentsDancerGetsALabelAndNarrowsTheFraming) {
     ASSERT_NE(chara->pUI, nullptr);
     EXPECT_EQ(chara->pUI->target, chara->GetTransFollow());
     EXPECT_TRUE(chara->pUI->isInit);
+    // The opponent's dancer stands in a ring, so the same dancer twice is told apart.
+    EXPECT_GT(other->Get<DancerFigure>()->mark.a, 0.0f);
 
     // The copy is not driven by the dance loop.
     game->isStart = true;

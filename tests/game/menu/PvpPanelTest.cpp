@@ -199,6 +199,8 @@ TEST_F(PvpPanelTest, ClosingWhileTheJoinIsOnItsWayGivesTheSearchUp) {
     ASSERT_TRUE(Both([&] { return Matchmaking()->isInRoom; }));
     Matchmaking()->LeftRoom();  // left, then disconnected
     ASSERT_TRUE(Both([&] { return !room->IsConnected(); }));
+    // A token signs in once: connecting again takes a new one.
+    room->SetAuthValues(Global().backendID, TokenFor(Global().backendID));
     ASSERT_TRUE(room->ConnectUsingSettings());
     ASSERT_TRUE(Both([&] { return room->IsConnected(); }));
     menu->ShowPVPS(false);

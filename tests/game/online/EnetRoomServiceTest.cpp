@@ -23,6 +23,7 @@ constexpr const char* kApp = "beatstage-rooms";
 std::string Token(const std::string& player, const char* secret = kSecret) {
     RealtimeToken::Claims c;
     c.playerId = player;
+    c.name = player;  // the display name the backend signs in; the room shows players by it
     c.applicationId = kApp;
     c.issuedAt =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
