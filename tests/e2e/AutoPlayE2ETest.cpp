@@ -1,17 +1,24 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
 namespace {
 
-// Runs the game headless with the bot and returns what it wrote to stdout.
+// Runs the game headless with the bot and returns what it wrote to stdout. In a home of this
+// test process's own: ctest runs the cases at once, and a game finds another running game's
+// services (and store) through the runtime folder.
 std::string RunGame(const std::string& args, int& status) {
-    const std::string command =
-        std::string("timeout 300 ") + BS_GAME_EXE + " --headless --autoplay " + args + " 2>/dev/null";
+    const std::string home =
+        (std::filesystem::temp_directory_path() / ("bs-autoplay-" + std::to_string(::getpid()))).string();
+    const std::string command = "XDG_DATA_HOME=" + home + "/data XDG_STATE_HOME=" + home +
+                                "/state XDG_RUNTIME_DIR=" + home + "/run timeout 300 " + BS_GAME_EXE +
+                                " --headless --autoplay " + args + " 2>/dev/null";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
     std::string out;
     if (!pipe) return out;
@@ -20,6 +27,8 @@ std::string RunGame(const std::string& args, int& status) {
     while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0)
         out.append(buffer.data(), got);
     status = pclose(pipe.release());
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
     return out;
 }
 

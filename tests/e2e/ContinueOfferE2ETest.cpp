@@ -25,11 +25,12 @@ GameRun PlayMatch(const std::string& script) {
     const fs::path dir = fs::temp_directory_path() / ("bs-continue-" + std::to_string(rd()));
     fs::create_directories(dir);
     std::ofstream(dir / "script.txt") << script;
-    const std::string command =
-        "cd " + dir.string() + " && XDG_DATA_HOME=" + (dir / "data").string() +
-        " XDG_STATE_HOME=" + (dir / "state").string() + " XDG_CONFIG_HOME=" + (dir / "config").string() +
-        " timeout 120 " + BS_GAME_EXE + " --headless --seed 3 --scene GameS --advert-rewarded 1" +
-        " --script " + (dir / "script.txt").string() + " 2>" + (dir / "game.err").string();
+    const std::string command = "cd " + dir.string() + " && XDG_DATA_HOME=" + (dir / "data").string() +
+                                " XDG_STATE_HOME=" + (dir / "state").string() +
+                                " XDG_CONFIG_HOME=" + (dir / "config").string() +
+                                " XDG_RUNTIME_DIR=" + (dir / "run").string() + " timeout 120 " + BS_GAME_EXE +
+                                " --headless --seed 3 --scene GameS --advert-rewarded 1" + " --script " +
+                                (dir / "script.txt").string() + " 2>" + (dir / "game.err").string();
     GameRun run;
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
     if (!pipe) return run;

@@ -33,8 +33,9 @@ std::string RunGame(const std::string& env, const std::string& args, int& status
     std::filesystem::create_directories(home);
     const std::string command = "cd " + home.string() + " && XDG_DATA_HOME=" + home.string() +
                                 "/data XDG_STATE_HOME=" + home.string() +
-                                "/state XDG_CONFIG_HOME=" + home.string() + "/config " + env +
-                                " timeout 120 " + BS_GAME_EXE + " " + args + " 2>&1";
+                                "/state XDG_CONFIG_HOME=" + home.string() +
+                                "/config XDG_RUNTIME_DIR=" + home.string() + "/run " + env + " timeout 120 " +
+                                BS_GAME_EXE + " " + args + " 2>&1";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
     std::string out;
     if (!pipe) return out;
