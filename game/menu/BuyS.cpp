@@ -21,6 +21,7 @@
 #include "profile/GlobalVarS.h"
 #include "profile/ListCharacter.h"
 #include "sound/SoundS.h"
+#include "startup/ErrorWords.h"
 #include "startup/InfoS.h"
 #include "ui/AnimShowUI.h"
 #include "ui/UiKit.h"
@@ -122,7 +123,7 @@ void BuyS::CallApiGetCharaStore() {
             },
             [this](const ErrorReport& error) {
                 Var().isProgress = false;
-                ShowReport(error.Report());
+                ShowReport(ErrorWords::Logged(error));
             },
             this);
 }
@@ -231,7 +232,7 @@ void BuyS::CallApiPurchaseChara() {
     auto& client = BackendClient::Of(GetEngine());
     auto fail = [this](const ErrorReport& error) {
         Var().isProgress = false;
-        ShowReport(error.Report());
+        ShowReport(ErrorWords::Logged(error));
     };
     // The purchase itself waits for the backend's answer: only the backend can check the price and
     // the balance, and nothing is shown as bought before it said yes.

@@ -9,6 +9,7 @@
 #include "online/ProgressOutbox.h"
 #include "profile/GlobalVarS.h"
 #include "protocol/ErrorReport.h"
+#include "startup/ErrorWords.h"
 
 namespace bs {
 
@@ -36,7 +37,7 @@ bool CoinCredit::Start(Engine& engine, int coins, Credited onCredited, Refused o
             if (outcome == ProgressOutbox::Outcome::Refused) {
                 ErrorReport error;
                 const std::string report = ErrorReport::FromJson(answer, error)
-                                               ? error.Report()
+                                               ? ErrorWords::Logged(error)
                                                : "The game server refused the coins.";
                 if (state->credited) {
                     // Shown earlier while the backend was away; it has now said no.

@@ -16,6 +16,7 @@
 #include "profile/GlobalVarS.h"
 #include "profile/ListCharacter.h"
 #include "sound/SoundS.h"
+#include "startup/ErrorWords.h"
 #include "startup/InfoS.h"
 
 namespace bs {
@@ -73,7 +74,7 @@ void CouponS::CallApiCheckCoupon() {
                 charaNameTemp = *name;
                 CallApiUpdateCharaOwned();
             },
-            [this](const ErrorReport& error) { Fail(error.Report()); }, this);
+            [this](const ErrorReport& error) { Fail(ErrorWords::Logged(error)); }, this);
 }
 
 void CouponS::CallApiUpdateCharaOwned() {

@@ -9,6 +9,7 @@
 #include "protocol/ErrorReport.h"
 #include "protocol/ExecuteFunction.h"
 #include "protocol/GrantCharacter.h"
+#include "startup/ErrorWords.h"
 
 namespace bs {
 
@@ -29,7 +30,8 @@ std::string OwnedListWith(const std::string& itemId) {
 
 std::string ReportOf(const nlohmann::json& answer) {
     ErrorReport error;
-    return ErrorReport::FromJson(answer, error) ? error.Report() : "The game server refused the dancer.";
+    return ErrorReport::FromJson(answer, error) ? ErrorWords::Logged(error)
+                                                : "The game server refused the dancer.";
 }
 
 struct State {

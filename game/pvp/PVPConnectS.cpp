@@ -7,6 +7,7 @@
 #include "engine/ui/Text.h"
 #include "online/BackendClient.h"
 #include "profile/GlobalVarS.h"
+#include "startup/ErrorWords.h"
 #include "startup/InfoS.h"
 #include "startup/SceneS.h"
 
@@ -73,7 +74,7 @@ void PVPConnectS::CallAPIAuthRoomService() {
                 Room().SetPlacement(a.roomAddress);
                 OnAuthRoomServiceSuccess(a.token);
             },
-            [this](const ErrorReport& e) { OnAuthRoomServiceFailure(e.Report()); }, this);
+            [this](const ErrorReport& e) { OnAuthRoomServiceFailure(ErrorWords::Logged(e)); }, this);
 }
 
 void PVPConnectS::OnAuthRoomServiceFailure(const std::string& report) {

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "engine/core/Log.h"
 #include "protocol/ErrorCode.h"
 #include "protocol/ErrorReport.h"
 
@@ -47,6 +48,11 @@ ErrorWords ErrorWords::Of(const ErrorReport& e) {
         if (w.text.empty()) w.text = "That didn't work. Please try again later.";
     }
     return w;
+}
+
+std::string ErrorWords::Logged(const ErrorReport& error) {
+    Log::Warn("{}", error.Report());
+    return Of(error).text;
 }
 
 }  // namespace bs

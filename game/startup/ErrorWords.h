@@ -13,6 +13,9 @@ struct ErrorWords {
     std::string details;    // "Code · request 1a2b3c4d", small print for support
 
     static ErrorWords Of(const ErrorReport& error);
+    // Of(error).text, with the whole report written to the log, for a screen that shows the
+    // failure in its own place.
+    static std::string Logged(const ErrorReport& error);
     // The backend's one-sentence message as a sentence: a capital first letter and a full stop.
     static std::string Sentence(std::string message);
 };

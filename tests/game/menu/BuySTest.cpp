@@ -240,9 +240,8 @@ TEST_F(ShopPanel, ABackendRefusalShowsItsReportAndLeavesTheDancerLocked) {
     buy->ClickCharaItemBuy(1);
     buy->ConfirmPurchase();
     AwaitIdle();
-    EXPECT_EQ(InfoText().rfind("Purchase item failed: you have 0 CO but this costs 500 CO", 0), 0u)
-        << InfoText();
-    EXPECT_NE(InfoText().find("InsufficientFunds"), std::string::npos);
+    // The backend's own sentence, in the game's words; its code stays in the log.
+    EXPECT_EQ(InfoText(), "You have 0 CO but this costs 500 CO.");
     EXPECT_EQ(var->totCoin, 1000);
     EXPECT_FALSE(catalog->GetDataCharacterByID("jaz")->_isOwned);
     EXPECT_EQ(Requests("/v1/characters/grant"), 0);
@@ -360,7 +359,7 @@ TEST_F(ShopWithLowCoinCap, AFailedAddCoinShowsTheReportAndAddsNoCoins) {
     Frame();
     buy->OnSuccessBuyCoin(500);
     AwaitIdle();
-    EXPECT_NE(InfoText().find("Server function failed"), std::string::npos) << InfoText();
+    EXPECT_EQ(InfoText(), "AddCoin adds at most 100 coins per call, not 500.");
     EXPECT_EQ(var->totCoin, 0);
     EXPECT_EQ(BackendCoins(), 0);
     EXPECT_TRUE(Shown());
@@ -393,8 +392,7 @@ TEST_F(ShopWithOtherDancerName, AFailedGrantLeavesTheCoinsSpentAndTheDancerLocke
     buy->ClickCharaItemBuy(1);
     buy->ConfirmPurchase();
     AwaitIdle();
-    EXPECT_EQ(InfoText().rfind("Grant character failed", 0), 0u) << InfoText();
-    EXPECT_NE(InfoText().find("CharacterNameMismatch"), std::string::npos) << InfoText();
+    EXPECT_EQ(InfoText(), "The character \"jaz\" is called \"Jazz\", not \"Jaz\".");
     EXPECT_EQ(var->totCoin, 100);
     EXPECT_EQ(BackendCoins(), 100);
     EXPECT_FALSE(catalog->GetDataCharacterByID("jaz")->_isOwned);

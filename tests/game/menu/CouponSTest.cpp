@@ -111,21 +111,22 @@ TEST_F(CouponDialog, ARefusedCodeShowsTheBackendsReportAndStaysInTheField) {
     const std::string code = AdminCoupon("rex");
     struct Case {
         std::string typed;
-        std::string reportCode;
+        std::string words;  // the backend's sentence, as the popup says it
     };
     // The first redemption is the player's own; the same code again is refused.
     Type(code);
     coupon->ClickConfirm();
     AwaitIdle();
     ASSERT_TRUE(catalog->GetDataCharacterByID("rex")->_isOwned);
-    for (const Case& c : {Case{"NOPE-NOPE-NOPE", "CouponInvalid"}, Case{code, "CouponAlreadyRedeemed"}}) {
+    for (const Case& c :
+         {Case{"NOPE-NOPE-NOPE", "The code \"NOPE-NOPE-NOPE\" is not a coupon; check what you typed."},
+          Case{code, "You have redeemed the coupon \"" + code + "\" already."}}) {
         SCOPED_TRACE(c.typed);
         info->HideInfo();
         Type(c.typed);
         coupon->ClickConfirm();
         AwaitIdle();
-        EXPECT_EQ(InfoText().rfind("Redeem coupon failed", 0), 0u) << InfoText();
-        EXPECT_NE(InfoText().find(c.reportCode), std::string::npos) << InfoText();
+        EXPECT_EQ(InfoText(), c.words);
         EXPECT_EQ(coupon->inputCouponT->GetText(), c.typed);
         EXPECT_FALSE(var->isProgress);
     }

@@ -165,7 +165,7 @@ TEST_F(FreeCoinWithLowCap, AFailedAddCoinShowsTheReportAndKeepsTheDialogOpen) {
     freeCoin->ClickYes();
     WatchToTheEnd();
     AwaitIdle();
-    EXPECT_EQ(InfoText().rfind("Server function failed", 0), 0u) << InfoText();
+    EXPECT_EQ(InfoText(), "AddCoin adds at most 150 coins per call, not 200.");
     EXPECT_TRUE(Shown());
     EXPECT_EQ(var->totCoin, 120);
     EXPECT_EQ(BackendCoins(), 120);
@@ -186,7 +186,7 @@ TEST_F(FreeCoinWithLowCap, CoinsShownWhileAwayAndThenRefusedAreTakenBack) {
     EXPECT_FALSE(Shown());
     client->SetBaseUrl(backendUrl);
     ASSERT_TRUE(StepUntil([&] { return !InfoText().empty(); }));
-    EXPECT_EQ(InfoText().rfind("Server function failed", 0), 0u) << InfoText();
+    EXPECT_EQ(InfoText(), "AddCoin adds at most 150 coins per call, not 200.");
     EXPECT_EQ(var->totCoin, 120);
     EXPECT_EQ(BackendCoins(), 120);
     EXPECT_TRUE(ProgressOutbox::Of(engine).Pending(client->PlayerId()).empty());

@@ -150,7 +150,9 @@ TEST_F(PvpPanelTest, AFailedTokenShowsTheReportAndTheBackKeyThenClosesThePanel) 
     Matchmaking()->applicationId = "not-the-room-service";
     OpenPanel();
     ASSERT_TRUE(Both([&] { return !Global().isProgress; }));
-    EXPECT_NE(PopupText().find("Realtime token failed"), std::string::npos) << PopupText();
+    EXPECT_EQ(
+        PopupText(),
+        "This backend issues tokens for the room service \"beatstage-rooms\", not \"not-the-room-service\".");
     EXPECT_TRUE(menu->pvpS->ActiveSelf());
     EXPECT_FALSE(room->IsConnected());
     InfoS::Instance->HideInfo();
@@ -211,7 +213,9 @@ TEST_F(PvpPanelTest, ClosingWhileTheJoinIsOnItsWayGivesTheSearchUp) {
     ASSERT_TRUE(panel->CanClose());
     panel->ClickClose();
     EXPECT_FALSE(menu->pvpS->ActiveSelf());
-    EXPECT_FALSE(room->IsConnected());
+    // On loopback the answer may have come already: then the room is left, else the link goes at
+    // once; either way the search ends with no link and no room.
+    ASSERT_TRUE(Both([&] { return !room->IsConnected(); }));
     for (int i = 0; i < 120; ++i) {  // two seconds: nothing arrives
         engine.Step(1.0 / 60);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
