@@ -7,7 +7,7 @@ namespace bs {
 // A quarter of the canvas, upwards (the canvas's y grows downwards). Canvas units, never window
 // pixels: the lift is then the same at every window size and the dialog stays on screen.
 void InputFieldFocus::Clicked() {
-    MoveTo(-liftFraction * Screen::kCanvasHeight);
+    if (screenKeyboard) MoveTo(-liftFraction * Screen::kCanvasHeight);
 }
 
 void InputFieldFocus::EndEdited() {

@@ -108,6 +108,20 @@ TEST(InfoPopup, SurvivesSceneLoadsAndStaysAboveTheNewScene) {
     EXPECT_EQ(InfoS::BuildNode(engine), popup);
 }
 
+// On a desktop (no keyboard on the screen) the dialog does not move when its field is clicked:
+// CONFIRM stays where the player saw it, and the first click there after typing confirms.
+TEST(NameDialogLift, WithoutAScreenKeyboardConfirmStaysWhereItWasShown) {
+    Engine engine;
+    InputNameUserS* dialog = InputNameUserS::BuildPanel(engine.CreateNode("Canvas"));
+    engine.Advance(1.0, 60);
+    const Rect before = RectLayout::Of(*dialog->confirmBtn->node).CanvasBounds();
+    dialog->inputNameT->node->Get<InputFieldFocus>()->Clicked();
+    engine.Advance(1.0, 60);
+    const Rect after = RectLayout::Of(*dialog->confirmBtn->node).CanvasBounds();
+    EXPECT_EQ(after.x, before.x);
+    EXPECT_EQ(after.y, before.y);
+}
+
 // The name dialog lifted for its field: up, and whole on the screen, at every window size.
 TEST(NameDialogLift, TheFocusedDialogMovesUpAndStaysOnScreen) {
     const int savedW = Screen::Width(), savedH = Screen::Height();
@@ -120,7 +134,9 @@ TEST(NameDialogLift, TheFocusedDialogMovesUpAndStaysOnScreen) {
         engine.Advance(1.0, 60);
         Node* box = dialog->node->Find("Box");
         const Rect before = RectLayout::Of(*box).CanvasBounds();
-        dialog->inputNameT->node->Get<InputFieldFocus>()->Clicked();
+        auto* focus = dialog->inputNameT->node->Get<InputFieldFocus>();
+        focus->screenKeyboard = true;
+        focus->Clicked();
         engine.Advance(1.0, 60);
         const Rect lifted = RectLayout::Of(*box).CanvasBounds();
         EXPECT_LT(lifted.y, before.y);

@@ -17,6 +17,7 @@ protected:
         Screen::SetWindowSize(1080, 1920);
         focus->inputField = field->AddBehaviour<InputField>();
         focus->frameRect = frame;
+        focus->screenKeyboard = true;  // a phone's keyboard comes up over the lower screen
         frame->anchoredPosition = {12, 0};
     }
     ~InputFieldFocusTest() override { Screen::SetWindowSize(savedWidth, savedHeight); }
@@ -49,6 +50,15 @@ TEST_F(InputFieldFocusTest, LiftsTheFrameUpByAQuarterOfTheCanvasAtEveryWindowSiz
         RunMove();
         EXPECT_EQ(frame->anchoredPosition, (Vec2{12, 0}));
     }
+}
+
+// With the keyboard not on the screen nothing needs room: the frame, and the buttons the player
+// is about to click, stay where they were.
+TEST_F(InputFieldFocusTest, WithoutAKeyboardOnTheScreenTheFrameStays) {
+    focus->screenKeyboard = false;
+    focus->Clicked();
+    RunMove();
+    EXPECT_EQ(frame->anchoredPosition, (Vec2{12, 0}));
 }
 
 TEST_F(InputFieldFocusTest, EndingTheEditMidLiftTurnsTheFrameRound) {
