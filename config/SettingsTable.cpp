@@ -60,6 +60,17 @@ void Values::GroupBySection() {
                      [&](const Value& a, const Value& b) { return rank(a) < rank(b); });
 }
 
+void Values::PlaceBefore(std::string_view key, std::string_view anchor) {
+    auto at = [&](std::string_view k) {
+        return std::find_if(list.begin(), list.end(), [&](const Value& v) { return v.spec->key == k; });
+    };
+    auto moved = at(key);
+    if (moved == list.end() || at(anchor) == list.end() || key == anchor) return;
+    const Value value = *moved;
+    list.erase(moved);
+    list.insert(at(anchor), value);
+}
+
 const Values::Value* Values::Find(std::string_view key) const {
     for (const Value& v : list)
         if (v.spec->key == key) return &v;

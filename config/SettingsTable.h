@@ -56,6 +56,9 @@ public:
     // Each section's settings together, the sections in the order they first come, so that the
     // settings of two tables list as one.
     void GroupBySection();
+    // Moves the setting of key to stand just before that of anchor (nothing when either is
+    // missing): a layer's setting listed where it belongs among another table's.
+    void PlaceBefore(std::string_view key, std::string_view anchor);
 
     const std::vector<Value>& All() const { return list; }
     const Value* Find(std::string_view key) const;

@@ -150,6 +150,8 @@ bool Settings::Load(const std::filesystem::path& tomlPath, const std::vector<std
     config::Values values = Table().Bind(loaded);
     for (const Layer& layer : layers) values.Append(layer.values);
     values.GroupBySection();
+    for (const Layer& layer : layers)
+        for (const auto& [key, anchor] : layer.placeBefore) values.PlaceBefore(key, anchor);
 
     // The command line is parsed first, so that --help and --config work even when the settings
     // file is broken; the flags write their values straight in, and the file leaves those alone.

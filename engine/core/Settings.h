@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/SettingsTable.h"
@@ -71,6 +72,9 @@ struct Settings {
         config::Values values;
         std::function<bool(std::string& error)> validate;
         std::function<bool(const config::Values::Value& value, std::string& why)> check;
+        // Where --help lists its settings among the engine's: each key just before the engine
+        // key it names.
+        std::vector<std::pair<std::string_view, std::string_view>> placeBefore;
     };
 
     // Reads FileInConfigDir() and the process's arguments into out and the layers. On --help the

@@ -134,7 +134,14 @@ bool GameSettings::Load(const std::filesystem::path& tomlPath, const std::vector
                                         return true;
                                     why = "must look like udp://host:port";
                                     return false;
-                                }};
+                                },
+                                // --help lists them where they always stood.
+                                {{"run.track", "run.script"},
+                                 {"keys.left", "keys.back"},
+                                 {"keys.up", "keys.back"},
+                                 {"keys.right", "keys.back"},
+                                 {"keys.down", "keys.back"},
+                                 {"keys.beat", "keys.back"}}};
     if (!Settings::Load(tomlPath, args, engine, error, exitNow, helpText, {layer})) return false;
     if (!exitNow) game = std::move(loaded);
     return true;

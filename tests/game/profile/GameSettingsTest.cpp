@@ -182,6 +182,13 @@ TEST_F(GameSettingsTest, HelpListsTheEnginesAndTheGamesSettingsOnce) {
     for (const char* shown : {"--key-left KEYS=Left,A", "--key-beat KEYS=Space", "--autoplay=false",
                               "--title-id TEXT=beatstage", "--width INT=1280"})
         EXPECT_NE(help.find(shown), std::string::npos) << shown << "\n" << help;
+    // Each in its place among the engine's: the match's track between the seed and the script,
+    // the game's keys before the engine's own.
+    const std::vector<std::string> order{
+        "[run.seed]",  "[run.track]", "[run.script]",      "[run.dancer]", "[keys.left]",
+        "[keys.beat]", "[keys.back]", "[keys.fullscreen]", "[log.level]",  "[autoplay.enabled]"};
+    for (size_t i = 1; i < order.size(); ++i)
+        EXPECT_LT(help.find(order[i - 1]), help.find(order[i])) << order[i - 1] << " before " << order[i];
 }
 
 TEST(GameSettingsKeys, TheGameBindsItsFiveActions) {
