@@ -336,9 +336,10 @@ print Canvas/Prepare/Cards/Card2/Name
     Game ann = Player("Ann Dancer");
     Game bo = Player("Bo Dancer", false);
     ASSERT_FALSE(bo.playerId.empty());
-    Start(ann, "wait-for Canvas/MenuS\n" + steps + "quit\n");
+    // Each stays a while after reading, so the other's label over their dancer is still there
+    // when the other reads it (Bo reaches the match later than Ann, who made the room).
+    Start(ann, "wait-for Canvas/MenuS\n" + steps + "wait 20\nquit\n");
     ASSERT_TRUE(AwaitLog(ann, "OnJoinedRoom()"));
-    // Bo stays a while after reading, so Ann's label over Bo's dancer is still there when she reads it.
     Start(bo,
           "wait-for Canvas/InputNameUserS/Box/LaterBtn\npress Canvas/InputNameUserS/Box/LaterBtn\n"
           "wait-gone Canvas/InputNameUserS\n" +
