@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "tests/support/CommandOutput.h"
+
 namespace {
 
 // Runs the game headless with the bot and returns what it wrote to stdout. In a home of this
@@ -19,14 +21,7 @@ std::string RunGame(const std::string& args, int& status) {
     const std::string command = "XDG_DATA_HOME=" + home + "/data XDG_STATE_HOME=" + home +
                                 "/state XDG_RUNTIME_DIR=" + home + "/run timeout 300 " + BS_GAME_EXE +
                                 " --headless --autoplay " + args + " 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
-    std::string out;
-    if (!pipe) return out;
-    std::array<char, 4096> buffer{};
-    size_t got;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0)
-        out.append(buffer.data(), got);
-    status = pclose(pipe.release());
+    const std::string out = bs::test::CommandOutput(command, &status);
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
     return out;

@@ -9,6 +9,8 @@
 #include <random>
 #include <string>
 
+#include "tests/support/CommandOutput.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -32,14 +34,9 @@ GameRun PlayMatch(const std::string& script) {
                                 " --headless --seed 3 --scene GameS --advert-rewarded 1" + " --script " +
                                 (dir / "script.txt").string() + " 2>" + (dir / "game.err").string();
     GameRun run;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
-    if (!pipe) return run;
-    std::array<char, 4096> buffer{};
-    size_t got;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0)
-        run.out.append(buffer.data(), got);
-    const int raw = pclose(pipe.release());
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    int raw = -1;
+    run.out = bs::test::CommandOutput(command, &raw, &run.status);
+    if (raw == -1) return run;
     std::ifstream in(dir / "game.err");
     run.log.assign(std::istreambuf_iterator<char>(in), {});
     std::error_code ec;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/CommandOutput.h"
 #include "tests/support/ServerProcess.h"
 
 namespace {
@@ -53,13 +54,7 @@ protected:
             " XDG_CONFIG_HOME=" + (home / "config").string() + " " + env + " timeout 300 " + BS_GAME_EXE +
             " --headless --seed 5 " + flags + " --backend-url " + backend + " --graph-url " + social +
             " --script " + file.string() + " 2>" + (dir / "game.err").string();
-        std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
-        std::string out;
-        std::array<char, 4096> buffer{};
-        size_t got;
-        while (pipe && (got = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0)
-            out.append(buffer.data(), got);
-        status = pipe ? pclose(pipe.release()) : -1;
+        const std::string out = bs::test::CommandOutput(command, &status);
         std::vector<std::string> lines;
         size_t from = 0;
         while (from < out.size()) {

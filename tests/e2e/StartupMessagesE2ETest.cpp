@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/CommandOutput.h"
+
 namespace {
 
 // A home of this test process's own: ctest runs the cases of this file at once, and a settings
@@ -36,16 +38,7 @@ std::string RunGame(const std::string& env, const std::string& args, int& status
                                 "/state XDG_CONFIG_HOME=" + home.string() +
                                 "/config XDG_RUNTIME_DIR=" + home.string() + "/run " + env + " timeout 120 " +
                                 BS_GAME_EXE + " " + args + " 2>&1";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
-    std::string out;
-    if (!pipe) return out;
-    std::array<char, 4096> buffer{};
-    size_t got;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0)
-        out.append(buffer.data(), got);
-    const int raw = pclose(pipe.release());
-    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return out;
+    return bs::test::CommandOutput(command, nullptr, &status);
 }
 
 // A track or dancer the catalog does not have is refused, whichever side of it the number lies.

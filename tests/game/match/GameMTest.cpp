@@ -448,6 +448,17 @@ public:
     bool IsConnected() const override { return true; }
 };
 
+// A two-player match in play: a live room, and the set-up the end of the pre-match countdown runs.
+void PlayTwoPlayerMatch(MatchRig& m) {
+    auto* room = m.engine.AddSystem<ConnectedRoom>(m.engine);
+    room->SetOfflineMode(false);
+    m.Frame();
+    m.ui->Init();
+    m.game->Init();
+    m.qs->InitQ();
+    m.RunUntilPlay();
+}
+
 // A track whose music cannot be read is refused when its match starts: nothing is played, won
 // or rewarded, and the player goes back to the menu told why.
 TEST(GameMStart, ATrackThatCannotBeReadIsRefusedAndTheMenuComesBack) {
@@ -587,14 +598,7 @@ TEST(GameMPause, NothingPausesBeforePlayOrAfterTheEnd) {
 
 TEST(GameMPause, ATwoPlayerMatchNeverPausesAndTheBackKeyAsksWhetherToLeave) {
     MatchRig m(kNormal, 60);
-    auto* room = m.engine.AddSystem<ConnectedRoom>(m.engine);
-    room->SetOfflineMode(false);
-    m.Frame();
-    // As the end of the pre-match countdown starts it.
-    m.ui->Init();
-    m.game->Init();
-    m.qs->InitQ();
-    m.RunUntilPlay();
+    PlayTwoPlayerMatch(m);
     const double before = m.TrackTime();
     InputSystem::Ensure(m.engine).QueueFocusLost(m.engine.time.unscaledTime);
     m.Frame();
@@ -611,13 +615,7 @@ TEST(GameMPause, ATwoPlayerMatchNeverPausesAndTheBackKeyAsksWhetherToLeave) {
 
 TEST(GameMEnd, ATwoPlayerMatchLostByMissesEndsWithoutTheContinueOffer) {
     MatchRig m(kHard, 60);
-    auto* room = m.engine.AddSystem<ConnectedRoom>(m.engine);
-    room->SetOfflineMode(false);
-    m.Frame();
-    m.ui->Init();
-    m.game->Init();
-    m.qs->InitQ();
-    m.RunUntilPlay();
+    PlayTwoPlayerMatch(m);
     for (int i = 0; i < 3; ++i) m.Beat(0);
     EXPECT_TRUE(m.game->isFinish);
     EXPECT_FALSE(m.game->IsOfferingContinue());
