@@ -19,11 +19,8 @@
 #include "engine/input/InputSystem.h"
 #include "match/AutoPlay.h"
 #include "online/BackendClient.h"
-#include "online/EnetRoomService.h"
 #include "online/ProgressOutbox.h"
 #include "platform/AdvertLocal.h"
-#include "platform/SocialLoginCache.h"
-#include "platform/SocialLoginDesktop.h"
 #include "platform/SystemQuit.h"
 #include "profile/GameSettings.h"
 #include "profile/GlobalVarS.h"
@@ -33,7 +30,7 @@
 #include "scenes/LoginScene.h"
 #include "scenes/MenuScene.h"
 #include "scenes/Scenes.h"
-#include "startup/EmbeddedServices.h"
+#include "startup/GamePlatform.h"
 #include "startup/InfoS.h"
 
 namespace {
@@ -102,8 +99,9 @@ int main(int argc, char** argv) {
     // a script brings the player there.
     if (game.autoplay && settings.scene.empty() && settings.script.empty()) settings.scene = "GameS";
     App app(settings);
-    // Names in other scripts (a CJK name, say) show in this font where ours have no glyph.
-    app.fallbackFonts = {"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"};
+    // Names in other scripts (a CJK name, say) show in these fonts where ours have no glyph.
+    GamePlatform platform;
+    app.fallbackFonts = platform.FallbackFonts();
     if (!settings.script.empty()) {
         script.SetHooks(
             {[&app](const Engine& e, const std::string& path) { return app.SaveScreenshot(e, path); },
@@ -136,52 +134,12 @@ int main(int argc, char** argv) {
     std::vector<std::string> startNotices;
     if (!settings.settingsNotices.empty())
         startNotices.push_back(SettingsNotice(settings.settingsFile, settings.settingsNotices));
-    // With no backend address the backend and social-dev run inside the game; they outlive the
-    // engine, whose requests go to them.
-    EmbeddedServices services;
-    std::string backendUrl = game.backendUrl;
-    std::string graphUrl = game.socialGraphUrl;
-    std::string roomsUrl = game.roomsUrl;
-    if (backendUrl.empty()) {
-        if (services.Start(Paths::DataDir(), Paths::ContentDir(), game.socialAppId, error)) {
-            backendUrl = services.BackendUrl();
-            if (graphUrl.empty()) graphUrl = services.SocialUrl();
-            if (roomsUrl.empty()) roomsUrl = services.RoomsAddress();
-            // The menu's links open the embedded social network's pages unless set otherwise.
-            EmbeddedServices::Links links{game.studioPageUrl, game.votePostUrl, game.promotedGame1Url,
-                                          game.promotedGame2Url};
-            services.FillEmptyLinks(links);
-            game.studioPageUrl = links.studioPage;
-            game.votePostUrl = links.votePost;
-            game.promotedGame1Url = links.promotedGame1;
-            game.promotedGame2Url = links.promotedGame2;
-        } else {
-            Log::Error("{}", error);
-        }
-        if (!services.DataProblem().empty()) startNotices.push_back(services.DataProblem());
-    }
+    platform.FindServices(game, startNotices);
     Engine engine;
-    BackendClient::Of(engine).SetBaseUrl(backendUrl);
+    BackendClient::Of(engine).SetBaseUrl(game.backendUrl);
     // What the player earns is kept here until the backend has it, across restarts and crashes.
     if (!ProgressOutbox::Of(engine).Open(ProgressOutbox::DefaultFile(), error)) Log::Error("{}", error);
-    SocialLoginDesktop::Options social;
-    social.graphUrl = graphUrl;
-    social.appId = game.socialAppId;
-    social.presetToken = game.socialToken;
-    social.redirectPort = game.socialRedirectPort;
-    social.timeoutSeconds = game.socialLoginTimeoutSeconds;
-    social.cacheFile = SocialLoginCache::DefaultFile();
-    engine.AddSystem<SocialLoginDesktop>(engine, social);
-    // Two-player matches need a room service; without an address the game plays solo only.
-    if (roomsUrl.empty()) {
-        Log::Info("no room service: two-player matches are off");
-    } else {
-        EnetRoomService::Options rooms;
-        rooms.address = roomsUrl;
-        rooms.stateRate = game.roomsStateRate;
-        rooms.timeoutSeconds = game.roomsTimeoutSeconds;
-        engine.AddSystem<EnetRoomService>(engine, rooms);
-    }
+    platform.AddSystems(engine, game);
     // The local advert provider, with the lengths the settings give.
     engine.AddSystem<AdvertLocal>(
         engine, AdvertLocal::Options{game.advertInterstitialSeconds, game.advertVideoSeconds,
@@ -219,5 +177,5 @@ int main(int argc, char** argv) {
     }
     // The match's key actions; the loop binds the engine's own (back) as it starts.
     game.BindKeys(InputSystem::Ensure(engine));
-    return app.Run(engine);
+    return platform.Run(app, engine);
 }

@@ -1,7 +1,9 @@
 #include "engine/audio/AudioSystem.h"
 
 #include <SDL.h>
+#ifndef __EMSCRIPTEN__
 #include <dlfcn.h>
+#endif
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -17,12 +19,15 @@ namespace bs {
 
 namespace {
 
+#ifndef __EMSCRIPTEN__
 void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+#endif
 
 // Without a sound card, ALSA (which SDL loads by itself) prints its failed lookups straight to
 // stderr before SDL gives up; the player gets our one "playing silently" line instead. The
 // library is reached by name, so a machine without it needs nothing.
 void QuietAlsa() {
+#ifndef __EMSCRIPTEN__  // a page's audio is the browser's, not ALSA
     static const bool done = [] {
         void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
         if (!alsa) return true;
@@ -34,6 +39,7 @@ void QuietAlsa() {
         return true;
     }();
     (void)done;
+#endif
 }
 
 }  // namespace

@@ -121,7 +121,7 @@ void BuyS::CallApiGetCharaStore() {
                 }
                 PlaceOffers();
             },
-            [this](const ErrorReport& error) {
+            [](const ErrorReport& error) {
                 Var().isProgress = false;
                 ShowReport(ErrorWords::Logged(error));
             },
@@ -230,7 +230,7 @@ void BuyS::CallApiPurchaseChara() {
     // carries the offer's id rather than the offer.
     const std::string id = charaShopTemp->GetID();
     auto& client = BackendClient::Of(GetEngine());
-    auto fail = [this](const ErrorReport& error) {
+    auto fail = [](const ErrorReport& error) {
         Var().isProgress = false;
         ShowReport(ErrorWords::Logged(error));
     };
@@ -307,7 +307,7 @@ void BuyS::CallApiAddCoin(int coins) {
     auto life = Life();
     const bool saved = CoinCredit::Start(
         GetEngine(), coins,
-        [this, life, coins] {
+        [life, coins] {
             if (MenuM::Instance) {
                 MenuM::Instance->UpdateCoin(coins);
                 if (!life.expired()) MenuM::Instance->ShowBuyS(false, 0);

@@ -1,11 +1,7 @@
 #pragma once
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -38,8 +34,8 @@ struct HttpResponse {
     std::string Header(const std::string& name) const;
 };
 
-// Requests run on worker threads (libcurl); answers are delivered on the main thread between
-// frames, through Engine::Post.
+// Requests run on worker threads (libcurl) on the desktop and through the browser's fetch in a
+// page; answers are delivered on the main thread between frames, through Engine::Post.
 class HttpClient : public EngineSystem {
 public:
     explicit HttpClient(Engine& engine, int workers = 2);
@@ -53,24 +49,18 @@ public:
     // As Send, but the answer is dropped when owner no longer exists by then.
     void Send(HttpRequest request, const Behaviour& owner, Callback onDone);
 
-    // Blocking, on the calling thread: for tools and tests outside the frame loop.
+    // Blocking, on the calling thread: for tools and tests outside the frame loop (desktop only:
+    // a page cannot wait).
     static HttpResponse Perform(const HttpRequest& request);
 
-private:
-    struct Job {
-        HttpRequest request;
-        Callback onDone;
-    };
-    void WorkerLoop();
-    // Perform, and again as the request allows.
-    HttpResponse PerformWithRetries(const HttpRequest& request);
+    // Only a request that got no answer at all is sent again: an answer, even a refusal, is the
+    // server's word and goes to the caller.
+    static bool WorthAnotherAttempt(const HttpResponse& r) { return !r.error.empty(); }
 
+private:
+    struct Transport;  // the platform's: curl workers, or the browser's fetch
     Engine& engine;
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::deque<Job> queue;
-    bool stopping = false;
-    std::vector<std::thread> threads;
+    std::unique_ptr<Transport> transport;
 };
 
 struct DownloadState : RoutineSignal {

@@ -65,7 +65,7 @@ bool Retryable(int status) {
 
 }  // namespace
 
-ProgressOutbox::ProgressOutbox(Engine& e) : engine(e), client(BackendClient::Of(e)) {
+ProgressOutbox::ProgressOutbox(Engine& e) : client(BackendClient::Of(e)) {
     std::string error;
     if (!OpenDatabase(":memory:", error)) Log::Error("the progress outbox cannot start: {}", error);
     // The client may go first as the engine ends (it was there first), or last: the call

@@ -115,7 +115,6 @@ private:
     void FinishFlush();
     std::optional<Entry> Head(const std::string& player) const;
 
-    Engine& engine;
     BackendClient& client;
     sqlite3* db = nullptr;
     bool durable = false;

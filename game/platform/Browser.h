@@ -7,7 +7,8 @@
 
 namespace bs {
 
-// Opens an address in the system browser (or the store): $BROWSER when set, else xdg-open.
+// Opens an address in the system browser (or the store): $BROWSER when set, else xdg-open; in
+// a page, a new tab of its own browser.
 class Browser {
 public:
     // False, with the reason, when the opener could not be started.
@@ -40,9 +41,10 @@ public:
     static bool Open(const std::string& url, std::string& error, std::shared_ptr<Launch>* launch = nullptr);
     // Replaces the opener (tests drive the login dialog themselves); null restores xdg-open.
     static void SetOpener(Opener opener);
-    // xdg-open with the address as its one argument (no shell); does not wait for it.
-    static bool OpenWithDesktop(const std::string& url, std::string& error,
-                                std::shared_ptr<Launch>* launch = nullptr);
+    // xdg-open with the address as its one argument (no shell), or the page's window.open; does
+    // not wait for it.
+    static bool OpenWithSystem(const std::string& url, std::string& error,
+                               std::shared_ptr<Launch>* launch = nullptr);
 };
 
 }  // namespace bs
