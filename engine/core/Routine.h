@@ -1,9 +1,10 @@
 #pragma once
-#include "engine/core/Coroutine.h"
 #include <exception>
 #include <functional>
 #include <memory>
 #include <utility>
+
+#include "engine/core/Coroutine.h"
 
 namespace bs {
 
