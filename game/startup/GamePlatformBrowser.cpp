@@ -4,6 +4,8 @@
 #include "engine/app/App.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "platform/SocialLoginBrowser.h"
+#include "platform/SocialLoginCache.h"
 #include "profile/GameSettings.h"
 #include "startup/GamePlatform.h"
 
@@ -37,7 +39,12 @@ void GamePlatform::FindServices(GameSettings& game, std::vector<std::string>&) {
     if (game.backendUrl.empty()) game.backendUrl = PageOrigin();
 }
 
-void GamePlatform::AddSystems(Engine&, const GameSettings&) {
+void GamePlatform::AddSystems(Engine& engine, const GameSettings& game) {
+    SocialLoginBrowser::Options social;
+    social.graphUrl = game.socialGraphUrl;
+    social.appId = game.socialAppId;
+    social.cacheFile = SocialLoginCache::DefaultFile();
+    engine.AddSystem<SocialLoginBrowser>(engine, social);
     Log::Info("two-player matches are not yet in the browser");
 }
 
