@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "engine/app/ContentFiles.h"
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -79,6 +81,8 @@ bool Assets::CheckContent(const std::filesystem::path& dir, std::string& error) 
         JsonNode entry = files[static_cast<size_t>(i)];
         std::string name = entry.IsString() ? entry.AsText() : entry["path"].AsText();
         std::error_code ec;
+        // A page fetches some files (a track's music) only when they are first needed.
+        if (!name.empty() && ContentFiles::Deferred(name)) continue;
         if (name.empty() || !std::filesystem::is_regular_file(dir / name, ec)) {
             error = (dir / name).string() + ": missing (listed in " + (dir / "manifest.json").string() + ")";
             return false;

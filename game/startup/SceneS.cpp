@@ -9,6 +9,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
 #include "engine/anim/Tween.h"
+#include "engine/app/ContentFiles.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
@@ -55,10 +56,6 @@ void SceneS::LateUpdate() {
 void SceneS::ChangeScene(std::string name) {
     StartLoading();
     nameScene = std::move(name);
-    // The match's track is opened and its first seconds decoded while the loading screen
-    // shows, so the match starts on it without waiting.
-    if (nameScene == "GameS" && SongS::Instance)
-        SongS::Instance->PrepareBgmGame(GlobalVarS::Instance ? GlobalVarS::Instance->songID : 0);
     StartRoutine(LoadAsyncScene());
 }
 
@@ -98,6 +95,19 @@ std::string SceneS::LoadingText(float progress) {
 }
 
 Routine SceneS::LoadAsyncScene() {
+    if (nameScene == "GameS" && SongS::Instance) {
+        const int song = GlobalVarS::Instance ? GlobalVarS::Instance->songID : 0;
+        // A page fetches the track's music now, the loading screen counting it in.
+        auto music = ContentFiles::Bring(SongS::ClipFile(song));
+        while (!music->done) {
+            if (loadingT)
+                loadingT->text = fmt::format("Loading music {}%", PercentShown(music->Progress() * 0.9f));
+            co_await NextFrame();
+        }
+        // The match's track is opened and its first seconds decoded while the loading screen
+        // shows, so the match starts on it without waiting.
+        SongS::Instance->PrepareBgmGame(song);
+    }
     asyncOperation = GetEngine().LoadSceneAsync(nameScene);
     auto load = asyncOperation;
     while (!load->isDone) {
