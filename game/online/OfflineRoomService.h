@@ -11,7 +11,9 @@ class OfflineRoomService : public RoomService {
 public:
     static constexpr int localActor = 1;
 
-    explicit OfflineRoomService(Engine& engine) : engine(engine) {}
+    explicit OfflineRoomService(Engine& engine, std::string absence = "")
+        : engine(engine), absence(std::move(absence)) {}
+    std::string AbsenceReason() const override { return absence; }
 
     bool IsConnected() const override { return false; }
     bool OfflineMode() const override { return offlineMode; }
@@ -45,6 +47,7 @@ public:
 private:
     Engine& engine;
     bool offlineMode = true;
+    std::string absence;
     bool syncScene = false;
     int nextViewID = 1;
 };

@@ -65,6 +65,9 @@ public:
     // The room server the backend placed the player on ("udp://host:port", with its token);
     // empty: the service's stored address. Taken by the next connect.
     virtual void SetPlacement(std::string /*address*/) {}
+    // Why this game has no room service at all, in the player's words (the browser's); empty
+    // when there is one to try.
+    virtual std::string AbsenceReason() const { return ""; }
     // Connects with the service's stored settings (its address); the answer is
     // OnConnectedToMaster or OnDisconnected. False when there is nothing to connect to.
     virtual bool ConnectUsingSettings() = 0;

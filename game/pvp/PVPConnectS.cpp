@@ -55,6 +55,10 @@ void PVPConnectS::ConnectAuth() {
     isChangeScene = false;
     leaving = false;
     refused = false;
+    if (const std::string why = Room().AbsenceReason(); !why.empty()) {
+        SetInfo(why);
+        return;
+    }
     SetInfo("Connecting..");
     if (ShowRoom()) return;
     if (Room().IsConnected()) {

@@ -4,6 +4,7 @@
 #include "engine/app/App.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "online/OfflineRoomService.h"
 #include "platform/SocialLoginBrowser.h"
 #include "platform/SocialLoginCache.h"
 #include "profile/GameSettings.h"
@@ -45,6 +46,10 @@ void GamePlatform::AddSystems(Engine& engine, const GameSettings& game) {
     social.appId = game.socialAppId;
     social.cacheFile = SocialLoginCache::DefaultFile();
     engine.AddSystem<SocialLoginBrowser>(engine, social);
+    // Two-player matches need the room service's browser transport, which is still to come.
+    engine.AddSystem<OfflineRoomService>(engine,
+                                         "Two-player matches are not in the browser yet.\n"
+                                         "Play them in the desktop game.");
     Log::Info("two-player matches are not yet in the browser");
 }
 
