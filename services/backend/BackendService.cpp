@@ -118,6 +118,20 @@ BackendService::BackendService(Store& store, const ServerSettings& s, Clock cloc
     // The browser game, and the other pages allowed to call the API: a browser sends a
     // preflight before each call with a ticket or a JSON body.
     play.AddRoutes(http);
+    // The page's one look-up before it can sign in: where the social network's login dialog is
+    // and the game's application id there (the backend is the page's own origin).
+    http.Get(
+        "/play/services.json",
+        [this](const HttpServerRequest&, HttpServerResponse& res) {
+            StaticFiles::SetPageHeaders(res);
+            res.SetHeader("Cache-Control", "no-store");
+            res.SetContent(nlohmann::json{{"socialUrl", settings.graphUrl},
+                                          {"socialAppId", settings.socialAppId},
+                                          {"titleId", settings.titleId}}
+                               .dump(),
+                           "application/json");
+        },
+        HttpService::Runs::Inline);
     http.SetCors(CorsPolicy(settings.webOrigins, "GET, POST",
                             "Content-Type, Authorization, Idempotency-Key, Accept, X-Request-Id", 600));
 

@@ -204,12 +204,16 @@ int StaticFiles::OpenInside(const std::string& rel) const {
     return fd;
 }
 
-void StaticFiles::Serve(const HttpServerRequest& req, HttpServerResponse& res) const {
+void StaticFiles::SetPageHeaders(HttpServerResponse& res) {
     // The game runs threads, and SharedArrayBuffer exists only on a cross-origin isolated page.
     res.SetHeader("Cross-Origin-Opener-Policy", "same-origin");
     res.SetHeader("Cross-Origin-Embedder-Policy", "require-corp");
     res.SetHeader("Cross-Origin-Resource-Policy", "same-origin");
     res.SetHeader("X-Content-Type-Options", "nosniff");
+}
+
+void StaticFiles::Serve(const HttpServerRequest& req, HttpServerResponse& res) const {
+    SetPageHeaders(res);
     auto notFound = [&](const std::string& message) {
         res.status = 404;
         res.SetHeader("Cache-Control", "no-cache");

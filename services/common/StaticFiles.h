@@ -31,6 +31,8 @@ public:
     // "name.<8 or more hex digits>.ext": the build changes the name whenever the content changes.
     static bool IsHashedName(std::string_view name);
     static bool AcceptsGzip(std::string_view acceptEncoding);
+    // What every answer to the page carries: cross-origin isolation and no type sniffing.
+    static void SetPageHeaders(HttpServerResponse& res);
 
 private:
     // An open regular file at rel inside the root, or -1.

@@ -133,6 +133,15 @@ TEST(CommandLine, AllServesTheBrowserGameAndItsLoginComesBackToIt) {
     ASSERT_TRUE(page);
     EXPECT_EQ(page->body, "<!doctype html>game");
 
+    // The page finds the login dialog and the game's application id through its own server.
+    auto services = web.Get("/play/services.json");
+    ASSERT_TRUE(services);
+    EXPECT_EQ(services->status, 200);
+    EXPECT_EQ(services->get_header_value("Cross-Origin-Resource-Policy"), "same-origin");
+    const json found = json::parse(services->body, nullptr, false);
+    EXPECT_EQ(found.value("socialUrl", ""), ServerProcess::Address(line, "social")) << services->body;
+    EXPECT_EQ(found.value("socialAppId", ""), "beatstage-dev-app") << services->body;
+
     httplib::Client dialog(ServerProcess::Address(line, "social"));
     auto submit = [&](const std::string& redirect) {
         return dialog.Post("/dialog/oauth",
