@@ -339,6 +339,42 @@ TEST(WebClientRoot, WithoutAFolderPlayAnswersAReadableNotFound) {
     }
 }
 
+// Without --web-root the server looks beside its build tree, as BUILD/services/beatstage-server
+// finds BUILD/web; a web folder without a page is not taken.
+TEST(WebClientRoot, TheBuildTreesWebFolderIsFoundBesideTheProgram) {
+    TempDir dir;
+    const std::filesystem::path build = dir.path / "build" / "test";
+    std::filesystem::create_directories(build / "services");
+    std::filesystem::copy_file(BS_SERVER_EXE, build / "services" / "beatstage-server");
+    std::filesystem::permissions(build / "services" / "beatstage-server", std::filesystem::perms::owner_all);
+    const std::string content = WriteTestContent(dir.path / "content");
+    auto start = [&] {
+        return std::make_unique<ServerProcess>(
+            (build / "services" / "beatstage-server").string(),
+            std::vector<std::string>{"backend", "--dev", "--backend-port", "0", "--data-dir",
+                                     (dir.path / "data").string(), "--content-dir", content, "--log-level",
+                                     "error"});
+    };
+    std::filesystem::create_directories(build / "web");  // a folder, but no page in it
+    {
+        auto server = start();
+        const std::string line = server->ReadListeningLine();
+        ASSERT_FALSE(ServerProcess::Address(line, "backend").empty()) << line;
+        EXPECT_TRUE(ServerProcess::Address(line, "play").empty()) << line;
+        EXPECT_EQ(server->Kill(SIGTERM), 0);
+    }
+    Write(dir.path / "build" / "web" / "index.html", "the web build");
+    auto server = start();
+    const std::string line = server->ReadListeningLine();
+    const std::string url = ServerProcess::Address(line, "backend");
+    ASSERT_EQ(ServerProcess::Address(line, "play"), url + "/play/") << line;
+    httplib::Client client(url);
+    auto page = client.Get("/play/");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->body, "the web build");
+    EXPECT_EQ(server->Kill(SIGTERM), 0);
+}
+
 TEST(WebClientRoot, AnOriginThatIsNoOriginStopsTheStart) {
     TempDir dir;
     for (const char* origin : {"game.example.com", "https://game.example.com/play/", "ftp://game.example.com",
