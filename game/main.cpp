@@ -81,7 +81,9 @@ int main(int argc, char** argv) {
 
     LogLevel level = LogLevel::Info;
     if (Log::ParseLevel(settings.logLevel, level)) Log::SetLevel(level);
-    if (!Log::OpenFile(Log::DefaultFilePath(), error)) Log::Warn("{}", error);
+    GamePlatform platform;
+    if (const auto file = platform.LogFile(); !file.empty() && !Log::OpenFile(file, error))
+        Log::Warn("{}", error);
     for (const std::string& notice : settings.settingsNotices) Log::Warn("{}", notice);
     Paths::SetContentDir(settings.contentDir);
     if (!Assets::CheckContent(Paths::ContentDir(), error)) {
@@ -100,7 +102,6 @@ int main(int argc, char** argv) {
     if (game.autoplay && settings.scene.empty() && settings.script.empty()) settings.scene = "GameS";
     App app(settings);
     // Names in other scripts (a CJK name, say) show in these fonts where ours have no glyph.
-    GamePlatform platform;
     app.fallbackFonts = platform.FallbackFonts();
     if (!settings.script.empty()) {
         script.SetHooks(

@@ -1,4 +1,5 @@
 #pragma once
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ public:
     GamePlatform(const GamePlatform&) = delete;
     GamePlatform& operator=(const GamePlatform&) = delete;
 
+    // Where the log is kept besides the console; empty: the console only.
+    std::filesystem::path LogFile() const;
     // Fonts for names in other scripts, where ours have no glyph.
     std::vector<std::string> FallbackFonts() const;
     // Fills the services' addresses (and the menu's links) that the settings leave empty; what

@@ -21,6 +21,11 @@ struct GamePlatform::Parts {
 GamePlatform::GamePlatform() : parts(std::make_unique<Parts>()) {}
 GamePlatform::~GamePlatform() = default;
 
+std::filesystem::path GamePlatform::LogFile() const {
+    // The browser's console has the log; a file would be written to IndexedDB line by line.
+    return {};
+}
+
 std::vector<std::string> GamePlatform::FallbackFonts() const {
     // The CJK font is 5 MB: more than the whole menu may cost to load. Names in those scripts
     // show the body font's boxes until it is loaded on demand.

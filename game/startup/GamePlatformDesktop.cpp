@@ -19,6 +19,10 @@ struct GamePlatform::Parts {
 GamePlatform::GamePlatform() : parts(std::make_unique<Parts>()) {}
 GamePlatform::~GamePlatform() = default;
 
+std::filesystem::path GamePlatform::LogFile() const {
+    return Log::DefaultFilePath();
+}
+
 std::vector<std::string> GamePlatform::FallbackFonts() const {
     return {"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"};
 }
