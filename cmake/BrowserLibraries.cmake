@@ -6,12 +6,15 @@ if(NOT BS_WEB_DEPS OR NOT EXISTS "${BS_WEB_DEPS}/lib/libSDL2.a")
   message(FATAL_ERROR "BS_WEB_DEPS must name the prefix scripts/web-deps built (got '${BS_WEB_DEPS}')")
 endif()
 
-# Every object of a threaded WebAssembly program carries atomics; C++ exceptions are on.
-add_compile_options(-pthread -fexceptions)
+# Every object of a threaded WebAssembly program carries atomics. C++ exceptions are emscripten's
+# JavaScript-based ones: WebAssembly's own are smaller, but they run destructors for the
+# JavaScript exception that leaves main for the browser's frame loop, and the game's objects live
+# in main. The whole program is optimised for size at link time.
+add_compile_options(-pthread -fexceptions -flto)
+add_link_options(-pthread -fexceptions -flto -Oz)
 # libc++ 13 has coroutines only under std::experimental (engine/core/Coroutine.h); clang 14 warns
 # that it will stop looking there.
 add_compile_options(-Wno-deprecated-experimental-coroutine)
-add_link_options(-pthread -fexceptions)
 
 # Only our prefix's .pc files: the machine's own describe desktop libraries.
 set(ENV{PKG_CONFIG_LIBDIR} "${BS_WEB_DEPS}/lib/pkgconfig")
