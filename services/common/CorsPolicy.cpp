@@ -15,13 +15,33 @@ CorsPolicy::CorsPolicy(const std::vector<std::string>& origins, std::string allo
         if (!o || !o->path.empty() || o->hasQuery || o->hasFragment)
             throw std::runtime_error("web.origins: \"" + text +
                                      "\" is not an origin (scheme://host or scheme://host:port)");
-        allowed.insert(o->Text());
+        allowed->texts.insert(o->Text());
     }
+}
+
+bool CorsPolicy::Empty() const {
+    std::lock_guard lock(allowed->mutex);
+    return allowed->texts.empty();
 }
 
 bool CorsPolicy::Allows(const std::string& origin) const {
     // Compared as the browser sends it: an origin in another spelling is not this one.
-    return !origin.empty() && allowed.count(origin) > 0;
+    if (origin.empty()) return false;
+    std::lock_guard lock(allowed->mutex);
+    return allowed->texts.count(origin) > 0;
+}
+
+std::vector<std::string> CorsPolicy::Origins() const {
+    std::lock_guard lock(allowed->mutex);
+    return {allowed->texts.begin(), allowed->texts.end()};
+}
+
+bool CorsPolicy::Allow(const std::string& origin) {
+    auto o = WebOrigin::Parse(origin);
+    if (!o || !o->path.empty() || o->hasQuery || o->hasFragment) return false;
+    std::lock_guard lock(allowed->mutex);
+    allowed->texts.insert(o->Text());
+    return true;
 }
 
 bool CorsPolicy::IsPreflight(const HttpServerRequest& req) {

@@ -1,4 +1,6 @@
 #pragma once
+#include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,9 +19,13 @@ public:
     CorsPolicy(const std::vector<std::string>& origins, std::string allowMethods, std::string allowHeaders,
                int maxAgeSeconds = 600);
 
-    bool Empty() const { return allowed.empty(); }
+    bool Empty() const;
     bool Allows(const std::string& origin) const;
-    const std::set<std::string>& Origins() const { return allowed; }
+    // One more origin, while the service runs (social-dev learns the backend's address once the
+    // backend listens); the copies of this policy see it too. False when origin is not one.
+    bool Allow(const std::string& origin);
+    // The listed origins, in the form browsers send them.
+    std::vector<std::string> Origins() const;
 
     // An OPTIONS request with an Origin and Access-Control-Request-Method.
     static bool IsPreflight(const HttpServerRequest& req);
@@ -31,7 +37,11 @@ public:
     void Decorate(const HttpServerRequest& req, HttpServerResponse& res) const;
 
 private:
-    std::set<std::string> allowed;  // in WebOrigin::Text form
+    struct OriginSet {
+        mutable std::mutex mutex;
+        std::set<std::string> texts;  // in WebOrigin::Text form
+    };
+    std::shared_ptr<OriginSet> allowed = std::make_shared<OriginSet>();
     std::string methods;
     std::string headers;
     int maxAge = 600;

@@ -130,7 +130,7 @@ void ServerSettings::Finish(CLI::App& app) {
         webRoot = std::filesystem::absolute(webRoot).lexically_normal().string();
     // Each in the form a browser's Origin header takes, so that comparing is exact.
     const CorsPolicy origins(webOrigins, "", "");
-    webOrigins.assign(origins.Origins().begin(), origins.Origins().end());
+    webOrigins = origins.Origins();
     if (storage.sqlitePath.empty()) storage.sqlitePath = dataDir + "/backend.sqlite";
     if (tlsCert.empty() != tlsKey.empty())
         throw std::runtime_error("backend.tls_cert and backend.tls_key must be set together");

@@ -104,6 +104,9 @@ SocialDevService::SocialDevService(const SocialDevOptions& o, Clock clock)
         store->Migrate(kSocialMigrations);
         Load();
     }
+    // The graph is called from the game's pages too (the profile, the pictures), as the real
+    // network allows its registered sites.
+    http.SetCors(cors);
     for (const auto& origin : options.webOrigins) AllowWebOrigin(origin);
     SocialPages::AddRoutes(http);
 
@@ -328,6 +331,7 @@ void SocialDevService::AllowWebOrigin(const std::string& origin) {
     if (!o) return;
     std::lock_guard lock(mutex);
     webOrigins.insert(o->Text());
+    cors.Allow(o->Text());
 }
 
 std::string SocialDevService::Picture(const std::string& userId, int size) {

@@ -82,6 +82,8 @@ private:
     std::map<std::string, User> users;
     std::map<std::string, Token> tokens;  // by the token's SHA-256: the raw token is never kept
     std::set<std::string> webOrigins;     // in WebOrigin::Text form
+    // The same origins, for the browser's calls of the graph (shared with the HTTP service's copy).
+    CorsPolicy cors{{}, "GET", "Authorization, Accept", 600};
 };
 
 }  // namespace bs

@@ -99,6 +99,36 @@ TEST_F(SocialDev, TheBrowserGameOfAnAllowedOriginGetsItsTokenInTheFragment) {
     }
 }
 
+// The page asks the graph who the player is and fetches pictures from another origin: only the
+// game's own origins (one added while the service runs, as the backend's is) may read them.
+TEST_F(SocialDev, TheGraphAnswersTheGamesPagesAndNoOtherOrigin) {
+    const std::string user = TestUser("Cors Person")["id"];
+    service->AllowWebOrigin("https://game.example.com");
+    struct Case {
+        const char* origin;
+        bool allowed;
+    };
+    for (const Case c : {Case{"https://game.example.com", true}, Case{"https://evil.example.com", false},
+                         Case{"http://game.example.com", false}}) {
+        SCOPED_TRACE(c.origin);
+        auto preflight =
+            client->Options("/me?fields=id", {{"Origin", c.origin},
+                                              {"Access-Control-Request-Method", "GET"},
+                                              {"Access-Control-Request-Headers", "authorization"}});
+        ASSERT_TRUE(preflight);
+        EXPECT_EQ(preflight->status, c.allowed ? 204 : 403);
+        EXPECT_EQ(preflight->get_header_value("Access-Control-Allow-Origin"), c.allowed ? c.origin : "");
+        if (c.allowed) {
+            EXPECT_NE(preflight->get_header_value("Access-Control-Allow-Headers").find("Authorization"),
+                      std::string::npos);
+        }
+        auto picture = client->Get(("/" + user + "/picture?type=normal").c_str(), {{"Origin", c.origin}});
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->status, 200);
+        EXPECT_EQ(picture->get_header_value("Access-Control-Allow-Origin"), c.allowed ? c.origin : "");
+    }
+}
+
 // Any other target would hand the token to whoever wrote the link.
 TEST_F(SocialDev, NoOtherPageMayReceiveAToken) {
     service->AllowWebOrigin("https://game.example.com");
