@@ -222,7 +222,7 @@ void App::DeliverEvents(InputSystem& input) {
             case SDL_KEYDOWN: {
                 const char* name = SDL_GetKeyName(e.key.keysym.sym);
                 if (!e.key.repeat && IsFullscreenKey(name)) {
-                    window->ToggleFullscreen();
+                    if (!Page::TogglesFullscreen()) window->ToggleFullscreen();
                     break;
                 }
                 // Held keys repeat only into a text field (Backspace); a held arrow is one press.
@@ -302,6 +302,7 @@ bool App::Begin(Engine& engine) {
     textInputOn = false;
     inputSystem = &InputSystem::Ensure(engine);
     BindKeys(*inputSystem);
+    Page::SetFullscreenKeys(settings.keyFullscreen);
     if (settings.headless) {
         pacer.Begin(false, EventClock::SleepUntil);
     } else {

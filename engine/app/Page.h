@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 struct SDL_Renderer;
 
@@ -19,6 +20,11 @@ public:
     // The canvas's drawing buffer follows its size on the page (a resize, a rotation, fullscreen,
     // which SDL does not follow when the page asked for it), and the renderer draws on all of it.
     static void FollowSize(SDL_Renderer* renderer);
+
+    // The keys (SDL's names) that toggle fullscreen. A browser enters fullscreen only inside the
+    // key's own event, so the page toggles it there (TogglesFullscreen), not the frame after.
+    static void SetFullscreenKeys(const std::vector<std::string>& keyNames);
+    static bool TogglesFullscreen();
 
     // A text field holds the keyboard focus (or no longer does): the page's hidden text box
     // takes the focus so a phone shows its keyboard, and lets it go.

@@ -20,6 +20,16 @@ void Page::FollowSize(SDL_Renderer* renderer) {
     if (renderer) SDL_RenderSetViewport(renderer, nullptr);
 }
 
+void Page::SetFullscreenKeys(const std::vector<std::string>& keyNames) {
+    EM_ASM({ self.beatstageFullscreenKeys = []; });
+    for (const std::string& name : keyNames)
+        EM_ASM({ self.beatstageFullscreenKeys.push(UTF8ToString($0)); }, name.c_str());
+}
+
+bool Page::TogglesFullscreen() {
+    return true;
+}
+
 void Page::WantKeyboard(bool on) {
     EM_ASM(
         {

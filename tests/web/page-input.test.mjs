@@ -170,6 +170,48 @@ describe("the keyboard", () => {
   });
 });
 
+describe("fullscreen", () => {
+  const fullscreen = (page) => page.evaluate(() => document.fullscreenElement && document.fullscreenElement.tagName);
+
+  test("the first tap of a touch screen takes the screen; a refusal is no error", async () => {
+    const { page, log } = await open(phone);
+    assert.equal(await fullscreen(page), null);
+    await page.touchscreen.tap(10, 10);
+    await until("fullscreen", async () => (await fullscreen(page)) === "HTML");
+    // Only the first: a later tap leaves it as it is.
+    await page.touchscreen.tap(10, 10);
+    await wait(300);
+    assert.equal(await fullscreen(page), "HTML");
+    await page.close();
+
+    // A browser that refuses it: the game plays on in the page, nothing thrown at the player.
+    const refusing = await open(phone);
+    await refusing.page.evaluate(() => {
+      self.asked = 0;
+      document.documentElement.requestFullscreen = () => { ++self.asked; return Promise.reject(new TypeError("refused")); };
+    });
+    await refusing.page.touchscreen.tap(10, 10);
+    await until("the request", () => refusing.page.evaluate(() => self.asked === 1));
+    await wait(300);
+    assert.equal(await fullscreen(refusing.page), null);
+    assert.ok(!refusing.log.some((l) => /pageerror|Uncaught|refused/.test(l)), refusing.log.join("\n"));
+    await refusing.page.close();
+    assert.ok(!log.some((l) => /pageerror/.test(l)), log.join("\n"));
+  });
+
+  test("the game's fullscreen key goes in and out, however short the press; a desktop's tap does not", async () => {
+    const { page } = await open({ width: 1280, height: 720 });
+    await page.mouse.click(640, 20);
+    await wait(300);
+    assert.equal(await fullscreen(page), null);
+    await page.keyboard.press("F11");
+    await until("fullscreen", async () => (await fullscreen(page)) === "HTML");
+    await page.keyboard.press("F11");
+    await until("back in the page", async () => (await fullscreen(page)) === null);
+    await page.close();
+  });
+});
+
 describe("sound", () => {
   test("a touch resumes the page's audio whenever it is held, and its latency enters the track clock", async () => {
     const { page, log } = await open(phone);
