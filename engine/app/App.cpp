@@ -351,7 +351,7 @@ double App::StartWindowFrame(Engine& engine) {
     DeliverEvents(*inputSystem);
     // A browser: what was typed into the page's text box, which a phone's keyboard fills.
     if (std::string typed = Page::Typed(); !typed.empty() && inputSystem->WantsTextInput())
-        inputSystem->QueueTextInput(typed, start + dt);
+        Page::Deliver(typed, *inputSystem, start + dt);
     Page::FollowSize(window->Renderer());
     int w = 0, h = 0;
     window->OutputSize(w, h);

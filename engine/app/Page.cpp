@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/input/InputSystem.h"
+
 namespace bs {
 
 void Page::DrawingSize(double cssWidth, double cssHeight, double pixelRatio, int& width, int& height) {
@@ -14,6 +16,18 @@ void Page::DrawingSize(double cssWidth, double cssHeight, double pixelRatio, int
     };
     width = pixels(cssWidth);
     height = pixels(cssHeight);
+}
+
+void Page::Deliver(std::string_view typed, InputSystem& input, double timestamp) {
+    while (!typed.empty()) {
+        const size_t key = typed.find_first_of("\b\r");
+        if (key != 0) {
+            input.QueueTextInput(typed.substr(0, key), timestamp);
+            if (key == std::string_view::npos) return;
+        }
+        input.QueueKeyDown(typed[key] == '\b' ? "Backspace" : "Return", timestamp);
+        typed.remove_prefix(key + 1);
+    }
 }
 
 }  // namespace bs

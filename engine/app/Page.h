@@ -1,8 +1,13 @@
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct SDL_Renderer;
+
+namespace bs {
+class InputSystem;
+}
 
 namespace bs {
 
@@ -29,8 +34,11 @@ public:
     // A text field holds the keyboard focus (or no longer does): the page's hidden text box
     // takes the focus so a phone shows its keyboard, and lets it go.
     static void WantKeyboard(bool on);
-    // The text typed into that box since the last call (its input events and compositions).
+    // What was typed into that box since the last call, in order: its input events' and
+    // compositions' text, a Backspace as '\b', an Enter as '\r'.
     static std::string Typed();
+    // Hands typing in that form to the input system: the text as text, the two keys as keys.
+    static void Deliver(std::string_view typed, InputSystem& input, double timestamp);
 
     // The seconds from the audio the game hands over to the sound coming out (the AudioContext's
     // base and output latency); negative while unknown (not yet playing, or no page).

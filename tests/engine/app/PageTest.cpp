@@ -2,8 +2,13 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "engine/app/Page.h"
+#include "engine/core/Engine.h"
+#include "engine/input/InputSystem.h"
+#include "engine/ui/InputField.h"
 
 using namespace bs;
 
@@ -26,6 +31,30 @@ TEST(Page, TheDrawingBufferIsThePageSizeAtTheDevicesPixelsUpToThree) {
         Page::DrawingSize(c.cssWidth, c.cssHeight, c.ratio, w, h);
         EXPECT_EQ(w, c.width) << c.cssWidth << "x" << c.cssHeight << " at " << c.ratio;
         EXPECT_EQ(h, c.height) << c.cssWidth << "x" << c.cssHeight << " at " << c.ratio;
+    }
+}
+
+// What the page's text box took, in its order: characters, Backspaces, an Enter that submits. The
+// last case's "é" is two bytes and one character.
+TEST(Page, TypingFromThePageReachesTheFieldInTheOrderTyped) {
+    struct Case {
+        const char* typed;
+        const char* text;
+        std::vector<std::string> submitted;
+    };
+    for (const Case& c :
+         {Case{"Mia", "Mia", {}}, Case{"Mix\ba", "Mia", {}}, Case{"\b\bMia\r", "Mia", {"Mia"}},
+          Case{"Ab\b\bMi\ra", "Mi", {"Mi"}}, Case{"Ren\xc3\xa9\b\be", "Ree", {}}}) {
+        std::vector<std::string> submitted;
+        Engine engine;
+        InputSystem& input = InputSystem::Ensure(engine);
+        auto* field = engine.CreateNode("field")->AddBehaviour<InputField>();
+        field->onSubmit.AddListener([&](const std::string& text) { submitted.push_back(text); });
+        field->Select();
+        Page::Deliver(c.typed, input, 0);
+        engine.Step(1.0 / 60);
+        EXPECT_EQ(field->GetText(), c.text) << c.typed;
+        EXPECT_EQ(submitted, c.submitted) << c.typed;
     }
 }
 
