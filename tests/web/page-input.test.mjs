@@ -139,6 +139,26 @@ describe("touch", () => {
   });
 });
 
+describe("the press's instant", () => {
+  test("a key press is timed at the browser event's own timeStamp, not when the game reads it", async () => {
+    const { page, log, cdp } = await open({ width: 1280, height: 720 }, "?scene=GameS&log-level=debug");
+    // Keys whose system time lies 80 ms before they are sent: the browser's timeStamp says so,
+    // and the press must be dated there (SDL's own stamp is whole milliseconds).
+    const stamped = () => log.map((l) => /stamped ([\d.]+) ms before SDL queued it/.exec(l)).filter(Boolean)
+      .map((m) => Number(m[1]));
+    const seen = stamped().length;
+    for (let i = 0; i < 5; ++i) {
+      await wait(60 + 40 * Math.random());
+      const key = { key: " ", code: "Space", windowsVirtualKeyCode: 32 };
+      await cdp.send("Input.dispatchKeyEvent", { type: "keyDown", ...key, timestamp: Date.now() / 1000 - 0.080 });
+      await cdp.send("Input.dispatchKeyEvent", { type: "keyUp", ...key });
+    }
+    await until("five stamped presses", () => stamped().length >= seen + 5);
+    for (const ms of stamped().slice(seen)) assert.ok(ms >= 79 && ms < 80 + 40, `${ms} ms`);
+    await page.close();
+  });
+});
+
 describe("the keyboard", () => {
   test("a tapped text field brings up the page's text box; typing, Backspace and Enter reach the field", async () => {
     const { page, log } = await open(phone, "?scene=MenuS&log-level=debug");
