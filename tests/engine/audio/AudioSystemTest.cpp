@@ -72,12 +72,22 @@ TEST(AudioSystemDevice, TheTrackClockRunsTheOutputLatencyBehindTheDevice) {
         AudioSystem audio(AudioSystem::Mode::Device, [](const std::string&) {});
         if (audio.CurrentMode() != AudioSystem::Mode::Device) GTEST_SKIP() << "no audio device";
         SDL_Delay(100);  // a few buffers: the clock is running
+        // Between two readings the clock runs on by about the time that passed (a buffer more
+        // when a late callback moves its line); it never runs back.
+        const double buffer = 2.0 * AudioFormat::BufferFrames / AudioFormat::Rate;
+        double begin = AudioSystem::WallSeconds();
         const double handed = audio.StreamSeconds();
         audio.SetOutputLatency(0.040);
         const double heard = audio.StreamSeconds();
-        EXPECT_NEAR(handed - heard, 0.040, 0.004);
+        double passed = AudioSystem::WallSeconds() - begin;
+        EXPECT_LE(handed - heard, 0.040 + 1e-9);
+        EXPECT_GE(handed - heard, 0.040 - passed - buffer);
+        begin = AudioSystem::WallSeconds();
         audio.SetOutputLatency(5);
-        EXPECT_NEAR(audio.StreamSeconds() - heard, 0.040, 0.004);
+        const double again = audio.StreamSeconds();
+        passed = AudioSystem::WallSeconds() - begin;
+        EXPECT_GE(again - heard, 0.040 - 1e-9);
+        EXPECT_LE(again - heard, 0.040 + passed + buffer);
     }
     AudioSystem headless(AudioSystem::Mode::Headless, [](const std::string&) {});
     headless.Advance(0.5);
