@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "engine/app/Page.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -82,6 +83,7 @@ bool App::Start() {
         sdlVideo = true;
         // A size saved on a larger display would open partly off this one, with no way to reach
         // its corners: it opens at the largest of its shape that fits.
+#ifndef __EMSCRIPTEN__  // a page's canvas takes the page's size, whatever the settings say
         int usableW = 0, usableH = 0;
         if (Window::UsableSize(0, usableW, usableH)) {
             int w = settings.windowWidth, h = settings.windowHeight;
@@ -93,6 +95,7 @@ bool App::Start() {
                 settings.windowHeight = h;
             }
         }
+#endif
         try {
             window = std::make_unique<Window>(Window::Options{"beatstage", settings.windowWidth,
                                                               settings.windowHeight, settings.fullscreen});
@@ -204,20 +207,22 @@ void App::DeliverEvents(InputSystem& input) {
             case SDL_FINGERDOWN:
             case SDL_FINGERMOTION:
             case SDL_FINGERUP: {
+                // Each finger is its own pointer: two fingers press two buttons at once.
                 const Vec2 c = view.OutputToCanvas(
                     {e.tfinger.x * static_cast<float>(ow), e.tfinger.y * static_cast<float>(oh)});
+                const InputSystem::PointerId finger = e.tfinger.fingerId;
                 if (e.type == SDL_FINGERDOWN)
-                    input.QueuePointerDown(c.x, c.y, at);
+                    input.QueuePointerDown(c.x, c.y, at, finger);
                 else if (e.type == SDL_FINGERMOTION)
-                    input.QueuePointerMove(c.x, c.y, at);
+                    input.QueuePointerMove(c.x, c.y, at, finger);
                 else
-                    input.QueuePointerUp(c.x, c.y, at);
+                    input.QueuePointerUp(c.x, c.y, at, finger);
                 break;
             }
             case SDL_KEYDOWN: {
                 const char* name = SDL_GetKeyName(e.key.keysym.sym);
                 if (!e.key.repeat && IsFullscreenKey(name)) {
-                    window->ToggleFullscreen();
+                    if (!Page::TogglesFullscreen()) window->ToggleFullscreen();
                     break;
                 }
                 // Held keys repeat only into a text field (Backspace); a held arrow is one press.
@@ -297,6 +302,7 @@ bool App::Begin(Engine& engine) {
     textInputOn = false;
     inputSystem = &InputSystem::Ensure(engine);
     BindKeys(*inputSystem);
+    Page::SetFullscreenKeys(settings.keyFullscreen);
     if (settings.headless) {
         pacer.Begin(false, EventClock::SleepUntil);
     } else {
@@ -343,6 +349,10 @@ double App::StartWindowFrame(Engine& engine) {
     const double start = engine.time.unscaledTime;
     events.StartFrame(pacer.FrameStartCounter(), start, start + dt);
     DeliverEvents(*inputSystem);
+    // A browser: what was typed into the page's text box, which a phone's keyboard fills.
+    if (std::string typed = Page::Typed(); !typed.empty() && inputSystem->WantsTextInput())
+        Page::Deliver(typed, *inputSystem, start + dt);
+    Page::FollowSize(window->Renderer());
     int w = 0, h = 0;
     window->OutputSize(w, h);
     Screen::SetWindowSize(w, h);
@@ -357,6 +367,16 @@ void App::PresentWindowFrame(Engine& engine) {
     if (inputSystem->WantsTextInput() != textInputOn) {
         textInputOn = !textInputOn;
         textInputOn ? SDL_StartTextInput() : SDL_StopTextInput();
+        Page::WantKeyboard(textInputOn);
+    }
+    if (!latencyKnown) {
+        // The page's audio reports its latency once it plays (after the player's first touch).
+        const double latency = Page::AudioOutputLatency();
+        if (latency >= 0) {
+            latencyKnown = true;
+            audio->SetOutputLatency(latency);
+            Log::Info("audio output latency {:.1f} ms", latency * 1000);
+        }
     }
 }
 

@@ -122,6 +122,7 @@ private:
     bool running = false;  // between Begin and Finish
     bool looping = false;  // from Begin until a frame ends the loop
     bool textInputOn = false;
+    bool latencyKnown = false;  // the page's audio output latency was read
     int exitCode = 0;
     App* outer = nullptr;                // the app current before Begin
     InputSystem* inputSystem = nullptr;  // the running engine's

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/core/Log.h"
+
 namespace bs {
 
 EventClock::Mode EventClock::ParseMode(std::string_view name) {
@@ -37,6 +39,7 @@ void EventClock::Collect() {
     const double arrived = lastCollect > 0 ? 0.5 * (lastCollect + now) : now;
     lastCollect = now;
     const uint32_t ticks = SDL_GetTicks();
+    if (mode == Mode::Device) pageStamps.Read(now);
     SDL_Event e;
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         if (e.type == SDL_SYSWMEVENT) {
@@ -58,9 +61,20 @@ void EventClock::Collect() {
             continue;
         }
         double at = arrived;
+        // SDL's own stamp: milliseconds when it queued the event.
+        const double queued =
+            now - static_cast<double>(static_cast<int32_t>(ticks - e.common.timestamp)) / 1000.0;
+        PageStamps::Kind pageKind;
         if (mode == Mode::Frame) {
-            // SDL's own stamp: milliseconds when it pumped the event, once a frame.
-            at = now - static_cast<double>(static_cast<int32_t>(ticks - e.common.timestamp)) / 1000.0;
+            // Once a frame, SDL queues what it pumps: its stamp, for comparison.
+            at = queued;
+        } else if (mode == Mode::Device && PageStamps::KindOf(e, pageKind) && pageStamps.Waiting() > 0) {
+            // A browser: the press's own instant, as the page saw it.
+            if (pageStamps.Take(pageKind, queued, at))
+                Log::Debug(
+                    "a press the browser stamped {:.2f} ms before SDL queued it, {:.2f} ms before the frame "
+                    "read it",
+                    (queued - at) * 1000, (now - at) * 1000);
         } else if (pressAt >= 0) {
             // The SDL event the press became takes its time: a key's down, a button's down.
             const bool key = pressKind == ServerTimeMap::Kind::Key;

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/app/PageStamps.h"
 #include "engine/app/ServerTimeMap.h"
 
 namespace bs {
@@ -12,7 +13,8 @@ namespace bs {
 // first on the performance counter, then on the engine's clock. Three ways (settings.eventTiming):
 //  - Device ("device"): on X11 a key or button press takes the X server's own time of the press,
 //    mapped onto the counter (ServerTimeMap), which also covers the presses that came while the
-//    frame was busy; every other event is timed as Pump times it.
+//    frame was busy; in a browser a key, touch or mouse press takes the browser event's own
+//    timeStamp (PageStamps); every other event is timed as Pump times it.
 //  - Pump ("pump"): while a frame waits for its turn SDL is pumped about every millisecond and
 //    each new event stamped with the counter as it arrives.
 //  - Frame ("frame"): as SDL times them, once a frame, for comparison.
@@ -73,6 +75,7 @@ private:
     Mode mode;
     std::vector<Pending> pending;
     ServerTimeMap serverTime;
+    PageStamps pageStamps;
     double lastCollect = 0;  // counter seconds of the previous collection
     double pressAt = -1;     // the X server's instant of the press whose SDL event comes next
     ServerTimeMap::Kind pressKind = ServerTimeMap::Kind::Other;

@@ -224,7 +224,14 @@ void AudioSystem::Mix(float* out, int frames) {
 
 double AudioSystem::StreamFramesNow() const {
     if (mode == Mode::Headless) return static_cast<double>(streamFrames) + streamFraction;
-    return clock.FramesAt(WallSeconds());
+    return clock.FramesAt(WallSeconds()) - latencyFrames;
+}
+
+void AudioSystem::SetOutputLatency(double seconds) {
+    // A second is far beyond any real output: a bad report, not a latency.
+    if (!(seconds > 0 && seconds < 1)) seconds = 0;
+    std::lock_guard guard(lock);
+    latencyFrames = mode == Mode::Device ? seconds * AudioFormat::Rate : 0;
 }
 
 double AudioSystem::StreamSeconds() const {

@@ -66,6 +66,11 @@ public:
     // when headless or before the first buffer.
     double MeasuredRate() const;
 
+    // The seconds from a frame leaving the mixer to its sound coming out, where the device
+    // reports it (a browser's AudioContext): the track clock then tells what is heard, not what
+    // was handed over. 0 unless set; negative and absurd values count as 0.
+    void SetOutputLatency(double seconds);
+
     // The player's music and effects volume settings, 0..1, applied in the mix.
     void SetBusVolume(AudioBus bus, float volume);
     float BusVolume(AudioBus bus) const;
@@ -77,7 +82,8 @@ private:
     friend class AudioPlayer;
     void Register(AudioPlayer* player);
     void Unregister(AudioPlayer* player);
-    // The output stream position now, in frames (clock-interpolated unless headless). Lock held.
+    // The output stream position now, in frames (clock-interpolated unless headless; less the
+    // output latency on a device). Lock held.
     double StreamFramesNow() const;
     // The device wants `frames` frames (out is null when silent). Called on the audio thread.
     void OnDeviceBuffer(float* out, int frames);
@@ -104,6 +110,7 @@ private:
     float busVolume[2] = {1, 1};
     int64_t streamFrames = 0;   // frames handed to the device (or advanced) so far
     double streamFraction = 0;  // headless: the part of a frame advanced beyond streamFrames
+    double latencyFrames = 0;   // the output latency, in frames
     mutable AudioClock clock;
 };
 

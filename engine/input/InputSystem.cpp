@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "engine/core/Log.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
@@ -36,16 +37,16 @@ InputSystem::InputSystem(Engine* owner) : engine(owner) {
 
 // ---- queueing ----
 
-void InputSystem::QueuePointerDown(float x, float y, double timestamp) {
-    queued.push_back({Kind::PointerDown, {x, y}, {}, timestamp});
+void InputSystem::QueuePointerDown(float x, float y, double timestamp, PointerId pointer) {
+    queued.push_back({Kind::PointerDown, {x, y}, {}, timestamp, 0, pointer});
 }
 
-void InputSystem::QueuePointerMove(float x, float y, double timestamp) {
-    queued.push_back({Kind::PointerMove, {x, y}, {}, timestamp});
+void InputSystem::QueuePointerMove(float x, float y, double timestamp, PointerId pointer) {
+    queued.push_back({Kind::PointerMove, {x, y}, {}, timestamp, 0, pointer});
 }
 
-void InputSystem::QueuePointerUp(float x, float y, double timestamp) {
-    queued.push_back({Kind::PointerUp, {x, y}, {}, timestamp});
+void InputSystem::QueuePointerUp(float x, float y, double timestamp, PointerId pointer) {
+    queued.push_back({Kind::PointerUp, {x, y}, {}, timestamp, 0, pointer});
 }
 
 void InputSystem::QueueWheel(float x, float y, float notches, double timestamp) {
@@ -280,24 +281,14 @@ void InputSystem::Handle(const Event& e) {
             HandlePointerDown(e);
             break;
         case Kind::PointerMove:
-            if (drag.view && !drag.viewLife.expired()) {
-                drag.view->DragTo(e.point, e.time);
-                if (drag.view->Travelled()) drag.target = nullptr;
+            if (Drag* drag = DragOf(e.pointer); drag && !drag->viewLife.expired()) {
+                drag->view->DragTo(e.point, e.time);
+                if (drag->view->Travelled()) drag->target = nullptr;
             }
             break;
-        case Kind::PointerUp: {
-            Drag ended = std::exchange(drag, Drag{});
-            if (!ended.view || ended.viewLife.expired()) break;
-            ended.view->DragTo(e.point, e.time);
-            const bool click = !ended.view->Travelled();
-            ended.view->EndDrag(e.time);
-            if (!click || !ended.target || ended.targetLife.expired()) break;
-            if (auto* button = dynamic_cast<Button*>(ended.target))
-                button->Press(PressOf(e));
-            else if (auto* field = dynamic_cast<InputField*>(ended.target))
-                field->Select();
+        case Kind::PointerUp:
+            HandlePointerUp(e);
             break;
-        }
         case Kind::Wheel:
             if (ScrollView* view = ScrollAt(e.point)) view->Wheel(e.amount);
             break;
@@ -305,7 +296,10 @@ void InputSystem::Handle(const Event& e) {
             HandleKey(e);
             break;
         case Kind::Text:
-            if (focused) focused->Type(e.data);
+            if (focused) {
+                focused->Type(e.data);
+                LogFieldLength();
+            }
             break;
         case Kind::FocusLost:
             focusLost = true;
@@ -313,21 +307,51 @@ void InputSystem::Handle(const Event& e) {
     }
 }
 
+InputSystem::Drag* InputSystem::DragOf(PointerId pointer) {
+    for (Drag& d : drags)
+        if (d.pointer == pointer) return &d;
+    return nullptr;
+}
+
 void InputSystem::HandlePointerDown(const Event& e) {
     Behaviour* target = TargetAt(e.point);
     if (focused && target != focused) focused->EndEdit();
-    drag = Drag{};
+    // A down without its up (a lost release) ends that pointer's old drag.
+    drags.erase(
+        std::remove_if(drags.begin(), drags.end(), [&](const Drag& d) { return d.pointer == e.pointer; }),
+        drags.end());
     ScrollView* view = ScrollAt(e.point);
     const bool inView = view && (!target || target->node->IsDescendantOf(view->node));
     if (inView) {
+        // A list follows one finger at a time; a second one on it presses nothing.
+        if (std::any_of(drags.begin(), drags.end(), [&](const Drag& d) { return d.view == view; })) return;
         // Inside a list the press waits for the release: it may yet turn into a drag.
         view->BeginDrag(e.point, e.time);
-        drag = {view, view->Life(), target, target ? target->Life() : std::weak_ptr<const bool>{}};
+        drags.push_back(
+            {e.pointer, view, view->Life(), target, target ? target->Life() : std::weak_ptr<const bool>{}});
         return;
     }
-    if (auto* button = dynamic_cast<Button*>(target))
+    if (auto* button = dynamic_cast<Button*>(target)) {
+        Log::Debug("pointer {} pressed {}", e.pointer, button->node->name);
         button->Press(PressOf(e));
-    else if (auto* field = dynamic_cast<InputField*>(target))
+    } else if (auto* field = dynamic_cast<InputField*>(target)) {
+        field->Select();
+    }
+}
+
+void InputSystem::HandlePointerUp(const Event& e) {
+    Drag* held = DragOf(e.pointer);
+    if (!held) return;
+    const Drag ended = *held;
+    drags.erase(drags.begin() + (held - drags.data()));
+    if (ended.viewLife.expired()) return;
+    ended.view->DragTo(e.point, e.time);
+    const bool click = !ended.view->Travelled();
+    ended.view->EndDrag(e.time);
+    if (!click || !ended.target || ended.targetLife.expired()) return;
+    if (auto* button = dynamic_cast<Button*>(ended.target))
+        button->Press(PressOf(e));
+    else if (auto* field = dynamic_cast<InputField*>(ended.target))
         field->Select();
 }
 
@@ -376,9 +400,10 @@ void InputSystem::HandleKey(const Event& e) {
         return;
     }
     if (focused) {
-        if (SameName(key, "Backspace"))
+        if (SameName(key, "Backspace")) {
             focused->Backspace();
-        else if (SameName(key, "Return") || SameName(key, "Keypad Enter"))
+            LogFieldLength();
+        } else if (SameName(key, "Return") || SameName(key, "Keypad Enter"))
             focused->Submit();
         else if (SameName(key, "Escape"))
             focused->EndEdit();
@@ -401,9 +426,18 @@ void InputSystem::HandleKey(const Event& e) {
     ScrollKey(press, pressedButton);
 }
 
+void InputSystem::LogFieldLength() const {
+    // The length only: what a player types is theirs.
+    if (focused)
+        Log::Debug("text field {} holds {} characters", focused->node->name,
+                   InputField::CharacterCount(focused->GetText()));
+}
+
 void InputSystem::OnNodeDestroyed(Node& node) {
     if (focused && focused->node == &node) focused = nullptr;
-    if (drag.view && drag.view->node == &node) drag = Drag{};
+    drags.erase(
+        std::remove_if(drags.begin(), drags.end(), [&](const Drag& d) { return d.view->node == &node; }),
+        drags.end());
 }
 
 }  // namespace bs

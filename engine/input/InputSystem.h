@@ -59,9 +59,14 @@ public:
     explicit InputSystem(Engine* owner = nullptr);
 
     // ---- from the app layer ----
-    void QueuePointerDown(float canvasX, float canvasY, double timestamp);
-    void QueuePointerMove(float canvasX, float canvasY, double timestamp);
-    void QueuePointerUp(float canvasX, float canvasY, double timestamp);
+    // Which pointer an event belongs to: the mouse, or one finger of a touch screen (the id the
+    // device gave it while it is down). Each pointer presses and drags on its own, so two
+    // fingers can hold a direction and the beat at once.
+    using PointerId = int64_t;
+    static constexpr PointerId mouse = -1;
+    void QueuePointerDown(float canvasX, float canvasY, double timestamp, PointerId pointer = mouse);
+    void QueuePointerMove(float canvasX, float canvasY, double timestamp, PointerId pointer = mouse);
+    void QueuePointerUp(float canvasX, float canvasY, double timestamp, PointerId pointer = mouse);
     // notches: positive turned away from the player (up), as SDL reports it.
     void QueueWheel(float canvasX, float canvasY, float notches, double timestamp);
     void QueueKeyDown(std::string_view keyName, double timestamp);
@@ -123,14 +128,16 @@ private:
         std::string data;  // key name or text
         double time;
         float amount = 0;  // wheel notches
+        PointerId pointer = mouse;
     };
     struct ScrollHit {
         int order;
         int endOrder;  // the first order after its subtree
         ScrollView* view;
     };
-    // A press inside a scroll view, until the pointer goes up.
+    // A press inside a scroll view, until its pointer goes up.
     struct Drag {
+        PointerId pointer = mouse;
         ScrollView* view = nullptr;
         std::weak_ptr<const bool> viewLife;
         Behaviour* target = nullptr;  // the button or field pressed on, if any
@@ -150,7 +157,11 @@ private:
     void Handle(const Event& e);
     void HandleKey(const Event& e);
     void HandlePointerDown(const Event& e);
+    void HandlePointerUp(const Event& e);
+    // The drag the pointer holds, or null.
+    Drag* DragOf(PointerId pointer);
     bool ScrollKey(const PressEvent& press, bool pressedAButton);
+    void LogFieldLength() const;
     // The press a button is clicked with for this event.
     static PressEvent PressOf(const Event& e);
     ScrollView* TopScroll(int groupOrder) const;
@@ -170,7 +181,7 @@ private:
     bool focusLost = false;         // this frame
     mutable std::vector<Hit> hits;  // reused between walks
     mutable std::vector<ScrollHit> scrollHits;
-    Drag drag;
+    std::vector<Drag> drags;  // one a pointer that is down in a scroll view
 };
 
 }  // namespace bs

@@ -22,6 +22,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Screen.h"
+#include "engine/ui/ScrollView.h"
 
 using namespace bs;
 
@@ -297,6 +298,67 @@ TEST(App, WindowEventsReachTheInputSystemInCanvasCoordinates) {
     EXPECT_EQ(Screen::Width(), 960);
     EXPECT_EQ(Screen::Height(), 540);
     EXPECT_LE(engine.time.frameCount, 4u);
+}
+
+// Two fingers on a touch screen: one holds a row of a list (a press that waits for its release),
+// the other taps a button beside it. Each finger presses what it touches; the second neither
+// cancels the first one's press nor is ended by the first one's release.
+TEST(App, EachFingerPressesWhatItTouches) {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    Settings s;
+    s.windowWidth = 960;  // half the canvas: a window point is half its canvas point
+    s.windowHeight = 540;
+    App app(s);
+    ASSERT_TRUE(app.Start());
+    Engine engine;
+    auto place = [](Node* n, Vec2 topLeft, Vec2 size) {
+        n->anchorMin = n->anchorMax = {0, 0};
+        n->pivot = {0, 0};
+        n->anchoredPosition = topLeft;
+        n->size = size;
+        return n;
+    };
+    std::vector<std::string> pressed;
+    Node* list = place(engine.CreateNode("list"), {0, 0}, {800, 1080});
+    Node* content = place(list->CreateChild("content"), {0, 0}, {800, 1080});
+    place(content->CreateChild("row"), {0, 0}, {800, 400})
+        ->AddBehaviour<Button>()
+        ->AddListener([&](const PressEvent& p) {
+            pressed.push_back("row " + std::to_string(static_cast<int>(p.point.x)));
+        });
+    list->AddBehaviour<ScrollView>()->content = content;
+    place(engine.CreateNode("beat"), {1200, 600}, {400, 400})
+        ->AddBehaviour<Button>()
+        ->AddListener([&](const PressEvent& p) {
+            pressed.push_back("beat " + std::to_string(static_cast<int>(p.point.x)));
+        });
+    auto finger = [](Uint32 type, SDL_FingerID id, Vec2 canvas) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.touchId = 1;
+        e.tfinger.fingerId = id;
+        e.tfinger.x = canvas.x / 1920;
+        e.tfinger.y = canvas.y / 1080;
+        e.tfinger.timestamp = SDL_GetTicks();
+        SDL_PushEvent(&e);
+    };
+    std::vector<std::string> afterDowns;
+    app.afterStep = [&](Engine& e) {
+        if (e.time.frameCount == 2) {
+            finger(SDL_FINGERDOWN, 7, {400, 200});   // on the row
+            finger(SDL_FINGERDOWN, 9, {1400, 800});  // on the beat button
+        }
+        if (e.time.frameCount == 3) {
+            afterDowns = pressed;
+            finger(SDL_FINGERUP, 9, {1400, 800});
+            finger(SDL_FINGERUP, 7, {400, 200});
+        }
+        if (e.time.frameCount == 5) app.Quit(0);
+    };
+    EXPECT_EQ(app.Run(engine), 0);
+    // The beat goes down with its finger; the row, a list's, with its own finger's release.
+    EXPECT_EQ(afterDowns, std::vector<std::string>{"beat 1400"});
+    EXPECT_EQ(pressed, (std::vector<std::string>{"beat 1400", "row 400"}));
 }
 
 TEST(App, MissingFontStopsTheStartWithTheFileNamed) {

@@ -65,6 +65,36 @@ TEST(AudioSystemDevice, OpensTheDeviceOrFallsBackCleanly) {
     EXPECT_EQ(log.size(), 1u);
 }
 
+// A device that reports its output latency: the track clock tells what is heard, that much
+// behind what was handed over; a latency past reason counts as none, and headless knows none.
+TEST(AudioSystemDevice, TheTrackClockRunsTheOutputLatencyBehindTheDevice) {
+    {
+        AudioSystem audio(AudioSystem::Mode::Device, [](const std::string&) {});
+        if (audio.CurrentMode() != AudioSystem::Mode::Device) GTEST_SKIP() << "no audio device";
+        SDL_Delay(100);  // a few buffers: the clock is running
+        // Between two readings the clock runs on by about the time that passed (a buffer more
+        // when a late callback moves its line); it never runs back.
+        const double buffer = 2.0 * AudioFormat::BufferFrames / AudioFormat::Rate;
+        double begin = AudioSystem::WallSeconds();
+        const double handed = audio.StreamSeconds();
+        audio.SetOutputLatency(0.040);
+        const double heard = audio.StreamSeconds();
+        double passed = AudioSystem::WallSeconds() - begin;
+        EXPECT_LE(handed - heard, 0.040 + 1e-9);
+        EXPECT_GE(handed - heard, 0.040 - passed - buffer);
+        begin = AudioSystem::WallSeconds();
+        audio.SetOutputLatency(5);
+        const double again = audio.StreamSeconds();
+        passed = AudioSystem::WallSeconds() - begin;
+        EXPECT_GE(again - heard, 0.040 - 1e-9);
+        EXPECT_LE(again - heard, 0.040 + passed + buffer);
+    }
+    AudioSystem headless(AudioSystem::Mode::Headless, [](const std::string&) {});
+    headless.Advance(0.5);
+    headless.SetOutputLatency(0.040);
+    EXPECT_DOUBLE_EQ(headless.StreamSeconds(), 0.5);
+}
+
 TEST(AudioSystemDevice, WithoutADeviceFallsBackToSilentAndSaysSoOnce) {
     if (SDL_WasInit(SDL_INIT_AUDIO)) GTEST_SKIP() << "SDL audio already running in this process";
     ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");

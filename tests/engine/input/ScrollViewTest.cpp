@@ -195,6 +195,36 @@ TEST_F(ScrollViewTest, ARowIsPressedWithTheReleaseOrTheConfirmKeyAndItsTime) {
     EXPECT_EQ(clicks, (std::vector<std::string>{"row2", "row2"}));
 }
 
+// Fingers are pointers of their own: the list follows the first one; a second finger on it
+// presses nothing and its release does not end the first one's press; one finger's drag is not
+// another's tap.
+TEST_F(ScrollViewTest, TheListFollowsOneFingerAndEachFingerEndsOnlyItsOwnPress) {
+    const InputSystem::PointerId first = 3, second = 8;
+    const Vec2 row2 = RowCentre(2), row4 = RowCentre(4);
+    input.QueuePointerDown(row2.x, row2.y, 0.01, first);
+    input.QueuePointerDown(row4.x, row4.y, 0.02, second);
+    input.QueuePointerMove(row4.x, row4.y - 200, 0.03, second);
+    input.QueuePointerUp(row4.x, row4.y - 200, 0.04, second);
+    Frame();
+    // The second finger moved nothing and pressed nothing; the first still holds row 2.
+    EXPECT_FLOAT_EQ(view->Offset(), 0);
+    EXPECT_TRUE(clicks.empty());
+    input.QueuePointerUp(row2.x, row2.y, 0.05, first);
+    Frame();
+    EXPECT_EQ(clicks, std::vector<std::string>{"row2"});
+
+    // The first finger drags the list while a second one comes and goes outside it: still a drag.
+    clicks.clear();
+    input.QueuePointerDown(row2.x, row2.y, 1.00, first);
+    input.QueuePointerDown(700, 300, 1.01, second);
+    input.QueuePointerMove(row2.x, row2.y - 150, 1.02, first);
+    input.QueuePointerUp(700, 300, 1.03, second);
+    input.QueuePointerUp(row2.x, row2.y - 150, 1.50, first);
+    Frame();
+    EXPECT_FLOAT_EQ(view->Offset(), 150);
+    EXPECT_TRUE(clicks.empty());
+}
+
 TEST_F(ScrollViewTest, AButtonBoundToTheKeyAndAPanelOverTheListKeepTheListStill) {
     // A button that carries the action takes the key; the selection stays.
     view->Select(0);
