@@ -31,6 +31,9 @@ public:
     static void SetFullscreenKeys(const std::vector<std::string>& keyNames);
     static bool TogglesFullscreen();
 
+    // Whether typing brings a keyboard up on the screen, over the game (a phone's, a tablet's):
+    // a dialog being typed in then moves out of its way.
+    static bool ScreenKeyboard();
     // A text field holds the keyboard focus (or no longer does): the page's hidden text box
     // takes the focus so a phone shows its keyboard, and lets it go.
     static void WantKeyboard(bool on);

@@ -30,6 +30,11 @@ bool Page::TogglesFullscreen() {
     return true;
 }
 
+bool Page::ScreenKeyboard() {
+    // A device whose main pointer is a finger types on a keyboard drawn over the page.
+    return EM_ASM_INT({ return self.matchMedia && matchMedia("(pointer: coarse)").matches ? 1 : 0; }) != 0;
+}
+
 void Page::WantKeyboard(bool on) {
     EM_ASM(
         {

@@ -1,7 +1,6 @@
 #pragma once
-#include <SDL_keyboard.h>
-
 #include "engine/anim/Tween.h"
+#include "engine/app/Page.h"
 #include "engine/core/Behaviour.h"
 
 namespace bs {
@@ -18,7 +17,7 @@ public:
     InputField* inputField = nullptr;
     Node* frameRect = nullptr;                    // the frame that is lifted
     static constexpr float liftFraction = 0.25f;  // of the canvas height
-    bool screenKeyboard = SDL_HasScreenKeyboardSupport() == SDL_TRUE;
+    bool screenKeyboard = Page::ScreenKeyboard();
 
     void Clicked();
     void EndEdited();
