@@ -477,6 +477,7 @@ void RoomServer::SignIn(Connection& c, const RoomWire::Hello& hello) {
     c.playerId = hello.userName;
     hall.AddPeer(c.id, std::move(nickName));
     SendTo(c.peer, RoomWire::Welcome{}, true);
+    if (options.onSignIn) options.onSignIn(c.playerId, c.id);
 }
 
 void RoomServer::Disconnected(ENetPeer* peer, uint32_t data) {
@@ -592,22 +593,25 @@ void RoomServer::Drop(Connection& c, RoomWire::CloseCode cause, int32_t code, co
     LeaveHall(c);
 }
 
-void RoomServer::Evict(uint32_t connection) {
+void RoomServer::Evict(uint32_t connection, std::string playerId) {
     std::lock_guard lock(evictMutex);
-    evictions.push_back(connection);
+    evictions.emplace_back(connection, std::move(playerId));
     evictionsWaiting.store(true, std::memory_order_release);
 }
 
 void RoomServer::TakeEvictions() {
-    std::vector<RoomHall::PeerId> ids;
+    std::vector<std::pair<RoomHall::PeerId, std::string>> ids;
     {
         std::lock_guard lock(evictMutex);
         ids.swap(evictions);
         evictionsWaiting.store(false, std::memory_order_relaxed);
     }
-    for (RoomHall::PeerId id : ids) {
+    for (const auto& [id, player] : ids) {
         auto it = connections.find(id);
-        if (it != connections.end() && it->second.signedIn)
+        // A server's connection numbers start again when it does: a record from before names
+        // a number that may be another player's now.
+        if (it != connections.end() && it->second.signedIn &&
+            (player.empty() || player == it->second.playerId))
             Drop(it->second, RoomWire::CloseCode::Replaced, replaced,
                  "signed in again on another connection");
     }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -77,6 +78,9 @@ public:
         int realtimePriority = 0;
         // The sign-ins shared with the process's other shards; empty: this server's own.
         std::shared_ptr<PlayerSessions> sessions;
+        // Told of each sign-in, on the host's thread (the directory of sessions over servers
+        // queues it there); it must return at once.
+        std::function<void(const std::string& playerId, uint32_t connection)> onSignIn;
     };
     static constexpr int32_t refusedToken = 401;
     static constexpr int32_t refusedVersion = 426;
@@ -115,8 +119,9 @@ public:
     bool Drained() const { return drainSeen && metrics.matches.load() == 0; }
     // The host's thread is turning (it turns at least every 10 ms).
     bool Healthy() const;
-    // Ends a connection whose player signed in on another shard (any thread; done on the next turn).
-    void Evict(uint32_t connection);
+    // Ends a connection whose player signed in on another shard or server (any thread; done on
+    // the next turn); with a player id, only while the connection is that player's.
+    void Evict(uint32_t connection, std::string playerId = {});
 
 private:
     using Steady = std::chrono::steady_clock;
@@ -190,7 +195,7 @@ private:
     std::unordered_map<RoomHall::PeerId, Connection> connections;
     std::shared_ptr<PlayerSessions> sessions;  // player id -> its one connection, over the shards
     std::mutex evictMutex;
-    std::vector<RoomHall::PeerId> evictions;  // under evictMutex
+    std::vector<std::pair<RoomHall::PeerId, std::string>> evictions;  // under evictMutex
     std::atomic<bool> evictionsWaiting{false};
     // Sign-in deadlines in arrival order (all last the same), so the due ones are at the front.
     std::deque<std::pair<Steady::time_point, RoomHall::PeerId>> signInDeadlines, helloDeadlines;

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -468,6 +469,30 @@ TEST_F(RoomService, ASecondSignInOfAPlayerReplacesTheFirst) {
     again->Send(W::JoinRandom{});
     EXPECT_EQ(again->Expect<W::JoinRandomFailed>().code, RoomHall::noMatchFound);
     EXPECT_EQ(Drops(W::CloseCode::Replaced), 1u);
+}
+
+TEST_F(RoomService, AnEndFromAnotherServerEndsTheConnectionOnlyWhileItIsThePlayersItNames) {
+    auto o = Quick();
+    std::mutex mutex;
+    std::map<std::string, uint32_t> connectionOf;
+    o.onSignIn = [&](const std::string& player, uint32_t connection) {
+        std::lock_guard lock(mutex);
+        connectionOf[player] = connection;
+    };
+    Start(o);
+    auto a = SignedIn("PLAYER-A");
+    uint32_t connection = 0;
+    {
+        std::lock_guard lock(mutex);
+        ASSERT_EQ(connectionOf.count("PLAYER-A"), 1u);
+        connection = connectionOf["PLAYER-A"];
+    }
+    // A record from before this server started again names this number for another player.
+    server->Evict(connection, "PLAYER-B");
+    EXPECT_FALSE(a->Gone(300ms));
+    server->Evict(connection, "PLAYER-A");
+    EXPECT_EQ(a->WaitFor<W::Refused>()->code, RoomServer::replaced);
+    EXPECT_EQ(a->Gone()->code, W::CloseCode::Replaced);
 }
 
 TEST_F(RoomService, ATokenSignsInOnceAndItsReplayNeitherSignsInNorTakesThePlayersPlace) {
