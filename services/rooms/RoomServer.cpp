@@ -400,6 +400,10 @@ void RoomServer::Handle(Connection& c, const uint8_t* data, size_t size) {
         Drop(c, RoomWire::CloseCode::BadPacket, refusedPacket, e.what());
         return;
     }
+    if (c.awaiting) {
+        Drop(c, RoomWire::CloseCode::BadPacket, refusedPacket, "a message before the sign-in was answered");
+        return;
+    }
     if (!c.signedIn) {
         const auto* hello = std::get_if<RoomWire::Hello>(&message);
         if (!hello) {
@@ -460,9 +464,20 @@ void RoomServer::SignIn(Connection& c, const RoomWire::Hello& hello) {
              "this token has signed in already; signing in again needs a new one");
         return;
     }
+    if (options.confirmSignIn) {
+        c.awaiting = true;
+        c.awaitedPlayer = hello.userName;
+        c.awaitedName = std::move(nickName);
+        options.confirmSignIn(hello.userName, claims.nonce, claims.expiresAt, c.id);
+        return;
+    }
+    Welcome(c, hello.userName, std::move(nickName));
+}
+
+void RoomServer::Welcome(Connection& c, const std::string& playerId, std::string nickName) {
     // One session per player over every shard: a ghost connection must never be matched with
     // its own player. The newer wins; the older's shard ends it.
-    if (auto older = sessions->Claim(hello.userName, {this, c.id})) {
+    if (auto older = sessions->Claim(playerId, {this, c.id})) {
         if (older->shard == this) {
             auto old = connections.find(older->connection);
             if (old != connections.end())
@@ -474,10 +489,9 @@ void RoomServer::SignIn(Connection& c, const RoomWire::Hello& hello) {
     }
     c.signedIn = true;
     Settle(c);
-    c.playerId = hello.userName;
+    c.playerId = playerId;
     hall.AddPeer(c.id, std::move(nickName));
     SendTo(c.peer, RoomWire::Welcome{}, true);
-    if (options.onSignIn) options.onSignIn(c.playerId, c.id);
 }
 
 void RoomServer::Disconnected(ENetPeer* peer, uint32_t data) {
@@ -498,7 +512,7 @@ void RoomServer::ExpireSignIns(Steady::time_point now) {
         const RoomHall::PeerId id = helloDeadlines.front().second;
         helloDeadlines.pop_front();
         auto it = connections.find(id);
-        if (it != connections.end() && !it->second.signedIn && !it->second.closing)
+        if (it != connections.end() && !it->second.signedIn && !it->second.closing && !it->second.awaiting)
             DropNow(it->second, RoomWire::CloseCode::NoSignIn,
                     fmt::format("no sign-in within {} ms", options.helloTimeoutMs));
     }
@@ -599,12 +613,31 @@ void RoomServer::Evict(uint32_t connection, std::string playerId) {
     evictionsWaiting.store(true, std::memory_order_release);
 }
 
+void RoomServer::Confirm(uint32_t connection, bool tokenSpent) {
+    std::lock_guard lock(evictMutex);
+    confirmations.emplace_back(connection, tokenSpent);
+    evictionsWaiting.store(true, std::memory_order_release);
+}
+
 void RoomServer::TakeEvictions() {
     std::vector<std::pair<RoomHall::PeerId, std::string>> ids;
+    std::vector<std::pair<RoomHall::PeerId, bool>> answers;
     {
         std::lock_guard lock(evictMutex);
         ids.swap(evictions);
+        answers.swap(confirmations);
         evictionsWaiting.store(false, std::memory_order_relaxed);
+    }
+    for (const auto& [id, spent] : answers) {
+        auto it = connections.find(id);
+        if (it == connections.end() || !it->second.awaiting || it->second.closing) continue;
+        Connection& c = it->second;
+        c.awaiting = false;
+        if (spent)
+            Drop(c, RoomWire::CloseCode::TokenReused, refusedReused,
+                 "this token has signed in already; signing in again needs a new one");
+        else
+            Welcome(c, c.awaitedPlayer, std::move(c.awaitedName));
     }
     for (const auto& [id, player] : ids) {
         auto it = connections.find(id);

@@ -78,9 +78,13 @@ public:
         int realtimePriority = 0;
         // The sign-ins shared with the process's other shards; empty: this server's own.
         std::shared_ptr<PlayerSessions> sessions;
-        // Told of each sign-in, on the host's thread (the directory of sessions over servers
-        // queues it there); it must return at once.
-        std::function<void(const std::string& playerId, uint32_t connection)> onSignIn;
+        // With it, a sign-in that passed this process's own checks is welcomed only once it is
+        // answered through Confirm: the directory of sessions over servers checks there that the
+        // token has not signed in on another server, and ends the player's session on another.
+        // Called on the host's thread; it must return at once.
+        std::function<void(const std::string& playerId, const std::string& nonce, int64_t expiresAt,
+                           uint32_t connection)>
+            confirmSignIn;
     };
     static constexpr int32_t refusedToken = 401;
     static constexpr int32_t refusedVersion = 426;
@@ -122,6 +126,9 @@ public:
     // Ends a connection whose player signed in on another shard or server (any thread; done on
     // the next turn); with a player id, only while the connection is that player's.
     void Evict(uint32_t connection, std::string playerId = {});
+    // The answer to confirmSignIn (any thread; done on the next turn): welcomed, or refused as
+    // a token that has signed in already.
+    void Confirm(uint32_t connection, bool tokenSpent);
 
 private:
     using Steady = std::chrono::steady_clock;
@@ -140,6 +147,8 @@ private:
         double datagrams = 0;          // its datagram allowance once signed in
         uint32_t datagramsAt = 0;      // ENet time of its last refill
         bool overflowing = false;      // past either: its datagrams are dropped unread, it is cut
+        bool awaiting = false;         // its sign-in waits for confirmSignIn's answer
+        std::string awaitedPlayer, awaitedName;
     };
 
     void Run();
@@ -152,6 +161,7 @@ private:
     void Received(ENetPeer* peer, const uint8_t* data, size_t size);
     void Handle(Connection& c, const uint8_t* data, size_t size);
     void SignIn(Connection& c, const RoomWire::Hello& hello);
+    void Welcome(Connection& c, const std::string& playerId, std::string nickName);
     void Disconnected(ENetPeer* peer, uint32_t data);
     void ExpireSignIns(Steady::time_point now);
     // Past the peer timeout (closing ones included), and those that hold more than a Hello
@@ -196,6 +206,7 @@ private:
     std::shared_ptr<PlayerSessions> sessions;  // player id -> its one connection, over the shards
     std::mutex evictMutex;
     std::vector<std::pair<RoomHall::PeerId, std::string>> evictions;  // under evictMutex
+    std::vector<std::pair<RoomHall::PeerId, bool>> confirmations;     // under evictMutex
     std::atomic<bool> evictionsWaiting{false};
     // Sign-in deadlines in arrival order (all last the same), so the due ones are at the front.
     std::deque<std::pair<Steady::time_point, RoomHall::PeerId>> signInDeadlines, helloDeadlines;

@@ -37,13 +37,19 @@ void RoomShards::Start() {
             [this](int shard, uint32_t connection, const std::string& playerId) {
                 if (shard >= 0 && static_cast<size_t>(shard) < shards.size())
                     shards[static_cast<size_t>(shard)]->Evict(connection, playerId);
+            },
+            [this](int shard, uint32_t connection, bool tokenSpent) {
+                if (shard >= 0 && static_cast<size_t>(shard) < shards.size())
+                    shards[static_cast<size_t>(shard)]->Confirm(connection, tokenSpent);
             });
     for (int i = 0; i < std::max(1, options.shards); ++i) {
         RoomServer::Options o = options.server;
         if (!o.sessions) o.sessions = sessions;
         if (sessionDirectory)
-            o.onSignIn = [d = sessionDirectory.get(), i](const std::string& player, uint32_t connection) {
-                d->SignedIn(player, i, connection);
+            o.confirmSignIn = [d = sessionDirectory.get(), i](const std::string& player,
+                                                              const std::string& nonce, int64_t expiresAt,
+                                                              uint32_t connection) {
+                d->Ask({player, nonce, expiresAt, i, connection});
             };
         o.shard = i;
         if (o.port != 0) o.port += i;

@@ -14,6 +14,8 @@ namespace {
 
 constexpr const char* kSessionPrefix = "bs:rooms:session:";
 constexpr const char* kEndPrefix = "bs:rooms:end:";
+constexpr const char* kNoncePrefix = "bs:rooms:nonce:";
+constexpr int64_t kSkewSeconds = 60;  // past a token's expiry, for the servers' clocks
 // A list nobody takes (its server died) goes after this.
 constexpr const char* kEndListLifeMs = "60000";
 constexpr const char* kWaitSeconds = "0.2";  // each wait on the list; Stop waits at most this
@@ -32,7 +34,8 @@ std::vector<std::string> Fields(const std::string& text) {
 
 }  // namespace
 
-SessionDirectory::SessionDirectory(Options o, End e) : options(std::move(o)), end(std::move(e)) {}
+SessionDirectory::SessionDirectory(Options o, End e, Answer a)
+    : options(std::move(o)), end(std::move(e)), answer(std::move(a)) {}
 
 SessionDirectory::~SessionDirectory() {
     Stop();
@@ -58,26 +61,31 @@ void SessionDirectory::Stop() {
     if (listener.joinable()) listener.join();
 }
 
-void SessionDirectory::SignedIn(const std::string& playerId, int shard, uint32_t connection) {
+void SessionDirectory::Ask(SignIn signIn) {
     {
         std::lock_guard lock(mutex);
         if (queue.size() >= mostQueued) queue.pop_front();
-        queue.push_back({playerId, shard, connection});
+        queue.push_back(std::move(signIn));
     }
     wake.notify_all();  // the listener waits on it too, while Redis is away
 }
 
-void SessionDirectory::Publish(RedisLink& redis, const SignIn& s) {
+bool SessionDirectory::Publish(RedisLink& redis, const SignIn& s) {
+    // Kept until the token could no longer sign in anyway.
+    const auto fresh = redis.Command({"SET", fmt::format("{}{}\t{}", kNoncePrefix, s.playerId, s.nonce),
+                                      serverId, "NX", "EXAT", std::to_string(s.expiresAt + kSkewSeconds)});
+    if (fresh.nil) return false;
     const std::string session = fmt::format("{}\t{}\t{}", serverId, s.shard, s.connection);
     const auto older = redis.Command({"SET", kSessionPrefix + s.playerId, session, "GET", "EX",
                                       std::to_string(options.sessionLife.count())});
-    if (older.nil || older.text.empty()) return;
+    if (older.nil || older.text.empty()) return true;
     const auto f = Fields(older.text);
     // This server's own older session was ended by its shards when this one signed in.
-    if (f.size() != 3 || f[0] == serverId) return;
+    if (f.size() != 3 || f[0] == serverId) return true;
     const std::string list = kEndPrefix + f[0];
     redis.Command({"RPUSH", list, fmt::format("{}\t{}\t{}", f[1], f[2], s.playerId)});
     redis.Command({"PEXPIRE", list, kEndListLifeMs});
+    return true;
 }
 
 void SessionDirectory::Write() {
@@ -90,19 +98,22 @@ void SessionDirectory::Write() {
         SignIn s = std::move(queue.front());
         queue.pop_front();
         lock.unlock();
+        bool spent = false;
         try {
-            Publish(redis, s);
+            spent = !Publish(redis, s);
             if (!reachable) spdlog::info("rooms: the directory takes sign-ins again");
             reachable = true;
         } catch (const std::exception& e) {
-            // The player plays on; only a sign-in on another server would not end this one.
+            // The player plays on; only a sign-in on another server would not end this one, and a
+            // token spent there would sign in here once more.
             if (reachable)
                 spdlog::warn(
-                    "rooms: a sign-in cannot be written to the directory (a player may hold a "
-                    "session on another server meanwhile): {}",
+                    "rooms: a sign-in cannot be checked with the directory (this server's own "
+                    "checks stand alone meanwhile): {}",
                     e.what());
             reachable = false;
         }
+        answer(s.shard, s.connection, spent);
         lock.lock();
     }
 }

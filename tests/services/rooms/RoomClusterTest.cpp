@@ -335,5 +335,35 @@ TEST_F(RoomCluster, APlayerWhoSignsInOnAnotherServerEndsTheOlderSessionThereAndO
     EXPECT_FALSE(otherOnB->Gone(1ms));
 }
 
+TEST_F(RoomCluster, ATokenThatSignedInOnOneServerIsRefusedOnAnotherAndThePlayerPlaysOn) {
+    std::set<std::string> shardsA, shardsB;
+    auto serverA = StartRoomServer(redis->Address(), shardsA);
+    auto serverB = StartRoomServer(redis->Address(), shardsB);
+    AwaitServers(2);
+    const RoomLink::Options link{.connectTimeoutMs = 5000, .peerTimeoutMs = 3000, .localAddress = ""};
+    const std::string token = RoomToken("PLAYER-X");
+    RoomClient player(*shardsA.begin(), link);
+    ASSERT_TRUE(player.SignIn("PLAYER-X", token));
+    player.Send(W::CreateRoom{2, true, true});
+    ASSERT_TRUE(player.WaitFor<W::Joined>());
+
+    // Read on the way and played on the other server: refused, and it takes nobody's place.
+    RoomClient replay(*shardsB.rbegin(), link);
+    replay.link.SignIn(W::Hello{"1", "PLAYER-X", token});
+    std::optional<W::Refused> refused;
+    ASSERT_TRUE(ServeUntil(
+        [&] {
+            if (!refused) refused = replay.WaitFor<W::Refused>(5ms);
+            player.Idle(1ms);
+            return refused.has_value();
+        },
+        20s));
+    EXPECT_EQ(refused->code, RoomServer::refusedReused);
+    EXPECT_EQ(replay.Gone()->code, W::CloseCode::TokenReused);
+    EXPECT_FALSE(player.Gone(500ms)) << "the replay ended the player's session";
+    player.Send(W::Rpc{0, 1, "SendSong", W::Target::AllViaServer, {int32_t{2}}});
+    EXPECT_EQ(player.Expect<W::RpcCall>().call.method, "SendSong");
+}
+
 }  // namespace
 }  // namespace bs::test

@@ -471,13 +471,20 @@ TEST_F(RoomService, ASecondSignInOfAPlayerReplacesTheFirst) {
     EXPECT_EQ(Drops(W::CloseCode::Replaced), 1u);
 }
 
-TEST_F(RoomService, AnEndFromAnotherServerEndsTheConnectionOnlyWhileItIsThePlayersItNames) {
+TEST_F(RoomService, ASignInWaitsForItsConfirmationAndAnEndFromAnotherServerNamesItsPlayer) {
     auto o = Quick();
     std::mutex mutex;
     std::map<std::string, uint32_t> connectionOf;
-    o.onSignIn = [&](const std::string& player, uint32_t connection) {
-        std::lock_guard lock(mutex);
-        connectionOf[player] = connection;
+    // What the directory of sessions answers: here, that one player's token was spent elsewhere.
+    o.confirmSignIn = [&](const std::string& player, const std::string& nonce, int64_t expiresAt,
+                          uint32_t connection) {
+        EXPECT_FALSE(nonce.empty());
+        EXPECT_GT(expiresAt, 0);
+        {
+            std::lock_guard lock(mutex);
+            connectionOf[player] = connection;
+        }
+        server->Confirm(connection, player == "PLAYER-SPENT");
     };
     Start(o);
     auto a = SignedIn("PLAYER-A");
@@ -487,6 +494,11 @@ TEST_F(RoomService, AnEndFromAnotherServerEndsTheConnectionOnlyWhileItIsThePlaye
         ASSERT_EQ(connectionOf.count("PLAYER-A"), 1u);
         connection = connectionOf["PLAYER-A"];
     }
+    RoomClient spent(server->Address());
+    spent.link.SignIn(W::Hello{"1", "PLAYER-SPENT", RoomToken("PLAYER-SPENT")});
+    EXPECT_EQ(spent.Expect<W::Refused>().code, RoomServer::refusedReused);
+    EXPECT_EQ(spent.Gone()->code, W::CloseCode::TokenReused);
+
     // A record from before this server started again names this number for another player.
     server->Evict(connection, "PLAYER-B");
     EXPECT_FALSE(a->Gone(300ms));
