@@ -145,6 +145,12 @@ void RoomServer::Stop() {
     helloDeadlines.clear();
     pendingByAddress.clear();
     overflowing.clear();
+    {
+        std::lock_guard lock(evictMutex);
+        evictions.clear();
+        confirmations.clear();
+        evictionsWaiting = false;
+    }
     ban.reset();
     metrics.bannedAddresses = 0;
     gate = DatagramGate(DatagramGate::Limits{options.maxDatagramsPerAddress, options.maxRefusalsPerAddress});
@@ -293,6 +299,13 @@ void RoomServer::CutOverflowing() {
         auto it = connections.find(id);
         if (it == connections.end()) continue;
         Connection& c = it->second;
+        if (c.closing) {
+            // Told why already and still sending: it goes now, not when its goodbye is taken.
+            c.peer->data = nullptr;
+            enet_peer_disconnect_now(c.peer, static_cast<enet_uint32>(RoomWire::CloseCode::BadPacket));
+            Forget(c);
+            continue;
+        }
         if (c.signedIn) {
             // Its address is charged as for a refusal: a client that floods and comes straight
             // back with a new token is turned away with the rest.
@@ -303,15 +316,8 @@ void RoomServer::CutOverflowing() {
                     fmt::format("more than {} datagrams a second", options.maxDatagramsPerClient));
             continue;
         }
-        if (!c.closing) {
-            DropNow(c, RoomWire::CloseCode::BadPacket,
-                    fmt::format("more than {} bytes sent before signing in", maxBytesBeforeSignIn));
-            continue;
-        }
-        // Told why already and still sending: it goes now, not when its goodbye is taken.
-        c.peer->data = nullptr;
-        enet_peer_disconnect_now(c.peer, static_cast<enet_uint32>(RoomWire::CloseCode::BadPacket));
-        Forget(c);
+        DropNow(c, RoomWire::CloseCode::BadPacket,
+                fmt::format("more than {} bytes sent before signing in", maxBytesBeforeSignIn));
     }
 }
 
