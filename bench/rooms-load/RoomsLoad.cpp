@@ -675,9 +675,12 @@ void RunOne(int rooms, const Options& o, const std::filesystem::path& dir, bool 
         attacked = fmt::format(
             "        the attack beside it: {:.0f} refused busy, {:.0f} cut for no sign-in, {:.0f} for a bad "
             "packet (fragments before signing in), {:.0f} replays refused; the hosts held {:.0f} bytes of "
-            "unread packets at the end\n",
+            "unread packets at the end; {:.0f} datagrams dropped unread, {:.0f} connects unanswered, {:.0f} "
+            "addresses banned at the end\n",
             drops("busy"), drops("no_sign_in"), drops("bad_packet"), drops("token_reused"),
-            MetricsSample(m, "bs_rooms_waiting_bytes"));
+            MetricsSample(m, "bs_rooms_waiting_bytes"), MetricsSample(m, "bs_rooms_datagrams_dropped_total"),
+            MetricsSample(m, "bs_rooms_connects_ignored_total"),
+            MetricsSample(m, "bs_rooms_banned_addresses"));
     }
 
     Tally all;

@@ -64,9 +64,13 @@ struct ServerSettings {
     int64_t roomsMaxClients = 4095;  // ENet's most on one host
     std::string roomsGameVersion = "1";
     int64_t roomsSignInSeconds = 10;
-    int64_t roomsHelloTimeoutMs = 3000;        // the first message, the Hello, within this of connecting
-    int64_t roomsMaxPendingPerAddress = 8;     // connections of one address not signed in yet
-    int64_t roomsMaxWaitingBytes = 64 * 1024;  // what ENet holds of one peer's unread packets
+    int64_t roomsHelloTimeoutMs = 3000;          // the first message, the Hello, within this of connecting
+    int64_t roomsMaxPendingPerAddress = 8;       // connections of one address not signed in yet
+    int64_t roomsMaxDatagramsPerAddress = 4000;  // a second, before ENet reads them
+    int64_t roomsMaxRefusalsPerAddress = 32;     // a second; past it an address's connects go unanswered
+    int64_t roomsBanMs = 10000;                  // an address past its datagrams is not read for this long
+    int64_t roomsMaxDatagramsPerClient = 300;    // a second, of a signed-in client
+    int64_t roomsMaxWaitingBytes = 64 * 1024;    // what ENet holds of one peer's unread packets
     int64_t roomsPeerTimeoutMs = 5000;
     int64_t roomsMaxMessagesPerSecond = 60;
     int64_t roomsMaxObjectsPerClient = 16;

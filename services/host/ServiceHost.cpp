@@ -52,6 +52,10 @@ void ServiceHost::Start() {
         o.signInSeconds = static_cast<double>(settings.roomsSignInSeconds);
         o.helloTimeoutMs = static_cast<uint32_t>(settings.roomsHelloTimeoutMs);
         o.maxPendingPerAddress = static_cast<size_t>(settings.roomsMaxPendingPerAddress);
+        o.maxDatagramsPerAddress = static_cast<uint32_t>(settings.roomsMaxDatagramsPerAddress);
+        o.maxRefusalsPerAddress = static_cast<uint32_t>(settings.roomsMaxRefusalsPerAddress);
+        o.banMs = static_cast<uint32_t>(settings.roomsBanMs);
+        o.maxDatagramsPerClient = static_cast<uint32_t>(settings.roomsMaxDatagramsPerClient);
         o.maxWaitingBytes = static_cast<size_t>(settings.roomsMaxWaitingBytes);
         o.peerTimeoutMs = static_cast<uint32_t>(settings.roomsPeerTimeoutMs);
         o.maxMessagesPerSecond = static_cast<uint32_t>(settings.roomsMaxMessagesPerSecond);

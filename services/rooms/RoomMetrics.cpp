@@ -57,6 +57,16 @@ std::string RoomMetrics::Text(const std::vector<const RoomMetrics*>& shards) {
     series("gauge", "bs_rooms_pending", "Connections that have not signed in yet.", &RoomMetrics::pending);
     series("gauge", "bs_rooms_waiting_bytes", "Bytes of clients' packets the hosts hold, not yet read.",
            &RoomMetrics::waitingBytes);
+    series(
+        "counter", "bs_rooms_datagrams_dropped_total",
+        "Datagrams dropped unread: past an address's allowance, or past a Hello's bytes before signing in.",
+        &RoomMetrics::datagramsDropped);
+    series("gauge", "bs_rooms_banned_addresses",
+           "Addresses banned now for sending past their datagrams (nothing of them is read).",
+           &RoomMetrics::bannedAddresses);
+    series("counter", "bs_rooms_connects_ignored_total",
+           "Connects left unanswered: their address was refused too often in the last second.",
+           &RoomMetrics::connectsIgnored);
     series("counter", "bs_rooms_messages_received_total", "Messages read from clients.",
            &RoomMetrics::received);
     series("counter", "bs_rooms_messages_relayed_total", "Messages sent to clients.", &RoomMetrics::relayed);

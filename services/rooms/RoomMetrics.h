@@ -28,7 +28,12 @@ public:
     std::atomic<uint64_t> players{0};       // signed in now
     std::atomic<uint64_t> pending{0};       // connections that have not signed in yet
     std::atomic<uint64_t> waitingBytes{0};  // ENet's buffers of packets not yet read, over all peers
-    std::atomic<int64_t> lastLoopMs{0};     // steady milliseconds of the host thread's last turn
+    // Dropped before ENet read them: past an address's allowance, or past a Hello's bytes before
+    // signing in; and connects left unanswered (an address refused too often).
+    std::atomic<uint64_t> datagramsDropped{0};
+    std::atomic<uint64_t> connectsIgnored{0};
+    std::atomic<uint64_t> bannedAddresses{0};  // now: their datagrams are dropped in the kernel
+    std::atomic<int64_t> lastLoopMs{0};        // steady milliseconds of the host thread's last turn
 
     std::string Text() const;
     // The sums over a process's shards under the names above, then each shard's own series with

@@ -1,6 +1,8 @@
 #include "services/rooms/RoomServer.h"
 
+#include <arpa/inet.h>
 #include <enet/enet.h>
+#include <enet/protocol.h>
 #include <enet/time.h>
 #include <fmt/format.h>
 #include <pthread.h>
@@ -30,6 +32,7 @@ namespace {
 constexpr uint8_t kReliableChannel = 0;
 constexpr uint8_t kStateChannel = 1;
 constexpr int32_t kRefusedLate = 408;
+constexpr size_t kMostBans = 1024;  // the socket filter's comparisons stay a few thousand instructions
 template <class M>
 constexpr uint8_t KindOf() {
     return static_cast<uint8_t>(RoomWire::Message(M{}).index());
@@ -47,12 +50,16 @@ RoomHall::PeerId IdOf(ENetPeer* peer) {
     return static_cast<RoomHall::PeerId>(reinterpret_cast<uintptr_t>(peer->data));
 }
 
+// The server whose host the running thread turns; ENet's hook has no place for it.
+thread_local RoomServer* turning = nullptr;
+
 }  // namespace
 
 RoomServer::RoomServer(Options o)
     : options(std::move(o)),
       hall(RoomHall::Limits{options.maxObjectsPerClient}),
-      sessions(options.sessions ? options.sessions : std::make_shared<PlayerSessions>()) {}
+      sessions(options.sessions ? options.sessions : std::make_shared<PlayerSessions>()),
+      gate(DatagramGate::Limits{options.maxDatagramsPerAddress, options.maxRefusalsPerAddress}) {}
 
 RoomServer::~RoomServer() {
     Stop();
@@ -86,6 +93,8 @@ void RoomServer::Start() {
     // ENet's default (32 MiB a peer) lets a peer that sends the first fragments of many packets
     // and never the rest hold that much; past this it drops the peer's packets until it reads.
     host->maximumWaitingData = options.maxWaitingBytes;
+    host->intercept = &RoomServer::Intercept;
+    ban = std::make_unique<AddressBan>(host->socket, kMostBans);
     // ENet's 256 KiB fills in one burst of a few thousand rooms' states, and the kernel drops the rest.
     enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, options.socketBufferBytes);
     enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, options.socketBufferBytes);
@@ -112,7 +121,9 @@ void RoomServer::Start() {
         }
         scheduled = true;
         scheduled.notify_all();
+        turning = this;
         Run();
+        turning = nullptr;
     });
     scheduled.wait(false);
     running = true;
@@ -133,6 +144,16 @@ void RoomServer::Stop() {
     signInDeadlines.clear();
     helloDeadlines.clear();
     pendingByAddress.clear();
+    overflowing.clear();
+    {
+        std::lock_guard lock(evictMutex);
+        evictions.clear();
+        confirmations.clear();
+        evictionsWaiting = false;
+    }
+    ban.reset();
+    metrics.bannedAddresses = 0;
+    gate = DatagramGate(DatagramGate::Limits{options.maxDatagramsPerAddress, options.maxRefusalsPerAddress});
     hall = RoomHall(RoomHall::Limits{options.maxObjectsPerClient});
     metrics.rooms = 0;
     metrics.openRooms = 0;
@@ -167,6 +188,7 @@ void RoomServer::Run() {
             }
             got = enet_host_check_events(host, &event);
         }
+        if (!overflowing.empty()) CutOverflowing();
         if (evictionsWaiting.load(std::memory_order_acquire)) TakeEvictions();
         const auto now = Steady::now();
         ExpireSignIns(now);
@@ -175,6 +197,9 @@ void RoomServer::Run() {
             // Both walk every room: ten times a second is enough for the directory and a drain.
             metrics.openRooms = hall.OpenRoomCount();
             metrics.matches = hall.MatchCount();
+            gate.ForgetIdle(enet_time_get());
+            for (uint32_t address : ban->Lift(enet_time_get())) gate.Lifted(address, enet_time_get());
+            metrics.bannedAddresses = ban->Count();
             nextSilenceCheck = now + std::chrono::milliseconds(100);
         }
         if (draining && !drainSeen) {
@@ -194,6 +219,108 @@ void RoomServer::Run() {
     }
 }
 
+int RoomServer::Intercept(ENetHost*, _ENetEvent*) {
+    return turning ? turning->Screen() : 0;
+}
+
+int RoomServer::Screen() {
+    // Each datagram costs ENet a parse, often an acknowledgement, and for a connect a walk of
+    // every place and a handshake; what an address is not owed goes before any of it.
+    const uint32_t address = host->receivedAddress.host;
+    const uint32_t now = host->serviceTime;
+    if (ban->Banned(address)) {
+        metrics.datagramsDropped.fetch_add(1, std::memory_order_relaxed);
+        return 1;
+    }
+    if (!gate.Admit(address, now)) {
+        metrics.datagramsDropped.fetch_add(1, std::memory_order_relaxed);
+        if (ban->Ban(address, now + options.banMs)) {
+            char text[INET_ADDRSTRLEN] = "?";
+            inet_ntop(AF_INET, &address, text, sizeof text);
+            spdlog::warn("rooms: {} sent more than {} datagrams in a second; nothing of it is read for {} ms",
+                         text, options.maxDatagramsPerAddress, options.banMs);
+        }
+        return 1;
+    }
+    enet_uint16 field = 0;
+    if (host->receivedDataLength < sizeof field) return 0;  // ENet ignores it itself
+    std::memcpy(&field, host->receivedData, sizeof field);
+    const auto peerId = static_cast<enet_uint16>(
+        ENET_NET_TO_HOST_16(field) & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK));
+    if (peerId == ENET_PROTOCOL_MAXIMUM_PEER_ID) {
+        // A connect. An address refused over and over gets no answer until its allowance is back.
+        if (!gate.MayConnect(address, now)) {
+            metrics.connectsIgnored.fetch_add(1, std::memory_order_relaxed);
+            return 1;
+        }
+        return 0;
+    }
+    if (peerId >= host->peerCount) return 0;
+    ENetPeer* peer = &host->peers[peerId];
+    if (peer->address.host != address || peer->address.port != host->receivedAddress.port) return 0;
+    Connection* c = Find(peer);
+    if (!c) return 0;
+    if (c->overflowing) {
+        metrics.datagramsDropped.fetch_add(1, std::memory_order_relaxed);
+        return 1;
+    }
+    if (c->signedIn) {
+        if (TakeDatagram(*c, now)) return 0;
+        c->overflowing = true;
+        overflowing.push_back(c->id);
+        metrics.datagramsDropped.fetch_add(1, std::memory_order_relaxed);
+        return 1;
+    }
+    c->bytesBeforeSignIn += host->receivedDataLength;
+    if (c->bytesBeforeSignIn <= maxBytesBeforeSignIn) return 0;
+    // Not even read: ENet would hold a whole packet's buffer for each first fragment.
+    c->overflowing = true;
+    overflowing.push_back(c->id);
+    metrics.datagramsDropped.fetch_add(1, std::memory_order_relaxed);
+    return 1;
+}
+
+bool RoomServer::TakeDatagram(Connection& c, uint32_t now) {
+    const double rate = options.maxDatagramsPerClient;
+    const uint32_t elapsed = now - c.datagramsAt;
+    if (elapsed < 0x80000000u) {
+        c.datagrams = std::min(rate, c.datagrams + rate * std::min(1.0, elapsed / 1000.0));
+        c.datagramsAt = now;
+    }
+    if (c.datagrams < 1) return false;
+    c.datagrams -= 1;
+    return true;
+}
+
+void RoomServer::CutOverflowing() {
+    std::vector<RoomHall::PeerId> ids;
+    ids.swap(overflowing);
+    for (RoomHall::PeerId id : ids) {
+        auto it = connections.find(id);
+        if (it == connections.end()) continue;
+        Connection& c = it->second;
+        if (c.closing) {
+            // Told why already and still sending: it goes now, not when its goodbye is taken.
+            c.peer->data = nullptr;
+            enet_peer_disconnect_now(c.peer, static_cast<enet_uint32>(RoomWire::CloseCode::BadPacket));
+            Forget(c);
+            continue;
+        }
+        if (c.signedIn) {
+            // Its address is charged as for a refusal: a client that floods and comes straight
+            // back with a new token is turned away with the rest.
+            gate.Refused(c.address, enet_time_get());
+            // At once: its acknowledgements are dropped with the rest, so a goodbye that waits
+            // for them would wait for its timeout.
+            DropNow(c, RoomWire::CloseCode::RateLimit,
+                    fmt::format("more than {} datagrams a second", options.maxDatagramsPerClient));
+            continue;
+        }
+        DropNow(c, RoomWire::CloseCode::BadPacket,
+                fmt::format("more than {} bytes sent before signing in", maxBytesBeforeSignIn));
+    }
+}
+
 RoomServer::Connection* RoomServer::Find(ENetPeer* peer) {
     auto it = connections.find(IdOf(peer));
     return it == connections.end() || it->second.peer != peer ? nullptr : &it->second;
@@ -206,6 +333,7 @@ void RoomServer::Connected(ENetPeer* peer) {
     if (waiting >= options.maxPendingPerAddress) {
         metrics.CountDrop(RoomWire::CloseCode::Busy);
         spdlog::debug("rooms: refused a connection: {} from its address wait to sign in", waiting);
+        gate.Refused(peer->address.host, enet_time_get());
         peer->data = nullptr;
         enet_peer_disconnect_now(peer, static_cast<enet_uint32>(RoomWire::CloseCode::Busy));
         return;
@@ -218,6 +346,8 @@ void RoomServer::Connected(ENetPeer* peer) {
     if (c.id == 0) c.id = nextId++;  // 0 marks a peer that is none of ours
     c.peer = peer;
     c.tokens = options.maxMessagesPerSecond;
+    c.datagrams = options.maxDatagramsPerClient;
+    c.datagramsAt = enet_time_get();
     c.refilled = Steady::now();
     c.heard = enet_time_get();
     peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(c.id));
@@ -274,6 +404,10 @@ void RoomServer::Handle(Connection& c, const uint8_t* data, size_t size) {
         RoomWire::DecodeInto({data, size}, message);
     } catch (const ProtocolError& e) {
         Drop(c, RoomWire::CloseCode::BadPacket, refusedPacket, e.what());
+        return;
+    }
+    if (c.awaiting) {
+        Drop(c, RoomWire::CloseCode::BadPacket, refusedPacket, "a message before the sign-in was answered");
         return;
     }
     if (!c.signedIn) {
@@ -336,9 +470,20 @@ void RoomServer::SignIn(Connection& c, const RoomWire::Hello& hello) {
              "this token has signed in already; signing in again needs a new one");
         return;
     }
+    if (options.confirmSignIn) {
+        c.awaiting = true;
+        c.awaitedPlayer = hello.userName;
+        c.awaitedName = std::move(nickName);
+        options.confirmSignIn(hello.userName, claims.nonce, claims.expiresAt, c.id);
+        return;
+    }
+    Welcome(c, hello.userName, std::move(nickName));
+}
+
+void RoomServer::Welcome(Connection& c, const std::string& playerId, std::string nickName) {
     // One session per player over every shard: a ghost connection must never be matched with
     // its own player. The newer wins; the older's shard ends it.
-    if (auto older = sessions->Claim(hello.userName, {this, c.id})) {
+    if (auto older = sessions->Claim(playerId, {this, c.id})) {
         if (older->shard == this) {
             auto old = connections.find(older->connection);
             if (old != connections.end())
@@ -350,7 +495,7 @@ void RoomServer::SignIn(Connection& c, const RoomWire::Hello& hello) {
     }
     c.signedIn = true;
     Settle(c);
-    c.playerId = hello.userName;
+    c.playerId = playerId;
     hall.AddPeer(c.id, std::move(nickName));
     SendTo(c.peer, RoomWire::Welcome{}, true);
 }
@@ -373,7 +518,7 @@ void RoomServer::ExpireSignIns(Steady::time_point now) {
         const RoomHall::PeerId id = helloDeadlines.front().second;
         helloDeadlines.pop_front();
         auto it = connections.find(id);
-        if (it != connections.end() && !it->second.signedIn && !it->second.closing)
+        if (it != connections.end() && !it->second.signedIn && !it->second.closing && !it->second.awaiting)
             DropNow(it->second, RoomWire::CloseCode::NoSignIn,
                     fmt::format("no sign-in within {} ms", options.helloTimeoutMs));
     }
@@ -425,7 +570,9 @@ void RoomServer::DropSilent() {
 
 void RoomServer::DropNow(Connection& c, RoomWire::CloseCode cause, const std::string& why) {
     metrics.CountDrop(cause);
+    if (!c.signedIn) gate.Refused(c.address, enet_time_get());
     spdlog::info("rooms: dropped client {}: {}", c.id, why);
+    LeaveHall(c);
     c.peer->data = nullptr;
     enet_peer_disconnect_now(c.peer, static_cast<enet_uint32>(cause));
     Forget(c);
@@ -458,6 +605,7 @@ void RoomServer::Drop(Connection& c, RoomWire::CloseCode cause, int32_t code, co
     if (c.closing) return;
     c.closing = true;
     metrics.CountDrop(cause);
+    if (!c.signedIn) gate.Refused(c.address, enet_time_get());
     spdlog::info("rooms: dropped client {}: {}", c.id, why);
     SendTo(c.peer, RoomWire::Refused{code, why.substr(0, RoomWire::maxTextBytes)}, true);
     // After the reason has gone out; ENet gives up at the peer timeout if it is never taken.
@@ -465,22 +613,44 @@ void RoomServer::Drop(Connection& c, RoomWire::CloseCode cause, int32_t code, co
     LeaveHall(c);
 }
 
-void RoomServer::Evict(uint32_t connection) {
+void RoomServer::Evict(uint32_t connection, std::string playerId) {
     std::lock_guard lock(evictMutex);
-    evictions.push_back(connection);
+    evictions.emplace_back(connection, std::move(playerId));
+    evictionsWaiting.store(true, std::memory_order_release);
+}
+
+void RoomServer::Confirm(uint32_t connection, bool tokenSpent) {
+    std::lock_guard lock(evictMutex);
+    confirmations.emplace_back(connection, tokenSpent);
     evictionsWaiting.store(true, std::memory_order_release);
 }
 
 void RoomServer::TakeEvictions() {
-    std::vector<RoomHall::PeerId> ids;
+    std::vector<std::pair<RoomHall::PeerId, std::string>> ids;
+    std::vector<std::pair<RoomHall::PeerId, bool>> answers;
     {
         std::lock_guard lock(evictMutex);
         ids.swap(evictions);
+        answers.swap(confirmations);
         evictionsWaiting.store(false, std::memory_order_relaxed);
     }
-    for (RoomHall::PeerId id : ids) {
+    for (const auto& [id, spent] : answers) {
         auto it = connections.find(id);
-        if (it != connections.end() && it->second.signedIn)
+        if (it == connections.end() || !it->second.awaiting || it->second.closing) continue;
+        Connection& c = it->second;
+        c.awaiting = false;
+        if (spent)
+            Drop(c, RoomWire::CloseCode::TokenReused, refusedReused,
+                 "this token has signed in already; signing in again needs a new one");
+        else
+            Welcome(c, c.awaitedPlayer, std::move(c.awaitedName));
+    }
+    for (const auto& [id, player] : ids) {
+        auto it = connections.find(id);
+        // A server's connection numbers start again when it does: a record from before names
+        // a number that may be another player's now.
+        if (it != connections.end() && it->second.signedIn &&
+            (player.empty() || player == it->second.playerId))
             Drop(it->second, RoomWire::CloseCode::Replaced, replaced,
                  "signed in again on another connection");
     }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "services/common/Clock.h"
+#include "services/rooms/AddressBan.h"
+#include "services/rooms/DatagramGate.h"
 #include "services/rooms/PlayerSessions.h"
 #include "services/rooms/RoomHall.h"
 #include "services/rooms/RoomMetrics.h"
@@ -19,6 +22,7 @@
 typedef struct _ENetHost ENetHost;
 typedef struct _ENetPeer ENetPeer;
 typedef struct _ENetPacket ENetPacket;
+struct _ENetEvent;
 
 namespace bs {
 
@@ -50,6 +54,17 @@ public:
         // silent peers cannot hold the host's places. Players behind one address sign in within a
         // round trip, so a handful is plenty.
         size_t maxPendingPerAddress = 8;
+        // Before ENet reads them: datagrams one address may send a second (past it they are
+        // dropped unread), and its connections refused or cut before signing in a second (past
+        // it its new connections go unanswered). A player sends a few dozen datagrams a second.
+        uint32_t maxDatagramsPerAddress = 4000;
+        uint32_t maxRefusalsPerAddress = 32;
+        // An address past its datagrams is banned this long: the socket's filter drops all of it
+        // in the kernel, so a flood neither costs a read nor waits in the queue before players.
+        uint32_t banMs = 10000;
+        // Datagrams one signed-in client may send a second (a long message is a few dozen
+        // fragments); past it, it is dropped for its rate.
+        uint32_t maxDatagramsPerClient = 300;
         // What ENet holds per peer of packets not read yet (unfinished fragments count whole).
         size_t maxWaitingBytes = RoomWire::maxWaitingBytes;
         uint32_t peerTimeoutMs = 5000;  // a client silent this long is dropped
@@ -63,6 +78,13 @@ public:
         int realtimePriority = 0;
         // The sign-ins shared with the process's other shards; empty: this server's own.
         std::shared_ptr<PlayerSessions> sessions;
+        // With it, a sign-in that passed this process's own checks is welcomed only once it is
+        // answered through Confirm: the directory of sessions over servers checks there that the
+        // token has not signed in on another server, and ends the player's session on another.
+        // Called on the host's thread; it must return at once.
+        std::function<void(const std::string& playerId, const std::string& nonce, int64_t expiresAt,
+                           uint32_t connection)>
+            confirmSignIn;
     };
     static constexpr int32_t refusedToken = 401;
     static constexpr int32_t refusedVersion = 426;
@@ -72,6 +94,9 @@ public:
     static constexpr int32_t failedReply = 500;
     static constexpr int32_t refusedDraining = 32766;  // a draining server takes no new room
     static constexpr int32_t refusedReused = 403;      // the token has signed in already
+    // What a connection may send before it signs in, in datagrams' bytes: the longest Hello
+    // twice over (its fragments, resent once) and the handshake's and pings' few hundred.
+    static constexpr size_t maxBytesBeforeSignIn = 2 * RoomWire::maxHelloBytes + 1024;
 
     explicit RoomServer(Options options);
     ~RoomServer();
@@ -98,8 +123,12 @@ public:
     bool Drained() const { return drainSeen && metrics.matches.load() == 0; }
     // The host's thread is turning (it turns at least every 10 ms).
     bool Healthy() const;
-    // Ends a connection whose player signed in on another shard (any thread; done on the next turn).
-    void Evict(uint32_t connection);
+    // Ends a connection whose player signed in on another shard or server (any thread; done on
+    // the next turn); with a player id, only while the connection is that player's.
+    void Evict(uint32_t connection, std::string playerId = {});
+    // The answer to confirmSignIn (any thread; done on the next turn): welcomed, or refused as
+    // a token that has signed in already.
+    void Confirm(uint32_t connection, bool tokenSpent);
 
 private:
     using Steady = std::chrono::steady_clock;
@@ -111,23 +140,35 @@ private:
         std::string playerId;
         double tokens = 0;  // the message allowance, refilled at maxMessagesPerSecond
         Steady::time_point refilled;
-        uint32_t heard = 0;    // ENet time of its last packet or its connect
-        uint32_t address = 0;  // the peer's IPv4 address, for the count of those not signed in
-        bool pending = false;  // counted in pendingByAddress (until it signs in or is gone)
+        uint32_t heard = 0;            // ENet time of its last packet or its connect
+        uint32_t address = 0;          // the peer's IPv4 address, for the count of those not signed in
+        bool pending = false;          // counted in pendingByAddress (until it signs in or is gone)
+        size_t bytesBeforeSignIn = 0;  // the datagrams' bytes it sent while not signed in
+        double datagrams = 0;          // its datagram allowance once signed in
+        uint32_t datagramsAt = 0;      // ENet time of its last refill
+        bool overflowing = false;      // past either: its datagrams are dropped unread, it is cut
+        bool awaiting = false;         // its sign-in waits for confirmSignIn's answer
+        std::string awaitedPlayer, awaitedName;
     };
 
     void Run();
+    // ENet's hook on each datagram before it parses it (the host's thread): 1 drops it.
+    static int Intercept(ENetHost* host, _ENetEvent* event);
+    int Screen();
+    void CutOverflowing();  // those past a Hello's bytes before signing in or their datagrams after
+    bool TakeDatagram(Connection& c, uint32_t now);
     void Connected(ENetPeer* peer);
     void Received(ENetPeer* peer, const uint8_t* data, size_t size);
     void Handle(Connection& c, const uint8_t* data, size_t size);
     void SignIn(Connection& c, const RoomWire::Hello& hello);
+    void Welcome(Connection& c, const std::string& playerId, std::string nickName);
     void Disconnected(ENetPeer* peer, uint32_t data);
     void ExpireSignIns(Steady::time_point now);
     // Past the peer timeout (closing ones included), and those that hold more than a Hello
     // before signing in; counts what ENet holds of every peer's packets.
     void DropSilent();
-    // Ends a connection that has not signed in at once, freeing its place and ENet's buffers
-    // (it is told only by the disconnect's word: it sent nothing worth an answer).
+    // Ends a connection at once, freeing its place and ENet's buffers (it is told only by the
+    // disconnect's word: it sent nothing worth an answer, or floods past hearing one).
     void DropNow(Connection& c, RoomWire::CloseCode cause, const std::string& why);
     void Settle(Connection& c);  // no longer counted among its address's pending connections
     void Forget(Connection& c);  // erases it; memory is given back at the next trim
@@ -164,12 +205,16 @@ private:
     std::unordered_map<RoomHall::PeerId, Connection> connections;
     std::shared_ptr<PlayerSessions> sessions;  // player id -> its one connection, over the shards
     std::mutex evictMutex;
-    std::vector<RoomHall::PeerId> evictions;  // under evictMutex
+    std::vector<std::pair<RoomHall::PeerId, std::string>> evictions;  // under evictMutex
+    std::vector<std::pair<RoomHall::PeerId, bool>> confirmations;     // under evictMutex
     std::atomic<bool> evictionsWaiting{false};
     // Sign-in deadlines in arrival order (all last the same), so the due ones are at the front.
     std::deque<std::pair<Steady::time_point, RoomHall::PeerId>> signInDeadlines, helloDeadlines;
     std::unordered_map<uint32_t, size_t> pendingByAddress;  // address -> connections not signed in
-    bool departed = false;                                  // a connection ended since the last trim
+    DatagramGate gate;
+    std::unique_ptr<AddressBan> ban;
+    std::vector<RoomHall::PeerId> overflowing;  // to cut after the host's turn
+    bool departed = false;                      // a connection ended since the last trim
     Steady::time_point nextTrim;
     Steady::time_point nextSilenceCheck;
     RoomHall::PeerId nextId = 1;

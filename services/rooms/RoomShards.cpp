@@ -29,9 +29,28 @@ void RoomShards::Start() {
             "when rooms.host is 0.0.0.0 and a directory is set");
     // One player, one session, one use of a token: over every shard of the process.
     auto sessions = std::make_shared<PlayerSessions>();
+    // And one session a player over the directory's servers: the shards queue their sign-ins,
+    // the directory's threads make the round trips and end what another server replaced.
+    if (options.directory)
+        sessionDirectory = std::make_unique<SessionDirectory>(
+            SessionDirectory::Options{options.directory->address, options.directory->password},
+            [this](int shard, uint32_t connection, const std::string& playerId) {
+                if (shard >= 0 && static_cast<size_t>(shard) < shards.size())
+                    shards[static_cast<size_t>(shard)]->Evict(connection, playerId);
+            },
+            [this](int shard, uint32_t connection, bool tokenSpent) {
+                if (shard >= 0 && static_cast<size_t>(shard) < shards.size())
+                    shards[static_cast<size_t>(shard)]->Confirm(connection, tokenSpent);
+            });
     for (int i = 0; i < std::max(1, options.shards); ++i) {
         RoomServer::Options o = options.server;
         if (!o.sessions) o.sessions = sessions;
+        if (sessionDirectory)
+            o.confirmSignIn = [d = sessionDirectory.get(), i](const std::string& player,
+                                                              const std::string& nonce, int64_t expiresAt,
+                                                              uint32_t connection) {
+                d->Ask({player, nonce, expiresAt, i, connection});
+            };
         o.shard = i;
         if (o.port != 0) o.port += i;
         auto s = std::make_unique<RoomServer>(o);
@@ -40,6 +59,7 @@ void RoomShards::Start() {
     }
     serverId = fmt::format("{}:{}", options.publicHost, shards[0]->Port());
     if (options.directory) directory = std::make_unique<RoomDirectory>(*options.directory);
+    if (sessionDirectory) sessionDirectory->Start(serverId);
     stopping = false;
     beat = std::thread([this] { Beat(); });
 }
@@ -106,8 +126,11 @@ void RoomShards::Stop() {
         }
     }
     directory.reset();
+    // Before the shards: its listener ends their connections.
+    if (sessionDirectory) sessionDirectory->Stop();
     for (auto& s : shards) s->Stop();
     shards.clear();
+    sessionDirectory.reset();
 }
 
 bool RoomShards::Healthy() const {

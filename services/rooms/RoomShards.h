@@ -12,14 +12,16 @@
 
 #include "services/rooms/RoomDirectory.h"
 #include "services/rooms/RoomServer.h"
+#include "services/rooms/SessionDirectory.h"
 
 namespace bs {
 
 // One room server process: N shards, each a RoomServer (its own ENet host, UDP port, thread and
 // hall, sharing nothing), so the two players of a room meet on one shard only because the
 // directory placed them there. With a directory the process registers its shards and their load
-// on a heartbeat; draining stops new rooms on every shard and calls onDrained once the last
-// match has ended.
+// on a heartbeat, and each sign-in goes to the directory's sessions, so that a player signed
+// in on another server loses the older session there; draining stops new rooms on every shard
+// and calls onDrained once the last match has ended.
 class RoomShards {
 public:
     struct Options {
@@ -57,6 +59,8 @@ private:
     Options options;
     std::vector<std::unique_ptr<RoomServer>> shards;
     std::unique_ptr<RoomDirectory> directory;
+    std::unique_ptr<SessionDirectory>
+        sessionDirectory;  // with a directory: one session a player over servers
     std::string serverId;
     std::atomic<bool> draining{false};
     std::atomic<bool> beatNow{false};  // a drain is told to the directory at once

@@ -13,6 +13,8 @@
 
 #include "services/host/ServiceHost.h"
 #include "services/rooms/RoomDirectory.h"
+#include "services/rooms/RoomHall.h"
+#include "services/rooms/RoomServer.h"
 #include "tests/services/support/BackendFixture.h"
 #include "tests/services/support/RoomTestClient.h"
 #include "tests/support/RedisServer.h"
@@ -271,6 +273,96 @@ TEST_F(RoomCluster, TheDrainCommandLetsTheMatchFinishSendsNoNewPlayerThereAndThe
     EXPECT_EQ(server->Wait(), 0);  // it exits on its own once the match is over
     EXPECT_EQ(drain.Wait(), 0);
     EXPECT_TRUE(directory.Servers().empty());
+}
+
+TEST_F(RoomCluster, APlayerWhoSignsInOnAnotherServerEndsTheOlderSessionThereAndOnlyThat) {
+    std::set<std::string> shardsA, shardsB;
+    auto serverA = StartRoomServer(redis->Address(), shardsA);
+    auto serverB = StartRoomServer(redis->Address(), shardsB);
+    AwaitServers(2);
+    auto signedIn = [](const std::string& address, const std::string& player) {
+        auto c = std::make_unique<RoomClient>(
+            address, RoomLink::Options{.connectTimeoutMs = 5000, .peerTimeoutMs = 3000, .localAddress = ""});
+        EXPECT_TRUE(c->SignIn(player, RoomToken(player))) << player << " at " << address;
+        return c;
+    };
+    const std::string onA = *shardsA.begin(), onB = *shardsB.rbegin();
+    // One player in a room on A, and another player beside it on each server.
+    auto older = signedIn(onA, "PLAYER-X");
+    older->Send(W::CreateRoom{2, true, true});
+    ASSERT_TRUE(older->WaitFor<W::Joined>());
+    auto otherOnA = signedIn(onA, "PLAYER-Y");
+    auto otherOnB = signedIn(onB, "PLAYER-Z");
+
+    // The same player signs in on B (a game restarted and placed elsewhere): A ends the older
+    // session, told why, and its room goes with it; the newer one plays.
+    auto newer = signedIn(onB, "PLAYER-X");
+    std::optional<W::Refused> told;
+    ASSERT_TRUE(ServeUntil(
+        [&] {
+            if (!told) told = older->WaitFor<W::Refused>(5ms);
+            newer->Idle(1ms);
+            otherOnA->Idle(1ms);
+            otherOnB->Idle(1ms);
+            return told.has_value();
+        },
+        20s))
+        << "the older session on the other server was not ended";
+    EXPECT_EQ(told->code, RoomServer::replaced);
+    const auto gone = older->Gone();
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(gone->code, W::CloseCode::Replaced);
+    otherOnA->Send(W::JoinRandom{});
+    EXPECT_EQ(otherOnA->Expect<W::JoinRandomFailed>().code, RoomHall::noMatchFound) << "its room stayed";
+    newer->Send(W::CreateRoom{2, true, true});
+    EXPECT_TRUE(newer->WaitFor<W::Joined>());
+    EXPECT_FALSE(otherOnA->Gone(1ms));
+    EXPECT_FALSE(otherOnB->Gone(1ms));
+
+    // And back on A: now B's session is the older one.
+    auto third = signedIn(onA, "PLAYER-X");
+    told.reset();
+    ASSERT_TRUE(ServeUntil(
+        [&] {
+            if (!told) told = newer->WaitFor<W::Refused>(5ms);
+            third->Idle(1ms);
+            return told.has_value();
+        },
+        20s))
+        << "the session on B was not ended";
+    EXPECT_EQ(told->code, RoomServer::replaced);
+    EXPECT_FALSE(third->Gone(300ms));
+    EXPECT_FALSE(otherOnB->Gone(1ms));
+}
+
+TEST_F(RoomCluster, ATokenThatSignedInOnOneServerIsRefusedOnAnotherAndThePlayerPlaysOn) {
+    std::set<std::string> shardsA, shardsB;
+    auto serverA = StartRoomServer(redis->Address(), shardsA);
+    auto serverB = StartRoomServer(redis->Address(), shardsB);
+    AwaitServers(2);
+    const RoomLink::Options link{.connectTimeoutMs = 5000, .peerTimeoutMs = 3000, .localAddress = ""};
+    const std::string token = RoomToken("PLAYER-X");
+    RoomClient player(*shardsA.begin(), link);
+    ASSERT_TRUE(player.SignIn("PLAYER-X", token));
+    player.Send(W::CreateRoom{2, true, true});
+    ASSERT_TRUE(player.WaitFor<W::Joined>());
+
+    // Read on the way and played on the other server: refused, and it takes nobody's place.
+    RoomClient replay(*shardsB.rbegin(), link);
+    replay.link.SignIn(W::Hello{"1", "PLAYER-X", token});
+    std::optional<W::Refused> refused;
+    ASSERT_TRUE(ServeUntil(
+        [&] {
+            if (!refused) refused = replay.WaitFor<W::Refused>(5ms);
+            player.Idle(1ms);
+            return refused.has_value();
+        },
+        20s));
+    EXPECT_EQ(refused->code, RoomServer::refusedReused);
+    EXPECT_EQ(replay.Gone()->code, W::CloseCode::TokenReused);
+    EXPECT_FALSE(player.Gone(500ms)) << "the replay ended the player's session";
+    player.Send(W::Rpc{0, 1, "SendSong", W::Target::AllViaServer, {int32_t{2}}});
+    EXPECT_EQ(player.Expect<W::RpcCall>().call.method, "SendSong");
 }
 
 }  // namespace

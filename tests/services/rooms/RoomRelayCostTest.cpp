@@ -55,10 +55,13 @@ protected:
 };
 
 TEST_F(RoomRelayCost, AStreamOfStatesAndCallsAfterAWarmUpAllocatesNextToNothing) {
-    server = std::make_unique<ServerProcess>(
-        std::vector<std::string>{"rooms", "--rooms-port", "0", "--rooms-http-port", "0", "--rooms-shards",
-                                 "1", "--log-level", "warn", "--rooms-max-messages-per-second", "5000",
-                                 "--realtime-token-secret", kRoomSecret, "--realtime-app-id", kRoomApp});
+    server = std::make_unique<ServerProcess>(std::vector<std::string>{
+        "rooms", "--rooms-port", "0", "--rooms-http-port", "0", "--rooms-shards", "1", "--log-level", "warn",
+        "--rooms-max-messages-per-second", "5000",
+        // The stream is far faster than play: the per-client and per-address
+        // datagram limits are for floods, this measures the relay.
+        "--rooms-max-datagrams-per-client", "1000000", "--rooms-max-datagrams-per-address", "10000000",
+        "--realtime-token-secret", kRoomSecret, "--realtime-app-id", kRoomApp});
     const std::string line = server->ReadListeningLine();
     const std::string address = ServerProcess::Address(line, "rooms");
     ASSERT_FALSE(address.empty()) << line;

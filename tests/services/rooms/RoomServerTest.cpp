@@ -1,14 +1,18 @@
+#include <arpa/inet.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sched.h>
 #include <spdlog/spdlog.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -246,7 +250,11 @@ uint64_t WaitingBytesAfterATick(const RoomServer& server) {
 }
 
 TEST_F(RoomService, PacketsThatAreNeverFinishedHoldOnlyAFewPacketsWorthAndNothingBeforeSigningIn) {
-    Start(Quick());
+    auto o = Quick();
+    // A thousand fragments at once is past a client's datagrams (tested on its own): here what
+    // ENet itself holds is at stake.
+    o.maxDatagramsPerClient = 100000;
+    Start(o);
     constexpr int kPackets = 1000;  // 16 MiB unfinished, were ENet to hold them all
     const uint64_t bound = RoomServer::Options{}.maxWaitingBytes + W::maxPacketBytes;
 
@@ -324,6 +332,105 @@ TEST_F(RoomService, SilentConnectionsOfOneAddressHoldFewPlacesAndOnlyUntilTheirH
     EXPECT_TRUE(std::holds_alternative<W::Welcome>(got.front()));
 }
 
+// Plain datagrams from `local` to the server's port, as fast as the socket takes them.
+void Flood(const char* local, int port, int count) {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    inet_pton(AF_INET, local, &from.sin_addr);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    const std::vector<uint8_t> junk(200, 0x5a);
+    for (int i = 0; i < count; ++i)
+        sendto(fd, junk.data(), junk.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    close(fd);
+}
+
+TEST_F(RoomService, AFloodFromOneAddressIsBannedUnreadWhileAPairPlaysOn) {
+    auto o = Quick();
+    o.maxDatagramsPerAddress = 300;
+    o.banMs = 1500;
+    Start(o);
+    auto a = SignedIn("PLAYER-A");
+    auto b = SignedIn("PLAYER-B");
+    Meet(*a, *b);
+    // A thousand datagrams at once: past the allowance the address is banned.
+    Flood("127.0.0.3", server->Port(), 1000);
+    const auto until = std::chrono::steady_clock::now() + 2s;
+    while (server->Metrics().bannedAddresses.load() == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(server->Metrics().bannedAddresses.load(), 1u);
+    a->Idle(100ms);
+    const uint64_t dropped = server->Metrics().datagramsDropped.load();
+    EXPECT_GT(dropped, 0u);  // the one past the allowance; the kernel took the rest
+    // While banned the kernel takes nothing of it: the host does not even see it.
+    Flood("127.0.0.3", server->Port(), 1000);
+    a->Send(W::Rpc{0, 1, "SendSong", W::Target::AllViaServer, {int32_t{2}}});
+    EXPECT_EQ(b->Expect<W::RpcCall>().call.method, "SendSong");
+    EXPECT_EQ(server->Metrics().datagramsDropped.load(), dropped);
+    EXPECT_FALSE(a->Gone(1ms));
+    EXPECT_FALSE(b->Gone(1ms));
+    // The ban ends, and a player from that address signs in.
+    while (server->Metrics().bannedAddresses.load() != 0 && std::chrono::steady_clock::now() < until + 3s)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(server->Metrics().bannedAddresses.load(), 0u);
+    RoomLink::Options there;
+    there.localAddress = "127.0.0.3";
+    EXPECT_TRUE(SignedIn("PLAYER-C", "", there)->link.IsSignedIn());
+}
+
+TEST_F(RoomService, AnAddressRefusedOverAndOverIsNotAnsweredForAWhileAndOthersAre) {
+    auto o = Quick();
+    o.maxRefusalsPerAddress = 3;
+    Start(o);
+    // Three refused sign-ins use up its refusals (a token of another service).
+    for (int i = 0; i < 3; ++i) {
+        RawRoomClient c(server->Port(), "127.0.0.4");
+        ASSERT_TRUE(c.connected) << i;
+        c.SendRaw(
+            W::Encode(W::Hello{"1", "PLAYER-A", RoomToken("PLAYER-A", "", kRoomSecret, 120, "another-app")}));
+        EXPECT_TRUE(c.Disconnected(2000ms)) << i;
+    }
+    EXPECT_EQ(Drops(W::CloseCode::SignInRefused), 3u);
+    // The next connection of that address is not answered at all...
+    RawRoomClient unanswered(server->Port(), "127.0.0.4", 300ms);
+    EXPECT_FALSE(unanswered.connected);
+    EXPECT_GT(server->Metrics().connectsIgnored.load(), 0u);
+    EXPECT_EQ(server->Metrics().clients.load(), 0u);
+    // ...while another address signs in...
+    EXPECT_TRUE(SignedIn("PLAYER-B")->link.IsSignedIn());
+    // ...and once its refusals are back (one a third of a second), so does a player of it.
+    std::this_thread::sleep_for(500ms);
+    RoomLink::Options there;
+    there.localAddress = "127.0.0.4";
+    EXPECT_TRUE(SignedIn("PLAYER-C", "", there)->link.IsSignedIn());
+}
+
+TEST_F(RoomService, ASignedInClientPastItsDatagramsIsDroppedAndItsRoomPlaysOn) {
+    auto o = Quick();
+    o.maxDatagramsPerClient = 100;
+    Start(o);
+    auto a = SignedIn("PLAYER-A");
+    auto b = SignedIn("PLAYER-B");
+    Meet(*a, *b);
+    // A signed-in client that sends first fragments faster than any message needs.
+    RawRoomClient flooder(server->Port());
+    flooder.SendRaw(W::Encode(W::Hello{"1", "PLAYER-C", RoomToken("PLAYER-C")}));
+    ASSERT_FALSE(flooder.Drain(300ms).empty());
+    flooder.SendFirstFragments(50);  // within its allowance: it stays
+    EXPECT_FALSE(flooder.Disconnected(300ms));
+    flooder.SendFirstFragments(300);
+    EXPECT_TRUE(flooder.Disconnected(3000ms));
+    EXPECT_EQ(flooder.closeCode, static_cast<uint32_t>(W::CloseCode::RateLimit));
+    EXPECT_EQ(Drops(W::CloseCode::RateLimit), 1u);
+    a->Send(W::Rpc{0, 1, "SendSong", W::Target::AllViaServer, {int32_t{2}}});
+    EXPECT_EQ(b->Expect<W::RpcCall>().call.method, "SendSong");
+}
+
 TEST_F(RoomService, AClientPastTheMessageRateIsDropped) {
     auto o = Quick();
     o.maxMessagesPerSecond = 20;
@@ -362,6 +469,42 @@ TEST_F(RoomService, ASecondSignInOfAPlayerReplacesTheFirst) {
     again->Send(W::JoinRandom{});
     EXPECT_EQ(again->Expect<W::JoinRandomFailed>().code, RoomHall::noMatchFound);
     EXPECT_EQ(Drops(W::CloseCode::Replaced), 1u);
+}
+
+TEST_F(RoomService, ASignInWaitsForItsConfirmationAndAnEndFromAnotherServerNamesItsPlayer) {
+    auto o = Quick();
+    std::mutex mutex;
+    std::map<std::string, uint32_t> connectionOf;
+    // What the directory of sessions answers: here, that one player's token was spent elsewhere.
+    o.confirmSignIn = [&](const std::string& player, const std::string& nonce, int64_t expiresAt,
+                          uint32_t connection) {
+        EXPECT_FALSE(nonce.empty());
+        EXPECT_GT(expiresAt, 0);
+        {
+            std::lock_guard lock(mutex);
+            connectionOf[player] = connection;
+        }
+        server->Confirm(connection, player == "PLAYER-SPENT");
+    };
+    Start(o);
+    auto a = SignedIn("PLAYER-A");
+    uint32_t connection = 0;
+    {
+        std::lock_guard lock(mutex);
+        ASSERT_EQ(connectionOf.count("PLAYER-A"), 1u);
+        connection = connectionOf["PLAYER-A"];
+    }
+    RoomClient spent(server->Address());
+    spent.link.SignIn(W::Hello{"1", "PLAYER-SPENT", RoomToken("PLAYER-SPENT")});
+    EXPECT_EQ(spent.Expect<W::Refused>().code, RoomServer::refusedReused);
+    EXPECT_EQ(spent.Gone()->code, W::CloseCode::TokenReused);
+
+    // A record from before this server started again names this number for another player.
+    server->Evict(connection, "PLAYER-B");
+    EXPECT_FALSE(a->Gone(300ms));
+    server->Evict(connection, "PLAYER-A");
+    EXPECT_EQ(a->WaitFor<W::Refused>()->code, RoomServer::replaced);
+    EXPECT_EQ(a->Gone()->code, W::CloseCode::Replaced);
 }
 
 TEST_F(RoomService, ATokenSignsInOnceAndItsReplayNeitherSignsInNorTakesThePlayersPlace) {
