@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include <chrono>
+#include <filesystem>
 
 #include "protocol/ApiOperations.h"
 #include "protocol/ErrorCode.h"
@@ -60,6 +61,7 @@ BackendService::BackendService(Store& store, const ServerSettings& s, Clock cloc
       context{store, settings, std::move(clock)},
       social(s.graphUrl, s.socialAppId, s.socialAppSecret),
       realtimeTokens(s),
+      play(s.webRoot, "/play"),
       http(HttpOptions(s, store)) {
     store.observer = [this](const char* kind, double seconds) { metrics.ObserveStorage(kind, seconds); };
 
@@ -112,6 +114,26 @@ BackendService::BackendService(Store& store, const ServerSettings& s, Clock cloc
     Route<GetRealtimeToken>([this](const Session& session, const GetRealtimeToken::Request& q) {
         return realtimeTokens.Issue(context, session, q);
     });
+
+    // The browser game, and the other pages allowed to call the API: a browser sends a
+    // preflight before each call with a ticket or a JSON body.
+    play.AddRoutes(http);
+    // The page's one look-up before it can sign in: where the social network's login dialog is
+    // and the game's application id there (the backend is the page's own origin).
+    http.Get(
+        "/play/services.json",
+        [this](const HttpServerRequest&, HttpServerResponse& res) {
+            StaticFiles::SetPageHeaders(res);
+            res.SetHeader("Cache-Control", "no-store");
+            res.SetContent(nlohmann::json{{"socialUrl", settings.graphUrl},
+                                          {"socialAppId", settings.socialAppId},
+                                          {"titleId", settings.titleId}}
+                               .dump(),
+                           "application/json");
+        },
+        HttpService::Runs::Inline);
+    http.SetCors(CorsPolicy(settings.webOrigins, "GET, POST",
+                            "Content-Type, Authorization, Idempotency-Key, Accept, X-Request-Id", 600));
 
     http.Get("/healthz", [this](const HttpServerRequest&, HttpServerResponse& res) {
         try {
@@ -224,6 +246,14 @@ void BackendService::Route(Handler handler) {
 
 void BackendService::Start() {
     http.Start();
+    if (!settings.webRoot.empty()) {
+        std::error_code ec;
+        if (std::filesystem::is_directory(settings.webRoot, ec))
+            spdlog::info("serving the browser game from {} at {}", settings.webRoot, PlayUrl());
+        else
+            spdlog::warn("web.root {} is not a folder: {} answers that the game is not installed",
+                         settings.webRoot, PlayUrl());
+    }
     janitor = std::thread([this] { Janitor(); });
 }
 

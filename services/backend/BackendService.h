@@ -12,6 +12,7 @@
 #include "services/backend/SocialVerifier.h"
 #include "services/common/HttpService.h"
 #include "services/common/Metrics.h"
+#include "services/common/StaticFiles.h"
 
 namespace bs {
 
@@ -27,6 +28,8 @@ public:
     void Start();
     void Stop();
     std::string Url() const { return http.Url(); }
+    // Where the browser game is served; empty without a web root.
+    std::string PlayUrl() const { return settings.webRoot.empty() ? "" : http.Url() + "/play/"; }
     const HttpService& Http() const { return http; }
     Metrics& GetMetrics() { return metrics; }
     BackendContext& Context() { return context; }
@@ -46,6 +49,7 @@ private:
     SocialVerifier social;
     RealtimeTokens realtimeTokens;
     Metrics metrics;
+    StaticFiles play;
     HttpService http;
 
     std::mutex janitorMutex;

@@ -1,5 +1,7 @@
 #include "services/common/HttpConnection.h"
 
+#include <unistd.h>
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -9,6 +11,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,6 +48,46 @@ auto RunOnPool(WorkerPool& pool, std::function<void()> work, Token&& token) {
             if (!queued) net::post(ex, [shared] { std::move (*shared)(false); });
         },
         token, std::move(work));
+}
+
+// A body read from a file part as it is written, one buffer at a time.
+struct FilePartBody {
+    using value_type = std::shared_ptr<const HttpFilePart>;
+    static std::uint64_t size(const value_type& part) { return part->length; }
+
+    class writer {
+    public:
+        using const_buffers_type = net::const_buffer;
+        template <bool isRequest, class Fields>
+        writer(http::header<isRequest, Fields>&, const value_type& part)
+            : part(*part), at(part->offset), remain(part->length) {}
+        void init(ErrorCode& ec) { ec = {}; }
+        boost::optional<std::pair<const_buffers_type, bool>> get(ErrorCode& ec) {
+            ec = {};
+            if (remain == 0) return boost::none;
+            const size_t want = static_cast<size_t>(std::min<uint64_t>(remain, sizeof buffer));
+            const ssize_t n = ::pread(part.fd, buffer, want, static_cast<off_t>(at));
+            if (n <= 0) {
+                // Shortened under us: the length sent can no longer be kept, so the connection ends.
+                ec = boost::system::errc::make_error_code(
+                    n < 0 ? static_cast<boost::system::errc::errc_t>(errno) : boost::system::errc::io_error);
+                return boost::none;
+            }
+            at += static_cast<uint64_t>(n);
+            remain -= static_cast<uint64_t>(n);
+            return std::make_pair(net::const_buffer(buffer, static_cast<size_t>(n)), remain > 0);
+        }
+
+    private:
+        const HttpFilePart& part;
+        uint64_t at;
+        uint64_t remain;
+        char buffer[64 * 1024];
+    };
+};
+
+bool HasNoBody(int status) {
+    return status < 200 || status == 204 || status == 304;
 }
 
 // Failures of the peer or of a deadline end the connection without an answer; a request the
@@ -93,8 +136,10 @@ private:
 
     // Waits until the next request's first bytes, or the deadline.
     net::awaitable<bool> WaitForRequest(Steady::time_point deadline);
-    net::awaitable<void> Answer(HttpServerResponse& res, unsigned version, bool keepAlive,
+    net::awaitable<void> Answer(HttpServerResponse& res, unsigned version, bool keepAlive, bool headOnly,
                                 const std::string& route, Steady::time_point started, bool& open);
+    template <class Body>
+    net::awaitable<bool> Write(http::response<Body>& out);
     // After an answer to a broken request: stop sending, then read and drop what the client is
     // still sending for a moment, so that it sees the answer rather than a reset.
     net::awaitable<void> LingeringClose();
@@ -140,19 +185,55 @@ net::awaitable<void> Session<Stream>::LingeringClose() {
 }
 
 template <class Stream>
+template <class Body>
+net::awaitable<bool> Session<Stream>::Write(http::response<Body>& out) {
+    // Each piece under the idle deadline: a slow reader of a large file is served, a stalled
+    // one is cut.
+    http::response_serializer<Body> writer(out);
+    while (!writer.is_done()) {
+        Tcp().expires_after(std::chrono::milliseconds(options.idleTimeoutMs));
+        auto [ec, n] = co_await http::async_write_some(stream, writer, as_tuple(use_awaitable));
+        if (ec) co_return false;
+    }
+    co_return true;
+}
+
+template <class Stream>
 net::awaitable<void> Session<Stream>::Answer(HttpServerResponse& res, unsigned version, bool keepAlive,
-                                             const std::string& route, Steady::time_point started,
-                                             bool& open) {
-    http::response<http::string_body> out{static_cast<http::status>(res.status), version};
-    if (!res.contentType.empty()) out.set(http::field::content_type, res.contentType);
-    for (const auto& [k, v] : res.headers) out.insert(k, v);
-    out.body() = std::move(res.body);
-    out.keep_alive(keepAlive && !closing);
-    out.prepare_payload();
+                                             bool headOnly, const std::string& route,
+                                             Steady::time_point started, bool& open) {
+    auto head = [&](auto& out) {
+        if (!res.contentType.empty()) out.set(http::field::content_type, res.contentType);
+        for (const auto& [k, v] : res.headers) out.insert(k, v);
+        out.keep_alive(keepAlive && !closing);
+    };
     service.Observe(route, res.status, std::chrono::duration<double>(Steady::now() - started).count());
-    Tcp().expires_after(std::chrono::milliseconds(options.idleTimeoutMs));
-    auto [ec, n] = co_await http::async_write(stream, out, as_tuple(use_awaitable));
-    open = !ec && out.keep_alive();
+    const auto status = static_cast<http::status>(res.status);
+    bool sent = false;
+    if (headOnly) {
+        // The header a GET would get, with the length of the body it would carry.
+        http::response<http::empty_body> out{status, version};
+        head(out);
+        if (!HasNoBody(res.status)) out.content_length(res.file ? res.file->length : res.body.size());
+        sent = co_await Write(out);
+        open = sent && out.keep_alive();
+    } else if (res.file && !HasNoBody(res.status)) {
+        http::response<FilePartBody> out{status, version};
+        head(out);
+        out.body() = res.file;
+        out.prepare_payload();
+        sent = co_await Write(out);
+        open = sent && out.keep_alive();
+    } else {
+        http::response<http::string_body> out{status, version};
+        head(out);
+        if (!HasNoBody(res.status)) out.body() = std::move(res.body);
+        out.prepare_payload();
+        // A 204 or 304 carries no length (a 304 would claim the length of the body it stands for).
+        if (HasNoBody(res.status)) out.erase(http::field::content_length);
+        sent = co_await Write(out);
+        open = sent && out.keep_alive();
+    }
 }
 
 template <class Stream>
@@ -192,16 +273,21 @@ net::awaitable<void> Session<Stream>::Serve(Steady::time_point accepted) {
         size_t q = req.target.find('?');
         req.path = req.target.substr(0, q);
         if (q != std::string::npos) req.query = req.target.substr(q + 1);
+        // Read before any refusal, so that its answer too can name an allowed origin.
+        for (const auto& f : head)
+            req.headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
         const HttpService::Route* route = nullptr;
         if (!req.method.empty()) route = service.Find(req);
         const std::string label = route ? route->pattern : "other";
 
+        const CorsPolicy* cors = service.Cors();
         auto refuse = [&](int status) -> net::awaitable<void> {
             res = {};
             res.status = status;
             service.FillError(req, res);
+            if (cors) cors->Decorate(req, res);
             bool open = false;
-            co_await Answer(res, 11, false, label, started, open);
+            co_await Answer(res, 11, false, false, label, started, open);
             co_await LingeringClose();
         };
 
@@ -215,8 +301,6 @@ net::awaitable<void> Session<Stream>::Serve(Steady::time_point accepted) {
             co_await refuse(400);
             co_return;
         }
-        for (const auto& f : head)
-            req.headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
 
         if (!parser->is_done()) {
             if (beast::iequals(head[http::field::expect], "100-continue")) {
@@ -250,7 +334,10 @@ net::awaitable<void> Session<Stream>::Serve(Steady::time_point accepted) {
         // Nothing held between requests: the next one brings its own buffer.
         if (buffer.size() == 0) buffer.shrink_to_fit();
 
-        if (!route) {
+        const bool preflight = cors && CorsPolicy::IsPreflight(req);
+        if (preflight) {
+            cors->AnswerPreflight(req, res);
+        } else if (!route) {
             res.status = 404;
             service.FillError(req, res);
         } else if (route->runs == HttpService::Runs::Inline) {
@@ -266,8 +353,9 @@ net::awaitable<void> Session<Stream>::Serve(Steady::time_point accepted) {
                 service.FillError(req, res);
             }
         }
+        if (cors && !preflight) cors->Decorate(req, res);
         bool open = false;
-        co_await Answer(res, version, keepAlive, label, started, open);
+        co_await Answer(res, version, keepAlive, req.method == "HEAD", label, started, open);
         if (!open || closing) {
             ErrorCode ignored;
             Socket().shutdown(tcp::socket::shutdown_send, ignored);

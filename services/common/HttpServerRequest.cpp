@@ -1,6 +1,7 @@
 #include "services/common/HttpServerRequest.h"
 
 #include <strings.h>
+#include <unistd.h>
 
 #include "services/common/UrlText.h"
 
@@ -10,6 +11,10 @@ std::string HttpServerRequest::Header(std::string_view name) const {
     for (const auto& [k, v] : headers)
         if (k.size() == name.size() && strncasecmp(k.data(), name.data(), name.size()) == 0) return v;
     return "";
+}
+
+HttpFilePart::~HttpFilePart() {
+    ::close(fd);
 }
 
 void HttpServerRequest::ParseParams() const {

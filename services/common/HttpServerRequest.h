@@ -1,5 +1,7 @@
 #pragma once
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,15 +31,36 @@ private:
     mutable std::map<std::string, std::string> params;
 };
 
+// A part of an open file that an answer sends from disk, a piece at a time, instead of a body
+// read into memory: what a large download costs the server is one buffer per connection.
+class HttpFilePart {
+public:
+    // Takes the descriptor (closed with the part).
+    HttpFilePart(int fd, uint64_t offset, uint64_t length) : fd(fd), offset(offset), length(length) {}
+    ~HttpFilePart();
+    HttpFilePart(const HttpFilePart&) = delete;
+    HttpFilePart& operator=(const HttpFilePart&) = delete;
+
+    const int fd;
+    uint64_t offset;
+    uint64_t length;
+};
+
 // What a handler answers.
 struct HttpServerResponse {
     int status = 200;
     std::string body;
     std::string contentType;
     std::vector<std::pair<std::string, std::string>> headers;
+    std::shared_ptr<const HttpFilePart> file;  // when set, the body (and body stays empty)
 
     void SetContent(std::string content, std::string type) {
         body = std::move(content);
+        contentType = std::move(type);
+    }
+    void SetFile(std::shared_ptr<const HttpFilePart> part, std::string type) {
+        body.clear();
+        file = std::move(part);
         contentType = std::move(type);
     }
     void SetHeader(std::string name, std::string value) {

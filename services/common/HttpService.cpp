@@ -88,13 +88,14 @@ void HttpService::SetObserver(std::function<void(const std::string&, int, double
 }
 
 const HttpService::Route* HttpService::Find(HttpServerRequest& req) const {
-    auto it = exact.find(req.method + " " + req.path);
+    const std::string method = req.method == "HEAD" ? "GET" : req.method;
+    auto it = exact.find(method + " " + req.path);
     if (it != exact.end()) {
         req.matches = {req.path};
         return it->second;
     }
     for (const auto& r : routes) {
-        if (!r->regex || r->method != req.method) continue;
+        if (!r->regex || r->method != method) continue;
         std::smatch m;
         if (std::regex_match(req.path, m, *r->regex)) {
             req.matches.assign(m.begin(), m.end());

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "services/common/CorsPolicy.h"
 #include "services/common/HttpServerRequest.h"
 
 namespace bs {
@@ -38,7 +39,8 @@ class HttpConnection;
 // body and its keep-alive wait, while the handlers run on a worker pool with a bounded queue.
 //
 // Routes are added before Start(); a pattern with one of ( [ * + ? | is a regular expression
-// matched on the whole path, any other pattern the path itself. Start() binds, so Url() is known when it
+// matched on the whole path, any other pattern the path itself. A HEAD request runs the GET
+// route and is answered with its header alone. Start() binds, so Url() is known when it
 // returns.
 class HttpService {
 public:
@@ -60,6 +62,10 @@ public:
     // Told of every answer: the route's pattern ("other" when none matched), the status and
     // the seconds from the request's header to its answer.
     void SetObserver(std::function<void(const std::string& route, int status, double seconds)> observer);
+    // Browser pages of these origins may call the service: preflights are answered before any
+    // route, and every answer to a listed origin names it (see CorsPolicy).
+    void SetCors(CorsPolicy policy) { cors = std::move(policy); }
+    const CorsPolicy* Cors() const { return cors.Empty() ? nullptr : &cors; }
 
     void Start();  // throws std::runtime_error when the address cannot be bound
     void Stop();
@@ -97,6 +103,7 @@ private:
     std::vector<std::unique_ptr<Route>> routes;
     std::unordered_map<std::string, const Route*> exact;  // "METHOD path"
     Handler errorAnswer;
+    CorsPolicy cors;
     std::function<void(const std::string&, int, double)> observer;
     int port = 0;
     std::unique_ptr<Impl> impl;

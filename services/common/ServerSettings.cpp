@@ -11,6 +11,7 @@
 
 #include "config/SettingsFlags.h"
 #include "config/SettingsReader.h"
+#include "services/common/CorsPolicy.h"
 #include "services/common/Crypto.h"
 
 #ifndef BS_SOURCE_CONTENT_DIR
@@ -61,6 +62,8 @@ const config::Table<ServerSettings>& ServerSettings::Table() {
         {"storage.postgres_schema", "", "PostgreSQL schema to use (created when missing)", store(&StoreSettings::postgresSchema)},
         {"storage.postgres_pool", "", "PostgreSQL connections", store(&StoreSettings::postgresPool)},
         {"storage.sqlite_readers", "", "SQLite read connections", store(&StoreSettings::readers)},
+        {"web.root", "", "folder of the browser game, served at /play/ (default: a web folder holding index.html beside the build tree, such as build/web; none: off)", &S::webRoot},
+        {"web.origins", "--web-origin", "origins (scheme://host[:port]) whose pages may call the API and be sent back by the login dialog; repeat or separate with commas", &S::webOrigins},
         {"social.graph_url", "", "the social network's graph endpoint (token inspection)", &S::graphUrl},
         {"social.app_id", "", "the game's application id on the social network", &S::socialAppId},
         {"social.app_secret", "", "the game's application secret on the social network", &S::socialAppSecret},
@@ -119,12 +122,35 @@ void ServerSettings::Finish(CLI::App& app) {
             dataDir = "beatstage-data";
     }
     if (contentDir.empty()) contentDir = BS_SOURCE_CONTENT_DIR;
+    if (webRoot == "none")
+        webRoot.clear();
+    else if (webRoot.empty())
+        webRoot = FindWebRoot();
+    else
+        webRoot = std::filesystem::absolute(webRoot).lexically_normal().string();
+    // Each in the form a browser's Origin header takes, so that comparing is exact.
+    const CorsPolicy origins(webOrigins, "", "");
+    webOrigins.assign(origins.Origins().begin(), origins.Origins().end());
     if (storage.sqlitePath.empty()) storage.sqlitePath = dataDir + "/backend.sqlite";
     if (tlsCert.empty() != tlsKey.empty())
         throw std::runtime_error("backend.tls_cert and backend.tls_key must be set together");
     if (!config::CheckRanges(values, error)) throw std::runtime_error(error);
     if (roomsShardPriority < 0 || roomsShardPriority > 99)
         throw std::runtime_error("rooms.shard_priority must be from 0 (normal) to 99");
+}
+
+std::string ServerSettings::FindWebRoot() {
+    // The server runs from BUILD/services/; the browser build sits beside the native one, in
+    // the build tree's web folder: BUILD/web or, for build/test, build/web.
+    std::error_code ec;
+    std::filesystem::path dir = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+    if (ec) return "";
+    for (int up = 0; up < 4 && !dir.empty(); ++up, dir = dir.parent_path()) {
+        const std::filesystem::path web = dir / "web";
+        if (std::filesystem::is_regular_file(web / "index.html", ec)) return web.string();
+        if (dir == dir.parent_path()) break;
+    }
+    return "";
 }
 
 HttpServiceOptions ServerSettings::HttpOptions() const {

@@ -43,6 +43,10 @@ struct ServerSettings {
 
     StoreSettings storage;
 
+    // the browser game, served by the backend at /play/
+    std::string webRoot;  // its folder; empty: none (Finish looks for one beside the build tree)
+    std::vector<std::string> webOrigins;  // other pages that may call the API (CORS), as origins
+
     // the social network, as the backend sees it
     std::string graphUrl;  // in "all" the social-dev address is used when empty
     std::string socialAppId = "beatstage-dev-app";
@@ -102,6 +106,10 @@ struct ServerSettings {
     void RequireSecrets(bool backend, bool social, bool rooms = false);
 
     std::string configFile;
+
+    // The browser build beside the running program's build tree (a web folder holding
+    // index.html, up to three folders up); empty when there is none.
+    static std::string FindWebRoot();
 
     // The table of every setting, in the order --help lists them.
     static const config::Table<ServerSettings>& Table();

@@ -29,6 +29,7 @@ void ServiceHost::Start() {
         o.appSecret = settings.socialAppSecret;
         o.tokenTtlSeconds = settings.socialTokenTtlSeconds;
         o.dataDir = settings.dataDir;
+        o.webOrigins = settings.webOrigins;
         social = std::make_unique<SocialDevService>(o, clock);
         social->Start();
         if (settings.graphUrl.empty()) settings.graphUrl = social->Url();
@@ -37,6 +38,8 @@ void ServiceHost::Start() {
         store = BackendService::OpenStore(settings);
         backend = std::make_unique<BackendService>(*store, settings, clock);
         backend->Start();
+        // Its own page may receive the login dialog's answer, wherever it listens.
+        if (social) social->AllowWebOrigin(backend->Url());
     }
     if (roles.rooms) {
         RoomServer::Options o;
@@ -117,6 +120,7 @@ std::string ServiceHost::RoomsHttpUrl() const {
 std::string ServiceHost::ListeningLine() const {
     std::string line = "beatstage-server listening:";
     if (backend) line += " backend=" + backend->Url();
+    if (backend && !backend->PlayUrl().empty()) line += " play=" + backend->PlayUrl();
     if (social) line += " social=" + social->Url();
     if (rooms) {
         line += " rooms=" + rooms->Shard(0).Address() + " rooms-http=" + roomsHttp->Url();

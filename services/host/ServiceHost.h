@@ -39,7 +39,8 @@ public:
     std::string RoomsAddress() const;
     // The room service's /healthz and /metrics; empty when not run.
     std::string RoomsHttpUrl() const;
-    // "beatstage-server listening: backend=URL social=URL rooms=udp://… rooms-http=URL"
+    // "beatstage-server listening: backend=URL play=URL/play/ social=URL rooms=udp://… rooms-http=URL"
+    // (play= only with a web root)
     std::string ListeningLine() const;
 
     const ServerSettings& Settings() const { return settings; }

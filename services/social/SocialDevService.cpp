@@ -11,6 +11,7 @@
 #include "services/common/Store.h"
 #include "services/common/StoreSettings.h"
 #include "services/common/UrlText.h"
+#include "services/common/WebOrigin.h"
 #include "services/social/PngWriter.h"
 #include "services/social/SocialPages.h"
 
@@ -103,13 +104,16 @@ SocialDevService::SocialDevService(const SocialDevOptions& o, Clock clock)
         store->Migrate(kSocialMigrations);
         Load();
     }
+    for (const auto& origin : options.webOrigins) AllowWebOrigin(origin);
     SocialPages::AddRoutes(http);
 
     http.Get("/dialog/oauth", [this](const HttpServerRequest& req, HttpServerResponse& res) {
         std::string redirect = req.Param("redirect_uri");
         if (req.Param("client_id") != options.appId) return GraphError(res, 400, "Invalid app ID", 101);
-        if (!IsLoopbackRedirect(redirect))
-            return GraphError(res, 400, "redirect_uri must be a loopback address (http://127.0.0.1:PORT/...)",
+        if (!RedirectAllowed(redirect))
+            return GraphError(res, 400,
+                              "redirect_uri must be a loopback address (http://127.0.0.1:PORT/...) or the "
+                              "game's page (/play/) on an allowed origin",
                               191);
         std::string page = fmt::format(
             "<!doctype html><html><head><meta charset=\"utf-8\"><title>Log in</title></head><body>"
@@ -127,17 +131,21 @@ SocialDevService::SocialDevService(const SocialDevOptions& o, Clock clock)
     http.Post("/dialog/oauth", [this](const HttpServerRequest& req, HttpServerResponse& res) {
         std::string redirect = req.Param("redirect_uri");
         if (req.Param("client_id") != options.appId) return GraphError(res, 400, "Invalid app ID", 101);
-        if (!IsLoopbackRedirect(redirect))
-            return GraphError(res, 400, "redirect_uri must be a loopback address", 191);
+        if (!RedirectAllowed(redirect))
+            return GraphError(
+                res, 400, "redirect_uri must be a loopback address or the game's page on an allowed origin",
+                191);
         std::string name = req.Param("name");
         if (name.empty() || name.size() > 60)
             return GraphError(res, 400, "a name of 1 to 60 characters is needed", 100);
         auto [user, token] = SignIn(name, options.tokenTtlSeconds);
-        std::string sep = redirect.find('?') == std::string::npos ? "?" : "&";
-        res.Redirect(
-            fmt::format("{}{}access_token={}&expires_in={}&state={}", redirect, sep, UrlText::Encode(token),
-                        options.tokenTtlSeconds, UrlText::Encode(req.Param("state"))),
-            302);
+        const std::string answer =
+            fmt::format("access_token={}&expires_in={}&state={}", UrlText::Encode(token),
+                        options.tokenTtlSeconds, UrlText::Encode(req.Param("state")));
+        if (IsPlayPage(redirect))
+            res.Redirect(redirect + "#" + answer, 302);
+        else
+            res.Redirect(redirect + (redirect.find('?') == std::string::npos ? "?" : "&") + answer, 302);
     });
 
     http.Get("/me", [this](const HttpServerRequest& req, HttpServerResponse& res) {
@@ -298,14 +306,28 @@ const SocialDevService::Token* SocialDevService::FindToken(const std::string& to
 }
 
 bool SocialDevService::IsLoopbackRedirect(const std::string& url) {
-    for (const char* origin : {"http://127.0.0.1", "http://localhost", "http://[::1]"}) {
-        std::string o(origin);
-        if (url.compare(0, o.size(), o) != 0) continue;
-        if (url.size() == o.size()) return true;
-        char next = url[o.size()];
-        if (next == ':' || next == '/' || next == '?') return true;
-    }
-    return false;
+    auto o = WebOrigin::Parse(url);
+    // A fragment of its own would swallow the answer appended to it.
+    return o && o->scheme == "http" && o->IsLoopback() && !o->hasFragment;
+}
+
+bool SocialDevService::IsPlayPage(const std::string& url) {
+    auto o = WebOrigin::Parse(url);
+    return o && !o->hasFragment && (o->path == "/play/" || o->path == "/play/index.html");
+}
+
+bool SocialDevService::RedirectAllowed(const std::string& url) const {
+    if (IsLoopbackRedirect(url)) return true;
+    if (!IsPlayPage(url)) return false;
+    std::lock_guard lock(mutex);
+    return webOrigins.count(WebOrigin::Parse(url)->Text()) > 0;
+}
+
+void SocialDevService::AllowWebOrigin(const std::string& origin) {
+    auto o = WebOrigin::Parse(origin);
+    if (!o) return;
+    std::lock_guard lock(mutex);
+    webOrigins.insert(o->Text());
 }
 
 std::string SocialDevService::Picture(const std::string& userId, int size) {

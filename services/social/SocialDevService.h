@@ -3,7 +3,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "services/common/Clock.h"
 #include "services/common/HttpService.h"
@@ -19,6 +21,8 @@ struct SocialDevOptions {
     // When set, users and tokens are kept in DATA_DIR/social-dev.sqlite and survive a restart;
     // empty keeps them in memory only.
     std::string dataDir;
+    // Origins (scheme://host[:port]) whose browser game, at ORIGIN/play/, may receive a token.
+    std::vector<std::string> webOrigins;
 };
 
 class Store;
@@ -51,8 +55,17 @@ public:
     // The numeric id the dialog gives a name.
     static std::string IdForName(const std::string& name);
 
-    // Only loopback addresses may receive a token from the dialog.
+    // Where the dialog may send a token: a loopback address (the desktop game's receiver, any
+    // port) or the browser game's page of an allowed origin (ORIGIN/play/ or
+    // ORIGIN/play/index.html, a query allowed). Anything else would hand the token to whoever
+    // wrote the link.
+    bool RedirectAllowed(const std::string& url) const;
     static bool IsLoopbackRedirect(const std::string& url);
+    // The browser game's page: its token comes in the fragment, which the browser never sends
+    // to a server (no log, no Referer holds it).
+    static bool IsPlayPage(const std::string& url);
+    // One more origin whose /play/ page may receive a token (the backend's own, once it listens).
+    void AllowWebOrigin(const std::string& origin);
     static std::string Picture(const std::string& userId, int size);
 
 private:
@@ -68,6 +81,7 @@ private:
     std::unique_ptr<Store> store;  // null without a data dir
     std::map<std::string, User> users;
     std::map<std::string, Token> tokens;  // by the token's SHA-256: the raw token is never kept
+    std::set<std::string> webOrigins;     // in WebOrigin::Text form
 };
 
 }  // namespace bs

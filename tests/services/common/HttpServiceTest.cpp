@@ -1,8 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -222,6 +224,98 @@ TEST_F(HttpServiceLimits, PipelinedAndExpectContinueRequestsAreServed) {
     ASSERT_TRUE(e.Send("ok"));
     std::string answer;
     EXPECT_EQ(e.ReadStatus(5, &answer), 200);
+}
+
+// HEAD, a body sent from a file and a plain one, one after another on one connection: each
+// answer's framing must leave the next one readable.
+TEST(HttpServiceBodies, HeadAndFilePartsKeepTheConnectionInStep) {
+    char path[] = "/tmp/bs-http-file-XXXXXX";
+    const int made = ::mkstemp(path);
+    ASSERT_GE(made, 0);
+    const std::string bytes = "0123456789abcdefghij";
+    ASSERT_EQ(::write(made, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(made);
+    HttpServiceOptions o;
+    o.threads = 2;
+    HttpService service(o);
+    service.Get("/text", [](const HttpServerRequest&, HttpServerResponse& res) {
+        res.SetContent("hello", "text/plain");
+    });
+    service.Get("/file", [&](const HttpServerRequest&, HttpServerResponse& res) {
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) throw std::runtime_error("cannot open the test file");
+        res.SetFile(std::make_shared<HttpFilePart>(fd, 3, 12), "application/octet-stream");
+    });
+    service.Start();
+    RawConnection c(service.Port());
+    ASSERT_TRUE(
+        c.Send("HEAD /text HTTP/1.1\r\nHost: x\r\n\r\n"
+               "HEAD /file HTTP/1.1\r\nHost: x\r\n\r\n"
+               "GET /file HTTP/1.1\r\nHost: x\r\n\r\n"
+               "GET /text HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+    const std::string all = c.ReadUntilClosed(5);
+    service.Stop();
+    std::remove(path);
+
+    std::vector<std::pair<std::string, std::string>> answers;  // header, body
+    size_t at = 0;
+    const bool heads[] = {true, true, false, false};
+    for (bool head : heads) {
+        const size_t end = all.find("\r\n\r\n", at);
+        ASSERT_NE(end, std::string::npos) << all;
+        const std::string header = all.substr(at, end + 4 - at);
+        const size_t len = header.find("Content-Length: ");
+        ASSERT_NE(len, std::string::npos) << header;
+        const size_t length = std::stoul(header.substr(len + 16));
+        const size_t body = head ? 0 : length;
+        answers.emplace_back(header, all.substr(end + 4, body));
+        at = end + 4 + body;
+    }
+    EXPECT_EQ(at, all.size()) << "nothing after the last answer: " << all;
+    EXPECT_NE(answers[0].first.find("Content-Length: 5\r\n"), std::string::npos) << answers[0].first;
+    EXPECT_NE(answers[1].first.find("Content-Length: 12\r\n"), std::string::npos) << answers[1].first;
+    EXPECT_EQ(answers[2].second, "3456789abcde");
+    EXPECT_EQ(answers[3].second, "hello");
+}
+
+// The origins a service allows see their name in every answer, those the HTTP layer makes by
+// itself too; a preflight never reaches a handler.
+TEST(HttpServiceBodies, CorsNamesOnlyTheListedOrigins) {
+    HttpServiceOptions o;
+    o.threads = 1;
+    o.maxBodyBytes = 16;
+    HttpService service(o);
+    std::atomic<int> handled{0};
+    service.Post("/call", [&](const HttpServerRequest&, HttpServerResponse& res) {
+        ++handled;
+        res.SetContent("{}", "application/json");
+    });
+    service.SetCors(CorsPolicy({"https://game.example.com"}, "POST", "Content-Type", 60));
+    service.Start();
+    auto ask = [&](const std::string& request) {
+        RawConnection c(service.Port());
+        c.Send(request);
+        return c.ReadUntilClosed(5);
+    };
+    const std::string tooLarge =
+        ask("POST /call HTTP/1.1\r\nHost: x\r\nOrigin: https://game.example.com\r\nContent-Length: 40\r\n"
+            "Connection: close\r\n\r\n" +
+            std::string(40, 'x'));
+    EXPECT_EQ(tooLarge.substr(0, 12), "HTTP/1.1 413") << tooLarge;
+    EXPECT_NE(tooLarge.find("Access-Control-Allow-Origin: https://game.example.com\r\n"), std::string::npos);
+    const std::string preflight =
+        ask("OPTIONS /call HTTP/1.1\r\nHost: x\r\nOrigin: https://game.example.com\r\n"
+            "Access-Control-Request-Method: POST\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(preflight.substr(0, 12), "HTTP/1.1 204") << preflight;
+    EXPECT_EQ(preflight.find("Content-Length"), std::string::npos) << preflight;
+    EXPECT_EQ(handled.load(), 0);
+    const std::string other =
+        ask("POST /call HTTP/1.1\r\nHost: x\r\nOrigin: https://game.example.com.evil.example\r\n"
+            "Content-Length: 2\r\nConnection: close\r\n\r\n{}");
+    EXPECT_EQ(other.substr(0, 12), "HTTP/1.1 200") << other;
+    EXPECT_EQ(other.find("Access-Control"), std::string::npos) << other;
+    EXPECT_EQ(handled.load(), 1);
+    service.Stop();
 }
 
 }  // namespace bs::test

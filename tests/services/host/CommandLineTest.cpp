@@ -99,4 +99,83 @@ TEST(CommandLine, AllServesBothAndAdminCommandsWorkOnItsStore) {
     EXPECT_NE(summary.find("loaded 4 characters and 2 store items"), std::string::npos) << summary;
 }
 
+TEST(CommandLine, AllServesTheBrowserGameAndItsLoginComesBackToIt) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.path / "web");
+    std::ofstream(dir.path / "web" / "index.html") << "<!doctype html>game";
+    ServerProcess server({"all",
+                          "--dev",
+                          "--backend-port",
+                          "0",
+                          "--social-dev-port",
+                          "0",
+                          "--rooms-port",
+                          "0",
+                          "--rooms-http-port",
+                          "0",
+                          "--data-dir",
+                          dir.path.string(),
+                          "--content-dir",
+                          WriteTestContent(dir.path / "content"),
+                          "--web-root",
+                          (dir.path / "web").string(),
+                          "--web-origin",
+                          "https://game.example.com",
+                          "--log-level",
+                          "warn"});
+    const std::string line = server.ReadListeningLine();
+    const std::string backend = ServerProcess::Address(line, "backend");
+    const std::string play = ServerProcess::Address(line, "play");
+    ASSERT_FALSE(backend.empty()) << line;
+    ASSERT_EQ(play, backend + "/play/") << line;
+    httplib::Client web(backend);
+    auto page = web.Get("/play/");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->body, "<!doctype html>game");
+
+    // The page finds the login dialog and the game's application id through its own server.
+    auto services = web.Get("/play/services.json");
+    ASSERT_TRUE(services);
+    EXPECT_EQ(services->status, 200);
+    EXPECT_EQ(services->get_header_value("Cross-Origin-Resource-Policy"), "same-origin");
+    const json found = json::parse(services->body, nullptr, false);
+    EXPECT_EQ(found.value("socialUrl", ""), ServerProcess::Address(line, "social")) << services->body;
+    EXPECT_EQ(found.value("socialAppId", ""), "beatstage-dev-app") << services->body;
+
+    httplib::Client dialog(ServerProcess::Address(line, "social"));
+    auto submit = [&](const std::string& redirect) {
+        return dialog.Post("/dialog/oauth",
+                           "name=Web%20Player&client_id=beatstage-dev-app&state=abc&redirect_uri=" +
+                               UrlText::Encode(redirect),
+                           "application/x-www-form-urlencoded");
+    };
+    for (const std::string& target :
+         {play, backend + "/play/index.html", std::string("https://game.example.com/play/")}) {
+        auto res = submit(target);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 302) << target << res->body;
+        EXPECT_EQ(res->get_header_value("Location").rfind(target + "#access_token=", 0), 0u)
+            << res->get_header_value("Location");
+    }
+    for (const std::string& target :
+         {std::string("https://evil.example.com/play/"), std::string("https://game.example.com/")}) {
+        auto res = submit(target);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 400) << target;
+    }
+    EXPECT_EQ(server.Kill(SIGTERM), 0);
+
+    // social-dev on its own takes the same setting.
+    ServerProcess social({"social-dev", "--dev", "--social-dev-port", "0", "--data-dir", dir.path.string(),
+                          "--web-origin", "https://game.example.com", "--log-level", "warn"});
+    httplib::Client alone(ServerProcess::Address(social.ReadListeningLine(), "social"));
+    auto res = alone.Post("/dialog/oauth",
+                          "name=Web%20Player&client_id=beatstage-dev-app&state=abc&redirect_uri=" +
+                              UrlText::Encode("https://game.example.com/play/"),
+                          "application/x-www-form-urlencoded");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 302) << res->body;
+    EXPECT_EQ(social.Kill(SIGTERM), 0);
+}
+
 }  // namespace bs::test

@@ -56,8 +56,10 @@ TEST_F(SocialDev, TheDialogRedirectsToTheLoopbackAddressWithATokenAndTheState) {
 }
 
 TEST_F(SocialDev, OnlyLoopbackRedirectsAndThisAppAreServed) {
-    for (const char* uri : {"https://example.invalid/cb", "http://127.0.0.1.evil.invalid/cb",
-                            "http://localhostx/", "javascript:alert(1)"}) {
+    for (const char* uri :
+         {"https://example.invalid/cb", "http://127.0.0.1.evil.invalid/cb", "http://localhostx/",
+          "javascript:alert(1)", "http://127.0.0.1:80@evil.invalid/cb", "http://localhost@evil.invalid/",
+          "http://127.0.0.1\\@evil.invalid/", "https://127.0.0.1:4000/cb", "http://127.0.0.1:4000/cb#x"}) {
         EXPECT_FALSE(SocialDevService::IsLoopbackRedirect(uri)) << uri;
         auto res =
             client->Get(("/dialog/oauth?client_id=app-1&redirect_uri=" + UrlText::Encode(uri)).c_str());
@@ -68,6 +70,75 @@ TEST_F(SocialDev, OnlyLoopbackRedirectsAndThisAppAreServed) {
         EXPECT_TRUE(SocialDevService::IsLoopbackRedirect(uri)) << uri;
     auto other = client->Get("/dialog/oauth?client_id=app-2&redirect_uri=http%3A%2F%2F127.0.0.1%3A1%2F");
     EXPECT_EQ(other->status, 400);
+}
+
+// The dialog's answer to the browser game's page (ORIGIN/play/): the token in the fragment.
+TEST_F(SocialDev, TheBrowserGameOfAnAllowedOriginGetsItsTokenInTheFragment) {
+    service->AllowWebOrigin("https://game.example.com");
+    for (const std::string page :
+         {"https://game.example.com/play/", "https://game.example.com/play/index.html",
+          "https://game.example.com:443/play/?lang=ja", "https://GAME.example.com/play/",
+          "http://127.0.0.1:8470/play/"}) {
+        auto dialog = client->Get(
+            ("/dialog/oauth?client_id=app-1&state=s-1_x&redirect_uri=" + UrlText::Encode(page)).c_str());
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->status, 200) << page << dialog->body;
+        auto res = client->Post("/dialog/oauth",
+                                "name=Rin&client_id=app-1&state=s-1_x&redirect_uri=" + UrlText::Encode(page),
+                                "application/x-www-form-urlencoded");
+        ASSERT_TRUE(res);
+        ASSERT_EQ(res->status, 302) << page << res->body;
+        const std::string location = res->get_header_value("Location");
+        ASSERT_EQ(location.rfind(page + "#access_token=", 0), 0u) << location;
+        const auto answer = UrlText::ParseForm(location.substr(location.find('#') + 1));
+        EXPECT_EQ(answer.at("state"), "s-1_x") << location;
+        EXPECT_EQ(answer.at("expires_in"), "600");
+        auto me = client->Get(("/me?fields=first_name&access_token=" + answer.at("access_token")).c_str());
+        ASSERT_TRUE(me);
+        EXPECT_EQ(me->status, 200) << page;
+    }
+}
+
+// Any other target would hand the token to whoever wrote the link.
+TEST_F(SocialDev, NoOtherPageMayReceiveAToken) {
+    service->AllowWebOrigin("https://game.example.com");
+    for (const char* page : {"https://evil.example.com/play/",
+                             "https://game.example.com/",
+                             "https://game.example.com/other/",
+                             "https://game.example.com/play",
+                             "https://game.example.com/play/steal.html",
+                             "https://game.example.com/play/../steal",
+                             "https://game.example.com/play/%2e%2e/steal",
+                             "https://game.example.com/Play/",
+                             "http://game.example.com/play/",
+                             "https://game.example.com:8443/play/",
+                             "https://game.example.com.evil.example/play/",
+                             "https://game.example.com@evil.example/play/",
+                             "https://evil.example/play/?https://game.example.com/play/",
+                             "https://game.example.com/play/#frag",
+                             "https://game.example.com\\@evil.example/play/",
+                             "//game.example.com/play/",
+                             "/play/",
+                             "javascript:alert(1)//https://game.example.com/play/",
+                             "https://game.example.com /play/",
+                             ""}) {
+        EXPECT_FALSE(service->RedirectAllowed(page)) << page;
+        auto dialog = client->Get(
+            ("/dialog/oauth?client_id=app-1&state=s&redirect_uri=" + UrlText::Encode(page)).c_str());
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->status, 400) << page;
+        auto res = client->Post("/dialog/oauth",
+                                "name=Rin&client_id=app-1&state=s&redirect_uri=" + UrlText::Encode(page),
+                                "application/x-www-form-urlencoded");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 400) << page;
+        EXPECT_FALSE(res->has_header("Location")) << page;
+        EXPECT_EQ(res->body.find("EAA"), std::string::npos) << page;
+    }
+    // Before its origin is allowed, the game's page on another server is one of them.
+    EXPECT_FALSE(service->RedirectAllowed("https://later.example.com/play/"));
+    service->AllowWebOrigin("https://later.example.com");
+    EXPECT_TRUE(service->RedirectAllowed("https://later.example.com/play/"));
 }
 
 TEST_F(SocialDev, TokenInspectionNeedsTheAppCredentialsAndReportsExpiry) {
