@@ -28,6 +28,7 @@ void InfoS::DisplayInfo(std::string msg) {
 
 void InfoS::DisplayInfo(std::string msg, std::function<void()> retry, std::string details) {
     SetActiveFrame(true);
+    Log::Debug("info popup: {}", msg);
     infoT->text = std::move(msg);
     if (detailsT) detailsT->text = std::move(details);
     onRetry = std::move(retry);
