@@ -52,6 +52,7 @@ void InfoS::ClickRetry() {
 }
 
 void InfoS::SetActiveFrame(bool val) {
+    if (!val && frame->ActiveSelf()) Log::Debug("info popup closed");
     bg->SetActive(val);
     frame->SetActive(val);
 }

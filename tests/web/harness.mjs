@@ -206,18 +206,28 @@ export class GamePage {
   }
 
   // From the login card to a signed-in guest: the popup the login card may open with is closed
-  // first, then PLAY AS GUEST is pressed until the game says it signed in (a press during a
-  // popup's fade does not reach the button). Answers the sign-in line.
+  // first, then PLAY AS GUEST is pressed until the game says it signed in. Answers the sign-in
+  // line.
   async signInAsGuest(viewport, { touch = false, from = 0 } = {}) {
     const scene = await this.waitForLine(/scene LoginS built/, { from, what: 'the login card' });
     await this.frames(3);
-    if (this.find(/info popup:/, scene.index)) await this.press(viewport, places.infoOk, { touch });
+    // A press while the scene still fades in does not reach the popup: pressed again until it
+    // closes (where a press reaches nothing else once it has).
+    const popup = this.find(/info popup:/, scene.index);
+    for (let attempt = 1; popup && !this.find(/info popup closed/, popup.index); ++attempt) {
+      await this.press(viewport, places.infoOk, { touch });
+      try {
+        await this.waitForLine(/info popup closed/, { from: popup.index, timeout: 1000, what: 'the popup closed' });
+      } catch (e) {
+        if (this.errors.length || attempt >= 60) throw await this.withScreenshot(e);
+      }
+    }
     const signedIn = /success login with custom id, isnew: (True|False)/;
     for (let attempt = 1; ; ++attempt) {
       await this.frames(3);
       await this.press(viewport, places.guest, { touch });
       try {
-        return await this.waitForLine(signedIn, { from: scene.index, timeout: 15000, what: 'the guest\'s sign-in' });
+        return await this.waitForLine(signedIn, { from: scene.index, timeout: 10000, what: 'the guest\'s sign-in' });
       } catch (e) {
         if (this.errors.length || attempt >= 4) throw await this.withScreenshot(e);
       }
