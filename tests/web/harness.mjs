@@ -147,7 +147,7 @@ export class GamePage {
   }
 
   // Waits for a console line matching pattern (after line `from`), failing early on a page error.
-  waitForLine(pattern, { from = 0, timeout = 120000, what = String(pattern) } = {}) {
+  waitForLine(pattern, { from = 0, timeout = 120000, what = String(pattern), screenshot = true } = {}) {
     return within(timeout, `waiting for ${what}`, new Promise((done, fail) => {
       const check = () => {
         if (this.errors.length) {
@@ -163,8 +163,9 @@ export class GamePage {
       };
       this.waiters.push(check);
       check();
-    })).catch((e) => {
-      throw new Error(`${e.message}\nthe page's last lines:\n${this.tail()}`);
+    })).catch(async (e) => {
+      const error = new Error(`${e.message}\nthe page's last lines:\n${this.tail()}`);
+      throw screenshot ? await this.withScreenshot(error) : error;
     });
   }
 
@@ -217,9 +218,9 @@ export class GamePage {
     for (let attempt = 1; popup && !this.find(/info popup closed/, popup.index); ++attempt) {
       await this.press(viewport, places.infoOk, { touch });
       try {
-        await this.waitForLine(/info popup closed/, { from: popup.index, timeout: 1000, what: 'the popup closed' });
+        await this.waitForLine(/info popup closed/, { from: popup.index, timeout: 1000, what: 'the popup closed', screenshot: attempt >= 60 });
       } catch (e) {
-        if (this.errors.length || attempt >= 60) throw await this.withScreenshot(e);
+        if (this.errors.length || attempt >= 60) throw e;
       }
     }
     const signedIn = /success login with custom id, isnew: (True|False)/;
@@ -227,9 +228,9 @@ export class GamePage {
       await this.frames(3);
       await this.press(viewport, places.guest, { touch });
       try {
-        return await this.waitForLine(signedIn, { from: scene.index, timeout: 10000, what: 'the guest\'s sign-in' });
+        return await this.waitForLine(signedIn, { from: scene.index, timeout: 10000, what: 'the guest\'s sign-in', screenshot: attempt >= 4 });
       } catch (e) {
-        if (this.errors.length || attempt >= 4) throw await this.withScreenshot(e);
+        if (this.errors.length || attempt >= 4) throw e;
       }
     }
   }

@@ -1,8 +1,7 @@
 // Where the game's buttons are on the screen. The canvas covers the window and maps onto the
-// game's 1920x1080 layout one to one, scaled to the window's height: what is centred stays
-// centred on a wider screen, what is held to the right edge stays at that edge. Places are in the
-// layout's pixels from the centre (y down), or with edge 'right' x from the right edge, as the
-// scenes place them; a button that moves shows up as a wait that runs out.
+// game's 1920x1080 layout one to one, scaled to the window's height and centred (a wider phone
+// shows more background at the sides). Places are in the layout's pixels from the centre (y
+// down), as the scenes place them; a button that moves shows up as a wait that runs out.
 const height = 1080;
 
 export const places = {
@@ -12,12 +11,11 @@ export const places = {
   guest: { x: 0, y: 375 },                       // PLAY AS GUEST on the login card
   nameField: { x: 0, y: -10 },                   // the name dialog's field
   nameConfirm: { x: 130, y: 180 },               // its CONFIRM
-  start: { x: -290, y: 420, edge: 'right' },     // START in the menu
+  start: { x: 670, y: 420 },                     // START in the menu
 };
 
 // A place as a point of the viewport in CSS pixels.
 export function point(viewport, place) {
   const scale = viewport.height / height;
-  const x = place.edge === 'right' ? viewport.width + place.x * scale : viewport.width / 2 + place.x * scale;
-  return { x: Math.round(x), y: Math.round(viewport.height / 2 + place.y * scale) };
+  return { x: Math.round(viewport.width / 2 + place.x * scale), y: Math.round(viewport.height / 2 + place.y * scale) };
 }
