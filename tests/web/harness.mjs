@@ -48,6 +48,9 @@ export async function startServer({ exe = process.env.BS_SERVER_EXE, webRoot = p
   const child = spawn(exe, ['all', '--dev', '--backend-port', '0', '--social-dev-port', '0', '--rooms-port', '0',
                             '--rooms-http-port', '0', '--data-dir', dataDir, '--web-root', resolve(webRoot)],
                       { stdio: ['ignore', 'pipe', 'pipe'] });
+  // A test that ends early (a failed assertion, a timeout) takes the server with it.
+  const killOnExit = () => child.kill('SIGKILL');
+  process.on('exit', killOnExit);
   let errors = '';
   child.stderr.on('data', (d) => { errors = (errors + d).slice(-8000); });
   const line = await within(60000, 'beatstage-server listening line', new Promise((done, fail) => {
@@ -63,7 +66,11 @@ export async function startServer({ exe = process.env.BS_SERVER_EXE, webRoot = p
     };
     child.stdout.on('data', onData);
     child.on('exit', (code) => fail(new Error(`beatstage-server ended (${code}) before listening:\n${errors}`)));
-  }));
+  })).catch((e) => {
+    child.kill('SIGKILL');
+    rmSync(dataDir, { recursive: true, force: true });
+    throw e;
+  });
   const field = (name) => {
     const m = new RegExp(`\\b${name}=(\\S+)`).exec(line);
     return m ? m[1] : null;
@@ -81,6 +88,7 @@ export async function startServer({ exe = process.env.BS_SERVER_EXE, webRoot = p
         await stopped;
         clearTimeout(late);
       }
+      process.off('exit', killOnExit);
       rmSync(dataDir, { recursive: true, force: true });
     },
   };
