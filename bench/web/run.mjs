@@ -64,12 +64,19 @@ function markPage() {
   };
 }
 
-// Bytes received on the wire (headers included) for every request of the page, as of now.
+// Bytes received on the wire (headers included) for every request of the page: as of now, the
+// total and the largest few by their file names.
 function countBytes(cdp) {
   const byRequest = new Map();
+  const names = new Map();
+  cdp.on('Network.requestWillBeSent', (e) => names.set(e.requestId, e.request.url.replace(/\?.*$/, '').replace(/^.*\//, '') || 'the page'));
   cdp.on('Network.dataReceived', (e) => byRequest.set(e.requestId, (byRequest.get(e.requestId) || 0) + e.encodedDataLength));
   cdp.on('Network.loadingFinished', (e) => byRequest.set(e.requestId, Math.max(byRequest.get(e.requestId) || 0, e.encodedDataLength)));
-  return () => [...byRequest.values()].reduce((a, b) => a + b, 0);
+  return () => ({
+    total: [...byRequest.values()].reduce((a, b) => a + b, 0),
+    largest: [...byRequest.entries()].sort((a, b) => b[1] - a[1]).slice(0, 4)
+      .map(([id, n]) => `${names.get(id) || id} ${(n / 1e6).toFixed(2)} MB`).join(', '),
+  });
 }
 
 // One visit up to the menu; its times (ms from the navigation's start) and bytes.
@@ -84,7 +91,8 @@ async function visit(browser, server, viewport) {
   await game.signInAsGuest(viewport, { touch: !!viewport.hasTouch });
   await game.waitForLine(/scene MenuS built/, { what: 'the menu' });
   const marks = await game.page.evaluate(() => self.benchMarks);
-  const figures = { firstFrame: marks.firstFrame, card: marks.LoginS, menu: marks.MenuS, bytes: bytes() };
+  const got = bytes();
+  const figures = { firstFrame: marks.firstFrame, card: marks.LoginS, menu: marks.MenuS, bytes: got.total, largest: got.largest };
   await game.page.close();
   return figures;
 }
@@ -176,6 +184,7 @@ try {
         figure(`${tag}, ${cache}: login card`, v.card, 'ms');
         figure(`${tag}, ${cache}: menu`, v.menu, 'ms', cold ? { text: '<= 3000 ms', met: (x) => x <= 3000 } : null);
         figure(`${tag}, ${cache}: bytes before the menu`, v.bytes / 1e6, 'MB', cold ? { text: '<= 4 MB', met: (x) => x <= 4 } : null, 3);
+        if (cold) console.log(`${tag}, cold: the largest downloads: ${v.largest}`);
       }
       const f = await frames(chromium.browser, server, viewport);
       figure(`${tag}: match frames a second`, f.fps, 'fps', size === 'phone' ? { text: '>= 60 fps (the display\'s 60 Hz, to the frame)', met: (x) => x >= 59.5 } : null);
