@@ -52,7 +52,8 @@ test('a name typed on the phone\'s own keyboard is saved', { timeout: 120000, to
   await cdp.send('Input.insertText', { text: 'Kai Moreno' });
   await game.frames(5);
   await game.press(phone, places.nameConfirm, { touch: true });
-  await game.waitForLine(/success update name/, { from: menu.index, timeout: 20000, what: 'the name saved' });
+  // No screenshot while it waits for the bridge: it fails at every run until then.
+  await game.waitForLine(/success update name/, { from: menu.index, timeout: 20000, what: 'the name saved', screenshot: false });
   const customId = await game.readHomeFile('custom-id');
   const login = await api(server.backend, '/v1/login/custom', { customId, createAccount: false });
   const player = await api(server.backend, '/v1/player/info', {}, login.sessionTicket);
