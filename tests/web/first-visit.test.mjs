@@ -51,6 +51,7 @@ test('a guest signs in, names herself and the match the bot plays reaches the ba
   await game.page.goto(`${server.play}?autoplay&skill=1&seed=7&scene=LoginS&log-level=debug`);
   await game.waitForFirstFrame();
   assert.ok(await game.page.evaluate(() => self.crossOriginIsolated), 'the page is cross-origin isolated');
+  assert.deepEqual(game.errors, [], 'the page boots without a page error, a console error or a failed request');
 
   const signedIn = await game.signInAsGuest(viewport);
   assert.match(signedIn.text, /isnew: True/);
