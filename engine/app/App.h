@@ -100,6 +100,8 @@ public:
 
     // The performance counter's value in seconds.
     static double CounterSeconds() { return EventClock::CounterSeconds(); }
+    // An instant of the running frame (an input event's, say) on the counter.
+    double CounterAt(double engineSeconds) const { return events.CounterTime(engineSeconds); }
 
 private:
     // The key bindings from the settings.

@@ -107,6 +107,10 @@ double EventClock::EngineTime(double counterSeconds) const {
     return std::clamp(frameEnd - (frameCounter - counterSeconds), frameStart, frameEnd);
 }
 
+double EventClock::CounterTime(double engineSeconds) const {
+    return frameCounter - (frameEnd - engineSeconds);
+}
+
 double EventClock::Now(double unscaledTime) const {
     return unscaledTime + (CounterSeconds() - frameCounter);
 }

@@ -49,6 +49,8 @@ public:
     void StartFrame(double counterSeconds, double engineStart, double engineEnd);
     // An instant on the counter as an instant of the running frame on the engine's clock.
     double EngineTime(double counterSeconds) const;
+    // An instant of the running frame on the engine's clock as an instant on the counter.
+    double CounterTime(double engineSeconds) const;
     // The present instant on the engine's clock while the frame whose time is unscaledTime runs:
     // it runs on past the frame's start while the frame is handled (InputSystem::SetClock).
     double Now(double unscaledTime) const;

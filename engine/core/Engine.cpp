@@ -402,6 +402,8 @@ void Engine::SwitchScene(const std::string& name) {
         }
     std::erase_if(asyncLoads, [](auto& l) { return l->isDone; });
     scenes.find(name)->second.builder(*this);
+    // Where the game is, for whoever drives it from outside (the browser tests read the console).
+    Log::Debug("scene {} built", name);
 }
 
 void Engine::RegisterTemplate(std::string name, TemplateBuilder builder) {

@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "engine/anim/Tween.h"
+#include "engine/app/App.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "engine/core/Node.h"
 #include "engine/input/InputSystem.h"
 #include "engine/ui/Button.h"
@@ -228,6 +230,11 @@ void UIS::ClickBeat(const PressEvent& press) {
     // A pause holds the clock: a press then would settle sweeps ahead of it (a positive offset).
     if (!gm || gm->isFinish || gm->IsPaused()) return;
     const double t = PressTrackTime(press);
+    // The instant the judge takes the press for, on the counter: the input benchmarks hold it
+    // against the instant they sent the press.
+    if (const App* app = App::Current())
+        Log::Debug("beat press: {:.4f} s on the counter, {:.4f} s into the track", app->CounterAt(press.time),
+                   t);
     // Sweeps that ended before the press are settled first, in the order they
     // happened.
     if (pointerMoving) EndSweepsUntil(t);

@@ -28,6 +28,7 @@ void InfoS::DisplayInfo(std::string msg) {
 
 void InfoS::DisplayInfo(std::string msg, std::function<void()> retry, std::string details) {
     SetActiveFrame(true);
+    Log::Debug("info popup: {}", msg);
     infoT->text = std::move(msg);
     if (detailsT) detailsT->text = std::move(details);
     onRetry = std::move(retry);
@@ -51,6 +52,7 @@ void InfoS::ClickRetry() {
 }
 
 void InfoS::SetActiveFrame(bool val) {
+    if (!val && frame->ActiveSelf()) Log::Debug("info popup closed");
     bg->SetActive(val);
     frame->SetActive(val);
 }

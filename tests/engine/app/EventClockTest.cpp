@@ -36,6 +36,10 @@ TEST(EventClock, CounterInstantsMapOntoTheRunningFrame) {
          {Case{50.0, 2.016}, Case{49.994, 2.010}, Case{49.984, 2.0}, Case{49.0, 2.0}, Case{50.5, 2.016}}) {
         EXPECT_NEAR(clock.EngineTime(c.counter), c.engine, 1e-9) << c.counter;
     }
+    // Within the frame the way back gives the counter's instant again (the input benchmarks log
+    // a press's instant on the counter).
+    for (const double counter : {50.0, 49.994, 49.984})
+        EXPECT_NEAR(clock.CounterTime(clock.EngineTime(counter)), counter, 1e-9) << counter;
     // The present instant runs on from the frame's time as the counter does.
     const double counter = EventClock::CounterSeconds();
     clock.StartFrame(counter, 2.0, 2.016);
