@@ -116,9 +116,10 @@ int main(int argc, char** argv) {
         };
     }
     if (game.autoplay) {
-        // Under a script the bot reports each match and the script goes on.
+        // Under a script the bot reports each match and the script goes on; a page, which
+        // cannot close, goes on too (its outbox still sends what the match earned).
         std::function<void(const std::string&)> onResult;
-        if (!settings.script.empty())
+        if (!settings.script.empty() || !platform.CanQuit())
             onResult = [](const std::string& line) {
                 std::fputs((line + "\n").c_str(), stdout);
                 std::fflush(stdout);

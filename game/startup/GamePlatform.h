@@ -20,6 +20,8 @@ public:
     GamePlatform(const GamePlatform&) = delete;
     GamePlatform& operator=(const GamePlatform&) = delete;
 
+    // Whether the game can end its own process (a page cannot close itself).
+    bool CanQuit() const;
     // Where the log is kept besides the console; empty: the console only.
     std::filesystem::path LogFile() const;
     // Fonts for names in other scripts, where ours have no glyph.

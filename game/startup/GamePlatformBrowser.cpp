@@ -21,6 +21,10 @@ struct GamePlatform::Parts {
 GamePlatform::GamePlatform() : parts(std::make_unique<Parts>()) {}
 GamePlatform::~GamePlatform() = default;
 
+bool GamePlatform::CanQuit() const {
+    return false;
+}
+
 std::filesystem::path GamePlatform::LogFile() const {
     // The browser's console has the log; a file would be written to IndexedDB line by line.
     return {};

@@ -19,6 +19,10 @@ struct GamePlatform::Parts {
 GamePlatform::GamePlatform() : parts(std::make_unique<Parts>()) {}
 GamePlatform::~GamePlatform() = default;
 
+bool GamePlatform::CanQuit() const {
+    return true;
+}
+
 std::filesystem::path GamePlatform::LogFile() const {
     return Log::DefaultFilePath();
 }
