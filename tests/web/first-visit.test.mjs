@@ -109,11 +109,9 @@ test('a reload finds the same player and her progress', { timeout: 180000 }, asy
   reloaded = true;
 });
 
-// The bot ends the game at the result card, where the coins and the rating may still wait in the
-// outbox (a file of the home folder) behind the match's progress; the reload must find them there
-// and send them. Now and then they are lost across the reload: waits for the page's storage.
-test('what the match had not delivered reaches the backend after the reload', { timeout: 120000,
-     todo: 'waits for the page\'s storage in IndexedDB to keep the outbox across a reload' }, async (t) => {
+// The coins and the rating may still wait in the outbox (a file of the home folder) behind the
+// match's progress when the page reloads; the reload must find them there and send them.
+test('what the match had not delivered reaches the backend after the reload', { timeout: 120000 }, async (t) => {
   if (!reloaded) return t.skip('the reload did not reach the menu');
   // A new player's rating starts at nothing, so it is the match's change.
   const rating = (p) => (p.statistics.find((s) => s.name.includes('ELO Ranking')) || {}).value;

@@ -11,6 +11,9 @@ export const places = {
   guest: { x: 0, y: 375 },                       // PLAY AS GUEST on the login card
   nameField: { x: 0, y: -10 },                   // the name dialog's field
   nameConfirm: { x: 130, y: 180 },               // its CONFIRM
+  // the same, while the field is edited on a phone: the dialog rises a quarter of the canvas out
+  // of the way of the phone's keyboard
+  nameConfirmLifted: { x: 130, y: 180 - height / 4 },
   start: { x: 670, y: 420 },                     // START in the menu
 };
 

@@ -43,7 +43,7 @@ test('a tap on PLAY AS GUEST signs a new guest in and opens the menu', { timeout
 
 // A phone's keyboard sends no key presses: it puts text into the focused field of the page, which
 // the game's field has to take from there.
-test('a name typed on the phone\'s own keyboard is saved', { timeout: 120000, todo: 'waits for the phone-keyboard bridge of the page' }, async (t) => {
+test('a name typed on the phone\'s own keyboard is saved', { timeout: 120000 }, async (t) => {
   if (!menu) return t.skip('the guest did not reach the menu');
   await game.frames(5);
   await game.press(phone, places.nameField, { touch: true });
@@ -51,9 +51,8 @@ test('a name typed on the phone\'s own keyboard is saved', { timeout: 120000, to
   const cdp = await game.page.createCDPSession();
   await cdp.send('Input.insertText', { text: 'Kai Moreno' });
   await game.frames(5);
-  await game.press(phone, places.nameConfirm, { touch: true });
-  // No screenshot while it waits for the bridge: it fails at every run until then.
-  await game.waitForLine(/success update name/, { from: menu.index, timeout: 20000, what: 'the name saved', screenshot: false });
+  await game.press(phone, places.nameConfirmLifted, { touch: true });
+  await game.waitForLine(/success update name/, { from: menu.index, timeout: 20000, what: 'the name saved' });
   const customId = await game.readHomeFile('custom-id');
   const login = await api(server.backend, '/v1/login/custom', { customId, createAccount: false });
   const player = await api(server.backend, '/v1/player/info', {}, login.sessionTicket);
