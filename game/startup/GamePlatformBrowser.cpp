@@ -1,5 +1,4 @@
 #include <emscripten.h>
-#include <emscripten/html5.h>
 
 #include "engine/app/App.h"
 #include "engine/core/Engine.h"
@@ -31,8 +30,8 @@ std::filesystem::path GamePlatform::LogFile() const {
 }
 
 std::vector<std::string> GamePlatform::FallbackFonts() const {
-    // The CJK font is 5 MB: more than the whole menu may cost to load. Names in those scripts
-    // show the body font's boxes until it is loaded on demand.
+    // The CJK font is 5 MB, more than the whole menu may cost to load: names in those scripts
+    // show the body font's boxes in the page.
     return {};
 }
 
