@@ -2,16 +2,29 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
+
 #include "engine/app/Page.h"
+#include "engine/app/PixelRatioGovernor.h"
+#include "engine/core/Log.h"
 
 namespace bs {
 
 void Page::FollowSize(SDL_Renderer* renderer) {
+    // Called once a frame: the frames' pace decides how many pixels the page can afford.
+    static PixelRatioGovernor governor(maxPixelRatio);
+    static double last = 0;
+    const double at = emscripten_get_now() / 1000.0;
+    const double before = governor.Cap();
+    const double cap = governor.Frame(last > 0 ? at - last : 0);
+    last = at;
+    if (cap < before)
+        Log::Info("frames run long: the page draws at {:.1f} pixels a CSS pixel from now on", cap);
     double cssWidth = 0, cssHeight = 0;
     if (emscripten_get_element_css_size("#canvas", &cssWidth, &cssHeight) != EMSCRIPTEN_RESULT_SUCCESS)
         return;
     int width = 0, height = 0;
-    DrawingSize(cssWidth, cssHeight, emscripten_get_device_pixel_ratio(), width, height);
+    DrawingSize(cssWidth, cssHeight, std::min(emscripten_get_device_pixel_ratio(), cap), width, height);
     int now = 0, nowHeight = 0;
     emscripten_get_canvas_element_size("#canvas", &now, &nowHeight);
     if (now == width && nowHeight == height) return;
