@@ -20,12 +20,6 @@ namespace bs {
 
 namespace {
 
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
-}
-
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
@@ -130,7 +124,7 @@ std::optional<std::string> StaticFiles::RelativeFile(std::string_view rest) {
 
 std::string StaticFiles::TypeOf(std::string_view name) {
     const size_t dot = name.rfind('.');
-    const std::string ext = dot == std::string_view::npos ? "" : Lower(name.substr(dot + 1));
+    const std::string ext = dot == std::string_view::npos ? "" : UrlText::Lower(name.substr(dot + 1));
     static const std::pair<const char*, const char*> types[] = {
         {"html", "text/html; charset=utf-8"},
         {"htm", "text/html; charset=utf-8"},
@@ -172,10 +166,10 @@ bool StaticFiles::AcceptsGzip(std::string_view header) {
     double gzip = -1, any = -1;
     EachItem(header, [&](std::string_view item) {
         const size_t semi = item.find(';');
-        const std::string coding = Lower(Trim(item.substr(0, semi)));
+        const std::string coding = UrlText::Lower(Trim(item.substr(0, semi)));
         double q = 1;
         if (semi != std::string_view::npos) {
-            std::string params = Lower(item.substr(semi + 1));
+            std::string params = UrlText::Lower(item.substr(semi + 1));
             params.erase(std::remove(params.begin(), params.end(), ' '), params.end());
             if (params.rfind("q=", 0) == 0) q = std::atof(params.c_str() + 2);
         }

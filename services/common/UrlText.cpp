@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cctype>
+
 namespace bs {
 
 namespace {
@@ -63,6 +66,12 @@ std::map<std::string, std::string> UrlText::ParseForm(std::string_view s) {
         if (amp == std::string_view::npos) break;
         start = amp + 1;
     }
+    return out;
+}
+
+std::string UrlText::Lower(std::string_view s) {
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
     return out;
 }
 

@@ -14,6 +14,8 @@ public:
     static std::string Decode(std::string_view s, bool plusIsSpace = true);
     // "a=1&b=x%20y" → {a: 1, b: "x y"}; the first of repeated keys wins.
     static std::map<std::string, std::string> ParseForm(std::string_view s);
+    // ASCII letters in lower case: how schemes, hosts, header names and extensions compare.
+    static std::string Lower(std::string_view s);
 };
 
 }  // namespace bs

@@ -3,15 +3,11 @@
 #include <algorithm>
 #include <cctype>
 
+#include "services/common/UrlText.h"
+
 namespace bs {
 
 namespace {
-
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
-}
 
 bool IsHostChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-';
@@ -25,7 +21,7 @@ std::optional<WebOrigin> WebOrigin::Parse(std::string_view url) {
     size_t colon = url.find("://");
     if (colon == std::string_view::npos) return std::nullopt;
     WebOrigin o;
-    o.scheme = Lower(url.substr(0, colon));
+    o.scheme = UrlText::Lower(url.substr(0, colon));
     if (o.scheme != "http" && o.scheme != "https") return std::nullopt;
     std::string_view rest = url.substr(colon + 3);
     size_t end = rest.find_first_of("/?#");
@@ -42,7 +38,7 @@ std::optional<WebOrigin> WebOrigin::Parse(std::string_view url) {
                 return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.';
             }))
             return std::nullopt;
-        o.host = Lower(authority.substr(0, close + 1));
+        o.host = UrlText::Lower(authority.substr(0, close + 1));
         std::string_view after = authority.substr(close + 1);
         if (!after.empty()) {
             if (after.front() != ':') return std::nullopt;
@@ -59,7 +55,7 @@ std::optional<WebOrigin> WebOrigin::Parse(std::string_view url) {
         if (host.empty() || host.front() == '.' || host.front() == '-' ||
             !std::all_of(host.begin(), host.end(), IsHostChar))
             return std::nullopt;
-        o.host = Lower(host);
+        o.host = UrlText::Lower(host);
     }
     if (!port.empty()) {
         if (port.size() > 5 || !std::all_of(port.begin(), port.end(), [](char c) {
